@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace glowmere::platform {
+
+// A binary channel the front end opened (preview frames travel on it).
+using ChannelId = std::uint32_t;
+
+// The window-shell side every piece talks to: named events with JSON payloads
+// and binary channels. Headless here; the stdio bridge and tests provide it.
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // `payload_json` is one compact JSON value. Must be callable from any thread.
+    virtual void emit_event(std::string_view name, std::string payload_json) = 0;
+
+    // Sends one binary frame on a channel; false when the channel is gone.
+    // Must be callable from any thread and must not block for long.
+    virtual bool send_channel(ChannelId channel, std::span<const std::uint8_t> data) = 0;
+};
+
+}  // namespace glowmere::platform
