@@ -1,0 +1,98 @@
+#pragma once
+
+// The logging facade: every subsystem logs through these functions with a
+// level and a target (the short module name shown in the log line, e.g.
+// "render_loop"). The only sink in the program is the file logger; tests
+// install a capturing sink.
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <mutex>
+
+namespace glowmere::log {
+
+enum class Level { Off = 0, Error = 1, Warn = 2, Info = 3, Debug = 4 };
+
+std::string_view level_name(Level level);  // "ERROR", "WARN", "INFO", "DEBUG"
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void write(Level level, std::string_view target, std::string_view message) = 0;
+    virtual void flush() {}
+};
+
+// Installs the process-wide sink. Returns false (and keeps the old one) when a
+// sink is already installed, unless `replace` is set (tests).
+bool install_sink(std::shared_ptr<Sink> sink, Level max_level, bool replace = false);
+void remove_sink();  // tests only
+Level max_level();
+bool enabled(Level level);
+
+void write(Level level, std::string_view target, std::string_view message);
+
+template <class... Args>
+void error(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+    if (enabled(Level::Error)) write(Level::Error, target, fmt::format(f, std::forward<Args>(args)...));
+}
+template <class... Args>
+void warn(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+    if (enabled(Level::Warn)) write(Level::Warn, target, fmt::format(f, std::forward<Args>(args)...));
+}
+template <class... Args>
+void info(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+    if (enabled(Level::Info)) write(Level::Info, target, fmt::format(f, std::forward<Args>(args)...));
+}
+template <class... Args>
+void debug(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+    if (enabled(Level::Debug)) write(Level::Debug, target, fmt::format(f, std::forward<Args>(args)...));
+}
+
+// A sink that keeps records in memory, for tests.
+class CaptureSink final : public Sink {
+public:
+    struct Record {
+        Level level;
+        std::string target;
+        std::string message;
+    };
+    void write(Level level, std::string_view target, std::string_view message) override {
+        std::lock_guard lock(mutex_);
+        records_.push_back({level, std::string(target), std::string(message)});
+    }
+    std::vector<Record> records() const {
+        std::lock_guard lock(mutex_);
+        return records_;
+    }
+    bool contains(std::string_view message) const {
+        std::lock_guard lock(mutex_);
+        for (const auto& r : records_)
+            if (r.message == message) return true;
+        return false;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        records_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Record> records_;
+};
+
+// Installs a CaptureSink for the lifetime of the guard (tests).
+class ScopedCapture {
+public:
+    ScopedCapture() : sink_(std::make_shared<CaptureSink>()) { install_sink(sink_, Level::Info, true); }
+    ~ScopedCapture() { remove_sink(); }
+    CaptureSink& sink() { return *sink_; }
+
+private:
+    std::shared_ptr<CaptureSink> sink_;
+};
+
+}  // namespace glowmere::log
