@@ -2,21 +2,21 @@
 
 #include "util/log.hpp"
 
-namespace log = glowmere::log;
+namespace gl = glowmere::log;
 
 TEST(LogFacade, CaptureSeesInfoButNotDebug) {
-    log::ScopedCapture capture;
-    log::info("render_loop", "Audio source {}", "set");
-    log::debug("render_loop", "hidden");
+    gl::ScopedCapture capture;
+    gl::info("render_loop", "Audio source {}", "set");
+    gl::debug("render_loop", "hidden");
     auto records = capture.sink().records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].target, "render_loop");
     EXPECT_EQ(records[0].message, "Audio source set");
-    EXPECT_EQ(records[0].level, log::Level::Info);
+    EXPECT_EQ(records[0].level, gl::Level::Info);
 }
 
 TEST(LogFacade, NothingWrittenWithoutSink) {
-    log::remove_sink();
-    log::error("x", "dropped");  // must not crash
-    EXPECT_FALSE(log::enabled(log::Level::Error));
+    gl::remove_sink();
+    gl::error("x", "dropped");  // must not crash
+    EXPECT_FALSE(gl::enabled(gl::Level::Error));
 }
