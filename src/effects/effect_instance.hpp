@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "effects/effect_definition.hpp"
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_value.hpp"
 #include "engine/render_context.hpp"
@@ -15,6 +16,10 @@ namespace glowmere::effects {
 class EffectInstance {
 public:
     virtual ~EffectInstance() = default;
+
+    // The definition the instance was made from (for a built-in effect with
+    // the effect's own parameter list).
+    virtual const EffectDefinition& definition() const = 0;
 
     // Writes one pixel per LED for indices below both ctx.led_count and
     // out.size(). Parameters missing from `params` take the effect's defaults.

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -35,8 +38,17 @@ using ColorPalette = std::vector<ColorStop>;
 using ParameterValue =
     std::variant<std::int64_t, double, bool, LinRgba, ColorPalette, EnumValue, Point2D, Curve>;
 
+// Transparent text hash, so maps keyed by std::string can be searched with a
+// std::string_view without building a temporary string.
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
 // Parameter id -> current value. A missing id means "use the effect's default".
-using ParameterMap = std::unordered_map<std::string, ParameterValue>;
+using ParameterMap = std::unordered_map<std::string, ParameterValue, StringHash, std::equal_to<>>;
 
 // Stores `value` under `id`, replacing (and releasing) any earlier value.
 inline void insert_parameter_value(ParameterMap& map, std::string id, ParameterValue value) {

@@ -1,0 +1,19 @@
+#include "effects/builtin_effect_instance.hpp"
+
+#include <utility>
+
+namespace glowmere::effects {
+
+BuiltinEffectInstance::BuiltinEffectInstance(EffectDefinition definition, EffectPtr effect)
+    : definition_(std::move(definition)), effect_(std::move(effect)) {
+    // Whatever list the stored definition carried (stale or empty) gives way
+    // to the effect's own.
+    definition_.parameter = effect_->parameters();
+}
+
+void BuiltinEffectInstance::render(const engine::RenderContext& ctx, const ParameterMap& params,
+                                   std::span<LinRgba> out) {
+    effect_->render(ctx, params, out);
+}
+
+}  // namespace glowmere::effects

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "effects/lin_rgba.hpp"
+#include "effects/parameter_definition.hpp"
+#include "effects/parameter_value.hpp"
+#include "engine/render_context.hpp"
+
+namespace glowmere::effects {
+
+// The interface of a built-in effect. Implementations hold no data: two
+// instances render the same pixels from the same context and parameters.
+class Effect {
+public:
+    virtual ~Effect() = default;
+
+    virtual std::string_view id() const = 0;           // equal to its registry key
+    virtual std::string_view name() const = 0;         // display name
+    virtual std::string_view description() const = 0;  // one sentence
+
+    // A fresh list on every call; call it when an instance is made, not per frame.
+    virtual std::vector<ParameterDefinition> parameters() const = 0;
+
+    // Writes out[i] for every i below both ctx.led_count and out.size(), and
+    // nothing else. Missing or mistyped parameters take the definition's default.
+    virtual void render(const engine::RenderContext& ctx, const ParameterMap& params,
+                        std::span<LinRgba> out) const = 0;
+};
+
+using EffectPtr = std::unique_ptr<Effect>;
+
+}  // namespace glowmere::effects
