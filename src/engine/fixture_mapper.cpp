@@ -1,0 +1,182 @@
+#include "engine/fixture_mapper.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace glowmere::engine {
+
+namespace {
+
+std::array<std::uint8_t, 256> build_gamma_table() {
+    std::array<std::uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const float v = 255.0f * std::pow(static_cast<float>(i) / 255.0f, 2.2f);
+        const float r = std::clamp(std::round(v), 0.0f, 255.0f);  // halves away from zero
+        table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r);
+    }
+    return table;
+}
+
+// Linear 0..1 → 0..255 with halves away from zero; NaN gives 0.
+std::uint8_t to_linear_byte(float v) {
+    const float scaled = std::round(v * 255.0f);
+    if (!(scaled > 0.0f)) return 0;
+    if (scaled >= 255.0f) return 255;
+    return static_cast<std::uint8_t>(scaled);
+}
+
+float clamp01(float v) {
+    if (!(v > 0.0f)) return 0.0f;  // also NaN
+    return v < 1.0f ? v : 1.0f;
+}
+
+// A colour temperature within 0.01 of 0.5 means "none of its own"; NaN too.
+bool has_own_temperature(float ct) { return std::fabs(ct - 0.5f) > 0.01f; }
+
+std::size_t write_bytes(std::span<std::uint8_t> out, std::initializer_list<std::uint8_t> bytes) {
+    const std::size_t n = std::min(out.size(), bytes.size());
+    std::copy_n(bytes.begin(), n, out.begin());
+    return n;
+}
+
+}  // namespace
+
+const std::array<std::uint8_t, 256>& gamma_table() {
+    static const std::array<std::uint8_t, 256> table = build_gamma_table();
+    return table;
+}
+
+std::uint8_t quantize_channel(float v) {
+    const auto& table = gamma_table();
+    if (!(v > 0.0f)) return table[0];  // below 0 or NaN
+    if (v >= 1.0f) return table[255];
+    const float index = std::round(v * 255.0f);
+    return table[static_cast<std::size_t>(index)];
+}
+
+std::vector<std::uint8_t> FixtureMapper::to_vec(const LinRgba& colour) const {
+    std::array<std::uint8_t, kMaxLedChannels> bytes{};
+    const std::size_t n = map(colour, bytes);
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+std::size_t RgbMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
+    return write_bytes(out, {quantize_channel(c.r * c.a), quantize_channel(c.g * c.a),
+                             quantize_channel(c.b * c.a)});
+}
+std::vector<std::string> RgbMapper::channel_names() const { return {"Red", "Green", "Blue"}; }
+
+std::size_t RgbwMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
+    return write_bytes(out, {quantize_channel(c.r * c.a), quantize_channel(c.g * c.a),
+                             quantize_channel(c.b * c.a), quantize_channel(c.w * c.a)});
+}
+std::vector<std::string> RgbwMapper::channel_names() const { return {"Red", "Green", "Blue", "White"}; }
+
+std::size_t RgbWarmColdMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
+    float cold = has_own_temperature(c.ct)
+                     ? c.ct
+                     : (static_cast<float>(kelvin_) - 2700.0f) / 3800.0f;  // 2700 K → 0, 6500 K → 1
+    cold = clamp01(cold);
+    const float white = c.w * c.a;
+    return write_bytes(out, {quantize_channel(c.r * c.a), quantize_channel(c.g * c.a),
+                             quantize_channel(c.b * c.a), quantize_channel((1.0f - cold) * white),
+                             quantize_channel(cold * white)});
+}
+std::vector<std::string> RgbWarmColdMapper::channel_names() const {
+    return {"Red", "Green", "Blue", "Warm White", "Cold White"};
+}
+
+std::size_t BrightnessCctMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
+    const float red = c.r * c.a;
+    const float blue = c.b * c.a;
+    const float brightness =
+        c.w > 0.0f ? c.a * c.w : 0.2126f * red + 0.7152f * (c.a * c.g) + 0.0722f * blue;
+    float temperature = 0.5f;
+    if (has_own_temperature(c.ct)) {
+        temperature = clamp01(c.ct);
+    } else if (red + blue > 0.0f) {
+        temperature = clamp01(blue / (red + blue));  // reddish is warm, bluish cold
+    }
+    // The temperature channel is linear: no gamma.
+    return write_bytes(out, {quantize_channel(brightness), to_linear_byte(temperature)});
+}
+std::vector<std::string> BrightnessCctMapper::channel_names() const {
+    return {"Brightness", "Color Temperature"};
+}
+
+std::unique_ptr<FixtureMapper> create_fixture_mapper(project::LedType led_type, std::uint16_t kelvin) {
+    switch (led_type) {
+        case project::LedType::RGB: return std::make_unique<RgbMapper>();
+        case project::LedType::RGBW: return std::make_unique<RgbwMapper>();
+        case project::LedType::RGBCCT: return std::make_unique<RgbWarmColdMapper>(kelvin);
+        case project::LedType::CCT: return std::make_unique<BrightnessCctMapper>();
+    }
+    return std::make_unique<RgbMapper>();
+}
+
+std::size_t map_led(const FixtureSlice& slice, const LinRgba& colour,
+                    std::span<std::uint8_t, kMaxLedChannels> out) {
+    if (!slice.mapper) return 0;
+    if (slice.color_order.empty()) return slice.mapper->map(colour, out);
+
+    std::array<std::uint8_t, kMaxLedChannels> raw{};
+    const std::size_t k = slice.mapper->map(colour, raw);
+    const auto& order = slice.color_order;
+    const std::size_t group = order.size();
+    // The mapped bytes are taken in groups of `group`; each order entry picks
+    // a byte of its group (0 when outside it). The output is cut at the
+    // channel count, so an order of another length never writes past the LED.
+    for (std::size_t m = 0; m < k; ++m) {
+        const std::size_t base = (m / group) * group;
+        const std::size_t group_len = std::min(group, k - base);
+        const std::size_t e = order[m % group];
+        out[m] = e < group_len ? raw[base + e] : 0;
+    }
+    return k;
+}
+
+namespace {
+
+// Calls `emit(byte)` for every byte of the slice in output order; stops when
+// `emit` returns false.
+template <class Emit>
+void walk_slice(const FixtureSlice& slice, std::span<const LinRgba> pixels, Emit&& emit) {
+    if (slice.pixel_start >= pixels.size() || slice.pixel_count == 0) return;
+    const std::size_t end = slice.pixel_start + std::min(slice.pixel_count, pixels.size() - slice.pixel_start);
+    const std::size_t n = end - slice.pixel_start;
+    std::array<std::uint8_t, kMaxLedChannels> bytes{};
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t index = slice.reverse ? end - 1 - j : slice.pixel_start + j;
+        const std::size_t k = map_led(slice, pixels[index], bytes);
+        const std::size_t first = j == 0 ? std::min(slice.skip_channels, k) : 0;
+        for (std::size_t b = first; b < k; ++b) {
+            if (!emit(bytes[b])) return;
+        }
+    }
+}
+
+}  // namespace
+
+void map_fixtures_to_dmx(std::span<const FixtureSlice> slices, std::span<const LinRgba> pixels,
+                         std::span<std::uint8_t, kDmxUniverseSize> universe) {
+    for (const auto& slice : slices) {
+        std::size_t pos = slice.start_address == 0 ? 0 : slice.start_address - 1u;
+        walk_slice(slice, pixels, [&](std::uint8_t byte) {
+            if (pos >= kDmxUniverseSize) return false;  // the rest would land past channel 512
+            universe[pos++] = byte;
+            return true;
+        });
+    }
+}
+
+void append_fixture_bytes(std::span<const FixtureSlice> slices, std::span<const LinRgba> pixels,
+                          std::vector<std::uint8_t>& out) {
+    for (const auto& slice : slices) {
+        walk_slice(slice, pixels, [&](std::uint8_t byte) {
+            out.push_back(byte);
+            return true;
+        });
+    }
+}
+
+}  // namespace glowmere::engine

@@ -1,0 +1,98 @@
+#pragma once
+
+// The render thread's outputs: the three route lists of the current output
+// configuration, the senders that serve them (kept across configurations
+// while their target and interface stay), and the per-frame output step.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/fixture_mapper.hpp"
+#include "engine/output_config.hpp"
+#include "protocol/artnet_sender.hpp"
+#include "protocol/sacn_sender.hpp"
+#include "protocol/udp_protocol.hpp"
+
+namespace glowmere::engine {
+
+// What the DMX monitor takes from the selected route during the output step.
+struct DmxMonitorTake {
+    bool taken = false;
+    std::uint16_t number = 0;  // the universe; 0 for a TPM2.net output
+    std::string_view target;   // valid until the next apply_config
+    DmxUniverse data{};        // TPM2.net: the first 512 payload bytes, zero padded
+};
+
+class OutputRouter {
+public:
+    OutputRouter();
+    ~OutputRouter();
+    OutputRouter(const OutputRouter&) = delete;
+    OutputRouter& operator=(const OutputRouter&) = delete;
+
+    // Applies the senders part of ApplyDeviceConfig: keeps, removes and
+    // creates senders and takes the route lists and the network interface.
+    // The caller takes `canvas_layout` and `led_count` out of the payload
+    // first; they are ignored here. Logs as the render loop.
+    void apply_config(OutputConfig config);
+
+    // The per-frame output step: Art-Net universes, TPM2.net outputs, sACN
+    // universes, in that order. `pixels` is the frame after master
+    // brightness. When `monitor` is given, the route whose running index
+    // (Art-Net, then TPM2.net, then sACN) equals `monitor_index` is copied
+    // into it. Allocation-free once warm; failures are logged only in frames
+    // whose counter is a multiple of 300 (Art-Net, sACN) or 60 (TPM2.net).
+    void send_frame(std::span<const LinRgba> pixels, std::uint64_t frame_counter,
+                    std::optional<std::size_t> monitor_index = std::nullopt,
+                    DmxMonitorTake* monitor = nullptr);
+
+    const std::vector<OutputUniverse>& artnet_universes() const { return artnet_universes_; }
+    const std::vector<OutputUniverse>& udp_outputs() const { return udp_outputs_; }
+    const std::vector<OutputUniverse>& sacn_universes() const { return sacn_universes_; }
+    std::size_t route_count() const {
+        return artnet_universes_.size() + udp_outputs_.size() + sacn_universes_.size();
+    }
+    const std::optional<std::string>& network_interface() const { return network_interface_; }
+
+    // The sender under a target key, or null (for inspection).
+    const protocol::ArtNetSender* artnet_sender(std::string_view target) const;
+    const protocol::SacnSender* sacn_sender(std::string_view target) const;
+    const protocol::UdpProtocolSender* udp_sender(std::string_view target) const;
+    std::size_t sender_count() const {
+        return artnet_senders_.size() + sacn_senders_.size() + udp_senders_.size();
+    }
+
+private:
+    void apply_artnet(std::vector<OutputUniverse>& routes, bool interface_changed,
+                      const std::optional<std::string>& network_interface);
+    void apply_udp(std::vector<OutputUniverse>& routes);
+    void apply_sacn(std::vector<OutputUniverse>& routes, bool interface_changed,
+                    const std::optional<std::string>& network_interface);
+
+    std::vector<OutputUniverse> artnet_universes_;
+    std::vector<OutputUniverse> udp_outputs_;
+    std::vector<OutputUniverse> sacn_universes_;
+    std::optional<std::string> network_interface_;
+
+    std::map<std::string, std::unique_ptr<protocol::ArtNetSender>, std::less<>> artnet_senders_;
+    std::map<std::string, std::unique_ptr<protocol::UdpProtocolSender>, std::less<>> udp_senders_;
+    std::map<std::string, std::unique_ptr<protocol::SacnSender>, std::less<>> sacn_senders_;
+
+    // Per route, the sender found at configuration time (null: none), so the
+    // frame does no key lookups. Senders are only created or removed here.
+    std::vector<protocol::ArtNetSender*> artnet_route_senders_;
+    std::vector<protocol::UdpProtocolSender*> udp_route_senders_;
+    std::vector<protocol::SacnSender*> sacn_route_senders_;
+
+    DmxUniverse universe_{};
+    std::vector<std::uint8_t> payload_;
+};
+
+}  // namespace glowmere::engine

@@ -1,0 +1,115 @@
+#include "protocol/udp_socket.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/ip.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace glowmere::protocol {
+
+namespace {
+
+util::Status errno_status() { return util::Err(os_error_text(errno)); }
+
+}  // namespace
+
+std::string os_error_text(int error_number) {
+    char buffer[256] = {};
+    const char* text = strerror_r(error_number, buffer, sizeof(buffer));
+    return fmt::format("{} (os error {})", text, error_number);
+}
+
+UdpSocket::~UdpSocket() { close(); }
+
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+util::Result<UdpSocket> UdpSocket::open() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return util::Err(os_error_text(errno));
+    return UdpSocket(fd);
+}
+
+void UdpSocket::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+util::Status UdpSocket::bind(const sockaddr_in& address) {
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return errno_status();
+    return util::Ok();
+}
+
+util::Status UdpSocket::set_broadcast(bool on) {
+    const int value = on ? 1 : 0;
+    if (setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &value, sizeof(value)) != 0) return errno_status();
+    return util::Ok();
+}
+
+util::Status UdpSocket::set_reuse_address(bool on) {
+    const int value = on ? 1 : 0;
+    if (setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &value, sizeof(value)) != 0) return errno_status();
+    return util::Ok();
+}
+
+util::Status UdpSocket::set_non_blocking() {
+    const int flags = fcntl(fd_, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return errno_status();
+    return util::Ok();
+}
+
+util::Status UdpSocket::set_multicast_interface(const in_addr& interface_address) {
+    if (setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &interface_address, sizeof(interface_address)) != 0)
+        return errno_status();
+    return util::Ok();
+}
+
+util::Status UdpSocket::set_multicast_ttl(int ttl) {
+    if (setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof(ttl)) != 0) return errno_status();
+    return util::Ok();
+}
+
+util::Status UdpSocket::connect(const sockaddr_in& address) {
+    for (;;) {
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+            return util::Ok();
+        if (errno != EINTR) return errno_status();
+    }
+}
+
+sockaddr_in UdpSocket::local_address() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    return address;
+}
+
+int UdpSocket::send(std::span<const std::uint8_t> datagram) const {
+    for (;;) {
+        if (::send(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+int UdpSocket::send_to(std::span<const std::uint8_t> datagram, const sockaddr_in& address) const {
+    for (;;) {
+        if (::sendto(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+                     reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0)
+            return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+}  // namespace glowmere::protocol

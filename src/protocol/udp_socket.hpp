@@ -1,0 +1,55 @@
+#pragma once
+
+// A non-copyable owner of one IPv4 UDP socket. Closing happens in the
+// destructor, so removing a sender closes its socket.
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "util/result.hpp"
+
+namespace glowmere::protocol {
+
+// The text of an errno value, e.g. "Connection refused (os error 111)".
+std::string os_error_text(int error_number);
+
+class UdpSocket {
+public:
+    UdpSocket() = default;
+    explicit UdpSocket(int fd) : fd_(fd) {}
+    ~UdpSocket();
+    UdpSocket(UdpSocket&& other) noexcept;
+    UdpSocket& operator=(UdpSocket&& other) noexcept;
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    // A new IPv4 datagram socket.
+    static util::Result<UdpSocket> open();
+
+    bool valid() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    void close();
+
+    util::Status bind(const sockaddr_in& address);
+    util::Status set_broadcast(bool on);
+    util::Status set_reuse_address(bool on);
+    util::Status set_non_blocking();
+    util::Status set_multicast_interface(const in_addr& interface_address);
+    util::Status set_multicast_ttl(int ttl);
+    // Retries when interrupted by a signal.
+    util::Status connect(const sockaddr_in& address);
+    sockaddr_in local_address() const;
+
+    // One datagram; the result is 0 on success or the errno of the failure.
+    int send(std::span<const std::uint8_t> datagram) const;
+    int send_to(std::span<const std::uint8_t> datagram, const sockaddr_in& address) const;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace glowmere::protocol
