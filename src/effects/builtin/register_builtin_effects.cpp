@@ -1,6 +1,5 @@
 #include "effects/builtin/register_builtin_effects.hpp"
 
-#include <memory>
 #include <string>
 
 #include "effects/builtin/flashing_effects.hpp"
@@ -15,37 +14,33 @@ namespace glowmere::effects {
 namespace {
 
 template <class E>
-void add(EffectRegistry& registry) {
-    // The factory captures nothing; a replaced earlier factory is dropped.
-    effect_registry_insert(registry, std::string(E::kId), [] { return EffectPtr(new E()); });
+constexpr BuiltinEffectEntry entry() {
+    return {E::kId, [] { return EffectPtr(new E()); }};
 }
+
+using namespace builtin;
+
+constexpr BuiltinEffectEntry kBuiltinEffects[] = {
+    entry<SolidColorEffect>(),    entry<RainbowEffect>(),     entry<BreathingEffect>(),
+    entry<FlashEffect>(),         entry<ColorChaseEffect>(),  entry<FireEffect>(),
+    entry<ColorGradientEffect>(), entry<SparksEffect>(),      entry<ScannerEffect>(),
+    entry<PlasmaEffect>(),        entry<WaveEffect>(),        entry<CometEffect>(),
+    entry<PoliceEffect>(),        entry<DropsEffect>(),       entry<StrobeEffect>(),
+    entry<ColorFadeEffect>(),     entry<MatrixTestEffect>(),  entry<Plasma2dEffect>(),
+    entry<Rainbow2dEffect>(),     entry<Wave2dEffect>(),      entry<LightToMusicEffect>(),
+    entry<RingWaves2dEffect>(),
+};
 
 }  // namespace
 
+std::span<const BuiltinEffectEntry> builtin_effects() { return kBuiltinEffects; }
+
 void register_builtin_effects(EffectRegistry& registry) {
-    using namespace builtin;
-    add<SolidColorEffect>(registry);
-    add<RainbowEffect>(registry);
-    add<BreathingEffect>(registry);
-    add<FlashEffect>(registry);
-    add<ColorChaseEffect>(registry);
-    add<FireEffect>(registry);
-    add<ColorGradientEffect>(registry);
-    add<SparksEffect>(registry);
-    add<ScannerEffect>(registry);
-    add<PlasmaEffect>(registry);
-    add<WaveEffect>(registry);
-    add<CometEffect>(registry);
-    add<PoliceEffect>(registry);
-    add<DropsEffect>(registry);
-    add<StrobeEffect>(registry);
-    add<ColorFadeEffect>(registry);
-    add<MatrixTestEffect>(registry);
-    add<Plasma2dEffect>(registry);
-    add<Rainbow2dEffect>(registry);
-    add<Wave2dEffect>(registry);
-    add<LightToMusicEffect>(registry);
-    add<RingWaves2dEffect>(registry);
+    for (const BuiltinEffectEntry& e : kBuiltinEffects) {
+        // The factory captures nothing but the plain function; a replaced
+        // earlier factory is dropped.
+        effect_registry_insert(registry, std::string(e.id), e.make);
+    }
 }
 
 }  // namespace glowmere::effects

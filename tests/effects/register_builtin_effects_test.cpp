@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "effect_test_support.hpp"
+#include "effects/builtin/register_builtin_effects.hpp"
+#include "effects/effect_registry.hpp"
+
+namespace fx = glowmere::effects;
+namespace engine = glowmere::engine;
+using namespace glowmere::effects::testing;
+
+namespace {
+
+struct Identity {
+    const char* id;
+    const char* name;
+    const char* description;
+};
+
+// Registration order with each effect's own identity texts.
+const Identity kEffects[] = {
+    {"volltonfarbe", "Solid Color", "Uniform color for all LEDs"},
+    {"regenbogen", "Rainbow", "Colorful rainbow gradient that moves across the LEDs"},
+    {"atmen", "Breathing", "Gentle brightness pulsing"},
+    {"blitz", "Flash", "Strobe effect with adjustable frequency"},
+    {"farbjagd", "Color Chase", "Running color segments across the LED strip"},
+    {"feuer", "Fire", "Realistic fire effect with random flickering"},
+    {"farbverlauf", "Gradient", "Linear color gradient between two colors"},
+    {"funken", "Sparks", "Random sparks that flash and fade"},
+    {"scanner", "Scanner", "Glowing dot moves back and forth with a trailing track"},
+    {"plasma", "Plasma", "Psychedelic plasma pattern with overlaid waves"},
+    {"welle", "Wave", "Running sine wave across the LED strip"},
+    {"komet", "Comet", "Flying comet with a fading tail"},
+    {"polizei", "Police", "Alternating blinking halves like police lights"},
+    {"tropfen", "Drops", "Falling raindrops that flash and fade"},
+    {"stroboskop", "Strobe", "Advanced strobe effect with various patterns"},
+    {"farbwechsel", "Color Fade", "Smooth fade between colors – all LEDs the same"},
+    {"matrix_test", "Matrix Test Pattern",
+     "Diagnostic pattern for LED matrices (quadrants, circles, grid)"},
+    {"plasma2d", "Plasma 2D", "Psychedelic 2D plasma with overlaid waves"},
+    {"regenbogen2d", "Rainbow 2D", "2D rainbow with various directions"},
+    {"welle2d", "Wave 2D", "Two-dimensional wave patterns with two colors"},
+    {"licht_zur_musik", "Light to Music", "Audio-reactive effect: bass, mids and highs as color bands"},
+    {"ringwellen2d", "Ring Waves 2D",
+     "Overlapping ring waves from moving source points for LED matrices"},
+};
+
+std::vector<std::string> registered_ids() {
+    std::vector<std::string> ids;
+    for (const auto& e : fx::builtin_effects()) ids.emplace_back(e.id);
+    return ids;
+}
+
+// A context that is a matrix (2-D list) or a strip (empty 2-D list), with an
+// audio snapshot so the music effect lights up too.
+engine::RenderContext busy_context(std::size_t n, bool matrix) {
+    auto ctx = matrix ? grid_context(n, 1, 1.37) : strip_context(n, 1.37);
+    ctx.led_count = n;
+    ctx.audio = glowmere::audio::AudioLevels{0.3f, 0.2f, 0.1f, 0.4f, {}, true};
+    return ctx;
+}
+
+}  // namespace
+
+TEST(RegisterBuiltinEffects, OrderAndIdentityTexts) {
+    const auto entries = fx::builtin_effects();
+    ASSERT_EQ(entries.size(), std::size(kEffects));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(kEffects[i].id);
+        EXPECT_EQ(entries[i].id, kEffects[i].id) << "position " << i + 1;
+        const auto effect = entries[i].make();
+        EXPECT_EQ(effect->id(), kEffects[i].id);
+        EXPECT_EQ(effect->name(), kEffects[i].name);
+        EXPECT_EQ(effect->description(), kEffects[i].description);
+    }
+}
+
+TEST(RegisterBuiltinEffects, FillsTheRegistryWithOneFactoryPerId) {
+    fx::EffectRegistry registry;
+    fx::register_builtin_effects(registry);
+    EXPECT_EQ(registry.size(), 22u);
+    for (const auto& e : kEffects) {
+        const fx::EffectFactory* factory = fx::effect_registry_find(registry, e.id);
+        ASSERT_NE(factory, nullptr) << e.id;
+        EXPECT_EQ((*factory)()->id(), e.id);
+    }
+    EXPECT_EQ(fx::effect_registry_find(registry, "Regenbogen"), nullptr);
+    EXPECT_EQ(fx::effect_registry_find(registry, "regenbogen "), nullptr);
+
+    // Filling again (or a second registry) gives the same entries.
+    fx::register_builtin_effects(registry);
+    EXPECT_EQ(registry.size(), 22u);
+}
+
+TEST(RegisterBuiltinEffects, ParametersAreFreshEqualLists) {
+    for (const auto& e : fx::builtin_effects()) {
+        const auto effect = e.make();
+        auto first = effect->parameters();
+        const auto second = effect->parameters();
+        EXPECT_EQ(first, second) << e.id;
+        ASSERT_FALSE(first.empty()) << e.id;
+        first[0].id = "changed";
+        EXPECT_NE(effect->parameters()[0].id, "changed") << e.id;
+    }
+}
+
+// The output rule every effect shares: entries below both the LED count and
+// the output length are written, nothing else, for strips and matrices.
+TEST(RegisterBuiltinEffects, WritesExactlyBelowLedCountAndOutputLength) {
+    struct Case {
+        std::size_t leds;
+        std::size_t out;
+    };
+    const Case cases[] = {{0, 8}, {1, 1}, {12, 12}, {12, 20}, {12, 5}, {12, 0}};
+    for (const auto& e : fx::builtin_effects()) {
+        for (bool matrix : {false, true}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << e.id << " matrix=" << matrix
+                                                << " leds=" << c.leds << " out=" << c.out);
+                auto ctx = busy_context(c.leds, matrix);
+                // The buffer is longer than the span handed over, to catch writes past it.
+                std::vector<fx::LinRgba> buffer(c.out + 4, kUntouched);
+                e.make()->render(ctx, {}, std::span<fx::LinRgba>(buffer.data(), c.out));
+                const std::size_t written = std::min(c.leds, c.out);
+                for (std::size_t i = 0; i < buffer.size(); ++i) {
+                    if (i < written) {
+                        EXPECT_NE(buffer[i], kUntouched) << "entry " << i << " not written";
+                    } else {
+                        EXPECT_EQ(buffer[i], kUntouched) << "entry " << i << " touched";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Effects hold nothing between renders: two instances, and renders in any
+// order, give the same pixels.
+TEST(RegisterBuiltinEffects, RendersArePureFunctionsOfTheirInputs) {
+    for (const auto& e : fx::builtin_effects()) {
+        SCOPED_TRACE(e.id);
+        const auto one = e.make();
+        const auto two = e.make();
+        auto ctx = busy_context(40, true);
+        std::vector<fx::LinRgba> a(40), b(40), scratch(40);
+        one->render(ctx, {}, a);
+        auto later = ctx;
+        later.time = 99.0;
+        one->render(later, {}, scratch);
+        two->render(ctx, {}, b);
+        EXPECT_EQ(a, b);
+        one->render(ctx, {}, scratch);
+        EXPECT_EQ(a, scratch);
+    }
+}
