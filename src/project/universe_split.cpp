@@ -1,0 +1,41 @@
+#include "project/universe_split.hpp"
+
+#include "project/universe_plan.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::project {
+
+std::vector<UniverseSlice> split_fixture_universes(const LedFixture& fixture, std::size_t pixel_base,
+                                                   bool channel_align) {
+    const unsigned c = channels_per_led(fixture.led_type);
+    const auto plan = plan_universe_split({c, fixture.universe, fixture.start_address, fixture.led_count, pixel_base,
+                                           channel_align, fixture.reverse});
+    if (plan.size() >= 2) {
+        log::info("device_commands",
+                  "Fixture '{}' ({}, {} LEDs, {} ch/LED) exceeds universe {} from addr {} \u2192 split across "
+                  "multiple universes{}",
+                  fixture.name, led_type_name(fixture.led_type), fixture.led_count, c, fixture.universe,
+                  fixture.start_address, channel_align ? " (channel-aligned)" : "");
+    }
+    std::vector<UniverseSlice> result;
+    result.reserve(plan.size());
+    for (const auto& p : plan) {
+        engine::FixtureSlice slice;
+        slice.fixture_id = fixture.id;
+        slice.color_order = fixture.color_order;
+        slice.mapper = engine::create_fixture_mapper(fixture.led_type, fixture.color_temperature_kelvin);
+        slice.pixel_start = p.pixel_start;
+        slice.pixel_count = p.pixel_count;
+        slice.skip_channels = p.skip_channels;
+        slice.start_address = p.start_address;
+        slice.matrix_breite = static_cast<std::size_t>(fixture.matrix_breite);
+        slice.matrix_serpentin = fixture.matrix_serpentin;
+        slice.matrix_vertikal = fixture.matrix_vertikal;
+        slice.matrix_start = fixture.matrix_start;
+        slice.reverse = fixture.reverse;
+        result.emplace_back(p.universe, std::move(slice));
+    }
+    return result;
+}
+
+}  // namespace glowmere::project

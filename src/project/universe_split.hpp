@@ -1,0 +1,23 @@
+#pragma once
+
+// Lays one fixture over as many 512-channel universes as it needs and makes
+// one FixtureSlice (with its own channel mapper) per universe touched.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/fixture_mapper.hpp"
+#include "project/led_fixture.hpp"
+
+namespace glowmere::project {
+
+using UniverseSlice = std::pair<std::uint16_t, engine::FixtureSlice>;
+
+// Never fails. Logs one INFO line (target "device_commands") when the fixture
+// needs more than one universe.
+std::vector<UniverseSlice> split_fixture_universes(const LedFixture& fixture, std::size_t pixel_base,
+                                                   bool channel_align);
+
+}  // namespace glowmere::project
