@@ -1,0 +1,36 @@
+#pragma once
+
+// File helpers shared by the project stores: whole-file UTF-8 reads, the
+// existence test, and the application data directory with the stores' texts.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "util/result.hpp"
+
+namespace glowmere::project {
+
+inline constexpr std::string_view kNoDataDirPrefix = "App-Datenverzeichnis konnte nicht ermittelt werden: ";
+inline constexpr std::string_view kCreateDirPrefix = "Verzeichnis konnte nicht erstellt werden: ";
+inline constexpr std::string_view kInvalidUtf8Text = "stream did not contain valid UTF-8";
+
+bool is_valid_utf8(std::string_view text);
+
+// Reads the whole file; the error is the system's text, or kInvalidUtf8Text.
+util::Result<std::string> read_utf8_file(const std::filesystem::path& path);
+
+// A file exists when its metadata can be read (symbolic links followed).
+bool file_exists(const std::filesystem::path& path);
+
+// The application data directory, or kNoDataDirPrefix and the resolver's text.
+util::Result<std::filesystem::path> data_directory();
+
+// The path of `file_name` in the application data directory.
+util::Result<std::filesystem::path> data_file_path(std::string_view file_name);
+
+// Creates `dir` with every missing parent (0777 less the umask); the error is
+// kCreateDirPrefix and the system's text.
+util::Status create_directory_tree(const std::filesystem::path& dir);
+
+}  // namespace glowmere::project
