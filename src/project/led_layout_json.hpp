@@ -1,0 +1,26 @@
+#pragma once
+
+// JSON form of the LED layout and its canvas.
+
+#include <string>
+#include <string_view>
+
+#include "json/error.hpp"
+#include "json/value.hpp"
+#include "json/writer.hpp"
+#include "project/led_layout.hpp"
+
+namespace glowmere::project {
+
+json::Result<LedLayout> read_led_layout(const json::Value& value);
+util::Result<LedLayout> deserialize_led_layout(std::string_view text);  // error with its position
+
+void write_value(json::Writer& w, const FixturePosition& position);
+void write_value(json::Writer& w, const CanvasPlatzierung& placement);
+void write_value(json::Writer& w, const CanvasConfig& canvas);
+void write_value(json::Writer& w, const LedLayout& layout);
+
+// The canvas in the compact layout (the answer of get_canvas_config).
+std::string serialize_canvas_config_compact(const CanvasConfig& canvas);
+
+}  // namespace glowmere::project
