@@ -5,6 +5,10 @@
 // so every later lock() reports the poisoning. Callers decide whether to fail
 // (with the error's text behind their own prefix) or to go on with
 // into_inner().
+//
+//     auto locked = state->lock();
+//     if (!locked) return Err("Mutex-Sperre fehlgeschlagen: " + locked.error().message());
+//     AppState& st = **locked;   // held until `locked` goes out of scope
 
 #include <atomic>
 #include <exception>

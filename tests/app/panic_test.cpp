@@ -50,6 +50,8 @@ fs::path fresh_dir(const std::string& name) {
     return dir;
 }
 
+[[noreturn]] void throw_non_string() { throw 42; }
+
 const std::string kStart = "\n[T] [INFO] [app] === Glowmere Studio session started ===\n";
 
 }  // namespace
@@ -155,7 +157,7 @@ TEST(PanicDeathTest, NonStringPayloadAndNoLogger) {
     EXPECT_EXIT(
         {
             app::install_panic_runtime();
-            []() noexcept { throw 42; }();
+            []() noexcept { throw_non_string(); }();
         },
         ::testing::ExitedWithCode(101), "thread 'main' panicked at <unknown>:\n<non-string panic payload>\n");
 }
