@@ -1,0 +1,59 @@
+#include "protocol/udp_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/udp_receiver.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::protocol {
+namespace {
+
+using testing::UdpReceiver;
+
+TEST(UdpProtocolSender, SendsOneTpm2NetFrameAndLogsItsCreation) {
+    log::ScopedCapture capture;
+    UdpReceiver receiver;
+    auto created = UdpProtocolSender::create(receiver.target(), OutputProtocol::Tpm2);
+    ASSERT_TRUE(created.ok());
+    auto& sender = *created.value();
+    const auto records = capture.sink().records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, log::Level::Info);
+    EXPECT_EQ(records[0].target, "udp_protocol");
+    EXPECT_EQ(records[0].message, "UDP protocol sender created: " + receiver.target() + " (protocol: Tpm2)");
+
+    const std::vector<std::uint8_t> payload{255, 56, 0, 12, 56, 137};
+    ASSERT_TRUE(sender.send(payload).ok());
+    auto packet = receiver.receive();
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(*packet, (std::vector<std::uint8_t>{0x9C, 0xDA, 0x00, 0x06, 0x01, 0x01, 255, 56, 0, 12, 56, 137}));
+
+    // A frame far larger than a DMX universe still goes out whole.
+    const std::vector<std::uint8_t> big(3000, 7);
+    ASSERT_TRUE(sender.send(big).ok());
+    packet = receiver.receive();
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->size(), 3006u);
+    EXPECT_EQ((*packet)[2], 0x0B);
+    EXPECT_EQ((*packet)[3], 0xB8);
+}
+
+TEST(UdpProtocolSender, OtherProtocolsAndBadTargetsAreSendFailures) {
+    UdpReceiver receiver;
+    auto artnet = UdpProtocolSender::create(receiver.target(), OutputProtocol::ArtNet);
+    ASSERT_TRUE(artnet.ok());
+    const std::vector<std::uint8_t> payload{1, 2, 3};
+    auto status = artnet.value()->send(payload);
+    EXPECT_EQ(status.failure, SendFailure::UnsupportedProtocol);
+    EXPECT_EQ(artnet.value()->error_text(status), "Protokoll ArtNet wird ueber UDP nicht unterstuetzt");
+    EXPECT_TRUE(receiver.idle());
+
+    auto no_port = UdpProtocolSender::create("127.0.0.1", OutputProtocol::Tpm2);
+    ASSERT_TRUE(no_port.ok());
+    status = no_port.value()->send(payload);
+    EXPECT_EQ(status.failure, SendFailure::Unresolved);
+    EXPECT_EQ(no_port.value()->error_text(status), "UDP Send fehlgeschlagen (127.0.0.1): invalid socket address");
+}
+
+}  // namespace
+}  // namespace glowmere::protocol
