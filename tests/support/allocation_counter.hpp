@@ -1,0 +1,11 @@
+#pragma once
+
+// Every test binary replaces the global operator new with a counting one, so
+// a test can show that a hot path allocates nothing once warm.
+
+namespace glowmere::testing {
+
+// Number of operator new calls in this process so far.
+long allocation_count();
+
+}  // namespace glowmere::testing
