@@ -1,0 +1,249 @@
+#pragma once
+
+// A bounded multi-producer, single-consumer FIFO queue with a sending end that
+// can be copied freely and one receiving end. The ring is allocated once; a
+// send or receive only moves one value under a short mutex.
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace glowmere::engine {
+
+enum class SendStatus { Sent, Full, Closed };
+enum class RecvStatus { Message, Empty, Closed };
+
+// The reason texts producers append to their own error prefix.
+inline constexpr std::string_view kQueueFullReason = "no available capacity";
+inline constexpr std::string_view kQueueClosedReason = "channel closed";
+
+inline std::string_view send_failure_reason(SendStatus status) {
+    switch (status) {
+        case SendStatus::Full: return kQueueFullReason;
+        case SendStatus::Closed: return kQueueClosedReason;
+        case SendStatus::Sent: break;
+    }
+    return {};
+}
+
+// What a send gives back: on failure the message is handed back to the sender.
+template <class T>
+struct SendOutcome {
+    SendStatus status = SendStatus::Sent;
+    std::optional<T> rejected;
+
+    bool sent() const { return status == SendStatus::Sent; }
+    std::string_view reason() const { return send_failure_reason(status); }
+};
+
+template <class T>
+struct RecvOutcome {
+    RecvStatus status = RecvStatus::Empty;
+    std::optional<T> message;
+};
+
+namespace detail {
+
+template <class T>
+class QueueCore {
+public:
+    explicit QueueCore(std::size_t capacity) : ring_(capacity == 0 ? 1 : capacity) {}
+
+    void add_sender() {
+        std::lock_guard lock(mutex_);
+        ++senders_;
+    }
+    void remove_sender() {
+        std::lock_guard lock(mutex_);
+        --senders_;
+    }
+
+    SendOutcome<T> try_send(T&& value) {
+        std::unique_lock lock(mutex_);
+        if (!receiver_alive_) return {SendStatus::Closed, std::move(value)};
+        if (count_ == ring_.size()) return {SendStatus::Full, std::move(value)};
+        push_locked(std::move(value));
+        return {};
+    }
+
+    SendOutcome<T> send_wait(T&& value) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return !receiver_alive_ || count_ < ring_.size(); });
+        if (!receiver_alive_) return {SendStatus::Closed, std::move(value)};
+        push_locked(std::move(value));
+        return {};
+    }
+
+    RecvOutcome<T> try_recv() {
+        RecvOutcome<T> out;
+        {
+            std::lock_guard lock(mutex_);
+            if (count_ == 0) {
+                out.status = senders_ == 0 ? RecvStatus::Closed : RecvStatus::Empty;
+                return out;
+            }
+            auto& slot = ring_[head_];
+            out.message.emplace(std::move(*slot));
+            slot.reset();
+            head_ = (head_ + 1) % ring_.size();
+            --count_;
+            out.status = RecvStatus::Message;
+        }
+        room_.notify_one();
+        return out;
+    }
+
+    // The receiving end is gone: later sends fail, queued messages are dropped
+    // (outside the lock, so their destructors may do anything).
+    void close_receiver() {
+        std::vector<std::optional<T>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            receiver_alive_ = false;
+            dropped.swap(ring_);
+            count_ = 0;
+            head_ = 0;
+        }
+        room_.notify_all();
+    }
+
+    std::size_t size() const {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+    std::size_t capacity() const { return capacity_; }
+
+private:
+    void push_locked(T&& value) {
+        ring_[(head_ + count_) % ring_.size()].emplace(std::move(value));
+        ++count_;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable room_;
+    std::vector<std::optional<T>> ring_;
+    const std::size_t capacity_ = ring_.size();
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+    std::size_t senders_ = 0;
+    bool receiver_alive_ = true;
+};
+
+}  // namespace detail
+
+template <class T>
+class QueueReceiver;
+
+// The sending end. Every copy feeds the same queue; the queue counts as closed
+// for the receiver once every copy is gone and nothing is left in it.
+template <class T>
+class QueueSender {
+public:
+    QueueSender() = default;
+    QueueSender(const QueueSender& other) : core_(other.core_) {
+        if (core_) core_->add_sender();
+    }
+    QueueSender(QueueSender&& other) noexcept : core_(std::move(other.core_)) {}
+    QueueSender& operator=(const QueueSender& other) {
+        if (this != &other) {
+            QueueSender copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    QueueSender& operator=(QueueSender&& other) noexcept {
+        if (this != &other) {
+            release();
+            core_ = std::move(other.core_);
+        }
+        return *this;
+    }
+    ~QueueSender() { release(); }
+
+    explicit operator bool() const { return core_ != nullptr; }
+
+    // Never waits: Full when every place is taken, Closed when the receiver is gone.
+    SendOutcome<T> try_send(T value) {
+        if (!core_) return {SendStatus::Closed, std::move(value)};
+        return core_->try_send(std::move(value));
+    }
+
+    // Blocks the calling thread until there is room; fails only when closed.
+    SendOutcome<T> send_wait(T value) {
+        if (!core_) return {SendStatus::Closed, std::move(value)};
+        return core_->send_wait(std::move(value));
+    }
+
+    std::size_t queued() const { return core_ ? core_->size() : 0; }
+    std::size_t capacity() const { return core_ ? core_->capacity() : 0; }
+
+    void swap(QueueSender& other) noexcept { core_.swap(other.core_); }
+
+private:
+    template <class U>
+    friend std::pair<QueueSender<U>, QueueReceiver<U>> make_bounded_queue(std::size_t);
+
+    explicit QueueSender(std::shared_ptr<detail::QueueCore<T>> core) : core_(std::move(core)) {
+        core_->add_sender();
+    }
+    void release() {
+        if (core_) {
+            core_->remove_sender();
+            core_.reset();
+        }
+    }
+
+    std::shared_ptr<detail::QueueCore<T>> core_;
+};
+
+// The one receiving end; releasing it closes the queue for every sender.
+template <class T>
+class QueueReceiver {
+public:
+    QueueReceiver() = default;
+    QueueReceiver(QueueReceiver&&) noexcept = default;
+    QueueReceiver& operator=(QueueReceiver&& other) noexcept {
+        if (this != &other) {
+            release();
+            core_ = std::move(other.core_);
+        }
+        return *this;
+    }
+    QueueReceiver(const QueueReceiver&) = delete;
+    QueueReceiver& operator=(const QueueReceiver&) = delete;
+    ~QueueReceiver() { release(); }
+
+    // Never blocks. Closed only when empty and no sending end remains.
+    RecvOutcome<T> try_recv() {
+        if (!core_) return {RecvStatus::Closed, std::nullopt};
+        return core_->try_recv();
+    }
+
+    void release() {
+        if (core_) {
+            core_->close_receiver();
+            core_.reset();
+        }
+    }
+
+private:
+    template <class U>
+    friend std::pair<QueueSender<U>, QueueReceiver<U>> make_bounded_queue(std::size_t);
+
+    explicit QueueReceiver(std::shared_ptr<detail::QueueCore<T>> core) : core_(std::move(core)) {}
+
+    std::shared_ptr<detail::QueueCore<T>> core_;
+};
+
+template <class T>
+std::pair<QueueSender<T>, QueueReceiver<T>> make_bounded_queue(std::size_t capacity) {
+    auto core = std::make_shared<detail::QueueCore<T>>(capacity);
+    return {QueueSender<T>(core), QueueReceiver<T>(core)};
+}
+
+}  // namespace glowmere::engine

@@ -1,0 +1,173 @@
+#include "engine/live_slots.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "engine/event_payloads.hpp"
+#include "engine/frame_pacer.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::engine {
+namespace {
+
+bool shares_fixture(const FixtureIds& a, const FixtureIds& b) {
+    for (const auto& id : a)
+        if (std::find(b.begin(), b.end(), id) != b.end()) return true;
+    return false;
+}
+
+double seconds_between(platform::TimePoint from, platform::TimePoint to) {
+    return std::chrono::duration<double>(elapsed_between(from, to)).count();
+}
+
+void emit_quietly(platform::Shell& shell, std::string_view name, std::string payload) {
+    try {
+        shell.emit_event(name, std::move(payload));
+    } catch (...) {
+        // A failed emission is ignored.
+    }
+}
+
+}  // namespace
+
+void emit_script_error(platform::Shell& shell, std::string_view slot_id, std::string_view message) {
+    emit_quietly(shell, "script-error", script_error_payload(slot_id, message));
+}
+
+void LiveSlots::start(StartEffect&& message, platform::TimePoint now) {
+    if (message.target_fixture_ids) {
+        const auto& targets = *message.target_fixture_ids;
+        std::erase_if(slots_, [&](const auto& entry) {
+            const auto& other = entry.second.target_fixture_ids;
+            return !other || shares_fixture(*other, targets);
+        });
+    } else {
+        slots_.clear();
+    }
+    EffectSlot slot;
+    slot.slot_id = message.slot_id;
+    slot.effect_id = std::move(message.effect_id);
+    slot.instance = std::move(message.instance);
+    slot.target_fixture_ids = std::move(message.target_fixture_ids);
+    slot.parameter = std::move(message.parameter);
+    slot.started_at = now;
+    slot.frame = 0;
+    slots_.insert_or_assign(std::move(message.slot_id), std::move(slot));
+}
+
+void LiveSlots::stop(const std::optional<std::string>& slot_id) {
+    if (!slot_id) {
+        slots_.clear();
+        return;
+    }
+    slots_.erase(*slot_id);
+}
+
+void LiveSlots::update_targets(UpdateTargetFixtures&& message) {
+    auto it = slots_.find(message.slot_id);
+    if (it != slots_.end()) it->second.target_fixture_ids = std::move(message.target_fixture_ids);
+}
+
+void LiveSlots::set_parameter(SetParameter&& message) {
+    auto it = slots_.find(message.slot_id);
+    if (it != slots_.end())
+        effects::insert_parameter_value(it->second.parameter, std::move(message.parameter_id),
+                                        std::move(message.value));
+}
+
+std::vector<ActiveEffectInfo> LiveSlots::active_effects() const {
+    std::vector<ActiveEffectInfo> out;
+    out.reserve(slots_.size());
+    for (const auto& [id, slot] : slots_)
+        out.push_back({slot.slot_id, slot.effect_id, slot.target_fixture_ids, slot.parameter});
+    return out;
+}
+
+void LiveSlots::stop_all_slots(platform::Shell& shell) {
+    if (slots_.empty()) return;
+    std::vector<std::string> ids;
+    ids.reserve(slots_.size());
+    for (const auto& entry : slots_) ids.push_back(entry.first);
+    slots_.clear();
+    for (const auto& id : ids) emit_quietly(shell, "effekt-gestoppt", effect_stopped_payload(id));
+}
+
+const EffectSlot* LiveSlots::find(const std::string& slot_id) const {
+    auto it = slots_.find(slot_id);
+    return it == slots_.end() ? nullptr : &it->second;
+}
+
+std::optional<platform::TimePoint> LiveSlots::earliest_start() const {
+    std::optional<platform::TimePoint> earliest;
+    for (const auto& entry : slots_)
+        if (!earliest || entry.second.started_at < *earliest) earliest = entry.second.started_at;
+    return earliest;
+}
+
+void LiveSlots::run_effect(EffectSlot& slot, const RenderContext& ctx, std::span<effects::LinRgba> out) {
+    if (!slot.instance) return;
+    try {
+        slot.instance->render(ctx, slot.parameter, out);
+    } catch (const std::exception& e) {
+        // The loop must outlive a faulty effect; log once per slot, not per frame.
+        if (!slot.render_failure_logged)
+            log::error("render_loop", "Effect render failed in slot {}: {}", slot.slot_id, e.what());
+        slot.render_failure_logged = true;
+    } catch (...) {
+        if (!slot.render_failure_logged)
+            log::error("render_loop", "Effect render failed in slot {}: unknown error", slot.slot_id);
+        slot.render_failure_logged = true;
+    }
+}
+
+void LiveSlots::render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::span<effects::LinRgba> pixels) {
+    const double time = seconds_between(slot.started_at, frame.now);
+    const bool targeted = slot.target_fixture_ids && !slot.target_fixture_ids->empty();
+    if (!targeted) {
+        RenderContext ctx = build_all_leds_render_context(slot.frame, frame.led_count, frame.layout, time,
+                                                          frame.delta, slot.context_scratch);
+        if (frame.audio) ctx.audio = *frame.audio;
+        run_effect(slot, ctx, pixels);
+        return;
+    }
+
+    const std::size_t count =
+        resolve_slot_targets_into(*slot.target_fixture_ids, frame.artnet, frame.tpm2, frame.sacn, ranges_);
+    if (count == 0) return;
+    const std::span<const TargetRange> ranges(ranges_.data(), count);
+    RenderContext ctx = build_target_render_context(ranges, slot.frame, frame.layout, time, frame.delta,
+                                                    slot.context_scratch);
+    if (frame.audio) ctx.audio = *frame.audio;
+    scratch_.assign(ctx.led_count, effects::kBlankPixel);
+    run_effect(slot, ctx, scratch_);
+
+    // Copy back range by range; the scratch is numbered consecutively in range order.
+    std::size_t source = 0;
+    for (const auto& range : ranges) {
+        for (std::size_t k = 0; k < range.pixel_count; ++k) {
+            const std::size_t from = source + k;
+            const std::size_t to = range.pixel_start + k;
+            if (from < scratch_.size() && to < pixels.size()) pixels[to] = scratch_[from];
+        }
+        source += range.pixel_count;
+    }
+}
+
+void LiveSlots::render(const LiveSlotFrame& frame, std::span<effects::LinRgba> pixels, platform::Shell& shell) {
+    std::fill(pixels.begin(), pixels.end(), effects::kBlankPixel);
+    for (auto& [id, slot] : slots_) {
+        render_slot(slot, frame, pixels);
+        if (slot.instance) {
+            std::optional<std::string> error;
+            try {
+                error = slot.instance->take_error();
+            } catch (...) {
+            }
+            if (error) emit_script_error(shell, slot.slot_id, *error);
+        }
+    }
+    for (auto& entry : slots_) ++entry.second.frame;
+}
+
+}  // namespace glowmere::engine

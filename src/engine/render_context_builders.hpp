@@ -1,0 +1,128 @@
+#pragma once
+
+// The three ways a render context gets its LED positions (a straight strip,
+// one matrix, the 2-D canvas), the process-wide caches of strip and matrix
+// positions, and the resolution of target fixture ids into pixel ranges.
+// Used by the render thread and by the offline renderer on its own thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "effects/lin_rgba.hpp"
+#include "engine/output_config.hpp"
+#include "engine/render_context.hpp"
+#include "project/led_type.hpp"
+
+namespace glowmere::engine {
+
+// The canvas builder's input: a CanvasFixture without id and pixel start.
+struct PlacedFixture {
+    std::size_t breite = 0;
+    std::size_t hoehe = 0;
+    std::size_t led_count = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint16_t rotation = 0;
+    project::MatrixStart matrix_start = project::MatrixStart::ObenLinks;
+    bool matrix_serpentin = false;
+    bool matrix_vertikal = false;
+
+    friend bool operator==(const PlacedFixture&, const PlacedFixture&) = default;
+};
+
+// One target fixture resolved to a contiguous range of the pixel buffer.
+struct TargetRange {
+    std::string fixture_id;
+    std::size_t pixel_start = 0;
+    std::size_t pixel_count = 0;
+    std::size_t matrix_breite = 0;
+    bool matrix_serpentin = false;
+    bool matrix_vertikal = false;
+    project::MatrixStart matrix_start = project::MatrixStart::ObenLinks;
+};
+
+struct GridCell {
+    std::size_t column = 0;
+    std::size_t row = 0;
+    friend bool operator==(const GridCell&, const GridCell&) = default;
+};
+
+// Index along the wiring chain -> cell of a w x h grid.
+GridCell matrix_index_to_xy(std::size_t index, std::size_t width, std::size_t height, bool serpentine,
+                            bool vertical, project::MatrixStart corner);
+
+// i / (n - 1) per LED, shared from the cache.
+Positions1D strip_positions_1d(std::size_t led_count);
+
+RenderContext build_strip_render_context(std::uint64_t frame, std::size_t led_count, double time, double delta);
+
+RenderContext build_matrix_render_context(std::uint64_t frame, std::size_t led_count, std::size_t width,
+                                          std::size_t height, bool serpentine, bool vertical,
+                                          project::MatrixStart corner, double time, double delta);
+
+// Positions on a canvas of W x H cells, fixture by fixture (not cached).
+RenderContext build_render_context(std::uint64_t frame, std::int32_t canvas_breite, std::int32_t canvas_hoehe,
+                                   std::span<const PlacedFixture> fixtures, double time, double delta);
+
+PlacedFixture placed_fixture_of(const CanvasFixture& fixture);
+
+// Sorted by pixel start (stable).
+std::vector<PlacedFixture> placed_fixtures_by_pixel_start(std::span<const CanvasFixture> fixtures);
+
+// The first canvas fixture with the range's id, its LED count taken from the range.
+std::optional<PlacedFixture> lookup_canvas_fixture(const CanvasLayout& layout, const TargetRange& range);
+
+// Art-Net, then TPM2.net, then sACN slices; one merged range per matched
+// fixture, sorted by pixel start.
+std::vector<TargetRange> resolve_slot_targets(std::span<const std::string> ids,
+                                              std::span<const OutputUniverse> artnet,
+                                              std::span<const OutputUniverse> tpm2,
+                                              std::span<const OutputUniverse> sacn);
+
+// The same into a reused buffer: fills the first N elements of `ranges`
+// (growing it when needed, never shrinking it) and returns N. Allocation-free
+// once the buffer and its id texts have their capacity.
+std::size_t resolve_slot_targets_into(std::span<const std::string> ids, std::span<const OutputUniverse> artnet,
+                                      std::span<const OutputUniverse> tpm2, std::span<const OutputUniverse> sacn,
+                                      std::vector<TargetRange>& ranges);
+
+RenderContext build_target_render_context(std::span<const TargetRange> ranges, std::uint64_t frame,
+                                          const CanvasLayout* layout, double time, double delta);
+
+// Per-caller scratch for the builders below: the canvas positions of the
+// previous call are reused while the placed fixtures and the canvas size stay
+// the same, so a frame whose targets and layout did not change allocates nothing.
+class ContextScratch {
+public:
+    RenderContext canvas_context(std::uint64_t frame, std::int32_t canvas_breite, std::int32_t canvas_hoehe,
+                                 double time, double delta);
+
+    std::vector<PlacedFixture> placed;  // input of canvas_context, filled by the caller
+    std::vector<std::pair<std::size_t, std::size_t>> order;
+
+private:
+    std::vector<PlacedFixture> key_;
+    std::int32_t breite_ = 0;
+    std::int32_t hoehe_ = 0;
+    bool valid_ = false;
+    RenderContext cached_;
+};
+
+// build_target_render_context with reused scratch (same result).
+RenderContext build_target_render_context(std::span<const TargetRange> ranges, std::uint64_t frame,
+                                          const CanvasLayout* layout, double time, double delta,
+                                          ContextScratch& scratch);
+
+// The context for all LEDs: the layout's placed fixtures by pixel start on
+// its canvas, or a strip of `led_count` LEDs without a layout.
+RenderContext build_all_leds_render_context(std::uint64_t frame, std::size_t led_count, const CanvasLayout* layout,
+                                            double time, double delta, ContextScratch& scratch);
+
+std::vector<effects::LinRgba> new_pixel_buffer(std::size_t n, const effects::LinRgba& value);
+
+}  // namespace glowmere::engine

@@ -1,0 +1,341 @@
+#include "engine/render_loop.hpp"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <type_traits>
+#include <variant>
+
+#include "engine/event_payloads.hpp"
+#include "engine/timeline_hooks.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::engine {
+namespace {
+
+constexpr const char* kTarget = "render_loop";
+
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+float clamp01(float v) {
+    if (!(v > 0.0f)) return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+std::uint64_t whole_ms(platform::Duration d) {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+void emit_quietly(platform::Shell& shell, std::string_view name, std::string payload) {
+    try {
+        shell.emit_event(name, std::move(payload));
+    } catch (...) {
+        // A failed emission is ignored; the frame goes on.
+    }
+}
+
+}  // namespace
+
+float clamp_master_brightness(float value) { return clamp01(value); }
+
+void apply_master_brightness(std::span<effects::LinRgba> pixels, float brightness) {
+    if (!(brightness < 1.0f)) return;  // at 1.0 the frame stays exactly as rendered
+    for (auto& p : pixels) {
+        p.r = clamp01(p.r * brightness);
+        p.g = clamp01(p.g * brightness);
+        p.b = clamp01(p.b * brightness);
+        p.w = clamp01(p.w * brightness);
+    }
+}
+
+void RenderLoopState::refresh_audio_snapshot() {
+    if (!audio_source) {
+        audio_snapshot.reset();
+        return;
+    }
+    auto& cell = *audio_source;
+    if (cell.poisoned.load(std::memory_order_acquire)) return;
+    std::unique_lock lock(cell.mutex, std::try_to_lock);
+    if (!lock.owns_lock() || cell.poisoned.load(std::memory_order_relaxed)) return;
+    audio_snapshot = cell.levels;
+}
+
+RenderLoop::RenderLoop(RenderReceiver receiver, RenderLoopOptions options)
+    : pacer_([&]() -> platform::Clock& {
+          if (!options.clock) options.clock = std::make_shared<platform::SystemClock>();
+          return *options.clock;
+      }(),
+             kDefaultTargetFps) {
+    state_.receiver = std::move(receiver);
+    state_.shell = std::move(options.shell);
+    state_.clock = std::move(options.clock);
+    state_.audio_source = std::move(options.audio_source);
+    const auto now = state_.clock->now();
+    pacer_.start(now);
+    stats_.start(now);
+    state_.last_render = now;
+}
+
+void RenderLoop::shutdown() {
+    // Releases everything at once; queued messages behind the Shutdown are
+    // dropped with the receiving end (their requesters' waits fail).
+    running_ = false;
+    state_.slots.clear();
+    state_.timeline = TimelineState{};
+    state_.outputs.reset();
+    state_.preview.set_channel(std::nullopt);
+    state_.audio_source.reset();
+    state_.receiver.release();
+}
+
+bool RenderLoop::handle(RenderCommand& command) {
+    auto& s = state_;
+    return std::visit(
+        Overloaded{
+            [&](StartEffect& m) {
+                // Timeline playback yields (position kept) and the segment effects are released.
+                s.timeline.playback_state = PlaybackState::Stopped;
+                s.timeline.seek = false;
+                s.timeline.segment_cache.clear();
+                const auto now = s.clock->now();
+                s.slots.start(std::move(m), now);
+                s.last_render = now;
+                return true;
+            },
+            [&](StopEffect& m) {
+                s.slots.stop(m.slot_id);
+                return true;
+            },
+            [&](UpdateTargetFixtures& m) {
+                s.slots.update_targets(std::move(m));
+                return true;
+            },
+            [&](SetParameter& m) {
+                s.slots.set_parameter(std::move(m));
+                return true;
+            },
+            [&](Shutdown&) { return false; },
+            [&](GetActiveEffects& m) {
+                try {
+                    m.reply.set_value(s.slots.active_effects());
+                } catch (...) {
+                }
+                return true;
+            },
+            [&](SetSequence& m) {
+                handle_set_sequence(s, std::move(m));
+                return true;
+            },
+            [&](PlaySequence&) {
+                handle_play_sequence(s);
+                return true;
+            },
+            [&](PauseSequence&) {
+                handle_pause_sequence(s);
+                return true;
+            },
+            [&](StopSequence&) {
+                handle_stop_sequence(s);
+                return true;
+            },
+            [&](SetSequencePosition& m) {
+                handle_set_sequence_position(s, m);
+                return true;
+            },
+            [&](SetPreviewOverride& m) {
+                handle_set_preview_override(s, m);
+                return true;
+            },
+            [&](SetSegmentParameter& m) {
+                handle_set_segment_parameter(s, std::move(m));
+                return true;
+            },
+            [&](SetSequenceLoop& m) {
+                handle_set_sequence_loop(s, m);
+                return true;
+            },
+            [&](SetSequenceCrossfade& m) {
+                handle_set_sequence_crossfade(s, m);
+                return true;
+            },
+            [&](GetPlaybackSnapshot& m) {
+                handle_get_playback_snapshot(s, std::move(m));
+                return true;
+            },
+            [&](EditSequence& m) {
+                handle_edit_sequence(s, std::move(m));
+                return true;
+            },
+            [&](ApplyDeviceConfig& m) {
+                auto& config = m.config;
+                s.canvas_layout = std::move(config.canvas_layout);
+                s.pixels.resize(config.led_count, effects::kBlankPixel);
+                s.canvas_scratch.resize(config.led_count, effects::kBlankPixel);
+                s.led_count = config.led_count;
+                s.outputs->apply_config(std::move(config));
+                return true;
+            },
+            [&](SetDmxMonitor& m) {
+                s.dmx_monitor.select(m.index);
+                return true;
+            },
+            [&](SetPreviewChannel& m) {
+                s.preview.set_channel(m.channel);
+                return true;
+            },
+            [&](SetPreviewInterval& m) {
+                s.preview.set_interval(m.frames);
+                return true;
+            },
+            [&](SetTargetFps& m) {
+                s.target_fps = clamp_target_fps(m.fps);
+                pacer_.set_target_fps(s.target_fps);
+                log::info(kTarget, "Render loop target FPS: {}", s.target_fps);
+                return true;
+            },
+            [&](SetAudioSource& m) {
+                const bool given = m.source != nullptr;
+                s.audio_source = std::move(m.source);
+                log::info(kTarget, given ? "Audio source set" : "Audio source removed");
+                return true;
+            },
+            [&](SetMasterBrightness& m) {
+                s.master_brightness = clamp_master_brightness(m.brightness);
+                log::info(kTarget, "Master brightness: {:.0f}%", s.master_brightness * 100.0f);
+                return true;
+            },
+        },
+        command);
+}
+
+bool RenderLoop::drain() {
+    for (;;) {
+        auto received = try_recv_render_command(state_.receiver);
+        if (received.status != RecvStatus::Message) return true;
+        if (!handle(*received.message)) return false;
+    }
+}
+
+RenderLoop::FramePath RenderLoop::choose_path() const {
+    const auto& tl = state_.timeline;
+    if (tl.shown()) return FramePath::Timeline;
+    if (!state_.slots.empty()) return FramePath::Live;
+    if (tl.loaded()) return FramePath::Timeline;
+    return FramePath::Idle;
+}
+
+void RenderLoop::render_live() {
+    auto& s = state_;
+    const auto now = s.clock->now();
+    s.refresh_audio_snapshot();
+    LiveSlotFrame frame;
+    frame.now = now;
+    frame.delta = std::chrono::duration<double>(elapsed_between(s.last_render, now)).count();
+    frame.audio = &s.audio_snapshot;
+    frame.artnet = s.outputs->artnet_universes();
+    frame.tpm2 = s.outputs->udp_outputs();
+    frame.sacn = s.outputs->sacn_universes();
+    frame.layout = s.canvas_layout ? &*s.canvas_layout : nullptr;
+    frame.led_count = s.led_count;
+    s.slots.render(frame, s.pixels, *s.shell);
+}
+
+std::uint64_t RenderLoop::preview_time_ms(FramePath path, platform::TimePoint now) const {
+    const auto& tl = state_.timeline;
+    if (path == FramePath::Timeline && timeline_shown_) return tl.preview_override.value_or(tl.position_ms);
+    if (auto earliest = state_.slots.earliest_start()) return whole_ms(elapsed_between(*earliest, now));
+    return tl.loaded() ? tl.position_ms : 0;
+}
+
+bool RenderLoop::run_frame() {
+    if (!running_) return false;
+    auto& s = state_;
+    auto& clock = *s.clock;
+
+    const auto frame_start = clock.now();
+    const auto gap = pacer_.begin_frame(frame_start);
+
+    if (!drain()) {
+        shutdown();
+        return false;
+    }
+
+    const FramePath path = choose_path();
+    timeline_shown_ = path == FramePath::Timeline && s.timeline.shown();
+    if (path != FramePath::Idle) {
+        if (path == FramePath::Timeline)
+            tick_sequence(s);
+        else
+            render_live();
+        s.last_render = clock.now();
+
+        apply_master_brightness(s.pixels, s.master_brightness);
+
+        const auto preview_start = clock.now();
+        if (s.preview.due(s.led_count)) s.preview.send(*s.shell, s.pixels, preview_time_ms(path, preview_start));
+        const auto output_start = clock.now();
+        stats_.add_preview_time(elapsed_between(preview_start, output_start));
+
+        const auto monitor_index = s.dmx_monitor.begin_frame();
+        DmxMonitorTake take;
+        s.outputs->send_frame(s.pixels, s.frame_counter, monitor_index, monitor_index ? &take : nullptr);
+        if (monitor_index) {
+            const DmxMonitorUniverseView view{take.number, take.target, take.data};
+            s.dmx_monitor.emit(*s.shell, s.outputs->route_count(), take.taken ? &view : nullptr);
+        }
+        stats_.add_output_time(elapsed_between(output_start, clock.now()));
+
+        ++s.frame_counter;
+    }
+
+    if (s.timeline.loaded()) emit_sequence_state(s);
+
+    const auto stats_now = clock.now();
+    if (auto report = stats_.add_frame(elapsed_between(frame_start, stats_now), stats_now)) {
+        emit_quietly(*s.shell, "render-stats", render_stats_payload(report->fps, round_half_away(report->frame_ms, 2),
+                                                                    s.target_fps));
+        if (log::enabled(log::Level::Debug)) {
+            log::debug(kTarget,
+                       "[PERF] fps={:.1f}/{} frame={:.2f}ms | render={:.2f} preview={:.2f} output={:.2f} | leds={} "
+                       "artnet_uni={} sacn_uni={} udp={}",
+                       report->fps, s.target_fps, report->frame_ms, report->render_ms, report->preview_ms,
+                       report->output_ms, s.led_count, s.outputs->artnet_universes().size(),
+                       s.outputs->sacn_universes().size(), s.outputs->udp_outputs().size());
+        }
+    }
+
+    pacer_.end_frame(frame_start, gap, s.frame_counter);
+    return true;
+}
+
+void RenderLoop::run() {
+    while (run_frame()) {
+    }
+}
+
+util::Result<RenderLoopHandle> start_render_loop(RenderLoopOptions options) {
+    auto [sender, receiver] = make_render_queue(kRenderQueueCapacity);
+    try {
+        auto loop = std::make_unique<RenderLoop>(std::move(receiver), std::move(options));
+        std::thread thread([loop = std::move(loop)]() mutable {
+            pthread_setname_np(pthread_self(), "render-loop");
+            try {
+                loop->run();
+            } catch (const std::exception& e) {
+                log::error(kTarget, "Render loop stopped: {}", e.what());
+            }
+        });
+        return RenderLoopHandle{std::move(sender), std::move(thread)};
+    } catch (const std::system_error& e) {
+        return util::Err(std::string("Render-Loop Thread konnte nicht gestartet werden: ") + e.what());
+    }
+}
+
+}  // namespace glowmere::engine

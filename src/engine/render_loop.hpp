@@ -1,0 +1,79 @@
+#pragma once
+
+// The render loop: once per frame interval it drains the render queue,
+// renders the live slots or the timeline, applies the master brightness,
+// feeds the LED preview, sends the outputs, emits its events and waits for
+// the next deadline. Runs on the thread "render-loop".
+
+#include <memory>
+#include <span>
+#include <thread>
+
+#include "audio/audio_levels.hpp"
+#include "effects/lin_rgba.hpp"
+#include "engine/frame_pacer.hpp"
+#include "engine/render_loop_state.hpp"
+#include "engine/render_queue.hpp"
+#include "engine/render_stats.hpp"
+#include "platform/clock.hpp"
+#include "platform/shell.hpp"
+#include "util/result.hpp"
+
+namespace glowmere::engine {
+
+struct RenderLoopOptions {
+    std::shared_ptr<platform::Shell> shell;  // events and the preview channel (required)
+    std::shared_ptr<platform::Clock> clock;  // the monotonic clock; SystemClock when null
+    audio::SharedAudioLevels audio_source;   // initial audio source; SetAudioSource replaces it
+};
+
+// Multiplies r, g, b and w by `brightness` and limits them to 0..1 (a and ct
+// untouched); does nothing at 1.0 or above.
+void apply_master_brightness(std::span<effects::LinRgba> pixels, float brightness);
+
+// Limits to 0..1; NaN gives 0.
+float clamp_master_brightness(float value);
+
+class RenderLoop {
+public:
+    RenderLoop(RenderReceiver receiver, RenderLoopOptions options);
+
+    // One whole frame including the wait for the next deadline. False once a
+    // Shutdown was handled (the state is then released).
+    bool run_frame();
+
+    // Frames until Shutdown.
+    void run();
+
+    // The render thread's state, for tests that drive frames themselves.
+    const RenderLoopState& state() const { return state_; }
+    const FramePacer& pacer() const { return pacer_; }
+
+private:
+    enum class FramePath { Idle, Live, Timeline };
+
+    bool drain();  // false on Shutdown
+    bool handle(RenderCommand& command);
+    FramePath choose_path() const;
+    void render_live();
+    std::uint64_t preview_time_ms(FramePath path, platform::TimePoint now) const;
+    void shutdown();
+
+    RenderLoopState state_;
+    FramePacer pacer_;
+    RenderStatsWindow stats_;
+    bool timeline_shown_ = false;
+    bool running_ = true;
+};
+
+struct RenderLoopHandle {
+    RenderSender sender;
+    std::thread thread;
+};
+
+// Creates the queue (256 messages) and starts "render-loop" with the initial
+// state: 60 fps, brightness 1.0, no sequence, no slots, no outputs, 60 LEDs.
+// Fails with "Render-Loop Thread konnte nicht gestartet werden: <reason>".
+util::Result<RenderLoopHandle> start_render_loop(RenderLoopOptions options);
+
+}  // namespace glowmere::engine

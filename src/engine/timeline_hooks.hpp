@@ -1,0 +1,34 @@
+#pragma once
+
+// The render thread's handling of the timeline commands and its per-frame
+// timeline step. Transport commands that only touch the playback fields are
+// complete here; the parts that read or change a Sequence (its duration,
+// segments, loop, edits, evaluation) are hooks for the timeline model and
+// evaluation, marked "timeline hook" below and in the .cpp.
+
+#include "engine/render_command.hpp"
+
+namespace glowmere::engine {
+
+struct RenderLoopState;
+
+void handle_set_sequence(RenderLoopState& state, SetSequence&& message);
+void handle_play_sequence(RenderLoopState& state);
+void handle_pause_sequence(RenderLoopState& state);
+void handle_stop_sequence(RenderLoopState& state);
+void handle_set_sequence_position(RenderLoopState& state, const SetSequencePosition& message);
+void handle_set_preview_override(RenderLoopState& state, const SetPreviewOverride& message);
+void handle_set_segment_parameter(RenderLoopState& state, SetSegmentParameter&& message);
+void handle_set_sequence_loop(RenderLoopState& state, const SetSequenceLoop& message);
+void handle_set_sequence_crossfade(RenderLoopState& state, const SetSequenceCrossfade& message);
+void handle_get_playback_snapshot(RenderLoopState& state, GetPlaybackSnapshot&& message);
+void handle_edit_sequence(RenderLoopState& state, EditSequence&& message);
+
+// The timeline step of a frame that takes the timeline path: advances the
+// position and renders the frame buffer.
+void tick_sequence(RenderLoopState& state);
+
+// "sequence-state", once per frame while a sequence is loaded.
+void emit_sequence_state(RenderLoopState& state);
+
+}  // namespace glowmere::engine
