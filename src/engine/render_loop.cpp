@@ -203,7 +203,10 @@ bool RenderLoop::handle(RenderCommand& command) {
             [&](SetAudioSource& m) {
                 const bool given = m.source != nullptr;
                 s.audio_source = std::move(m.source);
-                log::info(kTarget, given ? "Audio source set" : "Audio source removed");
+                if (given)
+                    log::info(kTarget, "Audio source set");
+                else
+                    log::info(kTarget, "Audio source removed");
                 return true;
             },
             [&](SetMasterBrightness& m) {
@@ -316,7 +319,19 @@ bool RenderLoop::run_frame() {
 }
 
 void RenderLoop::run() {
-    while (run_frame()) {
+    std::uint64_t failures = 0;
+    while (running_) {
+        try {
+            if (!run_frame()) return;
+        } catch (const std::exception& e) {
+            // Nothing may end the render thread but Shutdown: log (sparingly),
+            // keep the pace, and go on with the next frame.
+            if (failures++ % 300 == 0) log::error(kTarget, "Render frame failed: {}", e.what());
+            state_.clock->sleep_until(state_.clock->now() + pacer_.interval());
+        } catch (...) {
+            if (failures++ % 300 == 0) log::error(kTarget, "Render frame failed: unknown error");
+            state_.clock->sleep_until(state_.clock->now() + pacer_.interval());
+        }
     }
 }
 

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render_loop.hpp"
+#include "platform/recording_shell.hpp"
+#include "test_effect.hpp"
+#include "udp_receiver.hpp"
+#include "util/log.hpp"
+
+using namespace glowmere;
+using namespace glowmere::engine;
+using namespace std::chrono_literals;
+using effects::LinRgba;
+
+namespace {
+
+FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count) {
+    FixtureSlice s;
+    s.fixture_id = std::move(id);
+    s.mapper = create_fixture_mapper(project::LedType::RGB, 0);
+    s.pixel_start = start;
+    s.pixel_count = count;
+    return s;
+}
+
+// Drives the loop frame by frame on the test thread with a fake clock.
+class RenderLoopTest : public ::testing::Test {
+protected:
+    RenderLoopTest() {
+        auto [tx, rx] = make_render_queue();
+        sender = std::move(tx);
+        loop = std::make_unique<RenderLoop>(std::move(rx), RenderLoopOptions{shell, clock, nullptr});
+    }
+
+    void send(RenderCommand command) { ASSERT_TRUE(try_send_render_command(sender, std::move(command)).sent()); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(loop->run_frame());
+    }
+    void start_solid(std::string id, LinRgba colour, std::optional<FixtureIds> targets = std::nullopt,
+                     std::shared_ptr<engine_test::EffectProbe> probe = nullptr) {
+        send(StartEffect{std::move(id), "test", std::move(targets), engine_test::solid_effect(colour, probe), {}});
+    }
+    // Two Art-Net universes and one TPM2.net output, all to loopback receivers.
+    void apply_outputs() {
+        OutputConfig config;
+        for (std::uint16_t u : {1, 2}) {
+            OutputUniverse route;
+            route.target = artnet_rx.target();
+            route.universe = u;
+            route.slices.push_back(rgb_slice("F" + std::to_string(u), (u - 1) * 2, 2));
+            config.artnet_universes.push_back(std::move(route));
+        }
+        OutputUniverse tpm2;
+        tpm2.target = tpm2_rx.target();
+        tpm2.protocol = OutputProtocol::Tpm2;
+        tpm2.slices.push_back(rgb_slice("F3", 4, 2));
+        config.udp_outputs.push_back(std::move(tpm2));
+        config.led_count = 6;
+        send(ApplyDeviceConfig{std::move(config)});
+    }
+
+    std::shared_ptr<platform::RecordingShell> shell = std::make_shared<platform::RecordingShell>();
+    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
+    RenderSender sender;
+    std::unique_ptr<RenderLoop> loop;
+    engine_test::UdpReceiver artnet_rx;
+    engine_test::UdpReceiver tpm2_rx;
+};
+
+}  // namespace
+
+TEST(MasterBrightness, ScalesColourAndWhiteAndLimits) {
+    std::vector<LinRgba> px{{1.0f, 0.5f, 0.0f, 0.7f, 0.8f, 0.3f}};
+    apply_master_brightness(px, 0.25f);
+    EXPECT_EQ(px[0], (LinRgba{0.25f, 0.125f, 0.0f, 0.7f, 0.2f, 0.3f}));
+
+    std::vector<LinRgba> hot{{3.0f, 0.5f, 0, 1, 0, 0.5f}};
+    apply_master_brightness(hot, 1.0f);
+    EXPECT_EQ(hot[0].r, 3.0f);  // untouched at full brightness
+    apply_master_brightness(hot, 0.99f);
+    EXPECT_EQ(hot[0].r, 1.0f);
+
+    EXPECT_EQ(clamp_master_brightness(-0.5f), 0.0f);
+    EXPECT_EQ(clamp_master_brightness(2.0f), 1.0f);
+    EXPECT_EQ(clamp_master_brightness(NAN), 0.0f);
+}
+
+TEST_F(RenderLoopTest, TargetFpsAndBrightnessAreClampedAndLogged) {
+    log::ScopedCapture capture;
+    send(SetTargetFps{0});
+    send(SetTargetFps{1000});
+    send(SetTargetFps{120});
+    send(SetMasterBrightness{2.0f});
+    send(SetMasterBrightness{0.5f});
+    frames(1);
+    EXPECT_EQ(loop->state().target_fps, 120u);
+    EXPECT_EQ(loop->pacer().interval(), frame_interval_for(120));
+    EXPECT_EQ(loop->state().master_brightness, 0.5f);
+    std::vector<std::string> lines;
+    for (const auto& r : capture.sink().records()) lines.push_back(r.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Render loop target FPS: 1", "Render loop target FPS: 240",
+                                               "Render loop target FPS: 120", "Master brightness: 100%",
+                                               "Master brightness: 50%"}));
+}
+
+TEST_F(RenderLoopTest, IdleFramesTickAndReportStatsButSendNothing) {
+    apply_outputs();
+    send(SetPreviewChannel{1});
+    send(SetDmxMonitor{0});
+    const auto t0 = clock->now();
+    frames(180);
+    // Frames keep the 60 fps cadence.
+    EXPECT_EQ(clock->now() - t0, 180 * frame_interval_for(60));
+    EXPECT_EQ(loop->state().frame_counter, 0u);
+    EXPECT_TRUE(shell->frames().empty());
+    EXPECT_TRUE(shell->events_named("dmx-monitor").empty());
+    EXPECT_FALSE(artnet_rx.receive(20ms).has_value());
+    auto stats = shell->events_named("render-stats");
+    ASSERT_EQ(stats.size(), 2u);  // at about 1 s and 2 s
+    EXPECT_EQ(stats[1].payload_json, R"({"fps":60.0,"render_ms":0.0,"target_fps":60})");
+}
+
+TEST_F(RenderLoopTest, DmxMonitorEveryFourthFrameAcrossRouteKinds) {
+    apply_outputs();
+    start_solid("slot-1", {1, 0, 0, 1, 0, 0.5f});
+    send(SetDmxMonitor{2});
+    frames(8);
+    auto events = shell->events_named("dmx-monitor");
+    ASSERT_EQ(events.size(), 2u);
+    auto payload = nlohmann::json::parse(events[0].payload_json);
+    EXPECT_EQ(payload["index"], 2);
+    EXPECT_EQ(payload["total"], 3);
+    EXPECT_EQ(payload["universe"]["number"], 0);
+    EXPECT_EQ(payload["universe"]["target_address"], tpm2_rx.target());
+    auto data = payload["universe"]["dmx_data"];
+    ASSERT_EQ(data.size(), 512u);
+    EXPECT_EQ(data[0], 255);  // the TPM2.net payload: two red LEDs
+    EXPECT_EQ(data[1], 0);
+    EXPECT_EQ(data[3], 255);
+    EXPECT_EQ(data[6], 0);
+
+    send(SetDmxMonitor{0});
+    frames(4);
+    payload = nlohmann::json::parse(shell->events_named("dmx-monitor").back().payload_json);
+    EXPECT_EQ(payload["universe"]["number"], 1);
+    EXPECT_EQ(payload["universe"]["target_address"], artnet_rx.target());
+
+    send(SetDmxMonitor{5});
+    frames(4);
+    EXPECT_EQ(shell->events_named("dmx-monitor").back().payload_json, R"({"index":5,"total":3,"universe":null})");
+}
+
+TEST_F(RenderLoopTest, PreviewCarriesTheTimeSinceTheSlotStarted) {
+    send(SetPreviewChannel{4});
+    start_solid("slot-1", {0, 0, 1, 1, 0, 0.5f});
+    frames(3);
+    auto sent = shell->frames();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].data.size(), 16u + 3u * 60u);  // 60 LEDs before any output configuration
+    auto time_of = [](const std::vector<std::uint8_t>& f) {
+        std::uint64_t t = 0;
+        for (int i = 7; i >= 0; --i) t = (t << 8) | f[8 + i];
+        return t;
+    };
+    EXPECT_EQ(time_of(sent[0].data), 0u);
+    EXPECT_EQ(time_of(sent[2].data), 33u);  // two intervals of 16.67 ms, truncated
+    EXPECT_EQ(sent[0].data[16 + 2], 0xFF);
+}
+
+TEST_F(RenderLoopTest, BrightnessAppliesBeforePreviewAndOutput) {
+    send(SetPreviewChannel{4});
+    send(SetMasterBrightness{0.5f});
+    start_solid("slot-1", {1, 1, 1, 1, 0, 0.5f});
+    frames(1);
+    EXPECT_EQ(shell->frames().at(0).data[16], 127);
+}
+
+TEST_F(RenderLoopTest, DrainHandlesEveryQueuedMessageBeforeRendering) {
+    auto probe = std::make_shared<engine_test::EffectProbe>();
+    start_solid("slot-1", {1, 1, 1, 1, 0, 0.5f}, std::nullopt, probe);
+    for (int i = 0; i < 255; ++i)
+        send(SetParameter{"slot-1", "p" + std::to_string(i), effects::ParameterValue{std::int64_t{i}}});
+    frames(1);
+    EXPECT_EQ(probe->last_params.size(), 255u);
+    EXPECT_EQ(probe->renders.load(), 1);
+}
+
+TEST_F(RenderLoopTest, ActiveEffectsQueryAndAbandonedRequester) {
+    start_solid("slot-1", {1, 1, 1, 1, 0, 0.5f}, FixtureIds{"F1"});
+    std::promise<std::vector<ActiveEffectInfo>> abandoned;
+    { auto dropped = abandoned.get_future(); }
+    send(GetActiveEffects{std::move(abandoned)});
+    std::promise<std::vector<ActiveEffectInfo>> asked;
+    auto answer = asked.get_future();
+    send(GetActiveEffects{std::move(asked)});
+    frames(1);
+    auto infos = answer.get();
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].slot_id, "slot-1");
+    EXPECT_EQ(infos[0].effect_id, "test");
+    EXPECT_EQ(infos[0].target_fixture_ids, (FixtureIds{"F1"}));
+    EXPECT_TRUE(infos[0].parameter.empty());
+}
+
+TEST_F(RenderLoopTest, AudioSnapshotFollowsTheSource) {
+    log::ScopedCapture capture;
+    auto cell = std::make_shared<audio::AudioLevelsCell>();
+    cell->levels.volume = 0.5f;
+    auto probe = std::make_shared<engine_test::EffectProbe>();
+    start_solid("slot-1", {1, 1, 1, 1, 0, 0.5f}, std::nullopt, probe);
+    send(SetAudioSource{cell});
+    frames(1);
+    ASSERT_TRUE(probe->last_context.audio.has_value());
+    EXPECT_EQ(probe->last_context.audio->volume, 0.5f);
+
+    {
+        std::lock_guard busy(cell->mutex);  // held by the analysis: the previous snapshot stays
+        cell->levels.volume = 0.9f;
+        frames(1);
+    }
+    EXPECT_EQ(probe->last_context.audio->volume, 0.5f);
+
+    send(SetAudioSource{nullptr});
+    frames(1);
+    EXPECT_FALSE(probe->last_context.audio.has_value());
+    EXPECT_TRUE(capture.sink().contains("Audio source set"));
+    EXPECT_TRUE(capture.sink().contains("Audio source removed"));
+}
+
+TEST_F(RenderLoopTest, ApplyDeviceConfigResizesThePixelBuffer) {
+    apply_outputs();
+    frames(1);
+    EXPECT_EQ(loop->state().led_count, 6u);
+    EXPECT_EQ(loop->state().pixels.size(), 6u);
+    EXPECT_EQ(loop->state().outputs->route_count(), 3u);
+}
+
+TEST_F(RenderLoopTest, ShutdownReleasesEverythingAndDropsLaterQueries) {
+    auto probe = std::make_shared<engine_test::EffectProbe>();
+    start_solid("slot-1", {1, 1, 1, 1, 0, 0.5f}, std::nullopt, probe);
+    frames(1);
+    send(Shutdown{});
+    std::promise<std::vector<ActiveEffectInfo>> late;
+    auto answer = late.get_future();
+    send(GetActiveEffects{std::move(late)});
+    EXPECT_FALSE(loop->run_frame());
+    EXPECT_EQ(probe->released.load(), 1);
+    EXPECT_THROW(answer.get(), std::future_error);
+    auto outcome = try_send_render_command(sender, PlaySequence{});
+    EXPECT_EQ(outcome.status, SendStatus::Closed);
+    EXPECT_EQ(outcome.reason(), "channel closed");
+    EXPECT_FALSE(loop->run_frame());
+}
+
+TEST_F(RenderLoopTest, TimelineQueriesAnswerWithoutASequence) {
+    std::promise<PlaybackSnapshot> asked;
+    auto answer = asked.get_future();
+    send(SetSequencePosition{5000});
+    send(GetPlaybackSnapshot{std::move(asked)});
+    frames(1);
+    auto snapshot = answer.get();
+    EXPECT_EQ(snapshot.sequence, nullptr);
+    EXPECT_TRUE(snapshot.active_segment_ids.empty());
+    EXPECT_EQ(snapshot.position_ms, 0u);
+    EXPECT_EQ(snapshot.state, PlaybackState::Stopped);
+}

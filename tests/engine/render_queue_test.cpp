@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "engine/render_queue.hpp"
+#include "engine/render_queue_async.hpp"
+#include "test_effect.hpp"
+
+using namespace glowmere;
+using namespace glowmere::engine;
+using namespace std::chrono_literals;
+
+namespace {
+
+RenderCommand start_with_probe(std::shared_ptr<engine_test::EffectProbe> probe, std::string id = "slot-1") {
+    return StartEffect{std::move(id), "regenbogen", std::nullopt,
+                       std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe), {}};
+}
+
+}  // namespace
+
+TEST(RenderQueue, FullQueueHandsBackTheMessageAndReleasesItsInstance) {
+    auto [sender, receiver] = make_render_queue();
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(try_send_render_command(sender, PlaySequence{}).sent());
+
+    auto probe = std::make_shared<engine_test::EffectProbe>();
+    {
+        auto outcome = try_send_render_command(sender, start_with_probe(probe));
+        EXPECT_EQ(outcome.status, SendStatus::Full);
+        EXPECT_EQ(outcome.reason(), "no available capacity");
+        ASSERT_TRUE(outcome.rejected.has_value());
+        EXPECT_TRUE(std::holds_alternative<StartEffect>(*outcome.rejected));
+        EXPECT_EQ(probe->released.load(), 0);
+    }
+    EXPECT_EQ(probe->released.load(), 1);
+}
+
+TEST(RenderQueue, MessagesArriveInOrderAndStayReceivableAfterTheLastSender) {
+    auto [sender, receiver] = make_render_queue();
+    ASSERT_TRUE(try_send_render_command(sender, SetTargetFps{30}).sent());
+    ASSERT_TRUE(try_send_render_command(sender, SetTargetFps{31}).sent());
+    { RenderSender copy = sender; }  // a released copy does not close the queue
+    sender = RenderSender{};
+
+    for (std::uint32_t fps : {30u, 31u}) {
+        auto got = try_recv_render_command(receiver);
+        ASSERT_EQ(got.status, RecvStatus::Message);
+        EXPECT_EQ(std::get<SetTargetFps>(*got.message).fps, fps);
+    }
+    EXPECT_EQ(try_recv_render_command(receiver).status, RecvStatus::Closed);
+}
+
+TEST(RenderQueue, EmptyWhileASenderRemains) {
+    auto [sender, receiver] = make_render_queue();
+    EXPECT_EQ(try_recv_render_command(receiver).status, RecvStatus::Empty);
+}
+
+TEST(RenderQueue, ReleasedReceiverClosesSendsAndBreaksQueuedQueries) {
+    auto [sender, receiver] = make_render_queue();
+    std::promise<std::vector<ActiveEffectInfo>> promise;
+    auto answer = promise.get_future();
+    ASSERT_TRUE(try_send_render_command(sender, GetActiveEffects{std::move(promise)}).sent());
+    receiver.release();
+
+    EXPECT_THROW(answer.get(), std::future_error);
+    auto outcome = try_send_render_command(sender, PlaySequence{});
+    EXPECT_EQ(outcome.status, SendStatus::Closed);
+    EXPECT_EQ(outcome.reason(), "channel closed");
+    EXPECT_EQ(send_render_command_blocking(sender, PlaySequence{}).status, SendStatus::Closed);
+}
+
+TEST(RenderQueue, WaitingSendCompletesOnceOneMessageIsDrained) {
+    auto [sender, receiver] = make_render_queue(2);
+    ASSERT_TRUE(try_send_render_command(sender, SetTargetFps{1}).sent());
+    ASSERT_TRUE(try_send_render_command(sender, SetTargetFps{2}).sent());
+
+    auto waiting = std::async(std::launch::async, [s = sender]() mutable {
+        return send_render_command_blocking(s, SetTargetFps{3}).status;
+    });
+    EXPECT_EQ(waiting.wait_for(20ms), std::future_status::timeout);
+    ASSERT_EQ(try_recv_render_command(receiver).status, RecvStatus::Message);
+    EXPECT_EQ(waiting.get(), SendStatus::Sent);
+}
+
+TEST(RenderQueue, AsyncSendWaitsForRoomWithoutBlockingItsThread) {
+    auto [sender, receiver] = make_render_queue(1);
+    ASSERT_TRUE(try_send_render_command(sender, SetTargetFps{1}).sent());
+
+    boost::asio::io_context io;
+    auto result = boost::asio::co_spawn(io, send_render_command_async(sender, SetTargetFps{2}),
+                                        boost::asio::use_future);
+    std::thread runner([&] { io.run(); });
+    EXPECT_EQ(result.wait_for(20ms), std::future_status::timeout);
+    ASSERT_EQ(try_recv_render_command(receiver).status, RecvStatus::Message);
+    EXPECT_EQ(result.get().status, SendStatus::Sent);
+    runner.join();
+
+    auto got = try_recv_render_command(receiver);
+    ASSERT_EQ(got.status, RecvStatus::Message);
+    EXPECT_EQ(std::get<SetTargetFps>(*got.message).fps, 2u);
+}
+
+TEST(RenderQueue, AsyncSendReportsClosedWhenTheRenderThreadIsGone) {
+    auto [sender, receiver] = make_render_queue(1);
+    receiver.release();
+    boost::asio::io_context io;
+    auto result = boost::asio::co_spawn(io, send_render_command_async(sender, SetTargetFps{2}),
+                                        boost::asio::use_future);
+    io.run();
+    auto outcome = result.get();
+    EXPECT_EQ(outcome.status, SendStatus::Closed);
+    EXPECT_TRUE(outcome.rejected.has_value());
+}
