@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "support/allocation_counter.hpp"
 #include "support/udp_receiver.hpp"
 #include "util/log.hpp"
@@ -256,7 +254,7 @@ TEST(OutputRouter, SteadyStateFramesDoNotAllocate) {
     DmxMonitorTake take;
     router.send_frame(kPixels, 1, 2, &take);  // warm up
     const long probe = testing::allocation_count();
-    ASSERT_NE(std::make_unique<int>(1), nullptr);
+    ::operator delete(::operator new(16));  // a direct call cannot be elided
     ASSERT_EQ(testing::allocation_count() - probe, 1) << "the counter sees allocations";
     const long before = testing::allocation_count();
     for (std::uint64_t frame = 2; frame < 50; ++frame) router.send_frame(kPixels, frame, 3, &take);
