@@ -58,6 +58,8 @@ Value Value::string(std::string s) {
     return v;
 }
 
+Value Value::array() { return array(Array{}); }
+
 Value Value::array(Array items) {
     Value v;
     v.kind_ = Kind::Array;

@@ -31,13 +31,14 @@ public:
     Value() = default;  // null
 
     // --- building ---
-    static Value null() { return Value(); }
+    static Value null();
     static Value boolean(bool b);
     static Value integer(std::int64_t i);
     static Value unsigned_integer(std::uint64_t u);
     static Value floating(double d);  // kind Float, also for whole numbers
     static Value string(std::string s);
-    static Value array(Array items = {});
+    static Value array();  // empty
+    static Value array(Array items);
     static Value object();  // empty; fill with set()
 
     // Array: appends an element.
@@ -59,11 +60,11 @@ public:
 
     // Preconditions: the matching kind.
     bool as_bool() const noexcept { return scalar_.b; }
-    const std::string& as_string() const { return std::get<std::string>(heavy_); }
-    const Array& items() const { return std::get<Array>(heavy_); }
-    Array& items() { return std::get<Array>(heavy_); }
-    const Object& members() const { return std::get<Object>(heavy_); }
-    Object& members() { return std::get<Object>(heavy_); }
+    const std::string& as_string() const;
+    const Array& items() const;
+    Array& items();
+    const Object& members() const;
+    Object& members();
 
     // Integers: a value below zero is held as i64, any other as u64.
     bool is_negative_integer() const noexcept { return kind_ == Kind::Integer && negative_; }
@@ -111,5 +112,13 @@ struct Member {
         return a.key == b.key && a.value == b.value;
     }
 };
+
+// Defined here, where Member is complete.
+inline Value Value::null() { return Value(); }
+inline const std::string& Value::as_string() const { return std::get<std::string>(heavy_); }
+inline const Array& Value::items() const { return std::get<Array>(heavy_); }
+inline Array& Value::items() { return std::get<Array>(heavy_); }
+inline const Object& Value::members() const { return std::get<Object>(heavy_); }
+inline Object& Value::members() { return std::get<Object>(heavy_); }
 
 }  // namespace glowmere::json
