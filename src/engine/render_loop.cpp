@@ -340,13 +340,14 @@ util::Result<RenderLoopHandle> start_render_loop(RenderLoopOptions options) {
     try {
         auto loop = std::make_unique<RenderLoop>(std::move(receiver), std::move(options));
         std::thread thread([loop = std::move(loop)]() mutable {
-            pthread_setname_np(pthread_self(), "render-loop");
             try {
                 loop->run();
             } catch (const std::exception& e) {
                 log::error(kTarget, "Render loop stopped: {}", e.what());
             }
         });
+        // Named from here so the name is in place when start_render_loop returns.
+        pthread_setname_np(thread.native_handle(), "render-loop");
         return RenderLoopHandle{std::move(sender), std::move(thread)};
     } catch (const std::system_error& e) {
         return util::Err(std::string("Render-Loop Thread konnte nicht gestartet werden: ") + e.what());

@@ -5,7 +5,8 @@
 #include "engine/render_loop.hpp"
 #include "platform/recording_shell.hpp"
 #include "test_effect.hpp"
-#include "udp_receiver.hpp"
+#include "support/allocation_counter.hpp"
+#include "support/udp_receiver.hpp"
 #include "util/log.hpp"
 
 using namespace glowmere;
@@ -42,8 +43,9 @@ protected:
         send(StartEffect{std::move(id), "test", std::move(targets), engine_test::solid_effect(colour, probe), {}});
     }
     // Two Art-Net universes and one TPM2.net output, all to loopback receivers.
-    void apply_outputs() {
+    void apply_outputs(std::optional<CanvasLayout> layout = std::nullopt) {
         OutputConfig config;
+        config.canvas_layout = std::move(layout);
         for (std::uint16_t u : {1, 2}) {
             OutputUniverse route;
             route.target = artnet_rx.target();
@@ -64,8 +66,8 @@ protected:
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
     RenderSender sender;
     std::unique_ptr<RenderLoop> loop;
-    engine_test::UdpReceiver artnet_rx;
-    engine_test::UdpReceiver tpm2_rx;
+    glowmere::testing::UdpReceiver artnet_rx;
+    glowmere::testing::UdpReceiver tpm2_rx;
 };
 
 }  // namespace
@@ -115,7 +117,7 @@ TEST_F(RenderLoopTest, IdleFramesTickAndReportStatsButSendNothing) {
     EXPECT_EQ(loop->state().frame_counter, 0u);
     EXPECT_TRUE(shell->frames().empty());
     EXPECT_TRUE(shell->events_named("dmx-monitor").empty());
-    EXPECT_FALSE(artnet_rx.receive(20ms).has_value());
+    EXPECT_FALSE(artnet_rx.receive(20).has_value());
     auto stats = shell->events_named("render-stats");
     ASSERT_EQ(stats.size(), 2u);  // at about 1 s and 2 s
     EXPECT_EQ(stats[1].payload_json, R"({"fps":60.0,"render_ms":0.0,"target_fps":60})");
@@ -264,4 +266,23 @@ TEST_F(RenderLoopTest, TimelineQueriesAnswerWithoutASequence) {
     EXPECT_TRUE(snapshot.active_segment_ids.empty());
     EXPECT_EQ(snapshot.position_ms, 0u);
     EXPECT_EQ(snapshot.state, PlaybackState::Stopped);
+}
+
+TEST_F(RenderLoopTest, WarmFramesAllocateNothing) {
+    CanvasLayout layout;
+    layout.breite = 4;
+    layout.hoehe = 2;
+    layout.fixtures.push_back({"F1", 2, 1, 0, 2, 0, 0, 0, false, false, project::MatrixStart::ObenLinks});
+    layout.fixtures.push_back({"F3", 2, 1, 4, 2, 0, 1, 90, false, false, project::MatrixStart::ObenLinks});
+    apply_outputs(layout);
+    // An all-LEDs slot on the canvas, a canvas-placed target and a strip target.
+    start_solid("all", {0, 0, 1, 1, 0, 0.5f}, FixtureIds{});
+    start_solid("placed", {1, 0, 0, 1, 0, 0.5f}, FixtureIds{"F1"});
+    start_solid("strip", {0, 1, 0, 1, 0, 0.5f}, FixtureIds{"F2"});
+    send(SetMasterBrightness{0.8f});
+    frames(10);
+    ASSERT_EQ(loop->state().slots.size(), 3u);
+    const long before = glowmere::testing::allocation_count();
+    frames(30);  // no event falls into these frames
+    EXPECT_EQ(glowmere::testing::allocation_count(), before);
 }
