@@ -1,0 +1,128 @@
+#include "effects/lua/lua_effect.hpp"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "effects/lua/lua_api.hpp"
+#include "effects/lua/lua_errors.hpp"
+#include "effects/lua/parallel_runs.hpp"
+#include "effects/lua_effect_factory.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::effects::lua {
+namespace {
+
+util::Result<LuaState> prepare_state(std::string_view source, const LuaLimits& limits) {
+    auto state = LuaState::create(limits);
+    if (!state) return util::Err("Lua-Initialisierung: " + state.error());
+    if (auto prepared = register_lua_api(*state, source); !prepared) return util::Err(prepared.error());
+    return std::move(state).value();
+}
+
+int push_parallel_flag(lua_State* L) {
+    lua_getglobal(L, "parallel");  // may run a metamethod of the globals table
+    lua_pushboolean(L, lua_toboolean(L, -1));
+    return 1;
+}
+
+// The Lua truth value of the global `parallel`; false when it cannot be read.
+bool read_parallel_flag(LuaState& state) {
+    state.arm_budget();
+    if (!call_protected(state, push_parallel_flag, nullptr, 1)) return false;
+    const bool flag = lua_toboolean(state.get(), -1);
+    lua_pop(state.get(), 1);
+    return flag;
+}
+
+std::span<const engine::Position2D> positions_of(const engine::RenderContext& ctx) {
+    if (!ctx.positions) return {};
+    return {ctx.positions->data(), ctx.positions->size()};
+}
+
+}  // namespace
+
+LuaEffect::LuaEffect(EffectDefinition definition, std::vector<LuaState> states, GlobalNames global_names,
+                     bool parallel)
+    : definition_(std::move(definition)),
+      states_(std::move(states)),
+      global_names_(std::move(global_names)),
+      parallel_(parallel) {}
+
+std::optional<std::string> LuaEffect::render_frame(const engine::RenderContext& ctx, const ParameterMap& params,
+                                                   std::span<LinRgba> out) {
+    const auto positions = positions_of(ctx);
+    if (out.size() < kParallelThreshold || states_.size() < 2 || !parallel_) {
+        auto result = render_lua_slice(states_[0], ctx, params, global_names_, positions, out, 0);
+        if (result) return std::nullopt;
+        return std::move(result).error();
+    }
+    std::array<Run, kMaxStates> runs;
+    const std::size_t count = split_runs(out.size(), states_.size(), runs);
+    return render_runs_on_workers(runs, count, [&](std::size_t k, Run run) {
+        return render_lua_slice(states_[k], ctx, params, global_names_, positions,
+                                out.subspan(run.start, run.length), run.start);
+    });
+}
+
+void LuaEffect::render(const engine::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out) {
+    try {
+        auto error = render_frame(ctx, params, out);
+        if (!error) return;
+        log::error("lua", "Lua effect runtime error: {}", *error);
+        auto stored = last_error_.lock();
+        if (stored) **stored = std::move(*error);  // a poisoned store drops the message
+    } catch (const std::exception& e) {
+        // Only our own bookkeeping can throw here (lack of memory); the frame
+        // is lost but the caller goes on.
+        log::error("lua", "Lua effect runtime error: {}", e.what());
+    }
+}
+
+std::optional<std::string> LuaEffect::take_error() {
+    auto stored = last_error_.lock();
+    if (!stored) return std::nullopt;
+    return std::exchange(**stored, std::nullopt);
+}
+
+util::Result<std::unique_ptr<LuaEffect>> make_lua_effect(EffectDefinition definition,
+                                                         const LuaEffectOptions& options) {
+    const auto* lua = std::get_if<LuaComputation>(&definition.computation);
+    if (lua == nullptr) return util::Err("Lua-Initialisierung: keine Lua-Berechnung");
+    const std::string& source = lua->source_code;
+
+    std::vector<LuaState> states;
+    auto first = prepare_state(source, options.limits);
+    if (!first) return util::Err(first.error());
+    states.push_back(std::move(first).value());
+
+    const bool parallel = read_parallel_flag(states.front());
+    if (parallel) {
+        const std::size_t cores = options.available_parallelism.value_or(std::thread::hardware_concurrency());
+        const std::size_t wanted = cores == 0 ? 1 : std::min(cores, kMaxStates);
+        while (states.size() < wanted) {
+            auto more = prepare_state(source, options.limits);
+            if (!more) return util::Err(more.error());
+            states.push_back(std::move(more).value());
+        }
+    }
+
+    GlobalNames names;
+    for (const auto& parameter : definition.parameter) {
+        names.insert_or_assign(parameter.id, "param_" + parameter.id);
+    }
+    return std::make_unique<LuaEffect>(std::move(definition), std::move(states), std::move(names), parallel);
+}
+
+}  // namespace glowmere::effects::lua
+
+namespace glowmere::effects {
+
+util::Result<EffectInstancePtr> instantiate_lua_effect(EffectDefinition definition) {
+    auto effect = lua::make_lua_effect(std::move(definition));
+    if (!effect) return util::Err(std::move(effect).error());
+    return EffectInstancePtr(std::move(effect).value());
+}
+
+}  // namespace glowmere::effects

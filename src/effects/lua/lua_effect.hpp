@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "effects/effect_definition.hpp"
+#include "effects/effect_instance.hpp"
+#include "effects/lua/lua_state.hpp"
+#include "effects/lua/render_slice.hpp"
+#include "util/poisonable_mutex.hpp"
+#include "util/result.hpp"
+
+namespace glowmere::effects::lua {
+
+struct LuaEffectOptions {
+    LuaLimits limits;
+    // The number of threads the process can usefully run at once; unset asks
+    // the operating system. Zero means unknown (one state).
+    std::optional<std::size_t> available_parallelism;
+};
+
+// A running Lua script effect: one prepared state, or up to eight when the
+// script sets the global `parallel` and the output is large enough.
+class LuaEffect final : public EffectInstance {
+public:
+    LuaEffect(EffectDefinition definition, std::vector<LuaState> states, GlobalNames global_names,
+              bool parallel);
+
+    const EffectDefinition& definition() const override { return definition_; }
+
+    // Renders serially with state 0, or in runs on worker threads when the
+    // output has at least 1024 entries, there are several states and the
+    // script asked for it. A failure is logged (target "lua") and kept for
+    // take_error; it is never thrown.
+    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+                std::span<LinRgba> out) override;
+
+    std::optional<std::string> take_error() override;
+
+    std::size_t state_count() const { return states_.size(); }
+    bool parallel() const { return parallel_; }
+    const GlobalNames& global_names() const { return global_names_; }
+
+private:
+    std::optional<std::string> render_frame(const engine::RenderContext& ctx, const ParameterMap& params,
+                                            std::span<LinRgba> out);
+
+    EffectDefinition definition_;
+    std::vector<LuaState> states_;
+    GlobalNames global_names_;
+    util::PoisonableMutex<std::optional<std::string>> last_error_;
+    bool parallel_ = false;
+};
+
+// Builds the instance of a Lua definition: prepares the first state, reads
+// its global `parallel` and, when set, prepares further states up to the
+// smaller of the available parallelism and 8. Fails with the preparation's
+// text ("Lua-Initialisierung: …", "Lua-Kompilierungsfehler: …").
+util::Result<std::unique_ptr<LuaEffect>> make_lua_effect(EffectDefinition definition,
+                                                         const LuaEffectOptions& options = {});
+
+}  // namespace glowmere::effects::lua

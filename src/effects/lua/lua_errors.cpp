@@ -1,0 +1,74 @@
+#include "effects/lua/lua_errors.hpp"
+
+#include <fmt/format.h>
+
+namespace glowmere::effects::lua {
+namespace {
+
+// Message handler: Lua's message followed by the traceback at the error.
+int traceback_handler(lua_State* L) {
+    const char* msg = lua_tostring(L, 1);
+    if (msg == nullptr) {
+        if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
+            msg = lua_tostring(L, -1);
+        } else {
+            msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+        }
+    }
+    luaL_traceback(L, L, msg, 1);
+    return 1;
+}
+
+util::Status call_with_handler(LuaState& state, int nargs, int nresults) {
+    lua_State* L = state.get();
+    const int handler = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, traceback_handler);
+    lua_insert(L, handler);
+    const int status = lua_pcall(L, nargs, nresults, handler);
+    lua_remove(L, handler);
+    if (status == LUA_OK) return util::Ok();
+    std::string text = pop_error_text(state, status);
+    // What the failed call built up is garbage now; give it back at once.
+    if (status == LUA_ERRMEM) lua_gc(L, LUA_GCCOLLECT);
+    return util::Err(std::move(text));
+}
+
+}  // namespace
+
+std::string pop_error_text(LuaState& state, int status) {
+    lua_State* L = state.get();
+    std::string msg;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        std::size_t len = 0;
+        const char* text = lua_tolstring(L, -1, &len);
+        msg.assign(text, len);
+    } else {
+        msg = fmt::format("(error object is a {} value)", luaL_typename(L, -1));
+    }
+    lua_pop(L, 1);
+    switch (status) {
+        case LUA_ERRSYNTAX:
+            return "syntax error: " + msg;
+        case LUA_ERRMEM:
+            if (state.memory_cap_hit()) {
+                msg += fmt::format(" (script memory limit of {} MiB reached)", state.limits().memory_cap >> 20);
+            }
+            return "memory error: " + msg;
+        default:
+            return "runtime error: " + msg;
+    }
+}
+
+util::Status call_script(LuaState& state, int nargs, int nresults) {
+    state.arm_budget();
+    return call_with_handler(state, nargs, nresults);
+}
+
+util::Status call_protected(LuaState& state, lua_CFunction fn, void* userdata, int nresults) {
+    lua_State* L = state.get();
+    lua_pushcfunction(L, fn);
+    lua_pushlightuserdata(L, userdata);
+    return call_with_handler(state, 1, nresults);
+}
+
+}  // namespace glowmere::effects::lua

@@ -1,0 +1,62 @@
+#pragma once
+
+// One sandboxed Lua 5.4 state: the standard libraries a script may use, a
+// memory cap enforced by the allocator and a wall-clock budget enforced by an
+// instruction-count hook. A script can therefore neither hang nor exhaust the
+// process; running over either limit is an ordinary Lua error.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include <lua.hpp>
+
+#include "util/result.hpp"
+
+namespace glowmere::effects::lua {
+
+struct LuaLimits {
+    // Wall-clock time one call into the script (top-level chunk, one render,
+    // one close) may take.
+    std::chrono::milliseconds time_budget{1000};
+    // Bytes the state may hold at once.
+    std::size_t memory_cap = std::size_t{256} << 20;
+};
+
+class LuaState {
+public:
+    // A fresh state with base, coroutine, table, string, utf8 and math opened;
+    // `dofile` and `loadfile` removed, `load` limited to text chunks and
+    // `print` writing to standard error. Fails only for lack of memory; the
+    // text is the bare Lua error text ("memory error: …").
+    static util::Result<LuaState> create(const LuaLimits& limits = {});
+
+    LuaState(LuaState&& other) noexcept;
+    LuaState& operator=(LuaState&& other) noexcept;
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+    // Closes the state; pending finalizers run under a fresh time budget.
+    ~LuaState();
+
+    lua_State* get() const { return state_; }
+    const LuaLimits& limits() const;
+
+    // Starts a new time budget for the next call into the script. Every entry
+    // from the host arms it first.
+    void arm_budget();
+
+    // True when the allocator refused memory because of the cap since the
+    // last arm_budget().
+    bool memory_cap_hit() const;
+
+    struct Guard;
+
+private:
+    LuaState(std::unique_ptr<Guard> guard, lua_State* state);
+    void close();
+
+    std::unique_ptr<Guard> guard_;
+    lua_State* state_ = nullptr;
+};
+
+}  // namespace glowmere::effects::lua
