@@ -17,12 +17,19 @@ std::array<std::uint8_t, 256> build_gamma_table() {
     return table;
 }
 
+// Rounds a value in 0..255 to the nearest integer, halves away from zero.
+// Exact (the fraction x - trunc(x) is computed without rounding) and cheaper
+// than std::round, which matters at one call per channel per LED.
+unsigned round_byte_range(float x) {
+    const auto whole = static_cast<unsigned>(x);
+    return x - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
+}
+
 // Linear 0..1 → 0..255 with halves away from zero; NaN gives 0.
 std::uint8_t to_linear_byte(float v) {
-    const float scaled = std::round(v * 255.0f);
-    if (!(scaled > 0.0f)) return 0;
-    if (scaled >= 255.0f) return 255;
-    return static_cast<std::uint8_t>(scaled);
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(round_byte_range(v * 255.0f));
 }
 
 float clamp01(float v) {
@@ -46,13 +53,21 @@ const std::array<std::uint8_t, 256>& gamma_table() {
     return table;
 }
 
-std::uint8_t quantize_channel(float v) {
-    const auto& table = gamma_table();
+namespace {
+
+using GammaTable = std::array<std::uint8_t, 256>;
+
+// quantize_channel with the table already at hand: the mappers fetch it once
+// per LED instead of once per channel.
+inline std::uint8_t quantize(const GammaTable& table, float v) {
     if (!(v > 0.0f)) return table[0];  // below 0 or NaN
     if (v >= 1.0f) return table[255];
-    const float index = std::round(v * 255.0f);
-    return table[static_cast<std::size_t>(index)];
+    return table[round_byte_range(v * 255.0f)];
 }
+
+}  // namespace
+
+std::uint8_t quantize_channel(float v) { return quantize(gamma_table(), v); }
 
 std::vector<std::uint8_t> FixtureMapper::to_vec(const LinRgba& colour) const {
     std::array<std::uint8_t, kMaxLedChannels> bytes{};
@@ -61,32 +76,36 @@ std::vector<std::uint8_t> FixtureMapper::to_vec(const LinRgba& colour) const {
 }
 
 std::size_t RgbMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
-    return write_bytes(out, {quantize_channel(c.r * c.a), quantize_channel(c.g * c.a),
-                             quantize_channel(c.b * c.a)});
+    const auto& t = gamma_table();
+    return write_bytes(out, {quantize(t, c.r * c.a), quantize(t, c.g * c.a),
+                             quantize(t, c.b * c.a)});
 }
 std::vector<std::string> RgbMapper::channel_names() const { return {"Red", "Green", "Blue"}; }
 
 std::size_t RgbwMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
-    return write_bytes(out, {quantize_channel(c.r * c.a), quantize_channel(c.g * c.a),
-                             quantize_channel(c.b * c.a), quantize_channel(c.w * c.a)});
+    const auto& t = gamma_table();
+    return write_bytes(out, {quantize(t, c.r * c.a), quantize(t, c.g * c.a),
+                             quantize(t, c.b * c.a), quantize(t, c.w * c.a)});
 }
 std::vector<std::string> RgbwMapper::channel_names() const { return {"Red", "Green", "Blue", "White"}; }
 
 std::size_t RgbWarmColdMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
+    const auto& t = gamma_table();
     float cold = has_own_temperature(c.ct)
                      ? c.ct
                      : (static_cast<float>(kelvin_) - 2700.0f) / 3800.0f;  // 2700 K → 0, 6500 K → 1
     cold = clamp01(cold);
     const float white = c.w * c.a;
-    return write_bytes(out, {quantize_channel(c.r * c.a), quantize_channel(c.g * c.a),
-                             quantize_channel(c.b * c.a), quantize_channel((1.0f - cold) * white),
-                             quantize_channel(cold * white)});
+    return write_bytes(out, {quantize(t, c.r * c.a), quantize(t, c.g * c.a),
+                             quantize(t, c.b * c.a), quantize(t, (1.0f - cold) * white),
+                             quantize(t, cold * white)});
 }
 std::vector<std::string> RgbWarmColdMapper::channel_names() const {
     return {"Red", "Green", "Blue", "Warm White", "Cold White"};
 }
 
 std::size_t BrightnessCctMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
+    const auto& t = gamma_table();
     const float red = c.r * c.a;
     const float blue = c.b * c.a;
     const float brightness =
@@ -98,7 +117,7 @@ std::size_t BrightnessCctMapper::map(const LinRgba& c, std::span<std::uint8_t> o
         temperature = clamp01(blue / (red + blue));  // reddish is warm, bluish cold
     }
     // The temperature channel is linear: no gamma.
-    return write_bytes(out, {quantize_channel(brightness), to_linear_byte(temperature)});
+    return write_bytes(out, {quantize(t, brightness), to_linear_byte(temperature)});
 }
 std::vector<std::string> BrightnessCctMapper::channel_names() const {
     return {"Brightness", "Color Temperature"};
@@ -123,6 +142,10 @@ std::size_t map_led(const FixtureSlice& slice, const LinRgba& colour,
     const std::size_t k = slice.mapper->map(colour, raw);
     const auto& order = slice.color_order;
     const std::size_t group = order.size();
+    if (group == k) {  // the usual case: a permutation of the LED's channels
+        for (std::size_t m = 0; m < k; ++m) out[m] = order[m] < k ? raw[order[m]] : 0;
+        return k;
+    }
     // The mapped bytes are taken in groups of `group`; each order entry picks
     // a byte of its group (0 when outside it). The output is cut at the
     // channel count, so an order of another length never writes past the LED.

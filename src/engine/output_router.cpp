@@ -15,11 +15,10 @@ constexpr std::uint64_t kUdpFailureLogEvery = 60;   // TPM2.net
 
 template <class Map>
 void keep_only_targets(Map& senders, const std::vector<OutputUniverse>& routes) {
-    for (auto it = senders.begin(); it != senders.end();) {
-        const bool used = std::any_of(routes.begin(), routes.end(),
-                                      [&](const OutputUniverse& r) { return r.target == it->first; });
-        it = used ? std::next(it) : senders.erase(it);  // erasing closes the socket
-    }
+    std::set<std::string_view> targets;
+    for (const auto& route : routes) targets.insert(route.target);
+    for (auto it = senders.begin(); it != senders.end();)
+        it = targets.count(it->first) ? std::next(it) : senders.erase(it);  // erasing closes the socket
 }
 
 template <class Sender, class Map>

@@ -1,6 +1,5 @@
 #include "protocol/sacn_packet.hpp"
 
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include <cstring>
 
 #include <fmt/format.h>
+
+#include "util/sha256.hpp"
 
 namespace glowmere::protocol {
 
@@ -53,11 +54,9 @@ std::string to_valid_utf8(std::string_view bytes) {
 }  // namespace
 
 SacnCid derive_sacn_cid_from(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE] = {};
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    const auto digest = util::sha256(text);
     SacnCid cid{};
-    std::copy_n(digest, cid.size(), cid.begin());
+    std::copy_n(digest.begin(), cid.size(), cid.begin());
     cid[6] = static_cast<std::uint8_t>((cid[6] & 0x0F) | 0x40);  // version 4
     cid[8] = static_cast<std::uint8_t>((cid[8] & 0x3F) | 0x80);  // RFC 4122 variant
     return cid;

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "util/os_error.hpp"
+
 namespace glowmere::protocol {
 
 namespace {
@@ -18,9 +20,7 @@ util::Status errno_status() { return util::Err(os_error_text(errno)); }
 }  // namespace
 
 std::string os_error_text(int error_number) {
-    char buffer[256] = {};
-    const char* text = strerror_r(error_number, buffer, sizeof(buffer));
-    return fmt::format("{} (os error {})", text, error_number);
+    return fmt::format("{} (os error {})", util::os_error_text(error_number), error_number);
 }
 
 UdpSocket::~UdpSocket() { close(); }

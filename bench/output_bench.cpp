@@ -1,0 +1,189 @@
+// Frame cost of the output step for 10k, 100k and 200k RGB LEDs (59, 589 and
+// 1177 universes of 170 LEDs): mapping alone, mapping plus packet building,
+// and the whole step with sends to loopback sinks, side by side. The
+// "allocs/frame" counter comes from the replaced operator new below.
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/output_router.hpp"
+#include "protocol/artnet_packet.hpp"
+#include "protocol/sacn_packet.hpp"
+#include "util/log.hpp"
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace glowmere;
+using engine::LinRgba;
+
+constexpr std::size_t kLedsPerUniverse = 170;  // 510 of 512 channels
+
+// A bound socket on 127.0.0.1 that never reads: the kernel drops what does
+// not fit, the sender's cost is the same.
+class LoopbackSink {
+public:
+    LoopbackSink() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        socklen_t n = sizeof(a);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        target_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    }
+    ~LoopbackSink() { ::close(fd_); }
+    const std::string& target() const { return target_; }
+
+private:
+    int fd_ = -1;
+    std::string target_;
+};
+
+std::vector<LinRgba> make_pixels(std::size_t n) {
+    std::vector<LinRgba> pixels(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i % 997) / 997.0f;
+        pixels[i] = {t, 1.0f - t, 0.5f * t, 1.0f, 0.0f, 0.5f};
+    }
+    return pixels;
+}
+
+std::vector<engine::OutputUniverse> make_routes(std::size_t leds, const std::string& target,
+                                                engine::OutputProtocol protocol) {
+    std::vector<engine::OutputUniverse> routes;
+    for (std::size_t start = 0, u = 1; start < leds; start += kLedsPerUniverse, ++u) {
+        engine::OutputUniverse route;
+        route.target = target;
+        route.universe = static_cast<std::uint16_t>(u);
+        route.protocol = protocol;
+        engine::FixtureSlice slice;
+        slice.mapper = engine::create_fixture_mapper(project::LedType::RGB, 0);
+        slice.pixel_start = start;
+        slice.pixel_count = std::min(kLedsPerUniverse, leds - start);
+        slice.color_order = {1, 0, 2};  // GRB strips are common
+        route.slices.push_back(std::move(slice));
+        routes.push_back(std::move(route));
+    }
+    return routes;
+}
+
+void report(benchmark::State& state, std::size_t universes, long allocations) {
+    state.counters["universes"] = static_cast<double>(universes);
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+
+void BM_MapOnly(benchmark::State& state) {
+    const auto leds = static_cast<std::size_t>(state.range(0));
+    const auto pixels = make_pixels(leds);
+    const auto routes = make_routes(leds, "127.0.0.1:1", engine::OutputProtocol::ArtNet);
+    engine::DmxUniverse universe{};
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        for (const auto& route : routes) {
+            universe.fill(0);
+            engine::map_fixtures_to_dmx(route.slices, pixels, universe);
+            benchmark::DoNotOptimize(universe.data());
+        }
+    }
+    report(state, routes.size(), g_allocations.load() - before);
+}
+
+void BM_MapAndBuildArtDmx(benchmark::State& state) {
+    const auto leds = static_cast<std::size_t>(state.range(0));
+    const auto pixels = make_pixels(leds);
+    const auto routes = make_routes(leds, "127.0.0.1:1", engine::OutputProtocol::ArtNet);
+    engine::DmxUniverse universe{};
+    protocol::ArtDmxPacket packet{};
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        for (const auto& route : routes) {
+            universe.fill(0);
+            engine::map_fixtures_to_dmx(route.slices, pixels, universe);
+            (void)protocol::write_artdmx_packet(route.universe, 1, universe, packet);
+            benchmark::DoNotOptimize(packet.data());
+        }
+    }
+    report(state, routes.size(), g_allocations.load() - before);
+}
+
+void BM_MapAndBuildSacn(benchmark::State& state) {
+    const auto leds = static_cast<std::size_t>(state.range(0));
+    const auto pixels = make_pixels(leds);
+    const auto routes = make_routes(leds, "127.0.0.1:1", engine::OutputProtocol::Sacn);
+    const auto cid = protocol::derive_sacn_cid();
+    engine::DmxUniverse universe{};
+    protocol::SacnPacket packet{};
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        for (const auto& route : routes) {
+            universe.fill(0);
+            engine::map_fixtures_to_dmx(route.slices, pixels, universe);
+            protocol::write_sacn_packet(cid, protocol::kSacnSourceName, 100, 0, route.universe, universe, packet);
+            benchmark::DoNotOptimize(packet.data());
+        }
+    }
+    report(state, routes.size(), g_allocations.load() - before);
+}
+
+void run_output_step(benchmark::State& state, engine::OutputProtocol protocol) {
+    const auto leds = static_cast<std::size_t>(state.range(0));
+    const auto pixels = make_pixels(leds);
+    LoopbackSink sink;
+    engine::OutputConfig config;
+    auto routes = make_routes(leds, sink.target(), protocol);
+    const std::size_t universes = routes.size();
+    if (protocol == engine::OutputProtocol::ArtNet) config.artnet_universes = std::move(routes);
+    else config.sacn_universes = std::move(routes);
+    engine::OutputRouter router;
+    router.apply_config(std::move(config));
+    router.send_frame(pixels, 1);  // warm up
+    std::uint64_t frame = 2;
+    const long before = g_allocations.load();
+    for (auto _ : state) router.send_frame(pixels, frame++);
+    report(state, universes, g_allocations.load() - before);
+}
+
+void BM_OutputStepArtNet(benchmark::State& state) { run_output_step(state, engine::OutputProtocol::ArtNet); }
+void BM_OutputStepSacn(benchmark::State& state) { run_output_step(state, engine::OutputProtocol::Sacn); }
+
+void led_counts(benchmark::internal::Benchmark* b) {
+    b->Arg(10'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_MapOnly)->Apply(led_counts);
+BENCHMARK(BM_MapAndBuildArtDmx)->Apply(led_counts);
+BENCHMARK(BM_MapAndBuildSacn)->Apply(led_counts);
+BENCHMARK(BM_OutputStepArtNet)->Apply(led_counts);
+BENCHMARK(BM_OutputStepSacn)->Apply(led_counts);
+
+}  // namespace
