@@ -37,6 +37,25 @@ inline double rem1(double x) { return x - std::trunc(x); }
 // always gives the same value in [0, 1), so frames can be rendered in any order.
 inline double sine_hash(double x) { return fract(43758.5453 * std::sin(12.9898 * x + 78.233)); }
 
+// std::fmod(a, m) for a divisor m with few significant bits (360, 3, 2),
+// bit for bit, without the slow library call in the common range: the
+// quotient is cut toward zero, and q * m is exact, so a - q * m is the exact
+// remainder once q is right.
+inline double fmod_small_divisor(double a, double m) {
+    const double q = std::trunc(a / m);
+    if (!(std::fabs(q) < 0x1p40)) return std::fmod(a, m);  // NaN, infinities, huge values
+    double r = a - q * m;
+    // The rounded division can be one off; step back into the remainder's range.
+    if (a >= 0.0) {
+        if (r < 0.0) r = a - (q - 1.0) * m;
+        else if (r >= m) r = a - (q + 1.0) * m;
+    } else {
+        if (r > 0.0) r = a - (q + 1.0) * m;
+        else if (r <= -m) r = a - (q - 1.0) * m;
+    }
+    return r == 0.0 ? std::copysign(0.0, a) : r;
+}
+
 // Clamp to [0, 1] written as comparisons, so NaN passes through unchanged.
 inline double clamp01(double x) { return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x); }
 inline float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }

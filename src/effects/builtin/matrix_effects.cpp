@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "effects/builtin/effect_math.hpp"
+#include "effects/builtin/fast_trig.hpp"
 #include "effects/color.hpp"
 
 namespace glowmere::effects::builtin {
@@ -27,7 +28,7 @@ ParameterDefinition mode_param(std::string_view description) {
 }
 
 // Hue in degrees wrapped into [0, 360) with the truncated remainder.
-inline double wrap_hue(double h) { return std::fmod(std::fmod(h, 360.0) + 360.0, 360.0); }
+inline double wrap_hue(double h) { return fmod_small_divisor(fmod_small_divisor(h, 360.0) + 360.0, 360.0); }
 
 }  // namespace
 
@@ -56,7 +57,7 @@ void MatrixTestEffect::render(const engine::RenderContext& ctx, const ParameterM
             break;
         case 1:
             for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
-                const double hue = std::fmod((x + y) * 0.5 * 360.0 + 60.0 * t, 360.0);
+                const double hue = fmod_small_divisor((x + y) * 0.5 * 360.0 + 60.0 * t, 360.0);
                 out[i] = hsv_to_rgb(static_cast<float>(hue), 1.0f, 1.0f);
             });
             break;
@@ -104,19 +105,28 @@ void Plasma2dEffect::render(const engine::RenderContext& ctx, const ParameterMap
                  t03 = 0.3 * t, t08 = 0.8 * t;
     const double offset = 2.0 * k + 4.0;
     const double span = 2.0 * offset;
+    // The two waves that depend on y alone are kept while y repeats (a row of
+    // a matrix): same values, fewer sines.
+    double last_w = std::nan("");
+    double s2 = 0.0, row_cos = 0.0;
     for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
         const double u = x * c;
         const double w = y * c;
+        if (!(w == last_w)) {
+            s2 = fast_sin(2.5 * w + t09);
+            row_cos = fast_cos(3.0 * w + t);
+            last_w = w;
+        }
         const double du = u / c - 0.5;
         const double dw = w / c - 0.5;
         const double rho = std::sqrt(du * du + dw * dw);
-        const double s1 = std::sin(2.5 * u + t13);
-        const double s2 = std::sin(2.5 * w + t09);
-        const double s3 = std::sin(1.8 * (u + w) + t07);
-        const double s4 = std::sin(8.0 * rho - t15);
-        const double s5 = k * std::cos(3.0 * w + t) * std::sin(1.5 * u - 2.0 * w + t05);
-        const double s6 = k * std::sin(2.0 * u - t03) * std::cos(4.0 * rho + t08);
-        const double hue = std::fmod((s1 + s2 + s3 + s4 + s5 + s6 + offset) / span * 360.0, 360.0);
+        const double s1 = fast_sin(2.5 * u + t13);
+        const double s3 = fast_sin(1.8 * (u + w) + t07);
+        const double s4 = fast_sin(8.0 * rho - t15);
+        const double s5 = k * row_cos * fast_sin(1.5 * u - 2.0 * w + t05);
+        const double s6 = k * fast_sin(2.0 * u - t03) * fast_cos(4.0 * rho + t08);
+        const double hue =
+            fmod_small_divisor((s1 + s2 + s3 + s4 + s5 + s6 + offset) / span * 360.0, 360.0);
         out[i] = hsv_to_rgb(static_cast<float>(hue), sat, bri);
     });
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/builtin/effect_math.hpp"
+#include "effects/builtin/fast_trig.hpp"
 #include "effects/color.hpp"
 
 namespace glowmere::effects::builtin {
@@ -211,11 +212,11 @@ void PlasmaEffect::render(const engine::RenderContext& ctx, const ParameterMap& 
     for (std::size_t i = 0; i < n; ++i) {
         const double x = double(positions[i]) * scale;
         // 6.28 and 3.14 are the two-digit constants of the pattern, not 2 pi and pi.
-        const double s1 = std::sin(x * 6.28 + k1);
-        const double s2 = std::sin(2.0 * (x * 3.14) + k2);
-        const double s3 = std::sin(std::sin(x * 4.0 + k3) + k4);
+        const double s1 = fast_sin(x * 6.28 + k1);
+        const double s2 = fast_sin(2.0 * (x * 3.14) + k2);
+        const double s3 = fast_sin(fast_sin(x * 4.0 + k3) + k4);
         const double u = (s3 + (s2 + s1) + 3.0) / 6.0;
-        const float h = static_cast<float>(std::fmod(u * 360.0, 360.0));
+        const float h = static_cast<float>(fmod_small_divisor(u * 360.0, 360.0));
         out[i] = hsv_to_rgb(h, sat, bri);
     }
 }

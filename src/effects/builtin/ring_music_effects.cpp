@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "effects/builtin/effect_math.hpp"
+#include "effects/builtin/fast_trig.hpp"
 #include "effects/color.hpp"
 
 namespace glowmere::effects::builtin {
@@ -65,11 +66,11 @@ void RingWaves2dEffect::render(const engine::RenderContext& ctx, const Parameter
         for (std::int64_t s = 0; s < count; ++s) {
             const double dx = x - sx[s];
             const double dy = y - sy[s];
-            const double wave = std::sin(k * std::sqrt(dx * dx + dy * dy) - five_t + ring[s]);
+            const double wave = fast_sin(k * std::sqrt(dx * dx + dy * dy) - five_t + ring[s]);
             if (wave > 0.0) sum += wave * std::sqrt(wave) / n;  // only crests count
         }
         const double v = clamp01(1.8 * sum);
-        double hue = std::fmod(120.0 * v + hue_offset + 360.0, 360.0);
+        double hue = fmod_small_divisor(120.0 * v + hue_offset + 360.0, 360.0);
         if (hue < 0.0) hue += 360.0;
         out[i] = hsv_to_rgb(static_cast<float>(hue), static_cast<float>(0.7 + 0.3 * v),
                             static_cast<float>(v * v));

@@ -159,7 +159,7 @@ void RainbowEffect::render(const engine::RenderContext& ctx, const ParameterMap&
     for (std::size_t i = 0; i < n; ++i) {
         double x = positions[i];
         if (mirror) x = std::fabs(2.0 * x - 1.0);
-        const float h = static_cast<float>(std::fmod(x * 360.0 * segments + shift, 360.0));
+        const float h = static_cast<float>(fmod_small_divisor(x * 360.0 * segments + shift, 360.0));
         out[i] = hsv_to_rgb(h, 1.0f, 1.0f);
     }
 }

@@ -1,0 +1,120 @@
+// ns per LED of each built-in effect at three sizes, with a count of the
+// allocations made inside render (expected: none).
+//
+// Strip effects render a strip; the five matrix effects a square-ish grid of
+// the same LED count. The music effect gets an audio snapshot with a beat.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "effects/builtin/register_builtin_effects.hpp"
+#include "effects/lin_rgba.hpp"
+#include "engine/render_context.hpp"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+// Counts every allocation of the bench binary.
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace fx = glowmere::effects;
+namespace engine = glowmere::engine;
+
+bool is_matrix_effect(std::string_view id) {
+    return id == "matrix_test" || id == "plasma2d" || id == "regenbogen2d" || id == "welle2d" ||
+           id == "ringwellen2d";
+}
+
+// w x h with w * h == n, w >= h, as square as n allows.
+std::pair<std::size_t, std::size_t> grid_shape(std::size_t n) {
+    std::size_t h = 1;
+    for (std::size_t d = 1; d * d <= n; ++d) {
+        if (n % d == 0) h = d;
+    }
+    return {n / h, h};
+}
+
+engine::RenderContext make_context(std::size_t n, bool matrix) {
+    engine::RenderContext ctx;
+    auto line = std::make_shared<std::vector<float>>(n);
+    for (std::size_t i = 0; i < n; ++i) (*line)[i] = n == 1 ? 0.0f : float(i) / float(n - 1);
+    ctx.positions_1d = line;
+    auto grid = std::make_shared<std::vector<engine::Position2D>>();
+    if (matrix) {
+        const auto [w, h] = grid_shape(n);
+        grid->reserve(n);
+        for (std::size_t row = 0; row < h; ++row) {
+            for (std::size_t col = 0; col < w; ++col) {
+                grid->push_back({w == 1 ? 0.0f : float(col) / float(w - 1),
+                                 h == 1 ? 0.0f : float(row) / float(h - 1)});
+            }
+        }
+        ctx.matrix_breite = w;
+        ctx.matrix_hoehe = h;
+    }
+    ctx.positions = grid;
+    ctx.led_count = n;
+    ctx.time = 1.234;
+    ctx.delta = 1.0 / 60.0;
+    ctx.audio = glowmere::audio::AudioLevels{0.4f, 0.3f, 0.2f, 0.5f, {}, true};
+    return ctx;
+}
+
+void BM_Effect(benchmark::State& state, const fx::BuiltinEffectEntry* entry) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    auto ctx = make_context(n, is_matrix_effect(entry->id));
+    const fx::EffectPtr effect = entry->make();
+    const fx::ParameterMap params;  // every parameter at its default
+    std::vector<fx::LinRgba> out(n, fx::kBlankPixel);
+    effect->render(ctx, params, out);  // warm up
+
+    const long before = g_allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        ctx.time += 1.0 / 60.0;
+        effect->render(ctx, params, out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    const long allocations = g_allocations.load(std::memory_order_relaxed) - before;
+
+    // Seconds per LED; printed with an SI prefix ("12.3n" is 12.3 ns).
+    state.counters["t/LED"] = benchmark::Counter(
+        static_cast<double>(n),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs"] = static_cast<double>(allocations);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(n));
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+    for (const auto& entry : fx::builtin_effects()) {
+        benchmark::RegisterBenchmark(("effect/" + std::string(entry.id)).c_str(), BM_Effect,
+                                     &entry)
+            ->Arg(170)
+            ->Arg(16384)
+            ->Arg(131072)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+}  // namespace
