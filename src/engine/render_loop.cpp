@@ -67,6 +67,17 @@ void RenderLoopState::refresh_audio_snapshot() {
     audio_snapshot = cell.levels;
 }
 
+namespace {
+
+// Stands in when no shell was given: events and preview frames go nowhere.
+class DiscardingShell final : public platform::Shell {
+public:
+    void emit_event(std::string_view, std::string) override {}
+    bool send_channel(platform::ChannelId, std::span<const std::uint8_t>) override { return false; }
+};
+
+}  // namespace
+
 RenderLoop::RenderLoop(RenderReceiver receiver, RenderLoopOptions options)
     : pacer_([&]() -> platform::Clock& {
           if (!options.clock) options.clock = std::make_shared<platform::SystemClock>();
@@ -74,7 +85,7 @@ RenderLoop::RenderLoop(RenderReceiver receiver, RenderLoopOptions options)
       }(),
              kDefaultTargetFps) {
     state_.receiver = std::move(receiver);
-    state_.shell = std::move(options.shell);
+    state_.shell = options.shell ? std::move(options.shell) : std::make_shared<DiscardingShell>();
     state_.clock = std::move(options.clock);
     state_.audio_source = std::move(options.audio_source);
     const auto now = state_.clock->now();

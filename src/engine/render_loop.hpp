@@ -22,7 +22,7 @@
 namespace glowmere::engine {
 
 struct RenderLoopOptions {
-    std::shared_ptr<platform::Shell> shell;  // events and the preview channel (required)
+    std::shared_ptr<platform::Shell> shell;  // events and the preview channel (none: discarded)
     std::shared_ptr<platform::Clock> clock;  // the monotonic clock; SystemClock when null
     audio::SharedAudioLevels audio_source;   // initial audio source; SetAudioSource replaces it
 };

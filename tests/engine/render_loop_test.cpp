@@ -286,3 +286,20 @@ TEST_F(RenderLoopTest, WarmFramesAllocateNothing) {
     frames(30);  // no event falls into these frames
     EXPECT_EQ(glowmere::testing::allocation_count(), before);
 }
+
+TEST_F(RenderLoopTest, PerformanceLineOnlyWithDebugLogging) {
+    auto sink = std::make_shared<log::CaptureSink>();
+    log::install_sink(sink, log::Level::Debug, true);
+    apply_outputs();
+    start_solid("slot-1", {1, 0, 0, 1, 0, 0.5f});
+    frames(61);
+    log::remove_sink();
+    std::vector<std::string> perf;
+    for (const auto& r : sink->records())
+        if (r.message.rfind("[PERF]", 0) == 0) perf.push_back(r.message);
+    ASSERT_EQ(perf.size(), 1u);
+    // Fake time: every step takes 0 ms; 61 frames fall into the first second.
+    EXPECT_EQ(perf[0],
+              "[PERF] fps=61.0/60 frame=0.00ms | render=0.00 preview=0.00 output=0.00 | leds=6 artnet_uni=2 "
+              "sacn_uni=0 udp=1");
+}
