@@ -55,6 +55,7 @@ void Writer::before_value() {
 }
 
 void Writer::close(char bracket) {
+    if (levels_.empty()) return;  // unbalanced end_*: nothing open to close
     const bool empty = levels_.back().empty;
     levels_.pop_back();
     if (!empty && layout_ == Layout::Indented) newline(base_depth_ + levels_.size());
@@ -149,13 +150,16 @@ Writer& Writer::value(const Value& v) {
             for (const Value& item : v.items()) value(item);
             return end_array();
         case Kind::Object: {
-            // Generic values list their keys in byte order; a stable sort
-            // keeps repeated keys of a parsed tree in their text order.
+            // Generic values list their keys in byte order; repeated keys of
+            // a parsed tree keep their text order (members lie in one vector,
+            // so their addresses give that order).
             std::vector<const Member*> sorted;
             sorted.reserve(v.members().size());
             for (const Member& m : v.members()) sorted.push_back(&m);
-            std::stable_sort(sorted.begin(), sorted.end(),
-                             [](const Member* a, const Member* b) { return a->key < b->key; });
+            std::sort(sorted.begin(), sorted.end(), [](const Member* a, const Member* b) {
+                const int c = a->key.compare(b->key);
+                return c != 0 ? c < 0 : a < b;
+            });
             begin_object();
             for (const Member* m : sorted) {
                 key(m->key);

@@ -13,14 +13,17 @@
 // `value(const Value&)` writes a tree with object keys in byte order.
 // Type-directed writing: write_value(Writer&, const T&) for bool, integers,
 // float (f32 text), double (f64 text), texts, std::optional (null when empty),
-// std::vector (array), Value; records add their own overload in their
+// std::vector (array), string-keyed maps (object, in the map's iteration
+// order), Value; records add their own overload in their
 // namespace (found by argument-dependent lookup).
 
 #include <concepts>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "json/value.hpp"
@@ -103,6 +106,24 @@ void write_value(Writer& w, const std::vector<T>& items) {
     w.begin_array();
     for (const auto& item : items) write_value(w, item);
     w.end_array();
+}
+
+template <class MapT>
+void write_map(Writer& w, const MapT& map) {
+    w.begin_object();
+    for (const auto& [k, v] : map) {
+        w.key(k);
+        write_value(w, v);
+    }
+    w.end_object();
+}
+template <class T, class C, class A>
+void write_value(Writer& w, const std::map<std::string, T, C, A>& map) {
+    write_map(w, map);
+}
+template <class T, class H, class E, class A>
+void write_value(Writer& w, const std::unordered_map<std::string, T, H, E, A>& map) {
+    write_map(w, map);
 }
 
 template <class T>

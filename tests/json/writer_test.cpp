@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -131,4 +132,7 @@ TEST(JsonWriter, WrittenTextsReadBackEqual) {
     EXPECT_EQ(json::to_text(json::Value::object(), json::Layout::Indented), "{}");
     EXPECT_EQ(json::to_json_text(std::vector<std::vector<int>>{{}, {1}}, json::Layout::Indented),
               "[\n  [],\n  [\n    1\n  ]\n]");
+    EXPECT_EQ(json::to_json_text(std::map<std::string, std::optional<double>>{{"b", 2.0}, {"a", {}}},
+                                 json::Layout::Compact),
+              R"({"a":null,"b":2.0})");
 }
