@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/parameter_getters.hpp"
+#include "support/allocation_counter.hpp"
 
 namespace fx = glowmere::effects;
 
@@ -56,4 +57,20 @@ TEST(ParameterMap, InsertReplacesEarlierValue) {
     fx::insert_parameter_value(map, "speed", 2.0);
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(map.at("speed"), fx::ParameterValue(2.0));
+}
+
+TEST(ParameterGetters, LookupsAllocateNothing) {
+    fx::ParameterMap map;
+    // Longer than any short-string buffer, so a temporary key would allocate.
+    const std::string long_id = "geschwindigkeit_der_zweiten_welle";
+    fx::insert_parameter_value(map, long_id, 1.5);
+    const long before = glowmere::testing::allocation_count();
+    double sum = 0.0;
+    for (int i = 0; i < 100; ++i) {
+        sum += fx::param_get_f64(map, long_id).value_or(0.0);
+        sum += fx::param_get_f64(map, "noch_ein_ziemlich_langer_parameter").value_or(0.0);
+        sum += fx::param_get_enum(map, long_id).has_value() ? 1.0 : 0.0;
+    }
+    EXPECT_EQ(glowmere::testing::allocation_count(), before);
+    EXPECT_EQ(sum, 150.0);
 }
