@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/instantiate_effect.hpp"
 #include "effects/parameter_getters.hpp"
 
@@ -84,4 +85,18 @@ TEST(InstantiateEffect, UnknownBuiltInQuotesTheIdAsSpelt) {
         ASSERT_FALSE(made.ok());
         EXPECT_EQ(made.error(), "Unbekannter Built-in-Effekt: '" + id + "'");
     }
+}
+
+TEST(InstantiateEffect, EveryRegisteredBuiltInGetsItsOwnParameters) {
+    fx::EffectRegistry registry;
+    fx::register_builtin_effects(registry);
+    ASSERT_EQ(registry.size(), 22u);
+    for (const auto& entry : fx::builtin_effects()) {
+        auto made = fx::instantiate_effect(registry, builtin_definition(std::string(entry.id)));
+        ASSERT_TRUE(made.ok()) << entry.id << ": " << made.error();
+        EXPECT_EQ((*made)->definition().parameter, entry.make()->parameters()) << entry.id;
+        EXPECT_FALSE((*made)->take_error().has_value());
+    }
+    EXPECT_EQ(fx::instantiate_effect(registry, builtin_definition("Regenbogen")).error(),
+              "Unbekannter Built-in-Effekt: 'Regenbogen'");
 }
