@@ -10,6 +10,12 @@ json::Status read_project_sequences(const json::Value& value, ProjectSequenceLis
     return json::ok();
 }
 
+json::Status read_cue_sequence(const json::Value& value, ProjectSequence& out) {
+    if (!value.is_object() && !value.is_array()) return util::Err(json::invalid_type(value, "struct Sequence"));
+    out = value;
+    return json::ok();
+}
+
 void write_value_in_order(json::Writer& w, const json::Value& v) {
     switch (v.kind()) {
         case json::Kind::Array:

@@ -20,6 +20,10 @@ using ProjectSequenceList = std::vector<ProjectSequence>;
 // The value must be a JSON array ("invalid type: …, expected a sequence").
 json::Status read_project_sequences(const json::Value& value, ProjectSequenceList& out);
 
+// A show cue's `sequence`: an object, or the positional array form
+// ("invalid type: …, expected struct Sequence" otherwise).
+json::Status read_cue_sequence(const json::Value& value, ProjectSequence& out);
+
 // Writes the list as an array at the writer's current level.
 void write_project_sequences(json::Writer& w, const ProjectSequenceList& sequences);
 
