@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <stdexcept>
 
 #include "effects/lua/parallel_runs.hpp"
+#include "effects/lua/run_pool.hpp"
 
 namespace fl = glowmere::effects::lua;
 using glowmere::util::Err;
@@ -29,22 +32,47 @@ TEST(LuaParallelRuns, SplitsIntoCeilingSizedConsecutiveRuns) {
     EXPECT_EQ(split(65536, 2), (std::vector<fl::Run>{{0, 32768}, {32768, 32768}}));
 }
 
-TEST(LuaParallelRuns, EveryRunIsRenderedOnItsOwnThreadAndJoined) {
+TEST(LuaParallelRuns, EveryRunIsRenderedOnceBeforeReturning) {
     const auto runs_vec = split(1024, 8);
     std::array<fl::Run, fl::kMaxStates> runs;
     std::copy(runs_vec.begin(), runs_vec.end(), runs.begin());
-    std::array<std::thread::id, fl::kMaxStates> threads{};
+    std::array<std::atomic<int>, fl::kMaxStates> calls{};
     std::array<fl::Run, fl::kMaxStates> seen{};
     auto error = fl::render_runs_on_workers(runs, 8, [&](std::size_t k, fl::Run run) -> Status {
-        threads[k] = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         seen[k] = run;
+        ++calls[k];
         return Ok();
     });
     EXPECT_FALSE(error.has_value());
     EXPECT_EQ(seen, runs);
-    for (std::size_t k = 0; k < 8; ++k) {
-        EXPECT_NE(threads[k], std::this_thread::get_id());
-        for (std::size_t j = 0; j < k; ++j) EXPECT_NE(threads[j], threads[k]);
+    for (const auto& c : calls) EXPECT_EQ(c.load(), 1);
+}
+
+TEST(LuaRunPool, FinishesEveryJobWhateverTheWorkerCount) {
+    // No workers: the caller takes every run. Several callers at once share
+    // the workers and each waits only for its own runs.
+    for (std::size_t workers : {0u, 1u, 3u}) {
+        fl::RunPool pool(workers);
+        EXPECT_EQ(pool.worker_count(), workers);
+        std::array<std::atomic<int>, 4 * 8> hits{};
+        std::vector<std::thread> callers;
+        for (std::size_t c = 0; c < 4; ++c) {
+            callers.emplace_back([&, c] {
+                struct Ctx {
+                    std::array<std::atomic<int>, 32>* hits;
+                    std::size_t base;
+                } ctx{&hits, c * 8};
+                for (int frame = 0; frame < 50; ++frame) {
+                    pool.run(8, [](void* p, std::size_t k) {
+                        auto& x = *static_cast<Ctx*>(p);
+                        ++(*x.hits)[x.base + k];
+                    }, &ctx);
+                }
+            });
+        }
+        for (auto& t : callers) t.join();
+        for (const auto& h : hits) EXPECT_EQ(h.load(), 50) << workers << " workers";
     }
 }
 

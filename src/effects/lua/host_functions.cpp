@@ -22,9 +22,11 @@ thread_local SliceBinding t_binding;
 // The LED index argument: a non-negative integer, or a number (or numeric
 // text) cut toward zero that lies above -1 and below 2^64.
 std::uint64_t check_index(lua_State* L, int arg) {
+    // Integers, whole floats and texts holding either convert here; the
+    // float path below would give them the same index.
     int is_int = 0;
     const lua_Integer whole = lua_tointegerx(L, arg, &is_int);
-    if (is_int && lua_type(L, arg) == LUA_TNUMBER) {
+    if (is_int) {
         if (whole < 0) luaL_argerror(L, arg, lua_pushfstring(L, "LED index %I is negative", whole));
         return static_cast<std::uint64_t>(whole);
     }

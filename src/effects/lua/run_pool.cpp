@@ -1,0 +1,104 @@
+#include "effects/lua/run_pool.hpp"
+
+#include <system_error>
+
+#include "effects/lua/parallel_runs.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::effects::lua {
+
+RunPool& RunPool::shared() {
+    // Never destroyed: a frame rendered during process exit must not find
+    // its pool gone.
+    static RunPool* pool = new RunPool(kMaxStates - 1);
+    return *pool;
+}
+
+RunPool::RunPool(std::size_t workers) {
+    workers_.reserve(workers);
+    for (std::size_t i = 0; i < workers; ++i) {
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error& e) {
+            // Fewer workers only means the callers take more runs themselves.
+            log::warn("lua", "Lua worker thread could not be started: {}", e.what());
+            break;
+        }
+    }
+}
+
+RunPool::~RunPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    work_ready_.notify_all();
+    for (auto& worker : workers_) worker.join();
+}
+
+bool RunPool::claim(Job*& job, std::size_t& index) {
+    while (head_ != nullptr) {
+        Job* front = head_;
+        if (front->next < front->count) {
+            job = front;
+            index = front->next++;
+            if (front->next == front->count) unlink(front);
+            return true;
+        }
+        unlink(front);
+    }
+    return false;
+}
+
+void RunPool::unlink(Job* job) {
+    Job* prev = nullptr;
+    for (Job* j = head_; j != nullptr; prev = j, j = j->next_job) {
+        if (j != job) continue;
+        (prev == nullptr ? head_ : prev->next_job) = j->next_job;
+        if (tail_ == j) tail_ = prev;
+        j->next_job = nullptr;
+        return;
+    }
+}
+
+void RunPool::finish(Job* job) {
+    if (++job->done == job->count) job_done_.notify_all();
+}
+
+void RunPool::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_ready_.wait(lock, [this] { return stopping_ || head_ != nullptr; });
+        if (stopping_) return;
+        Job* job = nullptr;
+        std::size_t index = 0;
+        if (!claim(job, index)) continue;
+        lock.unlock();
+        job->task(job->context, index);
+        lock.lock();
+        finish(job);  // the job may be gone once the lock is released
+    }
+}
+
+void RunPool::run(std::size_t count, Task task, void* context) {
+    if (count == 0) return;
+    Job job{task, context, count};
+    std::unique_lock lock(mutex_);
+    (tail_ == nullptr ? head_ : tail_->next_job) = &job;
+    tail_ = &job;
+    lock.unlock();
+    work_ready_.notify_all();
+    lock.lock();
+    // Take this job's runs while any are left, then wait for the workers'.
+    while (job.next < job.count) {
+        const std::size_t index = job.next++;
+        if (job.next == job.count) unlink(&job);
+        lock.unlock();
+        task(context, index);
+        lock.lock();
+        finish(&job);
+    }
+    job_done_.wait(lock, [&job] { return job.done == job.count; });
+}
+
+}  // namespace glowmere::effects::lua
