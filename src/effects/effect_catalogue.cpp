@@ -31,4 +31,14 @@ std::vector<EffectCatalogEntry> builtin_effect_catalogue() {
     };
 }
 
+void write_value(json::Writer& w, const EffectCatalogEntry& entry) {
+    w.begin_object();
+    w.member("id", entry.id).member("name", entry.name).member("beschreibung", entry.beschreibung);
+    w.end_object();
+}
+
+std::string builtin_effect_catalogue_json(json::Layout layout) {
+    return json::to_json_text(builtin_effect_catalogue(), layout);
+}
+
 }  // namespace glowmere::effects

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "json/writer.hpp"
+
 namespace glowmere::effects {
 
 // One entry of the list of built-in effects shown to users and assistants.
@@ -17,5 +19,12 @@ struct EffectCatalogEntry {
 // The 22 entries in catalogue order (not the registration order), built
 // afresh on each call.
 std::vector<EffectCatalogEntry> builtin_effect_catalogue();
+
+// JSON form of one entry: {"id", "name", "beschreibung"} in this order.
+void write_value(json::Writer& w, const EffectCatalogEntry& entry);
+
+// The whole catalogue as a JSON array: compact for `list_effects` results,
+// indented for assistants.
+std::string builtin_effect_catalogue_json(json::Layout layout);
 
 }  // namespace glowmere::effects

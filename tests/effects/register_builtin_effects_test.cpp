@@ -7,6 +7,8 @@
 #include "effect_test_support.hpp"
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/effect_registry.hpp"
+#include "effects/instantiate_effect.hpp"
+#include "support/allocation_counter.hpp"
 
 namespace fx = glowmere::effects;
 namespace engine = glowmere::engine;
@@ -48,11 +50,7 @@ const Identity kEffects[] = {
      "Overlapping ring waves from moving source points for LED matrices"},
 };
 
-std::vector<std::string> registered_ids() {
-    std::vector<std::string> ids;
-    for (const auto& e : fx::builtin_effects()) ids.emplace_back(e.id);
-    return ids;
-}
+const fx::ParameterMap kNoParams;
 
 // A context that is a matrix (2-D list) or a strip (empty 2-D list), with an
 // audio snapshot so the music effect lights up too.
@@ -93,6 +91,25 @@ TEST(RegisterBuiltinEffects, FillsTheRegistryWithOneFactoryPerId) {
     // Filling again (or a second registry) gives the same entries.
     fx::register_builtin_effects(registry);
     EXPECT_EQ(registry.size(), 22u);
+}
+
+// A definition naming a built-in effect becomes an instance that renders as
+// the effect does and carries the effect's own parameter list.
+TEST(RegisterBuiltinEffects, InstancesFromDefinitionsRenderTheEffect) {
+    fx::EffectRegistry registry;
+    fx::register_builtin_effects(registry);
+    for (const auto& e : fx::builtin_effects()) {
+        fx::EffectDefinition def;
+        def.id = "def-" + std::string(e.id);
+        def.computation = fx::BuiltInComputation{std::string(e.id)};
+        auto made = fx::instantiate_effect(registry, def);
+        ASSERT_TRUE(made.ok()) << e.id << ": " << made.error();
+        EXPECT_EQ((*made)->definition().parameter, e.make()->parameters()) << e.id;
+        const auto ctx = busy_context(30, true);
+        std::vector<fx::LinRgba> via_instance(30);
+        (*made)->render(ctx, {}, via_instance);
+        EXPECT_EQ(via_instance, render_effect(e.id, ctx)) << e.id;
+    }
 }
 
 TEST(RegisterBuiltinEffects, ParametersAreFreshEqualLists) {
@@ -154,5 +171,38 @@ TEST(RegisterBuiltinEffects, RendersArePureFunctionsOfTheirInputs) {
         EXPECT_EQ(a, b);
         one->render(ctx, {}, scratch);
         EXPECT_EQ(a, scratch);
+    }
+}
+
+// Once warm, a render allocates nothing: no per-LED or per-frame heap use,
+// parameters given or not.
+TEST(RegisterBuiltinEffects, RenderAllocatesNothing) {
+    const long probe = glowmere::testing::allocation_count();
+    ::operator delete(::operator new(16));
+    ASSERT_EQ(glowmere::testing::allocation_count() - probe, 1) << "the counter sees allocations";
+
+    const auto given = params({{"geschwindigkeit", 2.0},
+                               {"farbe", rgb(0.2f, 0.4f, 0.6f)},
+                               {"muster", fx::EnumValue{"zufall"}},
+                               {"modus", 3.0},
+                               {"quellen", std::int64_t{6}},
+                               {"segmente", std::int64_t{4}},
+                               {"spiegel", true}});
+    for (const auto& e : fx::builtin_effects()) {
+        const auto effect = e.make();
+        for (bool matrix : {false, true}) {
+            auto ctx = busy_context(64, matrix);
+            std::vector<fx::LinRgba> out(64);
+            for (const fx::ParameterMap* p : {&kNoParams, &given}) {
+                effect->render(ctx, *p, out);
+                const long before = glowmere::testing::allocation_count();
+                for (int frame = 0; frame < 3; ++frame) {
+                    ctx.time += 0.1;
+                    effect->render(ctx, *p, out);
+                }
+                EXPECT_EQ(glowmere::testing::allocation_count() - before, 0)
+                    << e.id << " matrix=" << matrix;
+            }
+        }
     }
 }
