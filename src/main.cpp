@@ -1,10 +1,4 @@
-#include <iostream>
-#include <string>
+#include "app/run.hpp"
 
-// Until the application shell lands: wait for end of input, then exit 0.
-int main(int argc, char** argv) {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-    }
-    return 0;
-}
+// The program's entry: everything happens in run, which does not return.
+int main(int argc, char** argv) { glowmere::app::run(argc, argv); }

@@ -1,0 +1,159 @@
+#include "app/run.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "app/app_config.hpp"
+#include "app/app_state.hpp"
+#include "app/embedded_files.hpp"
+#include "app/panic.hpp"
+#include "app/run_events.hpp"
+#include "app/setup.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/register_commands.hpp"
+#include "effects/builtin/register_builtin_effects.hpp"
+#include "platform/headless_shell.hpp"
+#include "platform/line_writer.hpp"
+#include "platform/stdio_bridge.hpp"
+#include "platform/task_pool.hpp"
+
+namespace glowmere::app {
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+// At the end of input, calls still running get this long to answer.
+constexpr auto kPendingCallGrace = std::chrono::seconds(5);
+
+struct ContextJob {
+    std::optional<ApplicationContext> context;
+};
+
+void* build_context_thread(void* arg) {
+    auto* job = static_cast<ContextJob*>(arg);
+    try {
+        job->context.emplace(build_application_context(EmbeddedFiles::builtin()));
+    } catch (...) {
+        std::fputs("the generated application configuration panicked during creation\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(kPanicExitStatus);
+    }
+    return nullptr;
+}
+
+// Builds the configuration on a thread of its own with an 8 MiB stack.
+ApplicationContext build_context_on_large_stack() {
+    ContextJob job;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kContextThreadStack);
+    pthread_t thread;
+    const int rc = pthread_create(&thread, &attr, build_context_thread, &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) panic_here(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(rc)));
+    pthread_join(thread, nullptr);
+    return std::move(*job.context);
+}
+
+// Ends the process: what is queued for standard output goes first.
+[[noreturn]] void finish(const std::shared_ptr<platform::LineWriter>& output) {
+    if (output) output->flush();
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+sigset_t stop_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+    RunOptions options;
+    options.arguments.assign(argv, argv + argc);
+    run_with(std::move(options));
+}
+
+void run_with(RunOptions options) {
+    install_panic_runtime();
+    // Every thread started from here on leaves SIGINT and SIGTERM to the
+    // event loop; a reader that goes away must not kill the process.
+    sigset_t signals = stop_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    // 1. The effect registry.
+    effects::EffectRegistry registry;
+    effects::register_builtin_effects(registry);
+
+    const bool stdio = std::find(options.arguments.begin() + (options.arguments.empty() ? 0 : 1),
+                                 options.arguments.end(), "--stdio") != options.arguments.end();
+
+    // 2.-5. The shell with its plug-ins (here: the menu, run events, deep
+    // links and the embedded files), the task pool and the dispatcher.
+    std::shared_ptr<platform::LineWriter> output = stdio ? std::make_shared<platform::LineWriter>(STDOUT_FILENO) : nullptr;
+    auto shell = std::make_shared<platform::HeadlessShell>(output);
+    platform::TaskPool pool;
+    std::weak_ptr<platform::HeadlessShell> weak_shell = shell;
+    commands::Dispatcher dispatcher(commands::DispatcherContext{
+        shell,
+        [weak_shell]() -> AppStateHandle {
+            auto s = weak_shell.lock();
+            return s ? s->state<util::PoisonableMutex<AppState>>() : nullptr;
+        },
+        pool.executor(),
+    });
+    commands::register_all_commands(dispatcher);
+
+    // 6. The configuration.
+    auto context = std::make_shared<ApplicationContext>(build_context_on_large_stack());
+    shell->set_asset_handler([context](std::string_view path) { return serve_front_end_file(context->files, path); });
+
+    // 7. Build the application: set-up.
+    SetupOptions setup;
+    setup.arguments = options.arguments;
+    setup.pool = &pool;
+    setup.build_menu = options.build_menu;
+    if (auto ready = setup_app(shell, std::move(registry), std::move(setup)); !ready)
+        panic_here(fmt::format("Fehler beim Starten der Anwendung: Setup({:?})", ready.error()));
+
+    // 8. The event loop.
+    shell->on_run_event([&shell_ref = *shell](const platform::RunEvent& event) { handle_run_event(shell_ref, event); });
+
+
+    if (!stdio) {
+        int received = 0;
+        sigwait(&signals, &received);
+        finish(output);
+    }
+
+    std::thread([signals, output]() mutable {
+        int received = 0;
+        sigwait(&signals, &received);
+        finish(output);
+    }).detach();
+
+    platform::StdioBridge bridge(shell, output, [&dispatcher](platform::CommandCall& call) {
+        return dispatcher.dispatch(call);
+    });
+    bridge.run(STDIN_FILENO);
+    bridge.wait_for_pending(kPendingCallGrace);
+    finish(output);
+}
+
+}  // namespace glowmere::app

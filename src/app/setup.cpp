@@ -1,0 +1,89 @@
+#include "app/setup.hpp"
+
+#include "app/app_config.hpp"
+#include "app/command_line.hpp"
+#include "app/deep_link.hpp"
+#include "app/file_logger.hpp"
+#include "app/native_menu.hpp"
+#include "app/startup_task.hpp"
+#include "control/control_config_load.hpp"
+#include "mcp/mcp_config_load.hpp"
+#include "platform/data_directory.hpp"
+#include "platform/power_assertion.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::app {
+namespace {
+
+void take_app_nap_assertion() {
+    auto assertion =
+        platform::take_power_assertion("PreventUserIdleSystemSleep", "Art-Net DMX output requires precise timing");
+    if (assertion.code != 0)
+        log::warn(kLibTarget, "Failed to disable App Nap: IOPMAssertion error {}", assertion.code);
+    else
+        log::info(kLibTarget, "macOS App Nap disabled (IOPMAssertion ID: {})", assertion.id);
+}
+
+std::filesystem::path settings_dir() {
+    auto dir = platform::app_data_dir();
+    return dir ? *dir : std::filesystem::path();  // empty: relative to the working directory
+}
+
+}  // namespace
+
+util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, effects::EffectRegistry registry,
+                       SetupOptions options) {
+    // 1. The log file (skipped silently without a data directory).
+    if (auto dir = platform::app_data_dir()) init_file_logger(*dir);
+
+    // 2.
+    log::info(kLibTarget, "Glowmere Studio started");
+
+    // 3. Keep the system from idling.
+    take_app_nap_assertion();
+
+    // 4. The menu; the only step that can fail set-up.
+    auto menu = options.build_menu ? options.build_menu() : util::Result<platform::MenuBar>(build_app_menu(kProductName));
+    if (!menu) return util::Err(menu.error());
+    if (auto installed = install_app_menu(*shell, std::move(*menu)); !installed) return installed;
+
+    // 5. The render loop. Its call site: start_render_loop with the shell,
+    //    keeping the sending end for the application state (step 10). It
+    //    joins here when the render loop lands.
+
+    // 6. The ArtPoll responder, given the version's major and minor bytes,
+    //    joins here as a detached task on the pool with its subsystem.
+    [[maybe_unused]] const auto version_bytes = version_major_minor(kAppVersion);
+
+    // 7., 8. Settings, read once.
+    auto mcp_config = mcp::new_shared_mcp_config(mcp::load_mcp_config(settings_dir()));
+    auto control_config = control::new_shared_control_config(control::load_control_config(settings_dir()));
+
+    // 9. Command-line hand-over.
+    auto open_file = find_project_file_argument(options.arguments);
+    auto deep_link = find_deep_link_argument(options.arguments);
+
+    // 10. The application state.
+    AppState initial;
+    initial.pending_open_file = std::move(open_file);
+    initial.pending_deep_link = std::move(deep_link);
+    initial.effect_registry = std::move(registry);
+    initial.mcp_config = std::move(mcp_config);
+    initial.control_config = std::move(control_config);
+    AppStateHandle state = make_app_state_handle(std::move(initial));
+
+    // 11. The start-up task, detached.
+    options.pool->spawn(run_startup_task(shell, state, *options.pool));
+
+    // 12. Commands receive the state from now on.
+    shell->manage(state);
+
+    // 13. The deep-link listener, for the life of the process.
+    std::weak_ptr<platform::HeadlessShell> weak_shell = shell;
+    shell->on_deep_link([weak_shell](std::string_view payload) {
+        if (auto s = weak_shell.lock()) handle_deep_link(*s, payload);
+    });
+    return util::Ok();
+}
+
+}  // namespace glowmere::app

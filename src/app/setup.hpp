@@ -1,0 +1,36 @@
+#pragma once
+
+// The set-up routine the shell runs once before its event loop: log file,
+// power assertion, menu, render loop, ArtPoll responder, MCP and
+// remote-control settings, command-line hand-over, application state,
+// start-up task, state registration and the deep-link listener, in this
+// order. Only the menu steps can fail it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.hpp"
+#include "effects/effect_registry.hpp"
+#include "platform/headless_shell.hpp"
+#include "platform/menu.hpp"
+#include "platform/task_pool.hpp"
+#include "util/result.hpp"
+
+namespace glowmere::app {
+
+inline constexpr std::string_view kLibTarget = "glowmere_studio_lib";
+
+struct SetupOptions {
+    std::vector<std::string> arguments;  // the process's arguments, the program path first
+    platform::TaskPool* pool = nullptr;  // the async task pool (required)
+    // Builds the menu bar; the application menu when empty. Tests inject a
+    // menu that cannot be built.
+    std::function<util::Result<platform::MenuBar>()> build_menu;
+};
+
+util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, effects::EffectRegistry registry,
+                       SetupOptions options);
+
+}  // namespace glowmere::app

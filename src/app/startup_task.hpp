@@ -1,0 +1,21 @@
+#pragma once
+
+// The start-up task: once per run, after set-up, it starts the optional
+// servers according to their settings (MCP, then REST and OSC). Changed
+// settings take effect at the next start.
+
+#include <memory>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/app_state.hpp"
+#include "platform/shell.hpp"
+#include "platform/task_pool.hpp"
+
+namespace glowmere::app {
+
+// Runs on the async task pool; `pool` carries the server tasks it starts.
+boost::asio::awaitable<void> run_startup_task(std::shared_ptr<platform::Shell> shell, AppStateHandle state,
+                                              platform::TaskPool& pool);
+
+}  // namespace glowmere::app

@@ -1,0 +1,146 @@
+#pragma once
+
+// The command dispatcher: the one handler the shell hands every named command
+// call to. It finds the command by its exact name, takes the declared
+// arguments out of the payload, runs the body and answers the call.
+//
+// Each command group registers its bodies in its own file:
+//
+//   void register_device_commands(Dispatcher& d) {
+//       d.add_sync("add_device", args(arg<std::string>("name"), arg<std::string>("ip"),
+//                                     arg<std::uint16_t>("port")),
+//                  Uses::State,
+//                  [](const CommandEnv& env, std::string name, std::string ip, std::uint16_t port)
+//                      -> CommandResult { ... env.state ... env.shell->emit_event(...) ... });
+//   }
+//
+// Synchronous bodies run on the calling thread (the shell's event-loop
+// thread). Asynchronous bodies are coroutines returning
+// boost::asio::awaitable<CommandResult>; they run as tasks on the async task
+// pool and the call is answered when the task ends.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "app/app_state.hpp"
+#include "commands/command_args.hpp"
+#include "commands/command_result.hpp"
+#include "platform/command_call.hpp"
+#include "platform/shell.hpp"
+
+namespace glowmere::commands {
+
+// What a body gets besides its arguments.
+struct CommandEnv {
+    std::shared_ptr<platform::Shell> shell;  // the application handle: events and channels
+    app::AppStateHandle state;               // set for commands registered with Uses::State
+    boost::asio::any_io_executor executor;   // the async task pool
+};
+
+// Whether the body receives the shared application state.
+enum class Uses { Nothing, State };
+
+struct DispatcherContext {
+    std::shared_ptr<platform::Shell> shell;
+    // The state registered with the shell; null before set-up registered it.
+    std::function<app::AppStateHandle()> find_state;
+    boost::asio::any_io_executor executor;
+};
+
+// "command `x`: the application state `zustand` is not registered"
+std::string state_missing_text(std::string_view command);
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+
+class Dispatcher {
+public:
+    explicit Dispatcher(DispatcherContext context);
+
+    template <class... T, class Body>
+    void add_sync(std::string_view name, ArgList<T...> list, Uses uses, Body body);
+    template <class... T, class Body>
+    void add_async(std::string_view name, ArgList<T...> list, Uses uses, Body body);
+
+    // The shell's command handler: false (call untouched) for a name that is
+    // not registered; otherwise the call is answered, now or when its task ends.
+    bool dispatch(platform::CommandCall& call);
+
+    bool has(std::string_view name) const;
+    std::vector<std::string> names() const;  // sorted
+
+private:
+    using Entry = std::function<void(platform::CommandCall&)>;
+
+    void add_entry(std::string_view name, Entry entry);
+    // The env for one call; an error text when the state is needed but absent.
+    util::Result<CommandEnv> make_env(std::string_view name, Uses uses) const;
+
+    DispatcherContext context_;
+    std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> entries_;
+};
+
+// Turns a body's result into the answer of the call.
+platform::CommandReply to_reply(CommandResult result);
+// "command `x` failed: <what>" for a body that threw.
+std::string body_failure_text(std::string_view command, std::string_view what);
+
+template <class... T, class Body>
+void Dispatcher::add_sync(std::string_view name, ArgList<T...> list, Uses uses, Body body) {
+    static_assert(std::is_invocable_r_v<CommandResult, Body, const CommandEnv&, T...>,
+                  "a synchronous body takes (const CommandEnv&, arguments...) and returns CommandResult");
+    add_entry(name, [this, command = std::string(name), list, uses, body](platform::CommandCall& call) {
+        auto taken = take_arguments(command, call.payload, list);
+        if (!taken) return call.respond(platform::CommandReply::error_text(taken.error()));
+        auto env = make_env(command, uses);
+        if (!env) return call.respond(platform::CommandReply::error_text(env.error()));
+        CommandResult result = util::Err(std::string());
+        try {
+            result = std::apply(
+                [&](auto&... a) -> CommandResult { return body(std::as_const(*env), std::move(a)...); }, *taken);
+        } catch (const std::exception& e) {
+            result = util::Err(body_failure_text(command, e.what()));
+        }
+        call.respond(to_reply(std::move(result)));
+    });
+}
+
+template <class... T, class Body>
+void Dispatcher::add_async(std::string_view name, ArgList<T...> list, Uses uses, Body body) {
+    static_assert(std::is_invocable_r_v<boost::asio::awaitable<CommandResult>, Body, CommandEnv, T...>,
+                  "an asynchronous body takes (CommandEnv, arguments...) and returns awaitable<CommandResult>");
+    add_entry(name, [this, command = std::string(name), list, uses, body](platform::CommandCall& call) {
+        auto taken = take_arguments(command, call.payload, list);
+        if (!taken) return call.respond(platform::CommandReply::error_text(taken.error()));
+        auto env = make_env(command, uses);
+        if (!env) return call.respond(platform::CommandReply::error_text(env.error()));
+        boost::asio::co_spawn(
+            env->executor,
+            [command, body, env = std::move(*env), arguments = std::move(*taken),
+             respond = call.respond]() mutable -> boost::asio::awaitable<void> {
+                CommandResult result = util::Err(std::string());
+                try {
+                    result = co_await std::apply(
+                        [&](auto&... a) { return body(env, std::move(a)...); }, arguments);
+                } catch (const std::exception& e) {
+                    result = util::Err(body_failure_text(command, e.what()));
+                }
+                respond(to_reply(std::move(result)));
+            },
+            boost::asio::detached);
+    });
+}
+
+}  // namespace glowmere::commands

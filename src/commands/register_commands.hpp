@@ -1,0 +1,16 @@
+#pragma once
+
+// Every command group registers its bodies with one function of its own, in
+// its own file; register_all_commands calls them all.
+
+#include "commands/dispatcher.hpp"
+
+namespace glowmere::commands {
+
+void register_greet_command(Dispatcher& d);     // greet
+void register_handover_commands(Dispatcher& d); // take_pending_open_file, take_pending_deep_link
+void register_log_commands(Dispatcher& d);      // log_frontend_error, read/clear/reveal_log_file
+
+void register_all_commands(Dispatcher& d);
+
+}  // namespace glowmere::commands

@@ -1,0 +1,247 @@
+#include "platform/stdio_bridge.hpp"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include <fmt/format.h>
+
+#include "json/reader.hpp"
+#include "json/writer.hpp"
+#include "util/base64.hpp"
+
+namespace glowmere::platform {
+namespace {
+
+std::string id_text(const json::Value* id) { return id ? json::to_text(*id, json::Layout::Compact) : "null"; }
+
+bool is_blank(std::string_view line) {
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+}  // namespace
+
+// Replies may come from any thread, also after the bridge has stopped reading.
+void write_reply(LineWriter& output, const std::string& id_json, const CommandReply& reply);
+
+StdioBridge::StdioBridge(std::shared_ptr<HeadlessShell> shell, std::shared_ptr<LineWriter> output,
+                         CommandHandler handler)
+    : shell_(std::move(shell)),
+      output_(std::move(output)),
+      handler_(std::move(handler)),
+      pending_(std::make_shared<Pending>()) {}
+
+void write_reply(LineWriter& output, const std::string& id_json, const CommandReply& reply) {
+    std::string line = "{\"id\":" + id_json;
+    switch (reply.kind) {
+        case CommandReply::Kind::Ok:
+            line += ",\"ok\":";
+            line += reply.json.empty() ? std::string_view("null") : std::string_view(reply.json);
+            break;
+        case CommandReply::Kind::OkBytes:
+            line += ",\"ok_bytes\":\"";
+            util::base64_append(line, reply.bytes);
+            line += '"';
+            break;
+        case CommandReply::Kind::Error:
+            line += ",\"error\":";
+            line += reply.json.empty() ? std::string_view("null") : std::string_view(reply.json);
+            break;
+    }
+    line += '}';
+    output.write_line(std::move(line));
+}
+
+void StdioBridge::send_reply(const std::string& id_json, const CommandReply& reply) {
+    write_reply(*output_, id_json, reply);
+}
+
+void StdioBridge::reply_ok(const json::Value* id, std::string_view result_json) {
+    send_reply(id_text(id), CommandReply::ok(std::string(result_json)));
+}
+
+void StdioBridge::reply_error(const json::Value* id, std::string_view text) {
+    if (!id) {
+        std::string line = "{\"error\":";
+        json::append_quoted(line, text);
+        line += '}';
+        output_->write_line(std::move(line));
+        return;
+    }
+    send_reply(id_text(id), CommandReply::error_text(text));
+}
+
+void StdioBridge::handle_line(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (is_blank(line)) return;
+    auto parsed = json::parse(line);
+    if (!parsed) {
+        reply_error(nullptr, "not a JSON object: " + parsed.error().to_string());
+        return;
+    }
+    const json::Value& message = *parsed;
+    if (!message.is_object()) {
+        reply_error(nullptr, fmt::format("not a JSON object: found {}", json::kind_name(message.kind())));
+        return;
+    }
+    const json::Value* id = message.find("id");
+    if (const json::Value* cmd = message.find("cmd")) {
+        if (!cmd->is_string()) {
+            reply_error(id, "`cmd` must be a string");
+            return;
+        }
+        handle_call(message, id);
+        return;
+    }
+    if (const json::Value* request = message.find("shell")) {
+        if (!request->is_string()) {
+            reply_error(id, "`shell` must be a string");
+            return;
+        }
+        handle_shell_request(message, id, request->as_string());
+        return;
+    }
+    reply_error(id, "expected a `cmd` or a `shell` member");
+}
+
+void StdioBridge::handle_call(const json::Value& message, const json::Value* id) {
+    CommandCall call;
+    call.name = message.find("cmd")->as_string();
+    const json::Value* args = message.find("args");
+    call.payload = args ? *args : json::Value();
+
+    // Count the call as open until it is answered; answer at most once.
+    {
+        std::lock_guard lock(pending_->mutex);
+        ++pending_->open;
+    }
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    call.respond = [output = output_, id_json = id_text(id), answered, pending = pending_](CommandReply reply) {
+        if (answered->exchange(true)) return;
+        write_reply(*output, id_json, reply);
+        {
+            std::lock_guard lock(pending->mutex);
+            --pending->open;
+        }
+        pending->done.notify_all();
+    };
+    const std::string name = call.name;
+    auto respond = call.respond;
+    if (!handler_ || !handler_(call)) respond(CommandReply::error_text(unknown_command_text(name)));
+}
+
+void StdioBridge::handle_shell_request(const json::Value& message, const json::Value* id, std::string_view request) {
+    auto string_member = [&](std::string_view key) -> const std::string* {
+        const json::Value* v = message.find(key);
+        return v && v->is_string() ? &v->as_string() : nullptr;
+    };
+
+    if (request == "open_channel") {
+        if (!id) {
+            reply_error(nullptr, "`open_channel` needs an `id` to answer");
+            return;
+        }
+        reply_ok(id, std::to_string(shell_->open_channel()));
+        return;
+    }
+    if (request == "menu") {
+        const std::string* item = string_member("item");
+        if (!item) {
+            reply_error(id, "`menu` needs `item`, a string");
+            return;
+        }
+        if (!shell_->activate_menu_item(*item)) {
+            reply_error(id, fmt::format("no menu item `{}`", *item));
+            return;
+        }
+        if (id) reply_ok(id, "null");
+        return;
+    }
+    if (request == "open_urls") {
+        const json::Value* urls = message.find("urls");
+        std::vector<std::string> list;
+        bool valid = urls && urls->is_array();
+        if (valid) {
+            for (const json::Value& u : urls->items()) {
+                if (!u.is_string()) {
+                    valid = false;
+                    break;
+                }
+                list.push_back(u.as_string());
+            }
+        }
+        if (!valid) {
+            reply_error(id, "`open_urls` needs `urls`, an array of strings");
+            return;
+        }
+        shell_->deliver_opened_urls(list);
+        if (id) reply_ok(id, "null");
+        return;
+    }
+    if (request == "deep_link") {
+        const std::string* payload = string_member("payload");
+        if (!payload) {
+            reply_error(id, "`deep_link` needs `payload`, a string holding JSON text");
+            return;
+        }
+        shell_->deliver_deep_link(*payload);
+        if (id) reply_ok(id, "null");
+        return;
+    }
+    if (request == "asset") {
+        const std::string* path = string_member("path");
+        if (!path) {
+            reply_error(id, "`asset` needs `path`, a string");
+            return;
+        }
+        if (!id) {
+            reply_error(nullptr, "`asset` needs an `id` to answer");
+            return;
+        }
+        auto asset = shell_->serve_asset(*path);
+        if (!asset) {
+            reply_error(id, asset.error());
+            return;
+        }
+        std::string result = "{\"content_type\":";
+        json::append_quoted(result, asset->content_type);
+        result += ",\"base64\":\"";
+        util::base64_append(result, asset->bytes);
+        result += "\"}";
+        reply_ok(id, result);
+        return;
+    }
+    reply_error(id, fmt::format("unknown shell request `{}`", request));
+}
+
+void StdioBridge::run(int fd) {
+    std::string buffer;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (n == 0) break;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t end = buffer.find('\n', start);
+            if (end == std::string::npos) break;
+            handle_line(std::string_view(buffer).substr(start, end - start));
+            start = end + 1;
+        }
+        buffer.erase(0, start);
+    }
+    // A last line without its line feed still counts.
+    if (!buffer.empty()) handle_line(buffer);
+}
+
+bool StdioBridge::wait_for_pending(std::chrono::milliseconds limit) {
+    std::unique_lock lock(pending_->mutex);
+    return pending_->done.wait_for(lock, limit, [&] { return pending_->open == 0; });
+}
+
+}  // namespace glowmere::platform

@@ -1,0 +1,65 @@
+#pragma once
+
+// The stdio bridge (`glowmere --stdio`): the front end's side of the shell as
+// JSON lines. One JSON object per input line:
+//   {"id": <any>, "cmd": "<name>", "args": {...}}  -> {"id","ok"} | {"id","ok_bytes"} | {"id","error"}
+//   {"id": <any>, "shell": "open_channel"}          -> {"id","ok": <channel number>}
+//   {"shell": "menu", "item": "<menu id>"}
+//   {"shell": "open_urls", "urls": [...]}           (the opened-URLs run event)
+//   {"shell": "deep_link", "payload": "<JSON text>"} (the deep-link plug-in's event)
+//   {"id": <any>, "shell": "asset", "path": "/..."} -> {"id","ok": {"content_type","base64"}}
+// Shell requests with an "id" are answered {"id","ok": null} when they carry
+// no result. A line that is not a JSON object gets {"error": "..."}; the
+// bridge goes on with the next line. Events and channel frames go out through
+// the same writer, so everything leaves in the order it was produced.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "json/value.hpp"
+#include "platform/command_call.hpp"
+#include "platform/headless_shell.hpp"
+#include "platform/line_writer.hpp"
+
+namespace glowmere::platform {
+
+class StdioBridge {
+public:
+    StdioBridge(std::shared_ptr<HeadlessShell> shell, std::shared_ptr<LineWriter> output, CommandHandler handler);
+
+    // Handles one input line (without its line feed) on the calling thread,
+    // which is the thread of the event loop.
+    void handle_line(std::string_view line);
+
+    // Reads and handles lines from `fd` until end of input.
+    void run(int fd);
+
+    // Waits until every call that was answered later (asynchronous commands)
+    // has its answer, or `limit` has passed. True when none is left.
+    bool wait_for_pending(std::chrono::milliseconds limit);
+
+private:
+    void handle_call(const json::Value& message, const json::Value* id);
+    void handle_shell_request(const json::Value& message, const json::Value* id, std::string_view request);
+    void reply_ok(const json::Value* id, std::string_view result_json);
+    void reply_error(const json::Value* id, std::string_view text);
+    void send_reply(const std::string& id_json, const CommandReply& reply);
+
+    std::shared_ptr<HeadlessShell> shell_;
+    std::shared_ptr<LineWriter> output_;
+    CommandHandler handler_;
+
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::size_t open = 0;
+    };
+    std::shared_ptr<Pending> pending_;
+};
+
+}  // namespace glowmere::platform

@@ -1,0 +1,675 @@
+#include "util/url.hpp"
+
+#include <array>
+#include <charconv>
+
+#include <fmt/format.h>
+
+namespace glowmere::util {
+namespace {
+
+// --- character classes and percent-encode sets ---
+
+bool is_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_hex(unsigned char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+int hex_value(unsigned char c) {
+    if (is_digit(c)) return c - '0';
+    return to_lower(static_cast<char>(c)) - 'a' + 10;
+}
+
+enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
+
+bool in_set(unsigned char c, EncodeSet set) {
+    if (c < 0x20 || c > 0x7e) return true;
+    switch (set) {
+        case EncodeSet::C0Control: return false;
+        case EncodeSet::Fragment: return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+        case EncodeSet::Query: return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
+        case EncodeSet::SpecialQuery: return in_set(c, EncodeSet::Query) || c == '\'';
+        case EncodeSet::Path:
+            return in_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' || c == '}';
+        case EncodeSet::Userinfo:
+            return in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
+                   (c >= '[' && c <= '^') || c == '|';
+    }
+    return false;
+}
+
+void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
+    if (in_set(c, set)) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    } else {
+        out += static_cast<char>(c);
+    }
+}
+
+std::string encode(std::string_view text, EncodeSet set) {
+    std::string out;
+    for (unsigned char c : text) append_encoded(out, c, set);
+    return out;
+}
+
+bool is_forbidden_host_char(unsigned char c) {
+    switch (c) {
+        case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
+        case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_forbidden_domain_char(unsigned char c) {
+    return is_forbidden_host_char(c) || c <= 0x1f || c == '%' || c == 0x7f;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = 0, n = text.size();
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xbf;
+        if (c >= 0xc2 && c <= 0xdf) len = 2;
+        else if (c == 0xe0) len = 3, lo = 0xa0;
+        else if (c >= 0xe1 && c <= 0xec) len = 3;
+        else if (c == 0xed) len = 3, hi = 0x9f;
+        else if (c >= 0xee && c <= 0xef) len = 3;
+        else if (c == 0xf0) len = 4, lo = 0x90;
+        else if (c >= 0xf1 && c <= 0xf3) len = 4;
+        else if (c == 0xf4) len = 4, hi = 0x8f;
+        else return false;
+        if (n - i < len || s[i + 1] < lo || s[i + 1] > hi) return false;
+        for (std::size_t k = 2; k < len; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xbf) return false;
+        i += len;
+    }
+    return true;
+}
+
+bool is_special_scheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+           scheme == "file";
+}
+
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
+    if (scheme == "http" || scheme == "ws") return 80;
+    if (scheme == "https" || scheme == "wss") return 443;
+    if (scheme == "ftp") return 21;
+    return std::nullopt;
+}
+
+bool is_windows_drive_letter(std::string_view s) {
+    return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
+}
+bool is_normalized_windows_drive_letter(std::string_view s) { return is_windows_drive_letter(s) && s[1] == ':'; }
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (to_lower(a[i]) != to_lower(b[i])) return false;
+    return true;
+}
+bool is_single_dot(std::string_view s) { return s == "." || iequals(s, "%2e"); }
+bool is_double_dot(std::string_view s) {
+    return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
+}
+
+// --- hosts ---
+
+using Fail = ErrValue<std::string>;
+Fail fail(std::string_view reason) { return Err(fmt::format("invalid URL: {}", reason)); }
+
+Result<std::string> parse_ipv6(std::string_view input) {
+    std::array<std::uint16_t, 8> address{};
+    int piece = 0;
+    std::optional<int> compress;
+    std::size_t p = 0;
+    auto at = [&](std::size_t i) -> int { return i < input.size() ? static_cast<unsigned char>(input[i]) : -1; };
+    if (at(p) == ':') {
+        if (at(p + 1) != ':') return fail("invalid IPv6 address");
+        p += 2;
+        compress = ++piece;
+    }
+    while (at(p) != -1) {
+        if (piece == 8) return fail("invalid IPv6 address");
+        if (at(p) == ':') {
+            if (compress) return fail("invalid IPv6 address");
+            ++p;
+            compress = ++piece;
+            continue;
+        }
+        int value = 0, length = 0;
+        while (length < 4 && at(p) != -1 && is_hex(static_cast<unsigned char>(at(p)))) {
+            value = value * 16 + hex_value(static_cast<unsigned char>(at(p)));
+            ++p;
+            ++length;
+        }
+        if (at(p) == '.') {
+            if (length == 0) return fail("invalid IPv6 address");
+            p -= static_cast<std::size_t>(length);
+            if (piece > 6) return fail("invalid IPv6 address");
+            int numbers_seen = 0;
+            while (at(p) != -1) {
+                int ipv4_piece = -1;
+                if (numbers_seen > 0) {
+                    if (at(p) == '.' && numbers_seen < 4) ++p;
+                    else return fail("invalid IPv6 address");
+                }
+                if (at(p) == -1 || !is_digit(static_cast<unsigned char>(at(p)))) return fail("invalid IPv6 address");
+                while (at(p) != -1 && is_digit(static_cast<unsigned char>(at(p)))) {
+                    int number = at(p) - '0';
+                    if (ipv4_piece == -1) ipv4_piece = number;
+                    else if (ipv4_piece == 0) return fail("invalid IPv6 address");
+                    else ipv4_piece = ipv4_piece * 10 + number;
+                    if (ipv4_piece > 255) return fail("invalid IPv6 address");
+                    ++p;
+                }
+                address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + ipv4_piece);
+                ++numbers_seen;
+                if (numbers_seen == 2 || numbers_seen == 4) ++piece;
+            }
+            if (numbers_seen != 4) return fail("invalid IPv6 address");
+            break;
+        } else if (at(p) == ':') {
+            ++p;
+            if (at(p) == -1) return fail("invalid IPv6 address");
+        } else if (at(p) != -1) {
+            return fail("invalid IPv6 address");
+        }
+        address[piece] = static_cast<std::uint16_t>(value);
+        ++piece;
+    }
+    if (compress) {
+        int swaps = piece - *compress;
+        piece = 7;
+        while (piece != 0 && swaps > 0) {
+            std::swap(address[piece], address[*compress + swaps - 1]);
+            --piece;
+            --swaps;
+        }
+    } else if (piece != 8) {
+        return fail("invalid IPv6 address");
+    }
+
+    // Serialise: the first longest run of two or more zero pieces becomes "::".
+    int best_start = -1, best_len = 1;
+    for (int i = 0; i < 8;) {
+        if (address[i] != 0) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < 8 && address[j] == 0) ++j;
+        if (j - i > best_len) best_start = i, best_len = j - i;
+        i = j;
+    }
+    std::string out = "[";
+    bool ignore0 = false;
+    for (int i = 0; i < 8; ++i) {
+        if (ignore0 && address[i] == 0) continue;
+        ignore0 = false;
+        if (best_start == i) {
+            out += (i == 0) ? "::" : ":";
+            ignore0 = true;
+            continue;
+        }
+        out += fmt::format("{:x}", address[i]);
+        if (i != 7) out += ':';
+    }
+    out += ']';
+    return out;
+}
+
+// One IPv4 part: decimal, 0x hex or 0-prefixed octal. nullopt: not a number.
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    int radix = 10;
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        s.remove_prefix(2);
+        radix = 16;
+    } else if (s.size() >= 2 && s[0] == '0') {
+        s.remove_prefix(1);
+        radix = 8;
+    }
+    if (s.empty()) return 0;
+    std::uint64_t value = 0;
+    for (unsigned char c : s) {
+        int d;
+        if (radix == 16 && is_hex(c)) d = hex_value(c);
+        else if (radix == 10 && is_digit(c)) d = c - '0';
+        else if (radix == 8 && c >= '0' && c <= '7') d = c - '0';
+        else return std::nullopt;
+        value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
+        if (value > 0xffffffffull * 256) value = 0xffffffffull * 256;  // saturate: too big anyway
+    }
+    return value;
+}
+
+std::vector<std::string_view> split_dots(std::string_view s) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t dot = s.find('.', start);
+        if (dot == std::string_view::npos) {
+            parts.push_back(s.substr(start));
+            break;
+        }
+        parts.push_back(s.substr(start, dot - start));
+        start = dot + 1;
+    }
+    return parts;
+}
+
+bool ends_in_number(std::string_view domain) {
+    auto parts = split_dots(domain);
+    if (parts.back().empty()) {
+        if (parts.size() == 1) return false;
+        parts.pop_back();
+    }
+    std::string_view last = parts.back();
+    if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) return true;
+    return parse_ipv4_number(last).has_value();
+}
+
+Result<std::string> parse_ipv4(std::string_view domain) {
+    auto parts = split_dots(domain);
+    if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+    if (parts.size() > 4) return fail("invalid IPv4 address");
+    std::vector<std::uint64_t> numbers;
+    for (auto part : parts) {
+        auto n = parse_ipv4_number(part);
+        if (!n) return fail("invalid IPv4 address");
+        numbers.push_back(*n);
+    }
+    for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
+        if (numbers[i] > 255) return fail("invalid IPv4 address");
+    const std::uint64_t limit = 1ull << (8 * (5 - numbers.size()));
+    if (numbers.back() >= limit) return fail("invalid IPv4 address");
+    std::uint64_t ipv4 = numbers.back();
+    for (std::size_t i = 0; i + 1 < numbers.size(); ++i) ipv4 += numbers[i] << (8 * (3 - i));
+    return fmt::format("{}.{}.{}.{}", (ipv4 >> 24) & 255, (ipv4 >> 16) & 255, (ipv4 >> 8) & 255, ipv4 & 255);
+}
+
+Result<std::string> parse_host(std::string_view input, bool not_special) {
+    if (!input.empty() && input.front() == '[') {
+        if (input.back() != ']' || input.size() < 2) return fail("invalid IPv6 address");
+        return parse_ipv6(input.substr(1, input.size() - 2));
+    }
+    if (not_special) {
+        for (unsigned char c : input)
+            if (is_forbidden_host_char(c)) return fail("forbidden host code point");
+        return encode(input, EncodeSet::C0Control);
+    }
+    std::string domain = percent_decode(input);
+    if (!is_valid_utf8(domain)) return fail("invalid host");
+    std::string ascii;
+    for (char c : domain) ascii += to_lower(c);
+    if (ascii.empty()) return fail("empty host");
+    for (unsigned char c : ascii)
+        if (is_forbidden_domain_char(c)) return fail("forbidden domain code point");
+    if (ends_in_number(ascii)) return parse_ipv4(ascii);
+    return ascii;
+}
+
+// --- the state machine ---
+
+enum class State {
+    SchemeStart,
+    Scheme,
+    SpecialAuthoritySlashes,
+    SpecialAuthorityIgnoreSlashes,
+    PathOrAuthority,
+    Authority,
+    Host,
+    Port,
+    File,
+    FileSlash,
+    FileHost,
+    PathStart,
+    Path,
+    OpaquePath,
+    Query,
+    Fragment,
+};
+
+void shorten_path(Url& url) {
+    if (url.scheme == "file" && url.path.size() == 1 && is_normalized_windows_drive_letter(url.path[0])) return;
+    if (!url.path.empty()) url.path.pop_back();
+}
+
+}  // namespace
+
+bool Url::is_special() const { return is_special_scheme(scheme); }
+
+std::string Url::serialize() const {
+    std::string out = scheme;
+    out += ':';
+    if (host) {
+        out += "//";
+        if (!username.empty() || !password.empty()) {
+            out += username;
+            if (!password.empty()) {
+                out += ':';
+                out += password;
+            }
+            out += '@';
+        }
+        out += *host;
+        if (port) {
+            out += ':';
+            out += std::to_string(*port);
+        }
+    }
+    if (opaque_path) {
+        if (!path.empty()) out += path.front();
+    } else {
+        if (!host && path.size() > 1 && path.front().empty()) out += "/.";
+        for (const auto& segment : path) {
+            out += '/';
+            out += segment;
+        }
+    }
+    if (query) {
+        out += '?';
+        out += *query;
+    }
+    if (fragment) {
+        out += '#';
+        out += *fragment;
+    }
+    return out;
+}
+
+std::string percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && is_hex(static_cast<unsigned char>(text[i + 1])) &&
+            is_hex(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(hex_value(static_cast<unsigned char>(text[i + 1])) * 16 +
+                                     hex_value(static_cast<unsigned char>(text[i + 2])));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+Result<Url> parse_url(std::string_view raw) {
+    // Leading and trailing C0 controls and spaces go; tabs and newlines inside go too.
+    while (!raw.empty() && static_cast<unsigned char>(raw.front()) <= 0x20) raw.remove_prefix(1);
+    while (!raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x20) raw.remove_suffix(1);
+    std::string input;
+    input.reserve(raw.size());
+    for (char c : raw)
+        if (c != '\t' && c != '\n' && c != '\r') input += c;
+
+    Url url;
+    State state = State::SchemeStart;
+    std::string buffer;
+    bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(input.size());
+    constexpr int kEof = -1;
+
+    for (std::ptrdiff_t pointer = 0; pointer <= size; ++pointer) {
+        const int c = pointer < size ? static_cast<unsigned char>(input[static_cast<std::size_t>(pointer)]) : kEof;
+        auto remaining_starts_with = [&](char ch) {
+            return pointer + 1 < size && input[static_cast<std::size_t>(pointer + 1)] == ch;
+        };
+        const bool special = url.is_special();
+
+        switch (state) {
+            case State::SchemeStart:
+                if (c != kEof && is_alpha(static_cast<unsigned char>(c))) {
+                    buffer += to_lower(static_cast<char>(c));
+                    state = State::Scheme;
+                } else {
+                    return fail("relative URL without a base");
+                }
+                break;
+
+            case State::Scheme:
+                if (c != kEof && (is_alpha(static_cast<unsigned char>(c)) || is_digit(static_cast<unsigned char>(c)) ||
+                                  c == '+' || c == '-' || c == '.')) {
+                    buffer += to_lower(static_cast<char>(c));
+                } else if (c == ':') {
+                    url.scheme = std::move(buffer);
+                    buffer.clear();
+                    if (url.scheme == "file") {
+                        state = State::File;
+                    } else if (url.is_special()) {
+                        state = State::SpecialAuthoritySlashes;
+                    } else if (remaining_starts_with('/')) {
+                        state = State::PathOrAuthority;
+                        ++pointer;
+                    } else {
+                        url.opaque_path = true;
+                        url.path.assign(1, std::string());
+                        state = State::OpaquePath;
+                    }
+                } else {
+                    return fail("relative URL without a base");
+                }
+                break;
+
+            case State::SpecialAuthoritySlashes:
+                state = State::SpecialAuthorityIgnoreSlashes;
+                if (c == '/' && remaining_starts_with('/')) ++pointer;
+                else --pointer;
+                break;
+
+            case State::SpecialAuthorityIgnoreSlashes:
+                if (c != '/' && c != '\\') {
+                    state = State::Authority;
+                    --pointer;
+                }
+                break;
+
+            case State::PathOrAuthority:
+                if (c == '/') {
+                    state = State::Authority;
+                } else {
+                    state = State::Path;
+                    --pointer;
+                }
+                break;
+
+            case State::Authority:
+                if (c == '@') {
+                    if (at_sign_seen) buffer.insert(0, std::string_view("%40"));
+                    at_sign_seen = true;
+                    for (unsigned char b : buffer) {
+                        if (b == ':' && !password_token_seen) {
+                            password_token_seen = true;
+                            continue;
+                        }
+                        append_encoded(password_token_seen ? url.password : url.username, b, EncodeSet::Userinfo);
+                    }
+                    buffer.clear();
+                } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
+                    if (at_sign_seen && buffer.empty()) return fail("credentials without a host");
+                    pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
+                    buffer.clear();
+                    state = State::Host;
+                } else {
+                    buffer += static_cast<char>(c);
+                }
+                break;
+
+            case State::Host:
+                if (c == ':' && !inside_brackets) {
+                    if (buffer.empty()) return fail("missing host");
+                    auto host = parse_host(buffer, !special);
+                    if (!host) return Err(host.error());
+                    url.host = std::move(*host);
+                    buffer.clear();
+                    state = State::Port;
+                } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
+                    --pointer;
+                    if (special && buffer.empty()) return fail("missing host");
+                    if (buffer.empty()) {
+                        url.host = std::string();
+                    } else {
+                        auto host = parse_host(buffer, !special);
+                        if (!host) return Err(host.error());
+                        url.host = std::move(*host);
+                    }
+                    buffer.clear();
+                    state = State::PathStart;
+                } else {
+                    if (c == '[') inside_brackets = true;
+                    if (c == ']') inside_brackets = false;
+                    buffer += static_cast<char>(c);
+                }
+                break;
+
+            case State::Port:
+                if (c != kEof && is_digit(static_cast<unsigned char>(c))) {
+                    buffer += static_cast<char>(c);
+                } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
+                    if (!buffer.empty()) {
+                        std::uint32_t port = 0;
+                        for (char d : buffer) {
+                            port = port * 10 + static_cast<std::uint32_t>(d - '0');
+                            if (port > 65535) return fail("port out of range");
+                        }
+                        auto def = default_port(url.scheme);
+                        if (def && *def == port) url.port.reset();
+                        else url.port = static_cast<std::uint16_t>(port);
+                        buffer.clear();
+                    }
+                    state = State::PathStart;
+                    --pointer;
+                } else {
+                    return fail("invalid port");
+                }
+                break;
+
+            case State::File:
+                url.scheme = "file";
+                url.host = std::string();
+                if (c == '/' || c == '\\') {
+                    state = State::FileSlash;
+                } else {
+                    state = State::Path;
+                    --pointer;
+                }
+                break;
+
+            case State::FileSlash:
+                if (c == '/' || c == '\\') {
+                    state = State::FileHost;
+                } else {
+                    state = State::Path;
+                    --pointer;
+                }
+                break;
+
+            case State::FileHost:
+                if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
+                    --pointer;
+                    if (is_windows_drive_letter(buffer)) {
+                        state = State::Path;  // the buffer becomes the first path segment
+                    } else if (buffer.empty()) {
+                        url.host = std::string();
+                        state = State::PathStart;
+                    } else {
+                        auto host = parse_host(buffer, false);
+                        if (!host) return Err(host.error());
+                        url.host = (*host == "localhost") ? std::string() : std::move(*host);
+                        buffer.clear();
+                        state = State::PathStart;
+                    }
+                } else {
+                    buffer += static_cast<char>(c);
+                }
+                break;
+
+            case State::PathStart:
+                if (special) {
+                    state = State::Path;
+                    if (c != '/' && c != '\\') --pointer;
+                } else if (c == '?') {
+                    url.query = std::string();
+                    state = State::Query;
+                } else if (c == '#') {
+                    url.fragment = std::string();
+                    state = State::Fragment;
+                } else if (c != kEof) {
+                    state = State::Path;
+                    if (c != '/') --pointer;
+                }
+                break;
+
+            case State::Path:
+                if (c == kEof || c == '/' || (special && c == '\\') || c == '?' || c == '#') {
+                    const bool slash = c == '/' || (special && c == '\\');
+                    if (is_double_dot(buffer)) {
+                        shorten_path(url);
+                        if (!slash) url.path.emplace_back();
+                    } else if (is_single_dot(buffer) && !slash) {
+                        url.path.emplace_back();
+                    } else if (!is_single_dot(buffer)) {
+                        if (url.scheme == "file" && url.path.empty() && is_windows_drive_letter(buffer))
+                            buffer[1] = ':';
+                        url.path.push_back(buffer);
+                    }
+                    buffer.clear();
+                    if (c == '?') {
+                        url.query = std::string();
+                        state = State::Query;
+                    } else if (c == '#') {
+                        url.fragment = std::string();
+                        state = State::Fragment;
+                    }
+                } else {
+                    append_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
+                }
+                break;
+
+            case State::OpaquePath:
+                if (c == '?') {
+                    url.query = std::string();
+                    state = State::Query;
+                } else if (c == '#') {
+                    url.fragment = std::string();
+                    state = State::Fragment;
+                } else if (c != kEof) {
+                    append_encoded(url.path.front(), static_cast<unsigned char>(c), EncodeSet::C0Control);
+                }
+                break;
+
+            case State::Query:
+                if (c == '#' || c == kEof) {
+                    *url.query += encode(buffer, special ? EncodeSet::SpecialQuery : EncodeSet::Query);
+                    buffer.clear();
+                    if (c == '#') {
+                        url.fragment = std::string();
+                        state = State::Fragment;
+                    }
+                } else {
+                    buffer += static_cast<char>(c);
+                }
+                break;
+
+            case State::Fragment:
+                if (c != kEof) append_encoded(*url.fragment, static_cast<unsigned char>(c), EncodeSet::Fragment);
+                break;
+        }
+    }
+    if (state == State::SchemeStart || state == State::Scheme) return fail("relative URL without a base");
+    return url;
+}
+
+}  // namespace glowmere::util
