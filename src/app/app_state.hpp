@@ -14,6 +14,7 @@
 
 #include "control/control_config_load.hpp"
 #include "effects/effect_registry.hpp"
+#include "engine/render_queue.hpp"
 #include "mcp/mcp_config_load.hpp"
 #include "project/device.hpp"
 #include "project/led_layout.hpp"
@@ -39,10 +40,10 @@ struct AppState {
     effects::EffectRegistry effect_registry;        // filled once by run
     mcp::SharedMcpConfig mcp_config;                // the handles never change
     control::SharedControlConfig control_config;
+    std::optional<engine::RenderSender> render_sender;  // set by set-up, never changed
     float master_brightness = 1.0f;                 // 0..1
-    // Joining later with their subsystems: the cue list, the render queue's
-    // sending end (set-up stores it once the render loop is started here) and
-    // the audio capture handles.
+    // Joining later with their subsystems: the cue list and the audio
+    // capture handles.
 };
 
 using AppStateHandle = std::shared_ptr<util::PoisonableMutex<AppState>>;

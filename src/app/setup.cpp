@@ -6,7 +6,9 @@
 #include "app/file_logger.hpp"
 #include "app/native_menu.hpp"
 #include "app/startup_task.hpp"
+#include "app/panic.hpp"
 #include "control/control_config_load.hpp"
+#include "engine/render_loop.hpp"
 #include "mcp/mcp_config_load.hpp"
 #include "platform/data_directory.hpp"
 #include "platform/power_assertion.hpp"
@@ -47,9 +49,11 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     if (!menu) return util::Err(menu.error());
     if (auto installed = install_app_menu(*shell, std::move(*menu)); !installed) return installed;
 
-    // 5. The render loop. Its call site: start_render_loop with the shell,
-    //    keeping the sending end for the application state (step 10). It
-    //    joins here when the render loop lands.
+    // 5. The render loop; its thread runs until the process ends.
+    auto render_loop = engine::start_render_loop(engine::RenderLoopOptions{shell, nullptr, nullptr});
+    if (!render_loop) panic_here(render_loop.error());
+    engine::RenderSender render_sender = std::move(render_loop->sender);
+    render_loop->thread.detach();
 
     // 6. The ArtPoll responder, given the version's major and minor bytes,
     //    joins here as a detached task on the pool with its subsystem.
@@ -70,6 +74,7 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     initial.effect_registry = std::move(registry);
     initial.mcp_config = std::move(mcp_config);
     initial.control_config = std::move(control_config);
+    initial.render_sender = std::move(render_sender);
     AppStateHandle state = make_app_state_handle(std::move(initial));
 
     // 11. The start-up task, detached.

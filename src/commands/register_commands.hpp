@@ -10,6 +10,7 @@ namespace glowmere::commands {
 void register_greet_command(Dispatcher& d);     // greet
 void register_handover_commands(Dispatcher& d); // take_pending_open_file, take_pending_deep_link
 void register_log_commands(Dispatcher& d);      // log_frontend_error, read/clear/reveal_log_file
+void register_project_commands(Dispatcher& d);  // project files, devices, autosave, recent projects
 
 void register_all_commands(Dispatcher& d);
 

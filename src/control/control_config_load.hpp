@@ -11,8 +11,6 @@
 
 namespace glowmere::control {
 
-inline constexpr std::string_view kControlConfigFileName = "control.json";
-
 using SharedControlConfig = std::shared_ptr<util::PoisonableMutex<project::ControlConfig>>;
 
 // control.json in `dir` (an empty `dir` means the working directory), or the

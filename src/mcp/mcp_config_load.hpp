@@ -11,8 +11,6 @@
 
 namespace glowmere::mcp {
 
-inline constexpr std::string_view kMcpConfigFileName = "mcp.json";
-
 using SharedMcpConfig = std::shared_ptr<util::PoisonableMutex<project::McpConfig>>;
 
 // mcp.json in `dir` (an empty `dir` means the working directory), or the

@@ -1,0 +1,61 @@
+// Project files, the project's devices, the autosave copy and the list of
+// recent projects. The bodies live in the project subsystem.
+
+#include <string>
+
+#include "commands/register_commands.hpp"
+#include "project/autosave.hpp"
+#include "project/project_devices.hpp"
+#include "project/project_io.hpp"
+#include "project/recent_projects.hpp"
+
+namespace glowmere::commands {
+namespace {
+
+CommandResult from_status(const util::Status& status) {
+    if (!status) return util::Err(status.error());
+    return ok_null();
+}
+
+}  // namespace
+
+void register_project_commands(Dispatcher& d) {
+    d.add_sync("save_project", args(arg<std::string>("projectJson"), arg<std::string>("path")), Uses::Nothing,
+               [](const CommandEnv&, std::string project_json, std::string path) {
+                   return from_status(project::save_project(project_json, path));
+               });
+    d.add_sync("load_project", args(arg<std::string>("path")), Uses::Nothing,
+               [](const CommandEnv&, std::string path) -> CommandResult {
+                   auto text = project::load_project(path);
+                   if (!text) return util::Err(text.error());
+                   return ok_text(*text);
+               });
+    d.add_sync("set_project_devices", args(arg<std::string>("devicesJson")), Uses::State,
+               [](const CommandEnv& env, std::string devices_json) {
+                   return from_status(project::set_project_devices(*env.state, *env.shell, devices_json));
+               });
+    d.add_sync("project_autosave", args(arg<std::string>("projectJson")), Uses::Nothing,
+               [](const CommandEnv&, std::string project_json) -> CommandResult {
+                   auto path = project::project_autosave(project_json);
+                   if (!path) return util::Err(path.error());
+                   return ok_text(*path);
+               });
+    d.add_sync("check_project_autosave", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
+        auto found = project::check_project_autosave();
+        if (!found) return util::Err(found.error());
+        return ok_optional_text(*found);
+    });
+    d.add_sync("delete_project_autosave", no_args(), Uses::Nothing,
+               [](const CommandEnv&) { return from_status(project::delete_project_autosave()); });
+    d.add_sync("load_recent_projects", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
+        auto text = project::load_recent_projects();
+        if (!text) return util::Err(text.error());
+        return ok_text(*text);
+    });
+    d.add_sync("save_recent_projects", args(arg<std::string>("listJson")), Uses::Nothing,
+               [](const CommandEnv&, std::string list_json) {
+                   return from_status(project::save_recent_projects(list_json));
+               });
+}
+
+}  // namespace glowmere::commands
