@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +54,17 @@ using ParameterMap = std::unordered_map<std::string, ParameterValue, StringHash,
 // Stores `value` under `id`, replacing (and releasing) any earlier value.
 inline void insert_parameter_value(ParameterMap& map, std::string id, ParameterValue value) {
     map.insert_or_assign(std::move(id), std::move(value));
+}
+
+// As insert_parameter_value, but hands the replaced value back, if any.
+inline std::optional<ParameterValue> parameter_map_insert(ParameterMap& map, std::string id,
+                                                          ParameterValue value) {
+    auto it = map.find(id);
+    if (it == map.end()) {
+        map.emplace(std::move(id), std::move(value));
+        return std::nullopt;
+    }
+    return std::exchange(it->second, std::move(value));
 }
 
 }  // namespace glowmere::effects

@@ -57,6 +57,11 @@ TEST(ParameterMap, InsertReplacesEarlierValue) {
     fx::insert_parameter_value(map, "speed", 2.0);
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(map.at("speed"), fx::ParameterValue(2.0));
+
+    EXPECT_EQ(fx::parameter_map_insert(map, "farbe", true), std::nullopt);
+    EXPECT_EQ(fx::parameter_map_insert(map, "speed", std::int64_t{3}), fx::ParameterValue(2.0));
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.at("speed"), fx::ParameterValue(std::int64_t{3}));
 }
 
 TEST(ParameterGetters, LookupsAllocateNothing) {
