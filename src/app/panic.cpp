@@ -115,8 +115,8 @@ void panic(std::string_view location, std::string_view message) {
     throw Panic(std::string(location), std::string(message));
 }
 
-void panic_here(std::string_view message, std::source_location where) {
-    panic(short_source_path(where.file_name()) + ":" + std::to_string(where.line()), message);
+void panic_here(std::string_view message, const char* file, int line) {
+    panic(short_source_path(file) + ":" + std::to_string(line), message);
 }
 
 void install_panic_runtime() { std::set_terminate(on_terminate); }

@@ -7,7 +7,6 @@
 // reports it the same way and ends the process with exit status 101.
 
 #include <functional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,8 +57,10 @@ private:
 // Reports the panic through the hook, then throws Panic so that locks held on
 // the way out are poisoned. Uncaught, it ends the process with status 101.
 [[noreturn]] void panic(std::string_view location, std::string_view message);
-[[noreturn]] void panic_here(std::string_view message,
-                             std::source_location where = std::source_location::current());
+// The builtins stand in for std::source_location, which not every compiler
+// we build with (clang for the fuzzers) supports yet.
+[[noreturn]] void panic_here(std::string_view message, const char* file = __builtin_FILE(),
+                             int line = __builtin_LINE());
 
 // Installs the terminate handler that turns an uncaught exception into a
 // panic report and exit status 101. Safe to call more than once.
