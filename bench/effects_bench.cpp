@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -105,6 +107,34 @@ void BM_Effect(benchmark::State& state, const fx::BuiltinEffectEntry* entry) {
                             static_cast<std::int64_t>(n));
 }
 
+// With --benchmark_repetitions=N the fastest repetition is reported as
+// "_min", the figure least disturbed by other load on the host.
+double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// Reference on the same machine and run: one library sine per LED, so the
+// figures above can be read as multiples of it on a noisy host.
+void BM_ReferenceLibmSin(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    std::vector<double> xs(n);
+    for (std::size_t i = 0; i < n; ++i) xs[i] = 0.37 * double(i);
+    std::vector<float> out(n);
+    double shift = 0.0;
+    for (auto _ : state) {
+        shift += 0.01;
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(std::sin(xs[i] + shift));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["t/LED"] = benchmark::Counter(
+        static_cast<double>(n),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReferenceLibmSin)
+    ->Name("reference/libm_sin")
+    ->Arg(16384)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", min_of);
+
 [[maybe_unused]] const bool kRegistered = [] {
     for (const auto& entry : fx::builtin_effects()) {
         benchmark::RegisterBenchmark(("effect/" + std::string(entry.id)).c_str(), BM_Effect,
@@ -112,7 +142,8 @@ void BM_Effect(benchmark::State& state, const fx::BuiltinEffectEntry* entry) {
             ->Arg(170)
             ->Arg(16384)
             ->Arg(131072)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", min_of);
     }
     return true;
 }();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,52 @@ TEST(RegisterBuiltinEffects, WritesExactlyBelowLedCountAndOutputLength) {
             }
         }
     }
+}
+
+// A position list shorter than the LED count ends the loop of every effect
+// that reads positions; the others fill all LEDs.
+TEST(RegisterBuiltinEffects, ShortPositionListsEndTheLoop) {
+    const std::set<std::string> position_free = {"volltonfarbe", "farbwechsel", "atmen", "blitz",
+                                                 "licht_zur_musik"};
+    for (const auto& e : fx::builtin_effects()) {
+        for (bool matrix : {false, true}) {
+            SCOPED_TRACE(testing::Message() << e.id << " matrix=" << matrix);
+            auto ctx = busy_context(6, matrix);  // six positions ...
+            ctx.led_count = 10;                   // ... for ten LEDs
+            const auto out = render_effect(e.id, ctx);
+            const std::size_t written = position_free.count(std::string(e.id)) ? 10 : 6;
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                EXPECT_EQ(out[i] == kUntouched, i >= written) << "entry " << i;
+            }
+        }
+    }
+    // Without any position list, only the position-free effects write.
+    engine::RenderContext bare;
+    bare.led_count = 4;
+    for (const auto& e : fx::builtin_effects()) {
+        const auto out = render_effect(e.id, bare);
+        EXPECT_EQ(out[3] == kUntouched, position_free.count(std::string(e.id)) == 0) << e.id;
+    }
+}
+
+// The sixteen strip effects read only the 1-D positions, also on a matrix.
+TEST(RegisterBuiltinEffects, StripEffectsIgnoreTwoDimensionalPositions) {
+    const std::set<std::string> matrix_family = {"matrix_test", "plasma2d", "regenbogen2d",
+                                                 "welle2d", "ringwellen2d", "licht_zur_musik"};
+    const auto strip = strip_context(40, 2.345);
+    auto matrix = strip;
+    auto points = std::make_shared<std::vector<engine::Position2D>>();
+    for (std::size_t i = 0; i < 40; ++i) points->push_back({float(i % 7) / 6.0f, float(i % 5) / 4.0f});
+    matrix.positions = points;
+    std::size_t strip_effects = 0;
+    for (const auto& e : fx::builtin_effects()) {
+        if (matrix_family.count(std::string(e.id))) {
+            continue;
+        }
+        ++strip_effects;
+        EXPECT_EQ(render_effect(e.id, matrix), render_effect(e.id, strip)) << e.id;
+    }
+    EXPECT_EQ(strip_effects, 16u);
 }
 
 // Effects hold nothing between renders: two instances, and renders in any

@@ -127,4 +127,44 @@ inline void for_each_xy(const engine::RenderContext& ctx, std::span<const LinRgb
     for (std::size_t i = 0; i < m; ++i) f(i, double(line[i]), 0.5);
 }
 
+// Like for_each_xy, but hands the positions over in blocks of up to Block
+// LEDs: f(first, count, xs, ys). Heavy per-LED work can then run stage by
+// stage over a block, which keeps independent LEDs in flight together.
+template <std::size_t Block, class F>
+inline void for_each_xy_block(const engine::RenderContext& ctx, std::span<const LinRgba> out,
+                              F&& f) {
+    const std::size_t n = render_count(ctx, out);
+    const auto grid = matrix_positions(ctx);
+    const auto line = strip_positions(ctx);
+    const std::size_t m = std::min(n, grid.empty() ? line.size() : grid.size());
+    double xs[Block], ys[Block];
+    for (std::size_t first = 0; first < m; first += Block) {
+        const std::size_t count = std::min(Block, m - first);
+        for (std::size_t j = 0; j < count; ++j) {
+            if (grid.empty()) {
+                xs[j] = line[first + j];
+                ys[j] = 0.5;
+            } else {
+                xs[j] = grid[first + j].x;
+                ys[j] = grid[first + j].y;
+            }
+        }
+        f(first, count, xs, ys);
+    }
+}
+
+// The strip form: f(first, count, ps) over blocks of the 1-D positions.
+template <std::size_t Block, class F>
+inline void for_each_strip_block(const engine::RenderContext& ctx, std::span<const LinRgba> out,
+                                 F&& f) {
+    const auto line = strip_positions(ctx);
+    const std::size_t m = strip_count(ctx, out);
+    double ps[Block];
+    for (std::size_t first = 0; first < m; first += Block) {
+        const std::size_t count = std::min(Block, m - first);
+        for (std::size_t j = 0; j < count; ++j) ps[j] = line[first + j];
+        f(first, count, ps);
+    }
+}
+
 }  // namespace glowmere::effects::builtin

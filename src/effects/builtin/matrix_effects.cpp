@@ -106,28 +106,40 @@ void Plasma2dEffect::render(const engine::RenderContext& ctx, const ParameterMap
     const double offset = 2.0 * k + 4.0;
     const double span = 2.0 * offset;
     // The two waves that depend on y alone are kept while y repeats (a row of
-    // a matrix): same values, fewer sines.
+    // a matrix): same values, fewer sines. The other waves run stage by stage
+    // over blocks of LEDs so that independent sines overlap in the pipeline.
     double last_w = std::nan("");
-    double s2 = 0.0, row_cos = 0.0;
-    for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
-        const double u = x * c;
-        const double w = y * c;
-        if (!(w == last_w)) {
-            s2 = fast_sin(2.5 * w + t09);
-            row_cos = fast_cos(3.0 * w + t);
-            last_w = w;
+    double row_s2 = 0.0, row_cos = 0.0, row_dw = 0.0;
+    constexpr std::size_t kBlock = 16;
+    for_each_xy_block<kBlock>(ctx, out, [&](std::size_t first, std::size_t m, const double* xs,
+                                            const double* ys) {
+        double u[kBlock], w[kBlock], rho[kBlock], s1[kBlock], s2[kBlock], s3[kBlock], s4[kBlock],
+            s5[kBlock], s6[kBlock];
+        for (std::size_t j = 0; j < m; ++j) {
+            u[j] = xs[j] * c;
+            w[j] = ys[j] * c;
+            if (!(w[j] == last_w)) {
+                row_s2 = fast_sin(2.5 * w[j] + t09);
+                row_cos = fast_cos(3.0 * w[j] + t);
+                row_dw = w[j] / c - 0.5;
+                last_w = w[j];
+            }
+            s2[j] = row_s2;
+            s5[j] = k * row_cos;
+            const double du = u[j] / c - 0.5;
+            rho[j] = std::sqrt(du * du + row_dw * row_dw);  // distance from the centre
         }
-        const double du = u / c - 0.5;
-        const double dw = w / c - 0.5;
-        const double rho = std::sqrt(du * du + dw * dw);
-        const double s1 = fast_sin(2.5 * u + t13);
-        const double s3 = fast_sin(1.8 * (u + w) + t07);
-        const double s4 = fast_sin(8.0 * rho - t15);
-        const double s5 = k * row_cos * fast_sin(1.5 * u - 2.0 * w + t05);
-        const double s6 = k * fast_sin(2.0 * u - t03) * fast_cos(4.0 * rho + t08);
-        const double hue =
-            fmod_small_divisor((s1 + s2 + s3 + s4 + s5 + s6 + offset) / span * 360.0, 360.0);
-        out[i] = hsv_to_rgb(static_cast<float>(hue), sat, bri);
+        for (std::size_t j = 0; j < m; ++j) s1[j] = fast_sin(2.5 * u[j] + t13);
+        for (std::size_t j = 0; j < m; ++j) s3[j] = fast_sin(1.8 * (u[j] + w[j]) + t07);
+        for (std::size_t j = 0; j < m; ++j) s4[j] = fast_sin(8.0 * rho[j] - t15);
+        for (std::size_t j = 0; j < m; ++j) s5[j] *= fast_sin(1.5 * u[j] - 2.0 * w[j] + t05);
+        for (std::size_t j = 0; j < m; ++j) s6[j] = k * fast_sin(2.0 * u[j] - t03);
+        for (std::size_t j = 0; j < m; ++j) s6[j] *= fast_cos(4.0 * rho[j] + t08);
+        for (std::size_t j = 0; j < m; ++j) {
+            const double sum = s1[j] + s2[j] + s3[j] + s4[j] + s5[j] + s6[j] + offset;
+            const double hue = fmod_small_divisor(sum / span * 360.0, 360.0);
+            out[first + j] = hsv_to_rgb(static_cast<float>(hue), sat, bri);
+        }
     });
 }
 

@@ -207,18 +207,22 @@ void PlasmaEffect::render(const engine::RenderContext& ctx, const ParameterMap& 
     const double k2 = 0.7 * t;
     const double k3 = 1.1 * t;
     const double k4 = std::cos(0.4 * t);
-    const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double x = double(positions[i]) * scale;
-        // 6.28 and 3.14 are the two-digit constants of the pattern, not 2 pi and pi.
-        const double s1 = fast_sin(x * 6.28 + k1);
-        const double s2 = fast_sin(2.0 * (x * 3.14) + k2);
-        const double s3 = fast_sin(fast_sin(x * 4.0 + k3) + k4);
-        const double u = (s3 + (s2 + s1) + 3.0) / 6.0;
-        const float h = static_cast<float>(fmod_small_divisor(u * 360.0, 360.0));
-        out[i] = hsv_to_rgb(h, sat, bri);
-    }
+    // Stage by stage over blocks of LEDs, so independent sines overlap.
+    constexpr std::size_t kBlock = 16;
+    for_each_strip_block<kBlock>(ctx, out, [&](std::size_t first, std::size_t m,
+                                               const double* ps) {
+        // 6.28 and 3.14 are the pattern's two-digit constants, not 2 pi and pi.
+        double s1[kBlock], s2[kBlock], s3[kBlock];
+        for (std::size_t j = 0; j < m; ++j) s1[j] = fast_sin(ps[j] * scale * 6.28 + k1);
+        for (std::size_t j = 0; j < m; ++j) s2[j] = fast_sin(2.0 * (ps[j] * scale * 3.14) + k2);
+        for (std::size_t j = 0; j < m; ++j) s3[j] = fast_sin(ps[j] * scale * 4.0 + k3);
+        for (std::size_t j = 0; j < m; ++j) s3[j] = fast_sin(s3[j] + k4);
+        for (std::size_t j = 0; j < m; ++j) {
+            const double u = (s3[j] + (s2[j] + s1[j]) + 3.0) / 6.0;
+            const float h = static_cast<float>(fmod_small_divisor(u * 360.0, 360.0));
+            out[first + j] = hsv_to_rgb(h, sat, bri);
+        }
+    });
 }
 
 }  // namespace glowmere::effects::builtin

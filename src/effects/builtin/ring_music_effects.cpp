@@ -61,19 +61,33 @@ void RingWaves2dEffect::render(const engine::RenderContext& ctx, const Parameter
         ring[s] = src.ring_phase;
     }
 
-    for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
-        double sum = 0.0;
+    // Source by source over blocks of LEDs: the sines of neighbouring LEDs
+    // are independent and overlap in the pipeline.
+    constexpr std::size_t kBlock = 16;
+    for_each_xy_block<kBlock>(ctx, out, [&](std::size_t first, std::size_t m, const double* xs,
+                                            const double* ys) {
+        double crests[kBlock] = {};
+        double wave[kBlock];
         for (std::int64_t s = 0; s < count; ++s) {
-            const double dx = x - sx[s];
-            const double dy = y - sy[s];
-            const double wave = fast_sin(k * std::sqrt(dx * dx + dy * dy) - five_t + ring[s]);
-            if (wave > 0.0) sum += wave * std::sqrt(wave) / n;  // only crests count
+            for (std::size_t j = 0; j < m; ++j) {
+                const double dx = xs[j] - sx[s];
+                const double dy = ys[j] - sy[s];
+                wave[j] = k * std::sqrt(dx * dx + dy * dy) - five_t + ring[s];
+            }
+            for (std::size_t j = 0; j < m; ++j) wave[j] = fast_sin(wave[j]);
+            for (std::size_t j = 0; j < m; ++j) {
+                // Only crests count; a trough adds 0 (no branch to mispredict).
+                const double crest = wave[j] > 0.0 ? wave[j] : 0.0;
+                crests[j] += crest * std::sqrt(crest);
+            }
         }
-        const double v = clamp01(1.8 * sum);
-        double hue = fmod_small_divisor(120.0 * v + hue_offset + 360.0, 360.0);
-        if (hue < 0.0) hue += 360.0;
-        out[i] = hsv_to_rgb(static_cast<float>(hue), static_cast<float>(0.7 + 0.3 * v),
-                            static_cast<float>(v * v));
+        for (std::size_t j = 0; j < m; ++j) {
+            const double v = clamp01(1.8 * (crests[j] / n));
+            double hue = fmod_small_divisor(120.0 * v + hue_offset + 360.0, 360.0);
+            if (hue < 0.0) hue += 360.0;
+            out[first + j] = hsv_to_rgb(static_cast<float>(hue), static_cast<float>(0.7 + 0.3 * v),
+                                        static_cast<float>(v * v));
+        }
     });
 }
 
