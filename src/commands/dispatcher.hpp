@@ -126,8 +126,9 @@ void Dispatcher::add_async(std::string_view name, ArgList<T...> list, Uses uses,
         if (!taken) return call.respond(platform::CommandReply::error_text(taken.error()));
         auto env = make_env(command, uses);
         if (!env) return call.respond(platform::CommandReply::error_text(env.error()));
+        auto executor = env->executor;  // before env is moved into the task
         boost::asio::co_spawn(
-            env->executor,
+            executor,
             [command, body, env = std::move(*env), arguments = std::move(*taken),
              respond = call.respond]() mutable -> boost::asio::awaitable<void> {
                 CommandResult result = util::Err(std::string());

@@ -1,0 +1,138 @@
+// The application state: its start values, the hand-over commands, and what
+// its users say once its lock is poisoned.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "app/app_state.hpp"
+#include "app/startup_task.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/register_commands.hpp"
+#include "platform/recording_shell.hpp"
+#include "platform/task_pool.hpp"
+#include "util/log.hpp"
+
+using namespace glowmere;
+
+namespace {
+
+app::AppStateHandle new_state() {
+    app::AppState state;
+    state.control_config = control::new_shared_control_config({});
+    state.mcp_config = mcp::new_shared_mcp_config({});
+    return app::make_app_state_handle(std::move(state));
+}
+
+void poison(util::PoisonableMutex<app::AppState>& mutex) {
+    try {
+        auto guard = mutex.lock();
+        throw std::runtime_error("a task failed while holding the state");
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_TRUE(mutex.is_poisoned());
+}
+
+struct Harness {
+    std::shared_ptr<platform::RecordingShell> shell = std::make_shared<platform::RecordingShell>();
+    app::AppStateHandle state = new_state();
+    platform::TaskPool pool{1};
+    commands::Dispatcher dispatcher{{shell, [this] { return state; }, pool.executor()}};
+    Harness() { commands::register_all_commands(dispatcher); }
+
+    platform::CommandReply call(const std::string& name, json::Value args = json::Value::object()) {
+        std::optional<platform::CommandReply> reply;
+        platform::CommandCall c{name, std::move(args), [&](platform::CommandReply r) { reply = std::move(r); }};
+        EXPECT_TRUE(dispatcher.dispatch(c)) << name;
+        EXPECT_TRUE(reply.has_value()) << name;
+        return reply.value_or(platform::CommandReply{});
+    }
+};
+
+// Waits (at most 10 s) until the capture holds `count` records.
+bool wait_for_records(log::CaptureSink& sink, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sink.records().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return sink.records().size() >= count;
+}
+
+}  // namespace
+
+TEST(AppState, StartsEmptyWithFullBrightnessAndAVisiblePreview) {
+    app::AppState s;
+    EXPECT_TRUE(s.devices.empty());
+    EXPECT_TRUE(s.led_layout.fixture_positionen.empty());
+    EXPECT_TRUE(s.led_layout.vorschau_sichtbar);
+    EXPECT_FALSE(s.led_layout.canvas.has_value());
+    EXPECT_EQ(s.master_brightness, 1.0f);
+    EXPECT_FALSE(s.active_cue.has_value());
+    EXPECT_FALSE(s.network_interface.has_value());
+}
+
+TEST(AppState, HandOverSlotsAreTakenOnce) {
+    Harness h;
+    (*h.state->lock())->pending_open_file = "/a/Show.glowmere";
+    EXPECT_EQ(h.call("take_pending_open_file").json, "\"/a/Show.glowmere\"");
+    EXPECT_EQ(h.call("take_pending_open_file").json, "null");
+    (*h.state->lock())->pending_deep_link = "glowmere://x";
+    EXPECT_EQ(h.call("take_pending_deep_link").json, "\"glowmere://x\"");
+    EXPECT_EQ(h.call("take_pending_deep_link").json, "null");
+}
+
+TEST(AppState, PoisonedLockTextsOfTheHandOverCommands) {
+    Harness h;
+    poison(*h.state);
+    for (const char* command : {"take_pending_open_file", "take_pending_deep_link"}) {
+        auto reply = h.call(command);
+        EXPECT_EQ(reply.kind, platform::CommandReply::Kind::Error);
+        EXPECT_EQ(reply.json, "\"AppState locked: poisoned lock: another task failed inside\"") << command;
+    }
+    // Commands that do not use the state still work.
+    EXPECT_EQ(h.call("greet", [] {
+                   auto a = json::Value::object();
+                   a.set("name", json::Value::string("A"));
+                   return a;
+               }()).kind,
+              platform::CommandReply::Kind::Ok);
+}
+
+TEST(StartupTask, DefaultSettingsLogTheDisabledLines) {
+    log::ScopedCapture capture;
+    auto shell = std::make_shared<platform::RecordingShell>();
+    auto state = new_state();
+    platform::TaskPool pool(1);
+    pool.spawn(app::run_startup_task(shell, state, pool));
+    ASSERT_TRUE(wait_for_records(capture.sink(), 3));
+    EXPECT_TRUE(capture.sink().contains("MCP server disabled via settings, not starting"));
+    auto records = capture.sink().records();
+    std::vector<std::string> control;
+    for (const auto& r : records)
+        if (r.target == "control") control.push_back(r.message);
+    EXPECT_EQ(control, (std::vector<std::string>{"REST control API disabled via settings, not starting",
+                                                 "OSC control server disabled via settings, not starting"}));
+}
+
+TEST(StartupTask, APoisonedStateLockStartsNeitherControlTransport) {
+    log::ScopedCapture capture;
+    auto shell = std::make_shared<platform::RecordingShell>();
+    auto state = new_state();
+    poison(*state);
+    platform::TaskPool pool(1);
+    pool.spawn(app::run_startup_task(shell, state, pool));
+    ASSERT_TRUE(wait_for_records(capture.sink(), 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing else may follow
+    std::vector<std::pair<log::Level, std::string>> got;
+    for (const auto& r : capture.sink().records()) got.emplace_back(r.level, r.target + ": " + r.message);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::pair<log::Level, std::string>>{
+                       {log::Level::Error,
+                        "control: AppState lock poisoned, control transports not starting: poisoned lock: another "
+                        "task failed inside"},
+                       {log::Level::Error,
+                        "mcp: AppState lock poisoned, MCP server not starting: poisoned lock: another task failed "
+                        "inside"},
+                   }));
+}

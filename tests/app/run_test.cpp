@@ -1,0 +1,33 @@
+// A set-up that fails ends the process with the start-up panic.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/run.hpp"
+
+TEST(RunDeathTest, AMenuThatCannotBeBuiltEndsTheProcessWithStatus101) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string pattern = (std::filesystem::temp_directory_path() / "glowmere-run-XXXXXX").string();
+    const std::filesystem::path home = ::mkdtemp(pattern.data());
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+
+    glowmere::app::RunOptions options;
+    options.arguments = {"glowmere"};
+    options.build_menu = []() -> glowmere::util::Result<glowmere::platform::MenuBar> {
+        return glowmere::util::Err(std::string("menu item `projekt_neu` could not be built"));
+    };
+    // Uncaught, the panic ends the process through the terminate handler.
+    EXPECT_EXIT(
+        {
+            try {
+                glowmere::app::run_with(options);
+            } catch (...) {
+                std::terminate();
+            }
+        },
+        testing::ExitedWithCode(101),
+                "Fehler beim Starten der Anwendung: Setup\\(\"menu item `projekt_neu` could not be built\"\\)");
+    std::filesystem::remove_all(home);
+}
