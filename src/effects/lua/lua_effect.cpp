@@ -1,5 +1,7 @@
 #include "effects/lua/lua_effect.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -34,6 +36,15 @@ bool read_parallel_flag(LuaState& state) {
     const bool flag = lua_toboolean(state.get(), -1);
     lua_pop(state.get(), 1);
     return flag;
+}
+
+// The threads the process may run at once: the CPUs it may be scheduled on,
+// else the number the standard library reports (0 when unknown).
+std::size_t available_parallelism() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
 }
 
 std::span<const engine::Position2D> positions_of(const engine::RenderContext& ctx) {
@@ -99,7 +110,7 @@ util::Result<std::unique_ptr<LuaEffect>> make_lua_effect(EffectDefinition defini
 
     const bool parallel = read_parallel_flag(states.front());
     if (parallel) {
-        const std::size_t cores = options.available_parallelism.value_or(std::thread::hardware_concurrency());
+        const std::size_t cores = options.available_parallelism ? *options.available_parallelism : available_parallelism();
         const std::size_t wanted = cores == 0 ? 1 : std::min(cores, kMaxStates);
         while (states.size() < wanted) {
             auto more = prepare_state(source, options.limits);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "effects/lua/bounded_library.hpp"
 #include "effects/lua/lua_errors.hpp"
 #include "util/log.hpp"
 
@@ -48,6 +49,14 @@ void* capped_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     return block;
 }
 
+[[noreturn]] void raise_over_budget(lua_State* L, int level) {
+    luaL_where(L, level);
+    lua_pushfstring(L, "time budget of %d ms exceeded", static_cast<int>(guard_of(L).limits.time_budget.count()));
+    lua_concat(L, 2);
+    lua_error(L);
+    std::abort();  // lua_error does not return
+}
+
 void budget_hook(lua_State* L, lua_Debug*) {
     auto& guard = guard_of(L);
     if (std::chrono::steady_clock::now() < guard.deadline) {
@@ -59,10 +68,7 @@ void budget_hook(lua_State* L, lua_Debug*) {
     // error with pcall gets it again at its very next instruction.
     lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
     // Level 0 is the interrupted function: hooks have no frame of their own.
-    luaL_where(L, 0);
-    lua_pushfstring(L, "time budget of %d ms exceeded", static_cast<int>(guard.limits.time_budget.count()));
-    lua_concat(L, 2);
-    lua_error(L);
+    raise_over_budget(L, 0);
 }
 
 bool budget_expired(lua_State* L) { return std::chrono::steady_clock::now() >= guard_of(L).deadline; }
@@ -165,6 +171,7 @@ int open_sandbox(lua_State* L) {
     lua_setglobal(L, "xpcall");
     lua_pushcfunction(L, print_to_stderr);
     lua_setglobal(L, "print");
+    install_bounded_library(L);
     return 0;
 }
 
@@ -204,6 +211,10 @@ void LuaState::close() {
     arm_budget();  // finalizers run during close
     lua_close(state_);
     state_ = nullptr;
+}
+
+void check_budget(lua_State* L) {
+    if (budget_expired(L)) raise_over_budget(L, 1);
 }
 
 const LuaLimits& LuaState::limits() const { return guard_->limits; }

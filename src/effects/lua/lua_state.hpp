@@ -59,4 +59,9 @@ private:
     lua_State* state_ = nullptr;
 };
 
+// For library functions that loop in C, where the hook never fires: raises
+// the time-budget error when the budget of the state running `L` is spent.
+// Only for states made by LuaState::create.
+void check_budget(lua_State* L);
+
 }  // namespace glowmere::effects::lua
