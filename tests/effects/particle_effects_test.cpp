@@ -25,7 +25,7 @@ void expect_pixels_near(const std::vector<fx::LinRgba>& actual,
 
 }  // namespace
 
-TEST(Sparks, HashedSparksFadeInAndOutAcrossASteps) {
+TEST(Sparks, HashedSparksFadeInAndOutAcrossSteps) {
     // Strip of 8, speed 3. Per LED: spark now / next step by sine_hash against 0.3.
     struct Case {
         double time;
