@@ -39,16 +39,17 @@ void SparksEffect::render(const engine::RenderContext& ctx, const ParameterMap& 
     const double frac = x - std::trunc(x);
     const double s0 = step * 17.31;
     const double s1 = (step + 1.0) * 17.31;
-    const float fade_out = static_cast<float>(1.0 - frac);
-    const float fade_in = static_cast<float>(frac);
+    // Brightness by (spark now, spark next step): off, fading in, fading out,
+    // on. A table instead of branches: the hash makes them unpredictable.
+    const float levels[4] = {0.0f, clamp01(static_cast<float>(frac)),
+                             clamp01(static_cast<float>(1.0 - frac)), 1.0f};
     const auto positions = strip_positions(ctx);
     const std::size_t n = strip_count(ctx, out);
     for (std::size_t i = 0; i < n; ++i) {
         const double q = double(positions[i]) * 100.0;
-        const bool now = density > sine_hash(s0 + q);
-        const bool next = density > sine_hash(q + s1);
-        const float v = now ? (next ? 1.0f : fade_out) : (next ? fade_in : 0.0f);
-        out[i] = lerp(background, spark, clamp01(v));
+        const int now = density > sine_hash(s0 + q) ? 2 : 0;
+        const int next = density > sine_hash(q + s1) ? 1 : 0;
+        out[i] = lerp(background, spark, levels[now + next]);
     }
 }
 
