@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "engine/event_payloads.hpp"
-#include "engine/timeline_hooks.hpp"
+#include "engine/timeline_playback.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::engine {

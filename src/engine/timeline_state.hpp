@@ -1,8 +1,7 @@
 #pragma once
 
-// The render thread's timeline playback state. The timeline model and its
-// evaluation fill in how a loaded sequence plays; the render loop reads only
-// what decides a frame's path and the preview time.
+// The render thread's timeline playback state. The render loop itself reads
+// only what decides a frame's path and the preview time.
 
 #include <cstdint>
 #include <optional>
@@ -13,12 +12,31 @@
 #include "effects/effect_instance.hpp"
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_value.hpp"
+#include "engine/keyframe_interpolation.hpp"
 #include "engine/opaque_box.hpp"
 #include "engine/playback_state.hpp"
 #include "engine/render_command.hpp"
+#include "engine/render_context_builders.hpp"
+#include "engine/sequence.hpp"
 #include "platform/clock.hpp"
 
 namespace glowmere::engine {
+
+// The running effect of one segment, kept between frames with the scratch
+// its frames reuse.
+struct SegmentRuntime {
+    effects::EffectInstancePtr instance;
+    ContextScratch context;
+    ParameterMapScratch parameters;
+    bool render_failure_logged = false;
+};
+
+// Buffers a timeline frame reuses, so that a steady frame allocates nothing.
+struct TimelineScratch {
+    std::vector<const SequenceSegment*> active;
+    std::vector<TargetRange> ranges;
+    std::vector<effects::LinRgba> target_pixels;
+};
 
 struct TimelineState {
     OpaqueBox<Sequence> sequence = empty_opaque_box<Sequence>();
@@ -28,11 +46,15 @@ struct TimelineState {
     std::optional<platform::TimePoint> playback_clock;
     bool seek = false;
     std::optional<std::uint64_t> preview_override;
-    std::unordered_map<std::string, effects::EffectInstancePtr> segment_cache;
+    std::unordered_map<std::string, SegmentRuntime> segment_cache;
     std::unordered_map<std::string, effects::ParameterMap> segment_overrides;
     std::vector<effects::LinRgba> crossfade_buffer;
+    TimelineScratch scratch;
 
     bool loaded() const { return sequence != nullptr; }
+
+    // Releases every segment's effect; the next frame instantiates them anew.
+    void clear_segment_cache() { segment_cache.clear(); }
 
     // The timeline is shown (not only cleared) in this frame.
     bool shown() const {

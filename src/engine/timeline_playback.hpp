@@ -1,10 +1,8 @@
 #pragma once
 
-// The render thread's handling of the timeline commands and its per-frame
-// timeline step. Transport commands that only touch the playback fields are
-// complete here; the parts that read or change a Sequence (its duration,
-// segments, loop, edits, evaluation) are hooks for the timeline model and
-// evaluation, marked "timeline hook" below and in the .cpp.
+// The render thread's handling of the timeline commands (load, transport,
+// preview position, loop, crossfade, segment overrides, snapshot, edits) and
+// its per-frame timeline step with the "sequence-state" event.
 
 #include "engine/render_command.hpp"
 
@@ -22,10 +20,13 @@ void handle_set_segment_parameter(RenderLoopState& state, SetSegmentParameter&& 
 void handle_set_sequence_loop(RenderLoopState& state, const SetSequenceLoop& message);
 void handle_set_sequence_crossfade(RenderLoopState& state, const SetSequenceCrossfade& message);
 void handle_get_playback_snapshot(RenderLoopState& state, GetPlaybackSnapshot&& message);
+// Applies the edit, and after a success clamps the position, empties the
+// segment cache and emits "sequence-replaced" before it replies.
 void handle_edit_sequence(RenderLoopState& state, EditSequence&& message);
 
 // The timeline step of a frame that takes the timeline path: advances the
-// position and renders the frame buffer.
+// position (end of sequence, loop wrap), renders the frame buffer, and mixes
+// in the sequence's tail during a loop crossfade.
 void tick_sequence(RenderLoopState& state);
 
 // "sequence-state", once per frame while a sequence is loaded.

@@ -1,0 +1,247 @@
+#include "engine/timeline_playback.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "effects/builtin/register_builtin_effects.hpp"
+#include "engine/frame_pacer.hpp"
+#include "engine/render_loop_state.hpp"
+#include "engine/sequence_edit.hpp"
+#include "engine/timeline_evaluation.hpp"
+#include "engine/timeline_events.hpp"
+#include "engine/timeline_frame.hpp"
+
+namespace glowmere::engine {
+namespace {
+
+void emit_quietly(platform::Shell& shell, std::string_view name, std::string payload) {
+    try {
+        shell.emit_event(name, std::move(payload));
+    } catch (...) {
+        // A failed emission is ignored; the frame goes on.
+    }
+}
+
+template <class T>
+void reply_quietly(ReplySender<T>& reply, T value) {
+    try {
+        reply.set_value(std::move(value));
+    } catch (...) {
+        // The requester is gone or the reply was used: dropped without a report.
+    }
+}
+
+// 0 for an empty sequence, else no further than its end.
+void clamp_position(TimelineState& tl) {
+    const std::uint64_t duration = tl.sequence->duration_ms;
+    tl.position_ms = duration == 0 ? 0 : std::min(tl.position_ms, duration);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t sum = a + b;
+    return sum < a ? UINT64_MAX : sum;
+}
+
+// Advances the position by the whole milliseconds since the playback clock
+// and moves the clock by exactly that much, so the rest counts next time.
+void advance_position(TimelineState& tl, platform::TimePoint now) {
+    if (!tl.playback_clock) {
+        tl.playback_clock = now;
+        return;
+    }
+    if (now < *tl.playback_clock) {
+        tl.playback_clock = now;
+        return;
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - *tl.playback_clock);
+    const auto ms = static_cast<std::uint64_t>(elapsed.count());
+    tl.position_ms = saturating_add(tl.position_ms, ms);
+    *tl.playback_clock += elapsed;
+}
+
+void stop_at(TimelineState& tl, std::uint64_t position) {
+    tl.position_ms = position;
+    tl.playback_state = PlaybackState::Stopped;
+    tl.playback_clock.reset();
+    tl.seek = false;
+}
+
+// The crossfade in force for the step: only with the loop on and shorter than the sequence.
+std::uint64_t effective_crossfade(const Sequence& sequence) {
+    if (sequence.loop_active && sequence.loop_crossfade_ms < sequence.duration_ms) return sequence.loop_crossfade_ms;
+    return 0;
+}
+
+void mix_crossfade(std::span<effects::LinRgba> frame, std::span<const effects::LinRgba> tail, float k) {
+    auto mix = [k](float tail_value, float frame_value) { return tail_value + (frame_value - tail_value) * k; };
+    const std::size_t n = std::min(frame.size(), tail.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& p = frame[i];
+        const auto& q = tail[i];
+        p = {mix(q.r, p.r), mix(q.g, p.g), mix(q.b, p.b), mix(q.a, p.a), mix(q.w, p.w), mix(q.ct, p.ct)};
+    }
+}
+
+}  // namespace
+
+void handle_set_sequence(RenderLoopState& state, SetSequence&& message) {
+    auto& tl = state.timeline;
+    state.slots.stop_all_slots(*state.shell);
+    tl.sequence = std::move(message.sequence);
+    tl.registry = std::move(message.registry);
+    tl.clear_segment_cache();
+    tl.segment_overrides.clear();
+    if (tl.sequence) clamp_position(tl);
+}
+
+void handle_play_sequence(RenderLoopState& state) {
+    auto& tl = state.timeline;
+    if (!tl.loaded()) return;
+    tl.playback_state = PlaybackState::Running;
+    tl.playback_clock = state.clock->now();
+    tl.seek = false;
+    state.slots.stop_all_slots(*state.shell);
+}
+
+void handle_pause_sequence(RenderLoopState& state) {
+    state.timeline.playback_state = PlaybackState::Paused;
+    state.timeline.playback_clock.reset();
+}
+
+void handle_stop_sequence(RenderLoopState& state) {
+    auto& tl = state.timeline;
+    tl.playback_state = PlaybackState::Stopped;
+    tl.position_ms = 0;
+    tl.playback_clock.reset();
+    tl.seek = false;
+    tl.clear_segment_cache();
+}
+
+void handle_set_sequence_position(RenderLoopState& state, const SetSequencePosition& message) {
+    auto& tl = state.timeline;
+    tl.position_ms = tl.loaded() ? std::min(message.position_ms, tl.sequence->duration_ms) : 0;
+    tl.seek = true;
+    if (tl.loaded()) state.slots.stop_all_slots(*state.shell);
+    if (tl.playback_state == PlaybackState::Running) tl.playback_clock = state.clock->now();
+}
+
+void handle_set_preview_override(RenderLoopState& state, const SetPreviewOverride& message) {
+    state.timeline.preview_override = message.position_ms;
+}
+
+void handle_set_segment_parameter(RenderLoopState& state, SetSegmentParameter&& message) {
+    effects::insert_parameter_value(state.timeline.segment_overrides[message.segment_id],
+                                    std::move(message.parameter_id), std::move(message.value));
+}
+
+void handle_set_sequence_loop(RenderLoopState& state, const SetSequenceLoop& message) {
+    if (state.timeline.loaded()) state.timeline.sequence->loop_active = message.loop_active;
+}
+
+void handle_set_sequence_crossfade(RenderLoopState& state, const SetSequenceCrossfade& message) {
+    // Stored unchecked: a length not below the duration simply has no effect.
+    if (state.timeline.loaded()) state.timeline.sequence->loop_crossfade_ms = message.crossfade_ms;
+}
+
+void handle_get_playback_snapshot(RenderLoopState& state, GetPlaybackSnapshot&& message) {
+    const auto& tl = state.timeline;
+    PlaybackSnapshot snapshot;
+    if (tl.loaded()) {
+        for (const SequenceSegment* segment : collect_active_segments(tl.sequence->segments, tl.position_ms))
+            snapshot.active_segment_ids.push_back(segment->id);
+        snapshot.sequence = make_opaque_box<Sequence>(clone_sequence(*tl.sequence));
+    }
+    snapshot.position_ms = tl.position_ms;
+    snapshot.state = tl.playback_state;
+    reply_quietly(message.reply, std::move(snapshot));
+}
+
+void handle_edit_sequence(RenderLoopState& state, EditSequence&& message) {
+    // No edit: the reply is dropped unanswered and the requester sees that.
+    if (!message.edit) return;
+    auto& tl = state.timeline;
+    SequenceEdit& edit = *message.edit;
+
+    if (edit.creates_sequence()) {
+        auto registry = make_opaque_box<TimelineEffectRegistry>();
+        effects::register_builtin_effects(registry->effects);
+        state.slots.clear();  // no "effekt-gestoppt" here
+        tl.sequence = make_opaque_box<Sequence>(create_sequence(std::move(std::get<CreateSequence>(edit.edit))));
+        tl.registry = std::move(registry);
+        tl.segment_overrides.clear();
+        tl.position_ms = 0;
+    } else if (!tl.loaded()) {
+        reply_quietly(message.reply, SequenceEditReply(util::Err(kNoSequenceLoaded)));
+        return;
+    } else if (auto applied = apply_sequence_edit(*tl.sequence, std::move(edit)); !applied) {
+        reply_quietly(message.reply, std::move(applied));
+        return;
+    }
+
+    clamp_position(tl);
+    tl.clear_segment_cache();
+    emit_quietly(*state.shell, "sequence-replaced", sequence_replaced_payload(*tl.sequence));
+    reply_quietly(message.reply, SequenceEditReply(util::Ok()));
+}
+
+void tick_sequence(RenderLoopState& state) {
+    auto& tl = state.timeline;
+    if (!tl.loaded()) return;
+    state.refresh_audio_snapshot();
+    Sequence& sequence = *tl.sequence;
+
+    std::uint64_t t = 0;
+    bool playing = false;
+    if (tl.playback_state != PlaybackState::Running || tl.preview_override) {
+        t = tl.preview_override ? std::min(*tl.preview_override, sequence.duration_ms) : tl.position_ms;
+        playing = tl.playback_state != PlaybackState::Stopped;
+    } else {
+        advance_position(tl, state.clock->now());
+        if (sequence.duration_ms == 0) {
+            stop_at(tl, 0);
+        } else {
+            const std::uint64_t loop_end = sequence.duration_ms - effective_crossfade(sequence);
+            playing = true;
+            if (tl.position_ms >= loop_end) {
+                if (sequence.loop_active) {
+                    tl.position_ms %= loop_end;
+                } else {
+                    stop_at(tl, sequence.duration_ms);
+                    playing = false;
+                }
+            }
+            t = tl.position_ms;
+        }
+    }
+
+    std::fill(state.pixels.begin(), state.pixels.end(), effects::kBlankPixel);
+    if (!playing && !tl.preview_override && !tl.seek) return;
+
+    render_timeline_frame(state, t, state.audio_snapshot, state.pixels, state.led_count);
+
+    const std::uint64_t crossfade = sequence.loop_crossfade_ms;
+    if (crossfade != 0 && t < crossfade && sequence.loop_active && crossfade < sequence.duration_ms &&
+        !tl.preview_override) {
+        auto& tail = tl.crossfade_buffer;
+        tail.resize(state.pixels.size(), effects::kBlankPixel);
+        render_timeline_frame(state, t + sequence.duration_ms - crossfade, state.audio_snapshot, tail,
+                              state.led_count);
+        const float k = std::min(1.0f, static_cast<float>(t) / static_cast<float>(crossfade));
+        mix_crossfade(state.pixels, tail, k);
+    }
+}
+
+void emit_sequence_state(RenderLoopState& state) {
+    auto& tl = state.timeline;
+    if (!tl.loaded()) return;
+    const Sequence& sequence = *tl.sequence;
+    auto& active = tl.scratch.active;
+    collect_active_segments_into(sequence.segments, tl.position_ms, active);
+    std::string payload;
+    sequence_state_payload(payload, tl.position_ms, sequence.duration_ms, tl.playback_state, active,
+                           sequence.loop_active, sequence.id);
+    emit_quietly(*state.shell, "sequence-state", std::move(payload));
+}
+
+}  // namespace glowmere::engine
