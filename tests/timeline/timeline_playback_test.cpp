@@ -172,7 +172,7 @@ TEST_F(TimelinePlaybackTest, LoopWrapsAndFadesTheTailIntoTheStart) {
     const auto t0 = clock->now();
     frames(1);
     EXPECT_EQ(tl().position_ms, 7000u);
-    EXPECT_TRUE(all_pixels(pixels(), kBlue));
+    EXPECT_TRUE(all_pixels(pixels(), kBlank));
 
     // The step that lands on 8150 wraps to 150: the tail at 8150 and the start
     // at 150 mixed with k = 150 / 2000 = 0.075.
