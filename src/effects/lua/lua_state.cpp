@@ -10,8 +10,10 @@
 
 namespace glowmere::effects::lua {
 
-// The hook fires every this many VM instructions; reading the steady clock
-// that often costs well under a percent of script time.
+// The hook fires every this many VM instructions. With any count hook set
+// the VM checks the count on every instruction, which is the price of the
+// budget (see bench/lua_bench.cpp); the interval only sets how often the
+// clock is read.
 inline constexpr int kHookInterval = 1000;
 
 struct LuaState::Guard {
