@@ -7,6 +7,12 @@ void register_all_commands(Dispatcher& d) {
     register_handover_commands(d);
     register_log_commands(d);
     register_project_commands(d);
+    register_device_commands(d);
+    register_network_commands(d);
+    register_device_config_commands(d);
+    register_fixture_commands(d);
+    register_effect_commands(d);
+    register_dmx_monitor_commands(d);
 }
 
 }  // namespace glowmere::commands

@@ -1,0 +1,227 @@
+#include "commands/output_config_builder.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "project/universe_split.hpp"
+
+namespace glowmere::commands {
+namespace {
+
+using project::Device;
+using project::LedFixture;
+
+std::string plain_target(const Device& device) {
+    return device.connection.ip + ":" + std::to_string(device.connection.port);
+}
+
+std::string_view trim(std::string_view s) {
+    constexpr std::string_view kSpace = " \t\n\v\f\r";
+    const auto first = s.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(kSpace);
+    return s.substr(first, last - first + 1);
+}
+
+// A fixture's cell size on the canvas: a matrix is `matrix_breite` wide, a
+// strip is one row.
+std::pair<std::uint64_t, std::uint64_t> canvas_size_of(const LedFixture& f) {
+    if (f.matrix_breite > 0) return {f.matrix_breite, f.led_count / f.matrix_breite};
+    return {f.led_count, 1};
+}
+
+bool turned_sideways(std::uint16_t rotation) { return rotation % 360 == 90 || rotation % 360 == 270; }
+
+// Beyond any side we accept; keeps the sums below in range.
+std::int64_t bounded_extent(std::uint64_t v) {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(v, static_cast<std::uint64_t>(kMaxCanvasSide) + 1));
+}
+
+struct CanvasBounds {
+    std::int64_t min_x = 0, min_y = 0, width = 1, height = 1;
+};
+
+// Bounds of the placed fixtures with the padding on every side; none when no
+// fixture is placed.
+template <class Visit>
+std::optional<CanvasBounds> canvas_bounds(const std::vector<Device>& devices, const project::CanvasConfig& canvas,
+                                          Visit&& visit) {
+    bool any = false;
+    std::int64_t min_x = 0, min_y = 0, max_right = 0, max_bottom = 0;
+    for (const auto& device : devices) {
+        for (const auto& fixture : device.fixtures) {
+            auto placed = canvas.platzierungen.find(fixture.id);
+            if (placed == canvas.platzierungen.end()) continue;
+            const auto [w, h] = canvas_size_of(fixture);
+            auto ew = bounded_extent(w), eh = bounded_extent(h);
+            if (turned_sideways(placed->second.rotation)) std::swap(ew, eh);
+            const std::int64_t x = placed->second.x, y = placed->second.y;
+            if (!any) {
+                min_x = x, min_y = y, max_right = x + ew, max_bottom = y + eh;
+                any = true;
+            } else {
+                min_x = std::min(min_x, x), min_y = std::min(min_y, y);
+                max_right = std::max(max_right, x + ew), max_bottom = std::max(max_bottom, y + eh);
+            }
+            visit(fixture, placed->second, w, h);
+        }
+    }
+    if (!any) return std::nullopt;
+    const std::int64_t p = canvas.polsterung;
+    CanvasBounds b;
+    b.min_x = min_x;
+    b.min_y = min_y;
+    b.width = std::max<std::int64_t>(max_right - min_x + 2 * p, 1);
+    b.height = std::max<std::int64_t>(max_bottom - min_y + 2 * p, 1);
+    return b;
+}
+
+std::optional<engine::CanvasLayout> build_canvas_layout(const std::vector<Device>& devices,
+                                                        const project::CanvasConfig& canvas) {
+    std::vector<engine::CanvasFixture> entries;
+    auto bounds = canvas_bounds(devices, canvas,
+                                [&](const LedFixture& f, const project::CanvasPlatzierung& at, std::uint64_t w,
+                                    std::uint64_t h) {
+                                    engine::CanvasFixture e;
+                                    e.fixture_id = f.id;
+                                    e.breite = static_cast<std::size_t>(w);
+                                    e.hoehe = static_cast<std::size_t>(h);
+                                    e.pixel_start = static_cast<std::size_t>(f.pixel_offset);
+                                    e.led_count = static_cast<std::size_t>(f.led_count);
+                                    e.x = at.x;
+                                    e.y = at.y;
+                                    e.rotation = at.rotation;
+                                    e.matrix_serpentin = f.matrix_serpentin;
+                                    e.matrix_vertikal = f.matrix_vertikal;
+                                    e.matrix_start = f.matrix_start;
+                                    entries.push_back(std::move(e));
+                                });
+    if (!bounds) return std::nullopt;
+    // The left-most and top-most fixtures sit `polsterung` from the edges.
+    const std::int64_t p = canvas.polsterung;
+    for (auto& e : entries) {
+        e.x = static_cast<std::int32_t>(e.x - (bounds->min_x - p));
+        e.y = static_cast<std::int32_t>(e.y - (bounds->min_y - p));
+    }
+    engine::CanvasLayout layout;
+    layout.fixtures = std::move(entries);
+    layout.breite = static_cast<std::int32_t>(bounds->width);
+    layout.hoehe = static_cast<std::int32_t>(bounds->height);
+    return layout;
+}
+
+engine::FixtureSlice whole_fixture_slice(const LedFixture& f, std::uint64_t first_pixel) {
+    engine::FixtureSlice slice;
+    slice.fixture_id = f.id;
+    slice.color_order = f.color_order;
+    slice.mapper = engine::create_fixture_mapper(f.led_type, f.color_temperature_kelvin);
+    slice.pixel_start = static_cast<std::size_t>(first_pixel);
+    slice.pixel_count = static_cast<std::size_t>(f.led_count);
+    slice.skip_channels = 0;
+    slice.matrix_breite = static_cast<std::size_t>(f.matrix_breite);
+    slice.start_address = f.start_address;
+    slice.matrix_serpentin = f.matrix_serpentin;
+    slice.matrix_vertikal = f.matrix_vertikal;
+    slice.reverse = f.reverse;
+    slice.matrix_start = f.matrix_start;
+    return slice;
+}
+
+// Splits every fixture of one device over its universes, grouped by universe
+// number in ascending order.
+std::map<std::uint16_t, std::vector<engine::FixtureSlice>> split_device(Device& device, std::uint64_t& offset) {
+    std::map<std::uint16_t, std::vector<engine::FixtureSlice>> groups;
+    for (auto& fixture : device.fixtures) {
+        fixture.pixel_offset = offset;
+        for (auto& [universe, slice] :
+             project::split_fixture_universes(fixture, static_cast<std::size_t>(offset), fixture.channel_align))
+            groups[universe].push_back(std::move(slice));
+        offset += fixture.led_count;
+    }
+    return groups;
+}
+
+}  // namespace
+
+std::string sacn_target(std::string_view ip, std::uint16_t universe, std::uint16_t port) {
+    const auto address = trim(ip);
+    if (!address.empty()) return std::string(address) + ":" + std::to_string(port);
+    return "239.255." + std::to_string(universe / 256) + "." + std::to_string(universe % 256) + ":" +
+           std::to_string(port);
+}
+
+util::Status check_output_config_sizes(const std::vector<Device>& devices,
+                                       const std::optional<project::CanvasConfig>& canvas) {
+    std::uint64_t total = 0;
+    for (const auto& device : devices)
+        for (const auto& fixture : device.fixtures)
+            total = fixture.led_count > std::numeric_limits<std::uint64_t>::max() - total
+                        ? std::numeric_limits<std::uint64_t>::max()
+                        : total + fixture.led_count;
+    if (total > kMaxTotalLeds)
+        return util::Err("Zu viele LEDs insgesamt: " + std::to_string(total) + " (hoechstens " +
+                         std::to_string(kMaxTotalLeds) + ")");
+    if (canvas) {
+        auto bounds = canvas_bounds(devices, *canvas, [](auto&&...) {});
+        if (bounds && (bounds->width > kMaxCanvasSide || bounds->height > kMaxCanvasSide))
+            return util::Err("Canvas-Layout zu gross: " + std::to_string(bounds->width) + " x " +
+                             std::to_string(bounds->height) + " (hoechstens " + std::to_string(kMaxCanvasSide) +
+                             " je Seite)");
+    }
+    return util::Ok();
+}
+
+engine::OutputConfig build_output_config(std::vector<Device>& devices,
+                                         const std::optional<std::string>& network_interface,
+                                         const std::optional<project::CanvasConfig>& canvas) {
+    engine::OutputConfig config;
+    std::uint64_t offset = 0;
+    for (auto& device : devices) {
+        switch (device.protocol) {
+            case project::OutputProtocol::ArtNet: {
+                const auto target = plain_target(device);
+                for (auto& [universe, slices] : split_device(device, offset)) {
+                    engine::OutputUniverse route;
+                    route.target = target;
+                    route.universe = universe;
+                    route.slices = std::move(slices);
+                    route.protocol = engine::OutputProtocol::ArtNet;
+                    config.artnet_universes.push_back(std::move(route));
+                }
+                break;
+            }
+            case project::OutputProtocol::Tpm2: {
+                if (device.fixtures.empty()) break;
+                engine::OutputUniverse route;
+                route.target = plain_target(device);
+                route.protocol = engine::OutputProtocol::Tpm2;
+                for (auto& fixture : device.fixtures) {
+                    fixture.pixel_offset = offset;
+                    route.slices.push_back(whole_fixture_slice(fixture, offset));
+                    offset += fixture.led_count;
+                }
+                config.udp_outputs.push_back(std::move(route));
+                break;
+            }
+            case project::OutputProtocol::Sacn: {
+                for (auto& [universe, slices] : split_device(device, offset)) {
+                    engine::OutputUniverse route;
+                    route.target = sacn_target(device.connection.ip, universe, device.connection.port);
+                    route.universe = universe;
+                    route.slices = std::move(slices);
+                    route.protocol = engine::OutputProtocol::Sacn;
+                    route.priority = device.sacn_priority;
+                    config.sacn_universes.push_back(std::move(route));
+                }
+                break;
+            }
+        }
+    }
+    config.network_interface = network_interface;
+    if (canvas && !canvas->platzierungen.empty()) config.canvas_layout = build_canvas_layout(devices, *canvas);
+    config.led_count = static_cast<std::size_t>(offset);
+    return config;
+}
+
+}  // namespace glowmere::commands

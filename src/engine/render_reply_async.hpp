@@ -1,0 +1,39 @@
+#pragma once
+
+// The waiting side of a render-thread reply for asynchronous callers: the
+// calling coroutine is suspended (no pool thread is blocked) until the render
+// thread has answered or dropped the reply.
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace glowmere::engine {
+
+// The answer, or none when the render thread dropped the reply unanswered
+// (its queue was closed with the message still in it). No time limit.
+template <class T>
+boost::asio::awaitable<std::optional<T>> await_render_reply(std::future<T> reply) {
+    // The render thread answers at the top of its next frame; polling at
+    // 1 ms needs no wake-up path from the render thread into the run time,
+    // the same trade the waiting send makes.
+    auto executor = co_await boost::asio::this_coro::executor;
+    boost::asio::steady_timer timer(executor);
+    while (reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        timer.expires_after(std::chrono::milliseconds(1));
+        co_await timer.async_wait(boost::asio::use_awaitable);
+    }
+    try {
+        co_return std::optional<T>(reply.get());
+    } catch (const std::future_error&) {
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace glowmere::engine
