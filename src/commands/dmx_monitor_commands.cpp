@@ -28,7 +28,8 @@ awaitable<CommandResult> send_waiting(CommandEnv env, engine::RenderCommand mess
     auto sender = copy_render_sender(env.state, "");
     if (!sender) co_return util::Err(std::move(sender).error());
     if (!*sender) co_return ok_null();
-    auto outcome = co_await engine::send_render_command_async(std::move(**sender), std::move(message));
+    engine::RenderSender queue = std::move(**sender);
+    auto outcome = co_await engine::send_render_command_async(std::move(queue), std::move(message));
     if (!outcome.sent()) co_return util::Err(std::string(outcome.reason()));
     co_return ok_null();
 }
@@ -55,8 +56,11 @@ awaitable<CommandResult> get_active_effects(CommandEnv env) {
     if (!*sender) co_return util::Err(std::string(kRenderLoopNotStarted));
     std::promise<std::vector<engine::ActiveEffectInfo>> reply;
     auto answer = reply.get_future();
-    auto outcome =
-        co_await engine::send_render_command_async(std::move(**sender), engine::GetActiveEffects{std::move(reply)});
+    // Named, not temporaries: g++ 12 may destroy temporaries of a co_await
+    // operand twice.
+    engine::RenderSender queue = std::move(**sender);
+    engine::RenderCommand query{engine::GetActiveEffects{std::move(reply)}};
+    auto outcome = co_await engine::send_render_command_async(std::move(queue), std::move(query));
     if (!outcome.sent()) co_return util::Err(with_reason("Render-Nachricht fehlgeschlagen: ", outcome.reason()));
     auto slots = co_await engine::await_render_reply(std::move(answer));
     if (!slots) co_return util::Err(with_reason("Render-Antwort fehlgeschlagen: ", engine::kQueueClosedReason));
@@ -75,7 +79,9 @@ awaitable<CommandResult> set_master_brightness(CommandEnv env, float value) {
         sender = (*locked)->render_sender;
     }
     if (!sender) co_return ok_null();
-    auto outcome = co_await engine::send_render_command_async(std::move(*sender), engine::SetMasterBrightness{value});
+    engine::RenderSender queue = std::move(*sender);
+    engine::RenderCommand message{engine::SetMasterBrightness{value}};
+    auto outcome = co_await engine::send_render_command_async(std::move(queue), std::move(message));
     if (!outcome.sent()) co_return util::Err(std::string(outcome.reason()));
     co_return ok_null();
 }
@@ -102,22 +108,27 @@ void register_dmx_monitor_commands(Dispatcher& d) {
                 [](CommandEnv env, std::optional<Usize> index) -> awaitable<CommandResult> {
                     std::optional<std::size_t> selected;
                     if (index) selected = static_cast<std::size_t>(index->value);
-                    co_return co_await send_waiting(env, engine::SetDmxMonitor{selected});
+                    engine::RenderCommand message{engine::SetDmxMonitor{selected}};
+                    co_return co_await send_waiting(std::move(env), std::move(message));
                 });
     d.add_async("subscribe_led_preview", args(arg<ChannelArg>("channel")), Uses::State,
                 [](CommandEnv env, ChannelArg channel) -> awaitable<CommandResult> {
-                    co_return co_await send_waiting(env, engine::SetPreviewChannel{channel.id});
+                    engine::RenderCommand message{engine::SetPreviewChannel{channel.id}};
+                    co_return co_await send_waiting(std::move(env), std::move(message));
                 });
     d.add_async("unsubscribe_led_preview", no_args(), Uses::State, [](CommandEnv env) -> awaitable<CommandResult> {
-        co_return co_await send_waiting(env, engine::SetPreviewChannel{std::nullopt});
+        engine::RenderCommand message{engine::SetPreviewChannel{std::nullopt}};
+                    co_return co_await send_waiting(std::move(env), std::move(message));
     });
     d.add_async("set_preview_interval", args(arg<std::optional<std::uint8_t>>("frames")), Uses::State,
                 [](CommandEnv env, std::optional<std::uint8_t> frames) -> awaitable<CommandResult> {
-                    co_return co_await send_waiting(env, engine::SetPreviewInterval{frames});
+                    engine::RenderCommand message{engine::SetPreviewInterval{frames}};
+                    co_return co_await send_waiting(std::move(env), std::move(message));
                 });
     d.add_async("set_target_fps", args(arg<std::uint32_t>("fps")), Uses::State,
                 [](CommandEnv env, std::uint32_t fps) -> awaitable<CommandResult> {
-                    co_return co_await send_waiting(env, engine::SetTargetFps{fps});
+                    engine::RenderCommand message{engine::SetTargetFps{fps}};
+                    co_return co_await send_waiting(std::move(env), std::move(message));
                 });
 }
 
