@@ -1,0 +1,105 @@
+// Timeline frame cost on 10,000 LEDs: one timeline step (audio refresh,
+// position, the active segments rendered and blended, the loop crossfade's
+// second render and mix) for 1, 5 and 20 overlapping whole-canvas segments,
+// with and without the loop crossfade. Two effects side by side: a solid
+// colour (the timeline's own cost: parameters, blending, mixing) and the
+// rainbow (a typical per-LED effect on top). Goal: 20 segments under 2 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "effects/builtin/register_builtin_effects.hpp"
+#include "engine/render_loop_state.hpp"
+#include "engine/timeline_playback.hpp"
+
+using namespace glowmere;
+using namespace glowmere::engine;
+
+namespace {
+
+constexpr std::size_t kLeds = 10000;
+
+class NullShell final : public platform::Shell {
+public:
+    void emit_event(std::string_view, std::string) override {}
+    bool send_channel(platform::ChannelId, std::span<const std::uint8_t>) override { return true; }
+};
+
+effects::EffectDefinition builtin(const std::string& id) {
+    effects::EffectDefinition d;
+    d.hfx_version = "1.0";
+    d.id = id;
+    d.computation = effects::BuiltInComputation{id};
+    return d;
+}
+
+// `count` segments over the whole timeline, one per track, cycling through
+// the blend modes, each with a fade-in, opacity and one automated parameter.
+Sequence overlapping(std::size_t count, const std::string& effect, bool crossfade) {
+    Sequence s;
+    s.id = "bench";
+    s.label = "Bench";
+    s.duration_ms = 60000;
+    s.loop_active = crossfade;
+    s.loop_crossfade_ms = crossfade ? 2000 : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        SequenceSegment seg;
+        seg.id = "seg-" + std::to_string(i);
+        seg.effect_definition = builtin(effect);
+        seg.start_ms = 0;
+        seg.end_ms = s.duration_ms;
+        seg.track = static_cast<std::uint32_t>(i);
+        seg.blend_mode = static_cast<BlendMode>(i % 7);
+        seg.opacity = 0.8;
+        seg.transition = {100, 1000, Easing::EaseIn, Easing::EaseOut};
+        seg.parameter.emplace("speed", 1.0);
+        Keyframe a;
+        a.time_ms = 0;
+        a.value = 0.5;
+        Keyframe b;
+        b.time_ms = 60000;
+        b.value = 2.0;
+        b.easing = Easing::EaseInOut;
+        seg.automations.push_back({"speed", {a, b}});
+        s.segments.push_back(std::move(seg));
+    }
+    return s;
+}
+
+void BM_TimelineFrame(benchmark::State& bench, const std::string& effect, bool crossfade) {
+    const auto count = static_cast<std::size_t>(bench.range(0));
+    RenderLoopState state;
+    state.shell = std::make_shared<NullShell>();
+    state.clock = std::make_shared<platform::FakeClock>();
+    state.led_count = kLeds;
+    state.pixels.assign(kLeds, effects::kBlankPixel);
+    state.canvas_scratch.assign(kLeds, effects::kBlankPixel);
+    auto registry = make_opaque_box<TimelineEffectRegistry>();
+    effects::register_builtin_effects(registry->effects);
+    state.timeline.registry = std::move(registry);
+    state.timeline.sequence = make_opaque_box<Sequence>(overlapping(count, effect, crossfade));
+    // Paused inside the crossfade window (500 < 2000): renders twice with the
+    // loop on, once without.
+    state.timeline.playback_state = PlaybackState::Paused;
+    state.timeline.position_ms = 500;
+
+    for (auto _ : bench) {
+        tick_sequence(state);
+        benchmark::DoNotOptimize(state.pixels.data());
+        ++state.frame_counter;
+    }
+    bench.counters["segments"] = static_cast<double>(count);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_TimelineFrame, solid, std::string("volltonfarbe"), false)
+    ->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimelineFrame, solid_crossfade, std::string("volltonfarbe"), true)
+    ->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimelineFrame, rainbow, std::string("regenbogen"), false)
+    ->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimelineFrame, rainbow_crossfade, std::string("regenbogen"), true)
+    ->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
