@@ -16,14 +16,16 @@ float overlay(float base, float layer) {
     return base < 0.5f ? 2.0f * base * layer : 1.0f - 2.0f * (1.0f - base) * (1.0f - layer);
 }
 
-float weighted_ct(const effects::LinRgba& base, const effects::LinRgba& layer) {
+[[gnu::always_inline]] inline float weighted_ct(const effects::LinRgba& base, const effects::LinRgba& layer) {
+    // Both forms are computed so the choice is a select, not a branch.
     const float white = base.w + layer.w;
-    if (white > 0.0f) return (base.ct * base.w + layer.ct * layer.w) / white;
-    return (base.ct + layer.ct) / 2.0f;
+    const float weighted = (base.ct * base.w + layer.ct * layer.w) / white;
+    const float mean = (base.ct + layer.ct) / 2.0f;
+    return white > 0.0f ? weighted : mean;
 }
 
 template <class Op>
-effects::LinRgba combine(const effects::LinRgba& base, const effects::LinRgba& layer, Op op) {
+[[gnu::always_inline]] inline effects::LinRgba combine(const effects::LinRgba& base, const effects::LinRgba& layer, Op op) {
     return {op(base.r, layer.r), op(base.g, layer.g), op(base.b, layer.b), 1.0f, op(base.w, layer.w),
             weighted_ct(base, layer)};
 }
@@ -99,29 +101,75 @@ double segment_envelope(const SequenceSegment& segment, std::uint64_t t) {
     return w * opacity;
 }
 
+namespace {
+
+float clamp_weight(float weight) { return weight > 0.0f ? (weight < 1.0f ? weight : 1.0f) : 0.0f; }  // NaN -> 0
+
+template <BlendMode Mode>
+[[gnu::always_inline]] inline effects::LinRgba candidate_of(const effects::LinRgba& base, const effects::LinRgba& layer) {
+    if constexpr (Mode == BlendMode::Normal) {
+        return layer;
+    } else if constexpr (Mode == BlendMode::Additive) {
+        return combine(base, layer, [](float b, float l) { return b + l; });
+    } else if constexpr (Mode == BlendMode::Multiply) {
+        return combine(base, layer, [](float b, float l) { return b * l; });
+    } else if constexpr (Mode == BlendMode::Screen) {
+        return combine(base, layer, [](float b, float l) { return 1.0f - (1.0f - b) * (1.0f - l); });
+    } else if constexpr (Mode == BlendMode::Overlay) {
+        return combine(base, layer, overlay);
+    } else if constexpr (Mode == BlendMode::Maximum) {
+        // Like fmax/fmin (inlined): the layer's value when the base is not a
+        // number, the base's when the layer is not.
+        return combine(base, layer, [](float b, float l) { return (l > b || b != b) ? l : b; });
+    } else {
+        return combine(base, layer, [](float b, float l) { return (l < b || b != b) ? l : b; });
+    }
+}
+
+template <BlendMode Mode>
+[[gnu::always_inline]] inline effects::LinRgba blend_one(const effects::LinRgba& base, const effects::LinRgba& layer, float k) {
+    const effects::LinRgba c = candidate_of<Mode>(base, layer);
+    return {base.r + k * (c.r - base.r), base.g + k * (c.g - base.g), base.b + k * (c.b - base.b),
+            base.a + k * (c.a - base.a), base.w + k * (c.w - base.w), base.ct + k * (c.ct - base.ct)};
+}
+
+template <BlendMode Mode>
+void blend_run(effects::LinRgba* base, const effects::LinRgba* layer, std::size_t n, float k) {
+    for (std::size_t i = 0; i < n; ++i) base[i] = blend_one<Mode>(base[i], layer[i], k);
+}
+
+}  // namespace
+
 effects::LinRgba blend_layer(const effects::LinRgba& base, const effects::LinRgba& layer, BlendMode mode,
                              float weight) {
-    const float k = weight > 0.0f ? (weight < 1.0f ? weight : 1.0f) : 0.0f;  // NaN -> 0
-    effects::LinRgba candidate;
+    const float k = clamp_weight(weight);
     switch (mode) {
-        case BlendMode::Normal: candidate = layer; break;
-        case BlendMode::Additive: candidate = combine(base, layer, [](float b, float l) { return b + l; }); break;
-        case BlendMode::Multiply: candidate = combine(base, layer, [](float b, float l) { return b * l; }); break;
-        case BlendMode::Screen:
-            candidate = combine(base, layer, [](float b, float l) { return 1.0f - (1.0f - b) * (1.0f - l); });
-            break;
-        case BlendMode::Overlay: candidate = combine(base, layer, overlay); break;
-        // fmax/fmin take the layer's value when the base is not a number.
-        case BlendMode::Maximum:
-            candidate = combine(base, layer, [](float b, float l) { return std::fmax(b, l); });
-            break;
-        case BlendMode::Minimum:
-            candidate = combine(base, layer, [](float b, float l) { return std::fmin(b, l); });
-            break;
+        case BlendMode::Normal: return blend_one<BlendMode::Normal>(base, layer, k);
+        case BlendMode::Additive: return blend_one<BlendMode::Additive>(base, layer, k);
+        case BlendMode::Multiply: return blend_one<BlendMode::Multiply>(base, layer, k);
+        case BlendMode::Screen: return blend_one<BlendMode::Screen>(base, layer, k);
+        case BlendMode::Overlay: return blend_one<BlendMode::Overlay>(base, layer, k);
+        case BlendMode::Maximum: return blend_one<BlendMode::Maximum>(base, layer, k);
+        case BlendMode::Minimum: return blend_one<BlendMode::Minimum>(base, layer, k);
     }
-    auto mix = [k](float b, float c) { return b + k * (c - b); };
-    return {mix(base.r, candidate.r), mix(base.g, candidate.g), mix(base.b, candidate.b),
-            mix(base.a, candidate.a), mix(base.w, candidate.w), mix(base.ct, candidate.ct)};
+    return base;
+}
+
+void blend_layer_span(std::span<effects::LinRgba> base, std::span<const effects::LinRgba> layer, BlendMode mode,
+                      float weight) {
+    const float k = clamp_weight(weight);
+    const std::size_t n = std::min(base.size(), layer.size());
+    effects::LinRgba* b = base.data();
+    const effects::LinRgba* l = layer.data();
+    switch (mode) {
+        case BlendMode::Normal: blend_run<BlendMode::Normal>(b, l, n, k); return;
+        case BlendMode::Additive: blend_run<BlendMode::Additive>(b, l, n, k); return;
+        case BlendMode::Multiply: blend_run<BlendMode::Multiply>(b, l, n, k); return;
+        case BlendMode::Screen: blend_run<BlendMode::Screen>(b, l, n, k); return;
+        case BlendMode::Overlay: blend_run<BlendMode::Overlay>(b, l, n, k); return;
+        case BlendMode::Maximum: blend_run<BlendMode::Maximum>(b, l, n, k); return;
+        case BlendMode::Minimum: blend_run<BlendMode::Minimum>(b, l, n, k); return;
+    }
 }
 
 }  // namespace glowmere::engine

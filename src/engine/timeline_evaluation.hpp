@@ -34,4 +34,9 @@ double segment_envelope(const SequenceSegment& segment, std::uint64_t t);
 effects::LinRgba blend_layer(const effects::LinRgba& base, const effects::LinRgba& layer, BlendMode mode,
                              float weight);
 
+// blend_layer over two runs of pixels: base[i] = blend_layer(base[i], layer[i], …)
+// for i below both lengths, the mode chosen once for the whole run.
+void blend_layer_span(std::span<effects::LinRgba> base, std::span<const effects::LinRgba> layer, BlendMode mode,
+                      float weight);
+
 }  // namespace glowmere::engine

@@ -103,14 +103,17 @@ void render_timeline_frame(RenderLoopState& state, std::uint64_t t, const std::o
             auto& pixels = scratch.target_pixels;
             pixels.assign(ctx.led_count, effects::kBlankPixel);
             render_effect(*runtime, segment, ctx, pixels);
-            // The effect's pixels are numbered consecutively in range order.
+            // The effect's pixels are numbered consecutively in range order;
+            // a range is blended as far as both the frame and the pixels reach.
             std::size_t j = 0;
             for (const auto& range : ranges) {
-                for (std::size_t k = 0; k < range.pixel_count; ++k, ++j) {
-                    const std::size_t i = range.pixel_start + k;
-                    if (i < frame.size() && j < pixels.size())
-                        frame[i] = blend_layer(frame[i], pixels[j], segment.blend_mode, weight);
+                const std::size_t i = range.pixel_start;
+                if (i < frame.size() && j < pixels.size()) {
+                    const std::size_t n = std::min({range.pixel_count, frame.size() - i, pixels.size() - j});
+                    blend_layer_span(frame.subspan(i, n), std::span<const effects::LinRgba>(pixels).subspan(j, n),
+                                     segment.blend_mode, weight);
                 }
+                j += range.pixel_count;
             }
             continue;
         }
@@ -122,7 +125,7 @@ void render_timeline_frame(RenderLoopState& state, std::uint64_t t, const std::o
         std::fill(canvas.begin(), canvas.end(), effects::kBlankPixel);
         render_effect(*runtime, segment, ctx, canvas);
         const std::size_t n = std::min({led_count, frame.size(), canvas.size()});
-        for (std::size_t i = 0; i < n; ++i) frame[i] = blend_layer(frame[i], canvas[i], segment.blend_mode, weight);
+        blend_layer_span(frame.first(n), std::span<const effects::LinRgba>(canvas).first(n), segment.blend_mode, weight);
     }
 }
 
