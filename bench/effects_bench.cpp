@@ -19,22 +19,8 @@
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/lin_rgba.hpp"
 #include "engine/render_context.hpp"
+#include "support/allocation_counter.hpp"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// Counts every allocation of the bench binary.
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -89,14 +75,14 @@ void BM_Effect(benchmark::State& state, const fx::BuiltinEffectEntry* entry) {
     std::vector<fx::LinRgba> out(n, fx::kBlankPixel);
     effect->render(ctx, params, out);  // warm up
 
-    const long before = g_allocations.load(std::memory_order_relaxed);
+    const long before = glowmere::testing::allocation_count();
     for (auto _ : state) {
         ctx.time += 1.0 / 60.0;
         effect->render(ctx, params, out);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    const long allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    const long allocations = glowmere::testing::allocation_count() - before;
 
     // Seconds per LED; printed with an SI prefix ("12.3n" is 12.3 ns).
     state.counters["t/LED"] = benchmark::Counter(

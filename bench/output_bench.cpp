@@ -1,7 +1,8 @@
 // Frame cost of the output step for 10k, 100k and 200k RGB LEDs (59, 589 and
 // 1177 universes of 170 LEDs): mapping alone, mapping plus packet building,
 // and the whole step with sends to loopback sinks, side by side. The
-// "allocs/frame" counter comes from the replaced operator new below.
+// "allocs/frame" counter comes from the counting operator new shared with
+// the tests.
 
 #include <benchmark/benchmark.h>
 
@@ -19,23 +20,8 @@
 #include "engine/output_router.hpp"
 #include "protocol/artnet_packet.hpp"
 #include "protocol/sacn_packet.hpp"
+#include "support/allocation_counter.hpp"
 #include "util/log.hpp"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -107,7 +93,7 @@ void BM_MapOnly(benchmark::State& state) {
     const auto pixels = make_pixels(leds);
     const auto routes = make_routes(leds, "127.0.0.1:1", engine::OutputProtocol::ArtNet);
     engine::DmxUniverse universe{};
-    const long before = g_allocations.load();
+    const long before = glowmere::testing::allocation_count();
     for (auto _ : state) {
         for (const auto& route : routes) {
             universe.fill(0);
@@ -115,7 +101,7 @@ void BM_MapOnly(benchmark::State& state) {
             benchmark::DoNotOptimize(universe.data());
         }
     }
-    report(state, routes.size(), g_allocations.load() - before);
+    report(state, routes.size(), glowmere::testing::allocation_count() - before);
 }
 
 void BM_MapAndBuildArtDmx(benchmark::State& state) {
@@ -124,7 +110,7 @@ void BM_MapAndBuildArtDmx(benchmark::State& state) {
     const auto routes = make_routes(leds, "127.0.0.1:1", engine::OutputProtocol::ArtNet);
     engine::DmxUniverse universe{};
     protocol::ArtDmxPacket packet{};
-    const long before = g_allocations.load();
+    const long before = glowmere::testing::allocation_count();
     for (auto _ : state) {
         for (const auto& route : routes) {
             universe.fill(0);
@@ -133,7 +119,7 @@ void BM_MapAndBuildArtDmx(benchmark::State& state) {
             benchmark::DoNotOptimize(packet.data());
         }
     }
-    report(state, routes.size(), g_allocations.load() - before);
+    report(state, routes.size(), glowmere::testing::allocation_count() - before);
 }
 
 void BM_MapAndBuildSacn(benchmark::State& state) {
@@ -143,7 +129,7 @@ void BM_MapAndBuildSacn(benchmark::State& state) {
     const auto cid = protocol::derive_sacn_cid();
     engine::DmxUniverse universe{};
     protocol::SacnPacket packet{};
-    const long before = g_allocations.load();
+    const long before = glowmere::testing::allocation_count();
     for (auto _ : state) {
         for (const auto& route : routes) {
             universe.fill(0);
@@ -152,7 +138,7 @@ void BM_MapAndBuildSacn(benchmark::State& state) {
             benchmark::DoNotOptimize(packet.data());
         }
     }
-    report(state, routes.size(), g_allocations.load() - before);
+    report(state, routes.size(), glowmere::testing::allocation_count() - before);
 }
 
 void run_output_step(benchmark::State& state, engine::OutputProtocol protocol) {
@@ -168,9 +154,9 @@ void run_output_step(benchmark::State& state, engine::OutputProtocol protocol) {
     router.apply_config(std::move(config));
     router.send_frame(pixels, 1);  // warm up
     std::uint64_t frame = 2;
-    const long before = g_allocations.load();
+    const long before = glowmere::testing::allocation_count();
     for (auto _ : state) router.send_frame(pixels, frame++);
-    report(state, universes, g_allocations.load() - before);
+    report(state, universes, glowmere::testing::allocation_count() - before);
 }
 
 void BM_OutputStepArtNet(benchmark::State& state) { run_output_step(state, engine::OutputProtocol::ArtNet); }
