@@ -26,7 +26,7 @@ std::string at(const std::string& text, const std::string& message, const std::s
 TEST(CueList, LookAndShowRead) {
     const std::string text = R"([{"number":"1","action":{"slots":[{"effekt_definition":)" + kDef +
                              R"(,"parameter":{"speed":{"Float":2.5}},"x":[1]}],"kind":"look"},"y":null},)"
-                             R"({"number":"2","label":"Finale","action":{"kind":"show","slots":5,"sequence":{"id":"s","tracks":[]}}},)"
+                             R"({"number":"2","label":"Finale","action":{"kind":"show","slots":5,"sequence":{"id":"s","label":"Show","duration_ms":1000,"segments":[],"loop_active":true,"tracks":[]}}},)"
                              R"(["3","Leer",["look",[]]]])";
     auto cues = gp::deserialize_cue_list(text);
     ASSERT_TRUE(cues.ok()) << cues.error();
@@ -40,7 +40,8 @@ TEST(CueList, LookAndShowRead) {
     EXPECT_EQ(std::get<double>(first.action.slots[0].parameter.at("speed")), 2.5);
     EXPECT_FALSE(first.action.slots[0].target_fixture_ids.has_value());
     EXPECT_EQ((*cues)[1].action.kind, gp::CueAction::Kind::Show);
-    EXPECT_EQ((*cues)[1].action.sequence.find("id")->as_string(), "s");
+    EXPECT_EQ((*cues)[1].action.sequence.id, "s");
+    EXPECT_TRUE((*cues)[1].action.sequence.loop_active);
     EXPECT_EQ((*cues)[2].label, "Leer");
     EXPECT_TRUE((*cues)[2].action.slots.empty());
     EXPECT_TRUE(gp::deserialize_cue_list(" [] ").value().empty());
