@@ -13,6 +13,7 @@ void register_all_commands(Dispatcher& d) {
     register_fixture_commands(d);
     register_effect_commands(d);
     register_dmx_monitor_commands(d);
+    register_sequence_commands(d);
 }
 
 }  // namespace glowmere::commands

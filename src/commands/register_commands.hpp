@@ -17,6 +17,7 @@ void register_device_config_commands(Dispatcher& d);  // apply_device_config
 void register_fixture_commands(Dispatcher& d);  // fixtures of a device
 void register_effect_commands(Dispatcher& d);   // live effect slots, effect list and parameters
 void register_dmx_monitor_commands(Dispatcher& d);  // engine queries, preview and output rate
+void register_sequence_commands(Dispatcher& d); // timeline transport
 
 void register_all_commands(Dispatcher& d);
 
