@@ -121,9 +121,9 @@ std::optional<nlohmann::json> BridgeProcess::read_message(std::chrono::milliseco
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         if (auto nl = out_buffer_.find('\n'); nl != std::string::npos) {
-            std::string line = out_buffer_.substr(0, nl);
+            last_line_ = out_buffer_.substr(0, nl);
             out_buffer_.erase(0, nl + 1);
-            return nlohmann::json::parse(line);  // every output line must be JSON
+            return nlohmann::json::parse(last_line_);  // every output line must be JSON
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;

@@ -48,6 +48,8 @@ public:
     // The next output line parsed; nothing when none came in time or the
     // output ended.
     std::optional<nlohmann::json> read_message(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // The text of the line read_message parsed last (member order as sent).
+    const std::string& last_line() const { return last_line_; }
 
     // Sends a call with a fresh id and returns the answer object ({"id","ok"}
     // or {"id","error"}...). Lines read before it that are events are kept.
@@ -80,6 +82,7 @@ private:
     int stdout_fd_ = -1;
     int stderr_fd_ = -1;
     std::string out_buffer_;
+    std::string last_line_;
     std::string err_text_;
     std::vector<nlohmann::json> events_;
     std::vector<nlohmann::json> stray_;
