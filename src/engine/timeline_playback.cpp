@@ -4,13 +4,13 @@
 #include <chrono>
 #include <exception>
 
-#include "effects/builtin/register_builtin_effects.hpp"
 #include "engine/frame_pacer.hpp"
 #include "engine/render_loop_state.hpp"
 #include "engine/sequence_edit.hpp"
 #include "engine/timeline_evaluation.hpp"
 #include "engine/timeline_events.hpp"
 #include "engine/timeline_frame.hpp"
+#include "engine/timeline_registry.hpp"
 
 namespace glowmere::engine {
 namespace {
@@ -164,8 +164,7 @@ void handle_edit_sequence(RenderLoopState& state, EditSequence&& message) {
     SequenceEdit& edit = *message.edit;
 
     if (edit.creates_sequence()) {
-        auto registry = make_opaque_box<TimelineEffectRegistry>();
-        effects::register_builtin_effects(registry->effects);
+        auto registry = new_timeline_registry();
         state.slots.clear();  // no "effekt-gestoppt" here
         tl.sequence = make_opaque_box<Sequence>(create_sequence(std::move(std::get<CreateSequence>(edit.edit))));
         tl.registry = std::move(registry);
