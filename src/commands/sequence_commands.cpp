@@ -8,10 +8,10 @@
 
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
-#include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/parameter_value_parser.hpp"
 #include "engine/sequence.hpp"
 #include "engine/sequence_json.hpp"
+#include "engine/timeline_registry.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -30,12 +30,12 @@ CommandResult set_sequence(const CommandEnv& env, std::string sequence_json) {
     auto sequence = engine::parse_sequence_json(sequence_json);
     if (!sequence) return util::Err("Sequence-JSON ungueltig: " + sequence.error());
     std::optional<engine::RenderSender> sender;
-    auto registry = engine::make_opaque_box<engine::TimelineEffectRegistry>();
+    auto registry = engine::empty_opaque_box<engine::TimelineEffectRegistry>();
     {
         auto locked = env.state->lock();
         if (!locked) return util::Err(poisoned_text(kLockPrefix));
         // Every sequence gets a registry of its own with the built-in effects.
-        effects::register_builtin_effects(registry->effects);
+        registry = engine::new_timeline_registry();
         sender = (*locked)->render_sender;
     }
     if (!sender) return util::Err(std::string(kRenderLoopNotStarted));
