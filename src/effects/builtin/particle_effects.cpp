@@ -36,7 +36,7 @@ void SparksEffect::render(const engine::RenderContext& ctx, const ParameterMap& 
     const LinRgba background = read_color(params, "hintergrund", kSparkBackground);
     const double x = speed * ctx.time;
     const double step = std::floor(x);
-    const double frac = x - std::trunc(x);
+    const double frac = rem1(x);
     const double s0 = step * 17.31;
     const double s1 = (step + 1.0) * 17.31;
     // Brightness by (spark now, spark next step): off, fading in, fading out,

@@ -52,7 +52,7 @@ void ColorFadeEffect::render(const engine::RenderContext& ctx, const ParameterMa
     const double speed = read_f64(params, "geschwindigkeit", kFadeSpeed);
     const double x = std::fmod(speed * ctx.time, 3.0);
     const std::size_t k = saturating_cast<std::size_t>(std::floor(x));
-    const float f = static_cast<float>(x - std::trunc(x));
+    const float f = static_cast<float>(rem1(x));
     // Cosine easing on each change, in f32 with the f32 value of pi.
     const float t = clamp01((1.0f - std::cos(f * 3.1415927f)) * 0.5f);
     const LinRgba pixel = lerp(colors[k % 3], colors[(k + 1) % 3], t);
