@@ -29,22 +29,12 @@ CommandResult send_transport(const CommandEnv& env, engine::RenderCommand messag
 CommandResult set_sequence(const CommandEnv& env, std::string sequence_json) {
     auto sequence = engine::parse_sequence_json(sequence_json);
     if (!sequence) return util::Err("Sequence-JSON ungueltig: " + sequence.error());
-    std::optional<engine::RenderSender> sender;
-    auto registry = engine::empty_opaque_box<engine::TimelineEffectRegistry>();
-    {
-        auto locked = env.state->lock();
-        if (!locked) return util::Err(poisoned_text(kLockPrefix));
-        // Every sequence gets a registry of its own with the built-in effects.
-        registry = engine::new_timeline_registry();
-        sender = (*locked)->render_sender;
-    }
-    if (!sender) return util::Err(std::string(kRenderLoopNotStarted));
     engine::SetSequence message;
     message.sequence = engine::make_opaque_box<engine::Sequence>(std::move(sequence).value());
-    message.registry = std::move(registry);
-    auto outcome = engine::try_send_render_command(*sender, std::move(message));
-    if (!outcome.sent()) return util::Err(with_reason("Senden fehlgeschlagen: ", outcome.reason()));
-    return ok_null();
+    // Every sequence gets a registry of its own with the built-in effects,
+    // built before the state lock is taken.
+    message.registry = engine::new_timeline_registry();
+    return send_transport(env, std::move(message));
 }
 
 CommandResult set_segment_parameter(const CommandEnv& env, std::string segment_id, std::string parameter_id,

@@ -1,20 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "project/device_json.hpp"
+#include "store_test_support.hpp"
 
 namespace gp = glowmere::project;
 
 namespace {
 
-std::string golden(const std::string& name) {
-    std::ifstream in(std::string(GLOWMERE_FIXTURES_DIR) + "/project/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using glowmere::test::golden;
 
 gp::LedFixture default_fixture() {
     gp::LedFixture f;

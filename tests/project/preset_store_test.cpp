@@ -8,14 +8,8 @@ namespace gt = glowmere::test;
 
 namespace {
 
-std::string golden(const std::string& name) {
-    return gt::read_file(std::string(GLOWMERE_FIXTURES_DIR) + "/project/" + name);
-}
-
-template <class T>
-std::string error_of(const glowmere::util::Result<T>& r) {
-    return r.ok() ? std::string("<ok>") : r.error();
-}
+using gt::golden;
+using gt::error_of;
 
 const char* kFileName = "voreinstellungen.json";
 

@@ -11,9 +11,7 @@ namespace gt = glowmere::test;
 
 namespace {
 
-std::string golden(const std::string& name) {
-    return gt::read_file(std::string(GLOWMERE_FIXTURES_DIR) + "/project/" + name);
-}
+using gt::golden;
 
 const std::string kMinimal =
     R"({"format_version":1,"metadata":{"name":"Demo","created_at":"2025-01-31T09:15:02+00:00","saved_at":"2000-01-01T00:00:00+00:00","studio_version":"0.1.0"}})";

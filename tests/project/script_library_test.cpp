@@ -8,10 +8,7 @@ namespace gt = glowmere::test;
 
 namespace {
 
-template <class T>
-std::string error_of(const glowmere::util::Result<T>& r) {
-    return r.ok() ? std::string("<ok>") : r.error();
-}
+using gt::error_of;
 
 class ScriptLibraryStore : public ::testing::Test {
 protected:

@@ -10,14 +10,8 @@ namespace gt = glowmere::test;
 
 namespace {
 
-std::string golden(const std::string& name) {
-    return gt::read_file(std::string(GLOWMERE_FIXTURES_DIR) + "/project/" + name);
-}
-
-template <class T>
-std::string error_of(const glowmere::util::Result<T>& r) {
-    return r.ok() ? std::string("<ok>") : r.error();
-}
+using gt::golden;
+using gt::error_of;
 
 mode_t mode_of(const std::filesystem::path& p) {
     struct stat st {};

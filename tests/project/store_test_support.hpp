@@ -1,7 +1,8 @@
 #pragma once
 
 // Test helpers for the stores: a temporary application data directory
-// (XDG_DATA_HOME pointed at a fresh folder) and a simulated full disk.
+// (XDG_DATA_HOME pointed at a fresh folder), a simulated full disk, file
+// reading and writing, the golden files and a Result's error text.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include "util/result.hpp"
 
 namespace glowmere::test {
 
@@ -70,6 +73,17 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// A golden file from tests/fixtures/project, byte for byte.
+inline std::string golden(const std::string& name) {
+    return read_file(std::string(GLOWMERE_FIXTURES_DIR) + "/project/" + name);
+}
+
+// The error text of a result, or "<ok>" when it holds a value.
+template <class T>
+std::string error_of(const util::Result<T>& r) {
+    return r.ok() ? std::string("<ok>") : r.error();
 }
 
 }  // namespace glowmere::test
