@@ -7,17 +7,12 @@
 
 namespace glowmere::protocol {
 
-namespace {
-
-bool is_numeric_ipv4(const std::string& host) {
-    in_addr ignored{};
-    return inet_pton(AF_INET, host.c_str(), &ignored) == 1;
-}
-
-}  // namespace
-
 ArtNetSender::ArtNetSender(std::string target, std::string host, std::uint16_t port, UdpSocket socket)
-    : target_(std::move(target)), host_(std::move(host)), port_(port), socket_(std::move(socket)) {}
+    : target_(std::move(target)),
+      host_(std::move(host)),
+      port_(port),
+      numeric_host_(parse_ipv4(host_, 0).ok()),
+      socket_(std::move(socket)) {}
 
 util::Result<std::unique_ptr<ArtNetSender>> ArtNetSender::create(
     const TargetAddress& target, const std::optional<std::string>& network_interface) {
@@ -49,7 +44,7 @@ util::Result<std::unique_ptr<ArtNetSender>> ArtNetSender::create(
 std::uint16_t ArtNetSender::local_port() const { return ntohs(socket_.local_address().sin_port); }
 
 void ArtNetSender::try_resolve() {
-    if (is_numeric_ipv4(host_) && address_) return;  // nothing a lookup could change
+    if (numeric_host_ && address_) return;  // nothing a lookup could change
     if (!reresolve_due(last_resolve_)) return;
     auto address = resolve_ipv4(host_, port_);
     if (!address) {

@@ -52,6 +52,7 @@ private:
     std::string target_;
     std::string host_;
     std::uint16_t port_;
+    bool numeric_host_;  // a dotted quad never resolves differently
     UdpSocket socket_;
     bool connected_ = false;
     std::optional<sockaddr_in> address_;  // for unconnected sends

@@ -12,6 +12,7 @@ SacnSender::SacnSender(std::string target, std::string host, std::uint16_t port,
     : target_(std::move(target)),
       host_(std::move(host)),
       port_(port),
+      numeric_host_(parse_ipv4(host_, 0).ok()),
       cid_(derive_sacn_cid()),
       source_name_(kSacnSourceName),
       priority_(priority),
@@ -68,8 +69,7 @@ int SacnSender::multicast_ttl() const {
 }
 
 void SacnSender::try_resolve() {
-    in_addr ignored{};
-    if (address_ && inet_pton(AF_INET, host_.c_str(), &ignored) == 1) return;  // numeric: nothing to redo
+    if (address_ && numeric_host_) return;  // numeric: nothing to redo
     if (!reresolve_due(last_resolve_)) return;
     auto address = resolve_ipv4(host_, port_);
     if (address) address_ = *address;

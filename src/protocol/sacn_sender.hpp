@@ -57,6 +57,7 @@ private:
     std::string target_;
     std::string host_;
     std::uint16_t port_;
+    bool numeric_host_;  // a dotted quad never resolves differently
     SacnCid cid_;
     std::string source_name_;
     std::uint8_t priority_;

@@ -10,7 +10,11 @@
 namespace glowmere::protocol {
 
 UdpProtocolSender::UdpProtocolSender(std::string target, OutputProtocol protocol, UdpSocket socket)
-    : target_(std::move(target)), protocol_(protocol), socket_(std::move(socket)) {}
+    : target_(std::move(target)),
+      host_port_(split_target_key(target_, 0)),
+      numeric_host_(parse_ipv4(host_port_.host, 0).ok()),
+      protocol_(protocol),
+      socket_(std::move(socket)) {}
 
 util::Result<std::unique_ptr<UdpProtocolSender>> UdpProtocolSender::create(const std::string& target,
                                                                            OutputProtocol protocol) {
@@ -32,15 +36,13 @@ util::Result<std::unique_ptr<UdpProtocolSender>> UdpProtocolSender::create(const
 std::uint16_t UdpProtocolSender::local_port() const { return ntohs(socket_.local_address().sin_port); }
 
 void UdpProtocolSender::try_resolve() {
-    const TargetAddress target = split_target_key(target_, 0);
-    in_addr ignored{};
-    if (address_ && inet_pton(AF_INET, target.host.c_str(), &ignored) == 1) return;
+    if (address_ && numeric_host_) return;
     if (!reresolve_due(last_resolve_)) return;
-    if (!target.port_given) {
+    if (!host_port_.port_given) {
         resolve_error_ = "invalid socket address";  // a TPM2.net target needs its port
         return;
     }
-    auto address = resolve_ipv4(target.host, target.port);
+    auto address = resolve_ipv4(host_port_.host, host_port_.port);
     if (address) address_ = *address;
     else resolve_error_ = address.error();
 }

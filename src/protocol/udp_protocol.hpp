@@ -15,6 +15,7 @@
 
 #include "protocol/output_protocol.hpp"
 #include "protocol/send_status.hpp"
+#include "protocol/target_address.hpp"
 #include "protocol/udp_socket.hpp"
 #include "util/result.hpp"
 
@@ -43,6 +44,8 @@ private:
     void try_resolve();
 
     std::string target_;
+    TargetAddress host_port_;  // split once: resolving again must not allocate per packet
+    bool numeric_host_;        // a dotted quad never resolves differently
     OutputProtocol protocol_;
     UdpSocket socket_;
     std::optional<sockaddr_in> address_;

@@ -6,6 +6,7 @@
 #include "platform/recording_shell.hpp"
 #include "test_effect.hpp"
 #include "support/allocation_counter.hpp"
+#include "support/render_loop_fixture.hpp"
 #include "support/udp_receiver.hpp"
 #include "util/log.hpp"
 
@@ -16,56 +17,19 @@ using effects::LinRgba;
 
 namespace {
 
-FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count) {
-    FixtureSlice s;
-    s.fixture_id = std::move(id);
-    s.mapper = create_fixture_mapper(project::LedType::RGB, 0);
-    s.pixel_start = start;
-    s.pixel_count = count;
-    return s;
-}
-
 // Drives the loop frame by frame on the test thread with a fake clock.
-class RenderLoopTest : public ::testing::Test {
+class RenderLoopTest : public glowmere::testing::RenderLoopFixture {
 protected:
-    RenderLoopTest() {
-        auto [tx, rx] = make_render_queue();
-        sender = std::move(tx);
-        loop = std::make_unique<RenderLoop>(std::move(rx), RenderLoopOptions{shell, clock, nullptr});
-    }
-
-    void send(RenderCommand command) { ASSERT_TRUE(try_send_render_command(sender, std::move(command)).sent()); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) ASSERT_TRUE(loop->run_frame());
-    }
     void start_solid(std::string id, LinRgba colour, std::optional<FixtureIds> targets = std::nullopt,
                      std::shared_ptr<engine_test::EffectProbe> probe = nullptr) {
         send(StartEffect{std::move(id), "test", std::move(targets), engine_test::solid_effect(colour, probe), {}});
     }
     // Two Art-Net universes and one TPM2.net output, all to loopback receivers.
     void apply_outputs(std::optional<CanvasLayout> layout = std::nullopt) {
-        OutputConfig config;
-        config.canvas_layout = std::move(layout);
-        for (std::uint16_t u : {1, 2}) {
-            OutputUniverse route;
-            route.target = artnet_rx.target();
-            route.universe = u;
-            route.slices.push_back(rgb_slice("F" + std::to_string(u), (u - 1) * 2, 2));
-            config.artnet_universes.push_back(std::move(route));
-        }
-        OutputUniverse tpm2;
-        tpm2.target = tpm2_rx.target();
-        tpm2.protocol = OutputProtocol::Tpm2;
-        tpm2.slices.push_back(rgb_slice("F3", 4, 2));
-        config.udp_outputs.push_back(std::move(tpm2));
-        config.led_count = 6;
-        send(ApplyDeviceConfig{std::move(config)});
+        send(ApplyDeviceConfig{glowmere::testing::three_fixture_outputs(artnet_rx.target(), tpm2_rx.target(),
+                                                                         std::move(layout))});
     }
 
-    std::shared_ptr<platform::RecordingShell> shell = std::make_shared<platform::RecordingShell>();
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    RenderSender sender;
-    std::unique_ptr<RenderLoop> loop;
     glowmere::testing::UdpReceiver artnet_rx;
     glowmere::testing::UdpReceiver tpm2_rx;
 };

@@ -11,6 +11,7 @@
 #include "engine/sequence_edit.hpp"
 #include "engine/timeline_playback.hpp"
 #include "platform/recording_shell.hpp"
+#include "support/render_loop_fixture.hpp"
 #include "support/udp_receiver.hpp"
 #include "timeline_samples.hpp"
 #include "timeline_test_effects.hpp"
@@ -29,28 +30,9 @@ constexpr LinRgba kGreen{0, 1, 0, 1, 0, 0.5f};
 constexpr LinRgba kBlue{0, 0, 1, 1, 0, 0.5f};
 const LinRgba kBlank = effects::kBlankPixel;
 
-FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count) {
-    FixtureSlice s;
-    s.fixture_id = std::move(id);
-    s.mapper = create_fixture_mapper(project::LedType::RGB, 0);
-    s.pixel_start = start;
-    s.pixel_count = count;
-    return s;
-}
-
 // Drives the render loop frame by frame on the test thread with a fake clock.
-class TimelinePlaybackTest : public ::testing::Test {
+class TimelinePlaybackTest : public glowmere::testing::RenderLoopFixture {
 protected:
-    TimelinePlaybackTest() {
-        auto [tx, rx] = make_render_queue();
-        sender = std::move(tx);
-        loop = std::make_unique<RenderLoop>(std::move(rx), RenderLoopOptions{shell, clock, nullptr});
-    }
-
-    void send(RenderCommand command) { ASSERT_TRUE(try_send_render_command(sender, std::move(command)).sent()); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) ASSERT_TRUE(loop->run_frame());
-    }
     void load(Sequence sequence) {
         send(SetSequence{make_opaque_box<Sequence>(std::move(sequence)),
                          make_opaque_box<TimelineEffectRegistry>(timeline_test::paint_registry(log))});
@@ -63,21 +45,7 @@ protected:
     }
     // F1 on pixels 0-1 and F2 on 2-3 (Art-Net), F3 on 4-5 (TPM2.net): 6 LEDs.
     void apply_outputs() {
-        OutputConfig config;
-        for (std::uint16_t u : {1, 2}) {
-            OutputUniverse route;
-            route.target = receiver.target();
-            route.universe = u;
-            route.slices.push_back(rgb_slice("F" + std::to_string(u), (u - 1) * 2, 2));
-            config.artnet_universes.push_back(std::move(route));
-        }
-        OutputUniverse tpm2;
-        tpm2.target = receiver.target();
-        tpm2.protocol = OutputProtocol::Tpm2;
-        tpm2.slices.push_back(rgb_slice("F3", 4, 2));
-        config.udp_outputs.push_back(std::move(tpm2));
-        config.led_count = 6;
-        send(ApplyDeviceConfig{std::move(config)});
+        send(ApplyDeviceConfig{glowmere::testing::three_fixture_outputs(receiver.target(), receiver.target())});
     }
     // Runs frames until the clock reads `at` at the next frame's start.
     void frame_at(platform::TimePoint at) {
@@ -104,11 +72,7 @@ protected:
         return future.get();
     }
 
-    std::shared_ptr<platform::RecordingShell> shell = std::make_shared<platform::RecordingShell>();
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
     std::shared_ptr<timeline_test::RenderLog> log = std::make_shared<timeline_test::RenderLog>();
-    RenderSender sender;
-    std::unique_ptr<RenderLoop> loop;
     glowmere::testing::UdpReceiver receiver;
 };
 
