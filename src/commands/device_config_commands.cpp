@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands/command_support.hpp"
-#include "commands/output_config_builder.hpp"
+#include "project/output_config_builder.hpp"
 #include "commands/register_commands.hpp"
 #include "project/device_json.hpp"
 
@@ -20,8 +20,8 @@ CommandResult apply_device_config(const CommandEnv& env) {
         if (!locked) return util::Err(poisoned_text(kMutexLockPrefix));
         auto& state = **locked;
         const auto& canvas = state.led_layout.canvas;
-        if (auto sizes = check_output_config_sizes(state.devices, canvas); !sizes) return util::Err(sizes.error());
-        auto config = build_output_config(state.devices, state.network_interface, canvas);
+        if (auto sizes = project::check_output_config_sizes(state.devices, canvas); !sizes) return util::Err(sizes.error());
+        auto config = project::build_output_config(state.devices, state.network_interface, canvas);
         // The rewritten offsets stay even when nothing can be sent.
         if (!state.render_sender) return util::Err(std::string(kRenderLoopNotStartedEffects));
         auto outcome = engine::try_send_render_command(*state.render_sender, engine::ApplyDeviceConfig{std::move(config)});

@@ -3,7 +3,7 @@
 // sizes the render loop could not hold).
 
 #include "command_harness.hpp"
-#include "commands/output_config_builder.hpp"
+#include "project/output_config_builder.hpp"
 
 using glowmere::testing::CommandHarness;
 using nlohmann::json;
@@ -128,9 +128,9 @@ TEST(ApplyDeviceConfig, UniversesAscendPerDeviceWithTheirPiecesInFixtureOrder) {
 }
 
 TEST(ApplyDeviceConfig, SacnTargetsAreTheTrimmedAddressOrTheUniverseMulticastGroup) {
-    EXPECT_EQ(commands::sacn_target("  \t", 257, 5568), "239.255.1.1:5568");
-    EXPECT_EQ(commands::sacn_target("", 1, 5568), "239.255.0.1:5568");
-    EXPECT_EQ(commands::sacn_target(" 10.0.0.5 ", 1, 5568), "10.0.0.5:5568");
+    EXPECT_EQ(project::sacn_target("  \t", 257, 5568), "239.255.1.1:5568");
+    EXPECT_EQ(project::sacn_target("", 1, 5568), "239.255.0.1:5568");
+    EXPECT_EQ(project::sacn_target(" 10.0.0.5 ", 1, 5568), "10.0.0.5:5568");
 
     CommandHarness h;
     h.with_state([&](app::AppState& s) {
@@ -245,11 +245,13 @@ TEST(ApplyDeviceConfig, SizesTheRenderLoopCouldNotHoldAreRefusedBeforeAnythingCh
         std::string error;
     };
     const std::vector<Case> cases = {
-        {{commands::kMaxTotalLeds}, ""},
-        {{commands::kMaxTotalLeds, 1}, "Zu viele LEDs insgesamt: 4194305 (hoechstens 4194304)"},
-        {{UINT64_MAX}, "Zu viele LEDs insgesamt: 18446744073709551615 (hoechstens 4194304)"},
+        {{project::kMaxTotalLeds}, ""},
+        // Every universe Art-Net can address, filled with RGB pixels: 32768 x 170.
+        {{5'570'560}, ""},
+        {{project::kMaxTotalLeds, 1}, "Zu viele LEDs insgesamt: 16777217 (hoechstens 16777216)"},
+        {{UINT64_MAX}, "Zu viele LEDs insgesamt: 18446744073709551615 (hoechstens 16777216)"},
         // A sum that would wrap around counts as the largest number.
-        {{UINT64_MAX, 2}, "Zu viele LEDs insgesamt: 18446744073709551615 (hoechstens 4194304)"},
+        {{UINT64_MAX, 2}, "Zu viele LEDs insgesamt: 18446744073709551615 (hoechstens 16777216)"},
     };
     for (const auto& c : cases) {
         CommandHarness h;

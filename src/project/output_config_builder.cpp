@@ -1,4 +1,4 @@
-#include "commands/output_config_builder.hpp"
+#include "project/output_config_builder.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include "project/universe_split.hpp"
 
-namespace glowmere::commands {
+namespace glowmere::project {
 namespace {
 
 using project::Device;
@@ -224,4 +224,4 @@ engine::OutputConfig build_output_config(std::vector<Device>& devices,
     return config;
 }
 
-}  // namespace glowmere::commands
+}  // namespace glowmere::project

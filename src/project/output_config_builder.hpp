@@ -16,17 +16,17 @@
 #include "project/led_layout.hpp"
 #include "util/result.hpp"
 
-namespace glowmere::commands {
+namespace glowmere::project {
 
 // The most LEDs the pixel buffer may hold. Device data is not checked
 // otherwise, but a total beyond this (or one that overflows) would make the
 // render thread allocate without bound, so it is refused.
-inline constexpr std::uint64_t kMaxTotalLeds = 4'194'304;
+inline constexpr std::uint64_t kMaxTotalLeds = 16'777'216;
 // A canvas layout side must fit the signed 32-bit coordinates.
 inline constexpr std::int64_t kMaxCanvasSide = 2'147'483'647;
 
 // Refuses sizes the render loop could not hold, before anything is changed:
-// "Zu viele LEDs insgesamt: <n> (hoechstens 4194304)" and
+// "Zu viele LEDs insgesamt: <n> (hoechstens 16777216)" and
 // "Canvas-Layout zu gross: <w> x <h> (hoechstens 2147483647 je Seite)".
 util::Status check_output_config_sizes(const std::vector<project::Device>& devices,
                                        const std::optional<project::CanvasConfig>& canvas);
@@ -41,4 +41,4 @@ engine::OutputConfig build_output_config(std::vector<project::Device>& devices,
 // the universe's multicast group 239.255.<hi>.<lo> when it is empty.
 std::string sacn_target(std::string_view ip, std::uint16_t universe, std::uint16_t port);
 
-}  // namespace glowmere::commands
+}  // namespace glowmere::project
