@@ -150,9 +150,10 @@ Writer& Writer::value(const Value& v) {
             for (const Value& item : v.items()) value(item);
             return end_array();
         case Kind::Object: {
-            // Generic values list their keys in byte order; repeated keys of
-            // a parsed tree keep their text order (members lie in one vector,
-            // so their addresses give that order).
+            // Generic values list their keys in byte order, each key once: a
+            // key repeated in a parsed tree keeps its last value, as a map
+            // read from that text would. Members lie in one vector, so their
+            // addresses give the text order among equal keys.
             std::vector<const Member*> sorted;
             sorted.reserve(v.members().size());
             for (const Member& m : v.members()) sorted.push_back(&m);
@@ -161,9 +162,10 @@ Writer& Writer::value(const Value& v) {
                 return c != 0 ? c < 0 : a < b;
             });
             begin_object();
-            for (const Member* m : sorted) {
-                key(m->key);
-                value(m->value);
+            for (std::size_t i = 0; i < sorted.size(); ++i) {
+                if (i + 1 < sorted.size() && sorted[i + 1]->key == sorted[i]->key) continue;
+                key(sorted[i]->key);
+                value(sorted[i]->value);
             }
             return end_object();
         }

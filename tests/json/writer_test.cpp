@@ -92,6 +92,31 @@ TEST(JsonWriter, ValueTreeWithKeysInByteOrder) {
     EXPECT_EQ(json::to_text(built, json::Layout::Compact), fixture("value_sorted_compact.json"));
 }
 
+TEST(JsonWriter, RepeatedKeysAreWrittenOnceWithTheLaterValue) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {R"({"b":1,"a":2,"b":3})", R"({"a":2,"b":3})"},
+        {R"({"Float":1,"Float":2})", R"({"Float":2})"},
+        {R"({"id":"x","id":"y","id":"z"})", R"({"id":"z"})"},
+        // Nested objects are reduced too; arrays keep every element.
+        {R"([{"k":[1,{"k":1,"k":2}],"k":null}])", R"([{"k":null}])"},
+        {R"({"a":{"k":1,"k":{"x":1,"x":2}},"b":[{"c":1,"c":2},{"c":3}]})",
+         R"({"a":{"k":{"x":2}},"b":[{"c":2},{"c":3}]})"},
+        {R"({"":1,"":2})", R"({"":2})"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = json::parse(c.in);
+        ASSERT_TRUE(parsed.ok()) << c.in;
+        EXPECT_EQ(json::to_text(*parsed, json::Layout::Compact), c.out) << c.in;
+    }
+    auto parsed = json::parse(R"({"b":1,"a":2,"b":3})");
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(json::to_text(*parsed, json::Layout::Indented), "{\n  \"a\": 2,\n  \"b\": 3\n}");
+}
+
 TEST(JsonWriter, NestedWriterContinuesAtItsDepth) {
     // An indented value written as a member of a document two levels deep.
     std::string out = "{\n  \"list\": [\n    ";
