@@ -85,6 +85,30 @@ TEST(LuaState, FinalizersAreRefused) {
     EXPECT_EQ(eval(*state, "setmetatable({}, {__index = function() return 4 end}).x"), "4");
 }
 
+TEST(LuaState, XpcallChecksItsArgumentsAsStockLua) {
+    auto state = fl::LuaState::create();
+    ASSERT_TRUE(state.ok());
+    struct Case {
+        const char* expression;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"select(2, pcall(xpcall, function() return 1 end, 5))",
+         "bad argument #2 to 'xpcall' (function expected, got number)"},
+        {"select(2, pcall(xpcall))", "bad argument #2 to 'xpcall' (function expected, got no value)"},
+        {"select(2, pcall(xpcall, print))", "bad argument #2 to 'xpcall' (function expected, got no value)"},
+        {"select(2, pcall(xpcall, print, 'h'))", "bad argument #2 to 'xpcall' (function expected, got string)"},
+        {"select(2, pcall(xpcall, print, nil))", "bad argument #2 to 'xpcall' (function expected, got nil)"},
+        {"tostring(pcall(xpcall, function() return 1 end, 5))", "false"},
+        // A callable table is no function for xpcall either.
+        {"select(2, pcall(xpcall, print, setmetatable({}, {__call = print})))",
+         "bad argument #2 to 'xpcall' (function expected, got table)"},
+        // A first argument that is not callable is xpcall's own business, as in stock Lua.
+        {"select(2, xpcall(5, function(m) return 'handled: ' .. m end))", "handled: attempt to call a number value"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(*state, c.expression), c.result) << c.expression;
+}
+
 TEST(LuaState, XpcallHandlersStillWork) {
     auto state = fl::LuaState::create();
     ASSERT_TRUE(state.ok());

@@ -111,7 +111,9 @@ int budget_aware_handler(lua_State* L) {
 }
 
 int xpcall_within_budget(lua_State* L) {
-    luaL_checkany(L, 2);
+    // Checked here as stock xpcall checks it: the wrapper below is a function
+    // whatever the script passed, so the stock check could no longer see it.
+    luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_pushvalue(L, 2);
     lua_pushcclosure(L, budget_aware_handler, 1);
     lua_replace(L, 2);
