@@ -1,0 +1,410 @@
+#include "platform/http/server.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "platform/socket_address.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::platform::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+constexpr std::string_view kLogTarget = "http";
+constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+
+bool asks_to_close(const beast_http::fields& fields) {
+    const auto it = fields.find(beast_http::field::connection);
+    return it != fields.end() && beast_http::token_list(it->value()).exists("close");
+}
+
+bool is_http_parse_error(const boost::system::error_code& ec) {
+    return &ec.category() == &beast_http::make_error_code(beast_http::error::bad_method).category();
+}
+
+}  // namespace
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, std::shared_ptr<Server> server)
+        : stream_(std::move(socket)), server_(std::move(server)) {}
+
+    asio::any_io_executor executor() { return stream_.get_executor(); }
+
+    // Closes the socket on the connection's strand; pending operations end.
+    void close() {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            boost::system::error_code ignored;
+            self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+            self->stream_.socket().close(ignored);
+        });
+    }
+
+    // The connection travels as a parameter, so it lives as long as its coroutine.
+    static asio::awaitable<void> run(std::shared_ptr<Connection> self) {
+        co_await self->run_here();
+    }
+
+private:
+    asio::awaitable<void> run_here() {
+        try {
+            auto serving = serve_requests();
+            co_await std::move(serving);
+        } catch (const std::exception& e) {
+            log::error(kLogTarget, "connection failed: {}", e.what());
+        }
+        boost::system::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.socket().close(ignored);
+        server_->forget(this);
+    }
+
+    class ChunkWriter final : public StreamWriter {
+    public:
+        ChunkWriter(Connection& connection, bool chunked) : connection_(connection), chunked_(chunked) {}
+        asio::awaitable<bool> write(std::string_view data) override {
+            if (failed_) co_return false;
+            if (data.empty()) co_return true;
+            auto& stream = connection_.stream_;
+            stream.expires_after(connection_.server_->options_.write_timeout);
+            boost::system::error_code ec;
+            if (chunked_) {
+                auto chunk = beast_http::make_chunk(asio::buffer(data.data(), data.size()));
+                std::tie(ec, std::ignore) = co_await asio::async_write(stream, chunk, kAwait);
+            } else {
+                auto bytes = asio::buffer(data.data(), data.size());
+                std::tie(ec, std::ignore) = co_await asio::async_write(stream, bytes, kAwait);
+            }
+            stream.expires_never();
+            if (ec) failed_ = true;
+            co_return !failed_;
+        }
+        bool failed() const { return failed_; }
+
+    private:
+        Connection& connection_;
+        bool chunked_;
+        bool failed_ = false;
+    };
+
+    asio::awaitable<void> serve_requests() {
+        const ServerOptions& options = server_->options_;
+        while (true) {
+            // The header block is read whole first and kept as it arrived.
+            auto reading_head = read_head();
+            const std::optional<std::size_t> head_size = co_await std::move(reading_head);
+            if (!head_size) co_return;
+            std::string raw_head(static_cast<const char*>(buffer_.data().data()), *head_size);
+
+            beast_http::request_parser<beast_http::string_body> parser;
+            parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(options.header_limit, UINT32_MAX)));
+            parser.body_limit(options.body_limit);
+            boost::system::error_code ec;
+            while (!ec && !parser.is_header_done()) {
+                const std::size_t used = parser.put(buffer_.data(), ec);
+                buffer_.consume(used);
+            }
+            if (!ec && !parser.is_done()) {
+                stream_.expires_after(options.idle_timeout);
+                std::tie(ec, std::ignore) = co_await beast_http::async_read(stream_, buffer_, parser, kAwait);
+                stream_.expires_never();
+            }
+            if (ec) {
+                if (is_http_parse_error(ec) && ec != beast_http::error::end_of_stream &&
+                    ec != beast_http::error::partial_message) {
+                    auto refusing = refuse(ec);
+                    co_await std::move(refusing);
+                }
+                co_return;
+            }
+
+            Request request(parser.release(), std::move(raw_head));
+            const bool keep_alive = request.keep_alive();
+            const bool head_only = request.method() == Method::head;
+            auto answering = answer(request);
+            Reply reply = co_await std::move(answering);
+
+            bool open = false;
+            if (auto* response = std::get_if<Response>(&reply)) {
+                auto sending = send_response(*response, request.version(), keep_alive, head_only);
+                open = co_await std::move(sending);
+            } else {
+                auto streaming = send_stream(std::get<StreamReply>(reply), request.version(), keep_alive, head_only);
+                open = co_await std::move(streaming);
+            }
+            if (!open) co_return;
+        }
+    }
+
+    // Reads until the buffer holds a whole header block; its size, or none
+    // when the peer went away, timed out or sent too large a header (431).
+    asio::awaitable<std::optional<std::size_t>> read_head() {
+        const ServerOptions& options = server_->options_;
+        while (true) {
+            const std::string_view held(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+            if (const auto end = held.find("\r\n\r\n"); end != std::string_view::npos) co_return end + 4;
+            if (held.size() > options.header_limit) {
+                auto refusing = refuse(beast_http::error::header_limit);
+                co_await std::move(refusing);
+                co_return std::nullopt;
+            }
+            stream_.expires_after(options.idle_timeout);
+            auto [ec, n] = co_await stream_.async_read_some(buffer_.prepare(4096), kAwait);
+            stream_.expires_never();
+            if (ec) co_return std::nullopt;
+            buffer_.commit(n);
+        }
+    }
+
+    asio::awaitable<Reply> answer(const Request& request) {
+        try {
+            auto pending = server_->handler_(request);
+            co_return co_await std::move(pending);
+        } catch (const std::exception& e) {
+            log::error(kLogTarget, "request handler failed: {}", e.what());
+        }
+        co_return make_response(Status::internal_server_error, {});
+    }
+
+    // A request the parser refused: answer and close.
+    asio::awaitable<void> refuse(boost::system::error_code ec) {
+        Status status = Status::bad_request;
+        if (ec == beast_http::error::header_limit) status = Status::request_header_fields_too_large;
+        if (ec == beast_http::error::body_limit) status = Status::payload_too_large;
+        Response response = make_response(status, {});
+        response.keep_alive(false);
+        auto sending = send_response(response, 11, false, false);
+        co_await std::move(sending);
+    }
+
+    // True when the connection stays open for the next request.
+    asio::awaitable<bool> send_response(Response& response, unsigned version, bool keep_alive, bool head_only) {
+        const bool stays_open = keep_alive && !asks_to_close(response);
+        response.version(version);
+        response.prepare_payload();
+        response.keep_alive(stays_open);
+        stream_.expires_after(server_->options_.write_timeout);
+        boost::system::error_code ec;
+        if (head_only) {
+            beast_http::response_serializer<beast_http::string_body> serializer(response);
+            std::tie(ec, std::ignore) = co_await beast_http::async_write_header(stream_, serializer, kAwait);
+        } else {
+            std::tie(ec, std::ignore) = co_await beast_http::async_write(stream_, response, kAwait);
+        }
+        stream_.expires_never();
+        co_return !ec && stays_open;
+    }
+
+    asio::awaitable<bool> send_stream(StreamReply& reply, unsigned version, bool keep_alive, bool head_only) {
+        beast_http::response<beast_http::empty_body> head(std::move(reply.head));
+        const bool chunked = version >= 11;
+        head.version(version);
+        head.erase(beast_http::field::content_length);
+        head.chunked(chunked);
+        // Without chunks the end of the body is the end of the connection.
+        const bool stays_open = keep_alive && chunked && !asks_to_close(head);
+        head.keep_alive(stays_open);
+
+        stream_.expires_after(server_->options_.write_timeout);
+        beast_http::response_serializer<beast_http::empty_body> serializer(head);
+        auto [ec, ignored] = co_await beast_http::async_write_header(stream_, serializer, kAwait);
+        stream_.expires_never();
+        if (ec) co_return false;
+        if (head_only) co_return stays_open && !chunked;
+
+        ChunkWriter writer(*this, chunked);
+        auto body_or_hangup = run_body(reply.body, writer) || watch_peer();
+        co_await std::move(body_or_hangup);
+        if (writer.failed() || !stream_.socket().is_open()) co_return false;
+        if (chunked) {
+            stream_.expires_after(server_->options_.write_timeout);
+            auto last = beast_http::make_chunk_last();
+            std::tie(ec, std::ignore) = co_await asio::async_write(stream_, last, kAwait);
+            stream_.expires_never();
+            if (ec) co_return false;
+        }
+        co_return stays_open;
+    }
+
+    static asio::awaitable<void> run_body(const StreamBody& body, StreamWriter& writer) {
+        try {
+            auto pending = body(writer);
+            co_await std::move(pending);
+        } catch (const boost::system::system_error& e) {
+            if (e.code() != asio::error::operation_aborted)
+                log::error(kLogTarget, "stream body failed: {}", e.what());
+        } catch (const std::exception& e) {
+            log::error(kLogTarget, "stream body failed: {}", e.what());
+        }
+    }
+
+    // Completes when the peer closes the connection while a body streams.
+    // Bytes that arrive meanwhile (the next request) are kept for the parser.
+    asio::awaitable<void> watch_peer() {
+        auto& socket = stream_.socket();
+        auto [ec, n] = co_await socket.async_read_some(buffer_.prepare(4096), kAwait);
+        if (ec) co_return;
+        buffer_.commit(n);
+        asio::steady_timer forever(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+        auto [wait_ec] = co_await forever.async_wait(kAwait);
+        (void)wait_ec;
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::shared_ptr<Server> server_;
+};
+
+Server::Server(asio::any_io_executor executor, Handler handler, ServerOptions options)
+    : executor_(std::move(executor)), handler_(std::move(handler)), options_(options) {}
+
+Server::~Server() {
+    if (acceptor_) {
+        boost::system::error_code ignored;
+        acceptor_->close(ignored);
+    }
+}
+
+asio::awaitable<util::Result<std::shared_ptr<Server>>> Server::bind(asio::any_io_executor executor,
+                                                                    std::string address, Handler handler,
+                                                                    ServerOptions options) {
+    auto split = split_host_port(address);
+    if (!split) co_return util::Err(split.error());
+
+    std::vector<asio::ip::address> addresses;
+    boost::system::error_code ec;
+    const auto literal = asio::ip::make_address(split->host, ec);
+    if (!ec) {
+        addresses.push_back(literal);
+    } else {
+        // Host names: the resolver's own thread does the lookup.
+        tcp::resolver resolver(executor);
+        auto [resolve_ec, results] = co_await resolver.async_resolve(split->host, "", kAwait);
+        if (resolve_ec && resolve_ec != asio::error::host_not_found &&
+            resolve_ec != asio::error::host_not_found_try_again && resolve_ec != asio::error::no_data)
+            co_return util::Err(resolve_ec.message());
+        for (const auto& entry : results) {
+            const auto found = entry.endpoint().address();
+            if (std::find(addresses.begin(), addresses.end(), found) == addresses.end()) addresses.push_back(found);
+        }
+    }
+
+    std::string last_error(kNoAddressesText);
+    for (const auto& candidate : addresses) {
+        const tcp::endpoint endpoint(candidate, split->port);
+        auto acceptor = std::make_unique<tcp::acceptor>(asio::make_strand(executor));
+        acceptor->open(endpoint.protocol(), ec);
+        if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec) acceptor->bind(endpoint, ec);
+        if (!ec) acceptor->listen(options.backlog, ec);
+        if (ec) {
+            last_error = ec.message();
+            continue;
+        }
+        std::shared_ptr<Server> server(new Server(executor, std::move(handler), options));
+        server->local_endpoint_ = acceptor->local_endpoint(ec);
+        server->acceptor_ = std::move(acceptor);
+        co_return server;
+    }
+    co_return util::Err(std::move(last_error));
+}
+
+asio::awaitable<util::Result<util::Unit>> Server::serve() {
+    // The accept loop runs on the listener's strand, where stop() closes it.
+    auto self = shared_from_this();
+    // The loop's result: the error that ended accepting, none when stopped.
+    auto loop = [self]() -> asio::awaitable<std::optional<std::string>> {
+        asio::steady_timer pause(self->acceptor_->get_executor());
+        while (true) {
+            auto [ec, socket] = co_await self->acceptor_->async_accept(asio::make_strand(self->executor_), kAwait);
+            if (ec) {
+                {
+                    std::lock_guard lock(self->mutex_);
+                    if (self->stopped_) co_return std::nullopt;
+                }
+                if (ec == asio::error::connection_aborted) continue;
+                if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+                    ec == asio::error::no_memory || ec.value() == ENFILE) {
+                    // Out of descriptors or memory: wait for connections to end.
+                    pause.expires_after(std::chrono::milliseconds(100));
+                    auto [wait_ec] = co_await pause.async_wait(kAwait);
+                    (void)wait_ec;
+                    continue;
+                }
+                co_return ec.message();
+            }
+            boost::system::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto connection = std::make_shared<Connection>(std::move(socket), self);
+            {
+                std::lock_guard lock(self->mutex_);
+                if (self->stopped_) co_return std::nullopt;
+                std::erase_if(self->connections_, [](const auto& weak) { return weak.expired(); });
+                self->connections_.push_back(connection);
+            }
+            auto executor = connection->executor();
+            asio::co_spawn(executor, Connection::run(std::move(connection)), asio::detached);
+        }
+    };
+    auto accepting = asio::co_spawn(acceptor_->get_executor(), loop(), asio::use_awaitable);
+    auto failure = co_await std::move(accepting);
+    if (failure) co_return util::Err(std::move(*failure));
+    co_return util::Unit{};
+}
+
+void Server::stop() {
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) return;
+        stopped_ = true;
+        for (auto& weak : connections_)
+            if (auto connection = weak.lock()) open.push_back(std::move(connection));
+        connections_.clear();
+    }
+    if (acceptor_) {
+        asio::post(acceptor_->get_executor(), [self = shared_from_this()] {
+            boost::system::error_code ignored;
+            self->acceptor_->close(ignored);
+        });
+    }
+    for (auto& connection : open) connection->close();
+}
+
+void Server::forget(const Connection* connection) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(connections_, [connection](const auto& weak) {
+        auto held = weak.lock();
+        return !held || held.get() == connection;
+    });
+}
+
+}  // namespace glowmere::platform::http
