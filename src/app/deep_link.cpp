@@ -1,6 +1,7 @@
 #include "app/deep_link.hpp"
 
-#include "app/app_state.hpp"
+#include "engine/event_names.hpp"
+#include "operations/intake_operations.hpp"
 #include "app/command_line.hpp"
 #include "json/reader.hpp"
 #include "util/log.hpp"
@@ -27,10 +28,10 @@ void handle_deep_link(platform::HeadlessShell& shell, std::string_view payload_j
     for (const std::string& url : *urls) {
         if (!url.starts_with(kDeepLinkPrefix)) continue;
         log::info("glowmere_studio_lib", "Deep link received: {}", url);
-        if (auto state = shell.state<util::PoisonableMutex<AppState>>()) {
-            if (auto locked = state->lock()) (*locked)->pending_deep_link = url;
-        }
-        shell.emit_event("deep-link-pending", "null");
+        // A poisoned state keeps nothing; the event goes out all the same.
+        if (auto services = shell.state<operations::Services>())
+            (void)operations::keep_pending_deep_link(*services, url);
+        shell.emit_event(engine::events::kDeepLinkPending, "null");
         shell.focus_window("main");
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/event_names.hpp"
 #include "json/writer.hpp"
 
 namespace glowmere::app {
@@ -45,7 +46,7 @@ void handle_menu_event(platform::Shell& shell, std::string_view item_id) {
     if (std::find(kOwnMenuItemIds.begin(), kOwnMenuItemIds.end(), item_id) == kOwnMenuItemIds.end()) return;
     std::string payload;
     json::append_quoted(payload, item_id);
-    shell.emit_event("menu-action", std::move(payload));
+    shell.emit_event(engine::events::kMenuAction, std::move(payload));
 }
 
 util::Status install_app_menu(platform::HeadlessShell& shell, platform::MenuBar menu) {

@@ -16,7 +16,6 @@
 #include <fmt/format.h>
 
 #include "app/app_config.hpp"
-#include "app/app_state.hpp"
 #include "app/embedded_files.hpp"
 #include "app/panic.hpp"
 #include "app/run_events.hpp"
@@ -112,9 +111,9 @@ void run_with(RunOptions options) {
     std::weak_ptr<platform::HeadlessShell> weak_shell = shell;
     commands::Dispatcher dispatcher(commands::DispatcherContext{
         shell,
-        [weak_shell]() -> AppStateHandle {
+        [weak_shell]() -> operations::ServicesHandle {
             auto s = weak_shell.lock();
-            return s ? s->state<util::PoisonableMutex<AppState>>() : nullptr;
+            return s ? s->state<operations::Services>() : nullptr;
         },
         pool.executor(),
     });

@@ -1,8 +1,9 @@
 #include "app/run_events.hpp"
 
-#include "app/app_state.hpp"
 #include "app/command_line.hpp"
+#include "engine/event_names.hpp"
 #include "json/writer.hpp"
+#include "operations/intake_operations.hpp"
 #include "project/data_files.hpp"
 #include "util/url.hpp"
 
@@ -32,10 +33,10 @@ void handle_run_event(platform::HeadlessShell& shell, const platform::RunEvent& 
         if (!path || !is_project_file_name(*path)) continue;
         std::string payload;
         json::append_quoted(payload, *path);
-        shell.emit_event("open-project-file", std::move(payload));
-        if (auto state = shell.state<util::PoisonableMutex<AppState>>()) {
-            if (auto locked = state->lock()) (*locked)->pending_open_file = *path;
-        }
+        shell.emit_event(engine::events::kOpenProjectFile, std::move(payload));
+        // A poisoned state keeps nothing; the event went out all the same.
+        if (auto services = shell.state<operations::Services>())
+            (void)operations::keep_pending_open_file(*services, *path);
     }
 }
 

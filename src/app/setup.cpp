@@ -10,6 +10,7 @@
 #include "control/control_config_load.hpp"
 #include "engine/render_loop.hpp"
 #include "mcp/mcp_config_load.hpp"
+#include "operations/services.hpp"
 #include "platform/data_directory.hpp"
 #include "platform/power_assertion.hpp"
 #include "util/log.hpp"
@@ -60,28 +61,28 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     [[maybe_unused]] const auto version_bytes = version_major_minor(kAppVersion);
 
     // 7., 8. Settings, read once.
-    auto mcp_config = mcp::new_shared_mcp_config(mcp::load_mcp_config(settings_dir()));
-    auto control_config = control::new_shared_control_config(control::load_control_config(settings_dir()));
+    auto mcp_config = project::new_shared_mcp_config(mcp::load_mcp_config(settings_dir()));
+    auto control_config = project::new_shared_control_config(control::load_control_config(settings_dir()));
 
     // 9. Command-line hand-over.
     auto open_file = find_project_file_argument(options.arguments);
     auto deep_link = find_deep_link_argument(options.arguments);
 
-    // 10. The application state.
-    AppState initial;
-    initial.pending_open_file = std::move(open_file);
-    initial.pending_deep_link = std::move(deep_link);
-    initial.effect_registry = std::move(registry);
-    initial.mcp_config = std::move(mcp_config);
-    initial.control_config = std::move(control_config);
-    initial.render_sender = std::move(render_sender);
-    AppStateHandle state = make_app_state_handle(std::move(initial));
+    // 10. The application's services and stores.
+    operations::ServicesInit init;
+    init.render = operations::RenderLink(std::move(render_sender));
+    init.effect_registry = std::move(registry);
+    init.mcp_config = std::move(mcp_config);
+    init.control_config = std::move(control_config);
+    init.intake.pending_open_file = std::move(open_file);
+    init.intake.pending_deep_link = std::move(deep_link);
+    std::shared_ptr<operations::Services> services = operations::make_services(std::move(init));
 
     // 11. The start-up task, detached.
-    options.pool->spawn(run_startup_task(shell, state, *options.pool));
+    options.pool->spawn(run_startup_task(shell, services, *options.pool));
 
-    // 12. Commands receive the state from now on.
-    shell->manage(state);
+    // 12. Commands receive the services from now on.
+    shell->manage(services);
 
     // 13. The deep-link listener, for the life of the process.
     std::weak_ptr<platform::HeadlessShell> weak_shell = shell;

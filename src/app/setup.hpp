@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.hpp"
 #include "effects/effect_registry.hpp"
 #include "platform/headless_shell.hpp"
 #include "platform/menu.hpp"

@@ -12,16 +12,12 @@ constexpr std::string_view kMcpTarget = "mcp";
 // The MCP server task's own settings check. The server itself is not part of
 // this build yet: an enabled server says so in one WARN line. When the server
 // lands, this is replaced by its start function.
-boost::asio::awaitable<void> start_mcp_server(std::shared_ptr<platform::Shell>, AppStateHandle state) {
-    mcp::SharedMcpConfig config;
-    {
-        auto locked = state->lock();
-        if (!locked) {
-            log::error(kMcpTarget, "AppState lock poisoned, MCP server not starting: {}", locked.error().message());
-            co_return;
-        }
-        config = (*locked)->mcp_config;
+boost::asio::awaitable<void> start_mcp_server(std::shared_ptr<platform::Shell>, operations::ServicesHandle services) {
+    if (services->state_poisoned()) {
+        log::error(kMcpTarget, "AppState lock poisoned, MCP server not starting: {}", util::kPoisonedLockText);
+        co_return;
     }
+    project::SharedMcpConfig config = services->mcp_config;
     bool enabled = false;
     std::uint16_t port = 0;
     {
@@ -49,20 +45,16 @@ void start_osc_server(const project::OscConfig& osc) {
 
 }  // namespace
 
-boost::asio::awaitable<void> run_startup_task(std::shared_ptr<platform::Shell> shell, AppStateHandle state,
-                                              platform::TaskPool& pool) {
-    pool.spawn(start_mcp_server(shell, state));
+boost::asio::awaitable<void> run_startup_task(std::shared_ptr<platform::Shell> shell,
+                                              operations::ServicesHandle services, platform::TaskPool& pool) {
+    pool.spawn(start_mcp_server(shell, services));
 
-    control::SharedControlConfig control_config;
-    {
-        auto locked = state->lock();
-        if (!locked) {
-            log::error(kControlTarget, "AppState lock poisoned, control transports not starting: {}",
-                       locked.error().message());
-            co_return;
-        }
-        control_config = (*locked)->control_config;
+    if (services->state_poisoned()) {
+        log::error(kControlTarget, "AppState lock poisoned, control transports not starting: {}",
+                   util::kPoisonedLockText);
+        co_return;
     }
+    project::SharedControlConfig control_config = services->control_config;
     project::ControlConfig settings;
     {
         auto locked = control_config->lock();

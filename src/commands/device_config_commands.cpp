@@ -4,33 +4,20 @@
 #include <string>
 
 #include "commands/command_support.hpp"
-#include "project/output_config_builder.hpp"
 #include "commands/register_commands.hpp"
+#include "operations/device_config_operations.hpp"
 #include "project/device_json.hpp"
 
 namespace glowmere::commands {
 namespace {
 
 CommandResult apply_device_config(const CommandEnv& env) {
-    std::string devices_json;
-    {
-        // Held for the whole build, the send and the result, so that the
-        // message, the new offsets and the returned list describe one list.
-        auto locked = env.state->lock();
-        if (!locked) return util::Err(poisoned_text(kMutexLockPrefix));
-        auto& state = **locked;
-        const auto& canvas = state.led_layout.canvas;
-        if (auto sizes = project::check_output_config_sizes(state.devices, canvas); !sizes) return util::Err(sizes.error());
-        auto config = project::build_output_config(state.devices, state.network_interface, canvas);
-        // The rewritten offsets stay even when nothing can be sent.
-        if (!state.render_sender) return util::Err(std::string(kRenderLoopNotStartedEffects));
-        auto outcome = engine::try_send_render_command(*state.render_sender, engine::ApplyDeviceConfig{std::move(config)});
-        if (!outcome.sent())
-            return util::Err(with_reason("Senden der Geraete-Konfiguration fehlgeschlagen: ", outcome.reason()));
-        devices_json = project::serialize_device_list_compact(state.devices);
-    }
+    auto devices = operations::apply_device_config(*env.services);
+    if (!devices)
+        return util::Err(error_text(devices.error(), {kMutexLockPrefix, kRenderLoopNotStartedEffects,
+                                                      "Senden der Geraete-Konfiguration fehlgeschlagen: ", {}}));
     emit_devices_updated(*env.shell);
-    return ok_text(devices_json);
+    return ok_text(project::serialize_device_list_compact(*devices));
 }
 
 }  // namespace

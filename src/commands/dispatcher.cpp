@@ -45,8 +45,8 @@ void Dispatcher::add_entry(std::string_view name, Entry entry) {
 util::Result<CommandEnv> Dispatcher::make_env(std::string_view name, Uses uses) const {
     CommandEnv env{context_.shell, nullptr, context_.executor};
     if (uses == Uses::State) {
-        env.state = context_.find_state ? context_.find_state() : nullptr;
-        if (!env.state) return util::Err(state_missing_text(name));
+        env.services = context_.find_services ? context_.find_services() : nullptr;
+        if (!env.services) return util::Err(state_missing_text(name));
     }
     return env;
 }

@@ -11,7 +11,8 @@
 //                                     arg<std::uint16_t>("port")),
 //                  Uses::State,
 //                  [](const CommandEnv& env, std::string name, std::string ip, std::uint16_t port)
-//                      -> CommandResult { ... env.state ... env.shell->emit_event(...) ... });
+//                      -> CommandResult { ... operations::add_device(*env.services, ...) ...
+//                                         emit_quietly(*env.shell, ...) ... });
 //   }
 //
 // Synchronous bodies run on the calling thread (the shell's event-loop
@@ -32,9 +33,9 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
-#include "app/app_state.hpp"
 #include "commands/command_args.hpp"
 #include "commands/command_result.hpp"
+#include "operations/services.hpp"
 #include "platform/command_call.hpp"
 #include "platform/shell.hpp"
 
@@ -43,17 +44,18 @@ namespace glowmere::commands {
 // What a body gets besides its arguments.
 struct CommandEnv {
     std::shared_ptr<platform::Shell> shell;  // the application handle: events and channels
-    app::AppStateHandle state;               // set for commands registered with Uses::State
+    operations::ServicesHandle services;     // set for commands registered with Uses::State
     boost::asio::any_io_executor executor;   // the async task pool
 };
 
-// Whether the body receives the shared application state.
+// Whether the body works on the application's state (the operations'
+// services and stores).
 enum class Uses { Nothing, State };
 
 struct DispatcherContext {
     std::shared_ptr<platform::Shell> shell;
-    // The state registered with the shell; null before set-up registered it.
-    std::function<app::AppStateHandle()> find_state;
+    // The services registered with the shell; null before set-up registered them.
+    std::function<operations::ServicesHandle()> find_services;
     boost::asio::any_io_executor executor;
 };
 

@@ -2,15 +2,14 @@
 // channel alignment and reverse flag. Changes reach the outputs with the next
 // apply_device_config.
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
+#include "operations/fixture_operations.hpp"
 #include "project/device_json.hpp"
-#include "util/uuid.hpp"
 
 namespace glowmere::commands {
 
@@ -24,10 +23,7 @@ namespace {
 
 using ColorOrder = std::optional<std::vector<std::uint8_t>>;
 
-std::string device_not_found(std::string_view id) { return "Device mit ID '" + std::string(id) + "' nicht gefunden"; }
-std::string fixture_not_found(std::string_view id) {
-    return "Fixture mit ID '" + std::string(id) + "' nicht gefunden";
-}
+const ErrorWording kWording{};
 
 // The LED type, and a colour order whose length fits it (empty passes).
 util::Result<project::LedType> check_led_type(std::string_view led_type, const ColorOrder& color_order) {
@@ -40,31 +36,8 @@ util::Result<project::LedType> check_led_type(std::string_view led_type, const C
     return *type;
 }
 
-project::Device* find_device(app::AppState& state, std::string_view id) {
-    auto it = std::find_if(state.devices.begin(), state.devices.end(),
-                           [&](const project::Device& d) { return d.id == id; });
-    return it == state.devices.end() ? nullptr : &*it;
-}
-
-project::LedFixture* find_fixture(project::Device& device, std::string_view id) {
-    auto it = std::find_if(device.fixtures.begin(), device.fixtures.end(),
-                           [&](const project::LedFixture& f) { return f.id == id; });
-    return it == device.fixtures.end() ? nullptr : &*it;
-}
-
-// Runs `change` on the fixture under the lock; emits the event on success.
-template <class Change>
-CommandResult change_fixture(const CommandEnv& env, std::string_view device_id, std::string_view fixture_id,
-                             Change&& change) {
-    {
-        auto locked = env.state->lock();
-        if (!locked) return util::Err(poisoned_text(kMutexLockPrefix));
-        auto* device = find_device(**locked, device_id);
-        if (!device) return util::Err(device_not_found(device_id));
-        auto* fixture = find_fixture(*device, fixture_id);
-        if (!fixture) return util::Err(fixture_not_found(fixture_id));
-        change(*fixture);
-    }
+CommandResult changed(const CommandEnv& env, const operations::OpStatus& status) {
+    if (!status) return util::Err(error_text(status.error(), kWording));
     emit_devices_updated(*env.shell);
     return ok_null();
 }
@@ -74,33 +47,13 @@ CommandResult add_fixture(const CommandEnv& env, std::string device_id, std::uin
                           ColorOrder color_order) {
     auto type = check_led_type(led_type, color_order);
     if (!type) return util::Err(std::move(type).error());
-    std::string reply;
-    {
-        auto locked = env.state->lock();
-        if (!locked) return util::Err(poisoned_text(kMutexLockPrefix));
-        auto* device = find_device(**locked, device_id);
-        if (!device) return util::Err(device_not_found(device_id));
-        project::LedFixture fixture;
-        fixture.id = util::new_uuid_v4();
-        fixture.name = std::move(name);
-        fixture.led_type = *type;
-        fixture.start_address = start_address;
-        fixture.universe = universe;
-        fixture.led_count = led_count.value;
-        fixture.pixel_offset = pixel_offset.value;
-        fixture.color_order = color_order.value_or(std::vector<std::uint8_t>{});
-        fixture.color_temperature_kelvin = 4000;
-        fixture.matrix_breite = 0;
-        fixture.matrix_serpentin = true;
-        fixture.matrix_vertikal = false;
-        fixture.matrix_start = project::MatrixStart::ObenLinks;
-        fixture.channel_align = false;
-        fixture.reverse = false;
-        reply = project::serialize_led_fixture_compact(fixture);
-        device->fixtures.push_back(std::move(fixture));
-    }
+    auto fixture = operations::add_fixture(
+        *env.services, device_id,
+        {std::move(name), *type, universe, start_address, led_count.value, pixel_offset.value,
+         color_order.value_or(std::vector<std::uint8_t>{})});
+    if (!fixture) return util::Err(error_text(fixture.error(), kWording));
     emit_devices_updated(*env.shell);
-    return ok_raw_json(std::move(reply));
+    return ok_raw_json(project::serialize_led_fixture_compact(*fixture));
 }
 
 CommandResult update_fixture(const CommandEnv& env, std::string device_id, std::string fixture_id,
@@ -111,39 +64,11 @@ CommandResult update_fixture(const CommandEnv& env, std::string device_id, std::
                              std::optional<project::MatrixStart> matrix_start) {
     auto type = check_led_type(led_type, color_order);
     if (!type) return util::Err(std::move(type).error());
-    return change_fixture(env, device_id, fixture_id, [&](project::LedFixture& f) {
-        f.name = std::move(name);
-        f.led_type = *type;
-        f.start_address = start_address;
-        f.universe = universe;
-        f.led_count = led_count.value;
-        f.pixel_offset = pixel_offset.value;
-        // Optional fields change only when given; an empty colour order clears it.
-        if (color_order) f.color_order = std::move(*color_order);
-        if (kelvin) f.color_temperature_kelvin = *kelvin;
-        if (matrix_breite) f.matrix_breite = matrix_breite->value;
-        if (serpentin) f.matrix_serpentin = *serpentin;
-        if (vertikal) f.matrix_vertikal = *vertikal;
-        if (matrix_start) f.matrix_start = *matrix_start;
-    });
-}
-
-CommandResult remove_fixture(const CommandEnv& env, std::string device_id, std::string fixture_id) {
-    {
-        auto locked = env.state->lock();
-        if (!locked) return util::Err(poisoned_text(kMutexLockPrefix));
-        auto* device = find_device(**locked, device_id);
-        if (!device) return util::Err(device_not_found(device_id));
-        auto& fixtures = device->fixtures;
-        auto it = std::find_if(fixtures.begin(), fixtures.end(),
-                               [&](const project::LedFixture& f) { return f.id == fixture_id; });
-        if (it == fixtures.end()) return util::Err(fixture_not_found(fixture_id));
-        fixtures.erase(it);
-        // The groups of this device forget it too; canvas placements stay.
-        for (auto& group : device->fixture_gruppen) std::erase(group.fixture_ids, fixture_id);
-    }
-    emit_devices_updated(*env.shell);
-    return ok_null();
+    auto update = operations::FixtureUpdate{std::move(name), *type, universe, start_address, led_count.value,
+                                            pixel_offset.value, std::move(color_order), kelvin, std::nullopt,
+                                            serpentin, vertikal, matrix_start};
+    if (matrix_breite) update.matrix_breite = matrix_breite->value;
+    return changed(env, operations::update_fixture(*env.services, device_id, fixture_id, std::move(update)));
 }
 
 }  // namespace
@@ -155,7 +80,9 @@ void register_fixture_commands(Dispatcher& d) {
                     arg<Usize>("pixelOffset"), arg<ColorOrder>("colorOrder")),
                Uses::State, add_fixture);
     d.add_sync("remove_fixture", args(arg<std::string>("deviceId"), arg<std::string>("fixtureId")), Uses::State,
-               remove_fixture);
+               [](const CommandEnv& env, std::string device_id, std::string fixture_id) {
+                   return changed(env, operations::remove_fixture(*env.services, device_id, fixture_id));
+               });
     d.add_sync("update_fixture",
                args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<std::uint16_t>("universe"),
                     arg<std::string>("name"), arg<std::string>("ledType"), arg<std::uint16_t>("startAddress"),
@@ -168,14 +95,14 @@ void register_fixture_commands(Dispatcher& d) {
     d.add_sync("set_fixture_channel_align",
                args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<bool>("channelAlign")),
                Uses::State, [](const CommandEnv& env, std::string device_id, std::string fixture_id, bool align) {
-                   return change_fixture(env, device_id, fixture_id,
-                                         [&](project::LedFixture& f) { f.channel_align = align; });
+                   return changed(env,
+                                  operations::set_fixture_channel_align(*env.services, device_id, fixture_id, align));
                });
     d.add_sync("set_fixture_reverse",
                args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<bool>("reverse")), Uses::State,
                [](const CommandEnv& env, std::string device_id, std::string fixture_id, bool reverse) {
-                   return change_fixture(env, device_id, fixture_id,
-                                         [&](project::LedFixture& f) { f.reverse = reverse; });
+                   return changed(env,
+                                  operations::set_fixture_reverse(*env.services, device_id, fixture_id, reverse));
                });
 }
 

@@ -4,27 +4,27 @@
 #include <optional>
 #include <string>
 
+#include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
+#include "operations/intake_operations.hpp"
 
 namespace glowmere::commands {
 namespace {
 
-constexpr std::string_view kLockPrefix = "AppState locked: ";
-
-CommandResult take_slot(const CommandEnv& env, std::optional<std::string> app::AppState::*slot) {
-    auto locked = env.state->lock();
-    if (!locked) return util::Err(std::string(kLockPrefix) + locked.error().message());
-    std::optional<std::string> value = std::exchange((**locked).*slot, std::nullopt);
-    return ok_optional_text(value);
+CommandResult taken(const operations::OpResult<std::optional<std::string>>& value) {
+    if (!value) return util::Err(error_text(value.error(), {kAppStateLockPrefix, kRenderLoopNotStarted, {}, {}}));
+    return ok_optional_text(*value);
 }
 
 }  // namespace
 
 void register_handover_commands(Dispatcher& d) {
-    d.add_sync("take_pending_open_file", no_args(), Uses::State,
-               [](const CommandEnv& env) { return take_slot(env, &app::AppState::pending_open_file); });
-    d.add_sync("take_pending_deep_link", no_args(), Uses::State,
-               [](const CommandEnv& env) { return take_slot(env, &app::AppState::pending_deep_link); });
+    d.add_sync("take_pending_open_file", no_args(), Uses::State, [](const CommandEnv& env) {
+        return taken(operations::take_pending_open_file(*env.services));
+    });
+    d.add_sync("take_pending_deep_link", no_args(), Uses::State, [](const CommandEnv& env) {
+        return taken(operations::take_pending_deep_link(*env.services));
+    });
 }
 
 }  // namespace glowmere::commands

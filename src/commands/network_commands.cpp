@@ -6,6 +6,7 @@
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
 #include "json/writer.hpp"
+#include "operations/device_operations.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -31,11 +32,8 @@ std::optional<std::uint32_t> broadcast_of(const platform::InterfaceAddress& a) {
 }
 
 CommandResult set_network_interface(const CommandEnv& env, std::string ip) {
-    {
-        auto locked = env.state->lock();
-        if (!locked) return util::Err(poisoned_text(kMutexLockPrefix));
-        (*locked)->network_interface = std::move(ip);
-    }
+    auto chosen = operations::set_network_interface(*env.services, std::move(ip));
+    if (!chosen) return util::Err(error_text(chosen.error(), {}));
     emit_devices_updated(*env.shell);
     return ok_null();
 }

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
+#include "operations/device_operations.hpp"
 #include "project/autosave.hpp"
 #include "project/project_devices.hpp"
 #include "project/project_io.hpp"
@@ -14,6 +16,16 @@ namespace {
 
 CommandResult from_status(const util::Status& status) {
     if (!status) return util::Err(status.error());
+    return ok_null();
+}
+
+// A loaded project's devices replace the list; every device is Disconnected.
+CommandResult set_project_devices(const CommandEnv& env, std::string_view devices_json) {
+    auto devices = project::read_project_devices(devices_json);
+    if (!devices) return util::Err(std::move(devices).error());
+    auto replaced = operations::replace_devices(*env.services, std::move(devices).value());
+    if (!replaced) return util::Err(error_text(replaced.error(), {}));
+    env.shell->emit_event(engine::events::kDevicesUpdated, "null");
     return ok_null();
 }
 
@@ -31,9 +43,7 @@ void register_project_commands(Dispatcher& d) {
                    return ok_text(*text);
                });
     d.add_sync("set_project_devices", args(arg<std::string>("devicesJson")), Uses::State,
-               [](const CommandEnv& env, std::string devices_json) {
-                   return from_status(project::set_project_devices(*env.state, *env.shell, devices_json));
-               });
+               [](const CommandEnv& env, std::string devices_json) { return set_project_devices(env, devices_json); });
     d.add_sync("project_autosave", args(arg<std::string>("projectJson")), Uses::Nothing,
                [](const CommandEnv&, std::string project_json) -> CommandResult {
                    auto path = project::project_autosave(project_json);

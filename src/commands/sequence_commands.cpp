@@ -9,32 +9,21 @@
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
 #include "effects/parameter_value_parser.hpp"
-#include "engine/sequence.hpp"
 #include "engine/sequence_json.hpp"
-#include "engine/timeline_registry.hpp"
+#include "operations/sequence_operations.hpp"
 
 namespace glowmere::commands {
 namespace {
 
-// Copies the sending end under the lock and sends after releasing it.
-CommandResult send_transport(const CommandEnv& env, engine::RenderCommand message) {
-    auto sender = copy_render_sender(env.state, kLockPrefix);
-    if (!sender) return util::Err(std::move(sender).error());
-    if (!*sender) return util::Err(std::string(kRenderLoopNotStarted));
-    auto outcome = engine::try_send_render_command(**sender, std::move(message));
-    if (!outcome.sent()) return util::Err(with_reason("Senden fehlgeschlagen: ", outcome.reason()));
+CommandResult transport_result(const operations::OpStatus& status) {
+    if (!status) return util::Err(error_text(status.error(), {kLockPrefix, kRenderLoopNotStarted, "Senden fehlgeschlagen: ", {}}));
     return ok_null();
 }
 
 CommandResult set_sequence(const CommandEnv& env, std::string sequence_json) {
     auto sequence = engine::parse_sequence_json(sequence_json);
     if (!sequence) return util::Err("Sequence-JSON ungueltig: " + sequence.error());
-    engine::SetSequence message;
-    message.sequence = engine::make_opaque_box<engine::Sequence>(std::move(sequence).value());
-    // Every sequence gets a registry of its own with the built-in effects,
-    // built before the state lock is taken.
-    message.registry = engine::new_timeline_registry();
-    return send_transport(env, std::move(message));
+    return transport_result(operations::set_sequence(*env.services, std::move(sequence).value()));
 }
 
 CommandResult set_segment_parameter(const CommandEnv& env, std::string segment_id, std::string parameter_id,
@@ -43,8 +32,8 @@ CommandResult set_segment_parameter(const CommandEnv& env, std::string segment_i
     if (!json_value) return util::Err("Ungueltiges JSON-Format: " + json_value.error());
     auto value = effects::parse_parameter_value(*json_value);
     if (!value) return util::Err(std::move(value).error());
-    return send_transport(env, engine::SetSegmentParameter{std::move(segment_id), std::move(parameter_id),
-                                                           std::move(value).value()});
+    return transport_result(operations::set_segment_parameter(*env.services, std::move(segment_id),
+                                                              std::move(parameter_id), std::move(value).value()));
 }
 
 }  // namespace
@@ -52,28 +41,28 @@ CommandResult set_segment_parameter(const CommandEnv& env, std::string segment_i
 void register_sequence_commands(Dispatcher& d) {
     d.add_sync("set_sequence", args(arg<std::string>("sequenceJson")), Uses::State, set_sequence);
     d.add_sync("play_sequence", no_args(), Uses::State,
-               [](const CommandEnv& env) { return send_transport(env, engine::PlaySequence{}); });
+               [](const CommandEnv& env) { return transport_result(operations::play_sequence(*env.services)); });
     d.add_sync("pause_sequence", no_args(), Uses::State,
-               [](const CommandEnv& env) { return send_transport(env, engine::PauseSequence{}); });
+               [](const CommandEnv& env) { return transport_result(operations::pause_sequence(*env.services)); });
     d.add_sync("stop_sequence", no_args(), Uses::State,
-               [](const CommandEnv& env) { return send_transport(env, engine::StopSequence{}); });
+               [](const CommandEnv& env) { return transport_result(operations::stop_sequence(*env.services)); });
     d.add_sync("set_sequence_position", args(arg<std::uint64_t>("positionMs")), Uses::State,
                [](const CommandEnv& env, std::uint64_t position_ms) {
-                   return send_transport(env, engine::SetSequencePosition{position_ms});
+                   return transport_result(operations::set_sequence_position(*env.services, position_ms));
                });
     d.add_sync("set_preview_override", args(arg<std::optional<std::uint64_t>>("previewMs")), Uses::State,
                [](const CommandEnv& env, std::optional<std::uint64_t> preview_ms) {
-                   return send_transport(env, engine::SetPreviewOverride{preview_ms});
+                   return transport_result(operations::set_preview_override(*env.services, preview_ms));
                });
     d.add_sync("set_segment_parameter",
                args(arg<std::string>("segmentId"), arg<std::string>("parameterId"), arg<std::string>("valueJson")),
                Uses::State, set_segment_parameter);
     d.add_sync("set_sequence_loop", args(arg<bool>("loopActive")), Uses::State, [](const CommandEnv& env, bool on) {
-        return send_transport(env, engine::SetSequenceLoop{on});
+        return transport_result(operations::set_sequence_loop(*env.services, on));
     });
     d.add_sync("set_sequence_crossfade", args(arg<std::uint64_t>("crossfadeMs")), Uses::State,
                [](const CommandEnv& env, std::uint64_t crossfade_ms) {
-                   return send_transport(env, engine::SetSequenceCrossfade{crossfade_ms});
+                   return transport_result(operations::set_sequence_crossfade(*env.services, crossfade_ms));
                });
 }
 

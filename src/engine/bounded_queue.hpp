@@ -168,13 +168,13 @@ public:
     explicit operator bool() const { return core_ != nullptr; }
 
     // Never waits: Full when every place is taken, Closed when the receiver is gone.
-    SendOutcome<T> try_send(T value) {
+    SendOutcome<T> try_send(T value) const {
         if (!core_) return {SendStatus::Closed, std::move(value)};
         return core_->try_send(std::move(value));
     }
 
     // Blocks the calling thread until there is room; fails only when closed.
-    SendOutcome<T> send_wait(T value) {
+    SendOutcome<T> send_wait(T value) const {
         if (!core_) return {SendStatus::Closed, std::move(value)};
         return core_->send_wait(std::move(value));
     }

@@ -1,5 +1,7 @@
 #include "engine/dmx_monitor.hpp"
 
+#include "engine/event_names.hpp"
+
 namespace glowmere::engine {
 
 void DmxMonitor::select(std::optional<std::size_t> index) {
@@ -18,7 +20,7 @@ void DmxMonitor::emit(platform::Shell& shell, std::size_t total_routes,
                       const DmxMonitorUniverseView* universe) const {
     if (!index_) return;
     try {
-        shell.emit_event("dmx-monitor", dmx_monitor_payload(*index_, total_routes, universe));
+        shell.emit_event(events::kDmxMonitor, dmx_monitor_payload(*index_, total_routes, universe));
     } catch (...) {
         // A failed emission is ignored; the frame goes on.
     }

@@ -19,10 +19,30 @@ std::string script_error_payload(std::string_view slot_id, std::string_view mess
     return out;
 }
 
-std::string effect_stopped_payload(std::string_view slot_id) {
+std::string effect_stopped_payload(std::optional<std::string_view> slot_id) {
     std::string out;
     json::Writer w(out, json::Layout::Compact);
     w.begin_object().member("slot_id", slot_id).end_object();
+    return out;
+}
+
+std::string effect_started_payload(std::string_view slot_id, std::string_view effect_id,
+                                   const std::optional<std::vector<std::string>>& targets) {
+    std::string out;
+    json::Writer w(out, json::Layout::Compact);
+    w.begin_object();
+    w.member("effect_id", effect_id).member("slot_id", slot_id).member("target_fixture_ids", targets);
+    w.end_object();
+    return out;
+}
+
+std::string parameter_changed_payload(std::string_view slot_id, std::string_view parameter_id,
+                                      const json::Value& value) {
+    std::string out;
+    json::Writer w(out, json::Layout::Compact);
+    w.begin_object();
+    w.member("parameter_id", parameter_id).member("slot_id", slot_id).member("value", value);
+    w.end_object();
     return out;
 }
 

@@ -1,13 +1,18 @@
 #pragma once
 
-// Compact JSON payloads of the events the render thread emits, keys in their
-// documented order.
+// Compact JSON payloads of the events about live playback, keys in their
+// documented order: the render thread's own and those the front doors emit
+// for the slots they start, stop and tune.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "json/value.hpp"
 
 namespace glowmere::engine {
 
@@ -17,8 +22,16 @@ std::string render_stats_payload(double fps, double render_ms, std::uint32_t tar
 // {"slot_id":…,"message":…}
 std::string script_error_payload(std::string_view slot_id, std::string_view message);
 
-// {"slot_id":…}
-std::string effect_stopped_payload(std::string_view slot_id);
+// {"slot_id":…|null} (null: every slot was stopped)
+std::string effect_stopped_payload(std::optional<std::string_view> slot_id);
+
+// {"effect_id":…,"slot_id":…,"target_fixture_ids":[…]|null}
+std::string effect_started_payload(std::string_view slot_id, std::string_view effect_id,
+                                   const std::optional<std::vector<std::string>>& targets);
+
+// {"parameter_id":…,"slot_id":…,"value":<the value as sent>}
+std::string parameter_changed_payload(std::string_view slot_id, std::string_view parameter_id,
+                                      const json::Value& value);
 
 // One route as the DMX monitor shows it.
 struct DmxMonitorUniverseView {

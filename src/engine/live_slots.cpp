@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 
+#include "engine/event_names.hpp"
 #include "engine/event_payloads.hpp"
 #include "engine/frame_pacer.hpp"
 #include "util/log.hpp"
@@ -21,18 +22,10 @@ double seconds_between(platform::TimePoint from, platform::TimePoint to) {
     return std::chrono::duration<double>(elapsed_between(from, to)).count();
 }
 
-void emit_quietly(platform::Shell& shell, std::string_view name, std::string payload) {
-    try {
-        shell.emit_event(name, std::move(payload));
-    } catch (...) {
-        // A failed emission is ignored.
-    }
-}
-
 }  // namespace
 
 void emit_script_error(platform::Shell& shell, std::string_view slot_id, std::string_view message) {
-    emit_quietly(shell, "script-error", script_error_payload(slot_id, message));
+    platform::emit_quietly(shell, events::kScriptError, script_error_payload(slot_id, message));
 }
 
 void LiveSlots::start(StartEffect&& message, platform::TimePoint now) {
@@ -90,7 +83,7 @@ void LiveSlots::stop_all_slots(platform::Shell& shell) {
     ids.reserve(slots_.size());
     for (const auto& entry : slots_) ids.push_back(entry.first);
     slots_.clear();
-    for (const auto& id : ids) emit_quietly(shell, "effekt-gestoppt", effect_stopped_payload(id));
+    for (const auto& id : ids) platform::emit_quietly(shell, events::kEffectStopped, effect_stopped_payload(id));
 }
 
 const EffectSlot* LiveSlots::find(const std::string& slot_id) const {

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "engine/event_names.hpp"
 #include "engine/event_payloads.hpp"
 #include "engine/timeline_playback.hpp"
 #include "util/log.hpp"
@@ -31,14 +32,6 @@ float clamp01(float v) {
 
 std::uint64_t whole_ms(platform::Duration d) {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
-}
-
-void emit_quietly(platform::Shell& shell, std::string_view name, std::string payload) {
-    try {
-        shell.emit_event(name, std::move(payload));
-    } catch (...) {
-        // A failed emission is ignored; the frame goes on.
-    }
 }
 
 }  // namespace
@@ -313,7 +306,7 @@ bool RenderLoop::run_frame() {
 
     const auto stats_now = clock.now();
     if (auto report = stats_.add_frame(elapsed_between(frame_start, stats_now), stats_now)) {
-        emit_quietly(*s.shell, "render-stats", render_stats_payload(report->fps, round_half_away(report->frame_ms, 2),
+        platform::emit_quietly(*s.shell, events::kRenderStats, render_stats_payload(report->fps, round_half_away(report->frame_ms, 2),
                                                                     s.target_fps));
         if (log::enabled(log::Level::Debug)) {
             log::debug(kTarget,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 
+#include "engine/event_names.hpp"
 #include "engine/frame_pacer.hpp"
 #include "engine/render_loop_state.hpp"
 #include "engine/sequence_edit.hpp"
@@ -14,14 +15,6 @@
 
 namespace glowmere::engine {
 namespace {
-
-void emit_quietly(platform::Shell& shell, std::string_view name, std::string payload) {
-    try {
-        shell.emit_event(name, std::move(payload));
-    } catch (...) {
-        // A failed emission is ignored; the frame goes on.
-    }
-}
 
 template <class T>
 void reply_quietly(ReplySender<T>& reply, T value) {
@@ -180,7 +173,7 @@ void handle_edit_sequence(RenderLoopState& state, EditSequence&& message) {
 
     clamp_position(tl);
     tl.clear_segment_cache();
-    emit_quietly(*state.shell, "sequence-replaced", sequence_replaced_payload(*tl.sequence));
+    platform::emit_quietly(*state.shell, events::kSequenceReplaced, sequence_replaced_payload(*tl.sequence));
     reply_quietly(message.reply, SequenceEditReply(util::Ok()));
 }
 
@@ -240,7 +233,7 @@ void emit_sequence_state(RenderLoopState& state) {
     std::string payload;
     sequence_state_payload(payload, tl.position_ms, sequence.duration_ms, tl.playback_state, active,
                            sequence.loop_active, sequence.id);
-    emit_quietly(*state.shell, "sequence-state", std::move(payload));
+    platform::emit_quietly(*state.shell, events::kSequenceState, std::move(payload));
 }
 
 }  // namespace glowmere::engine

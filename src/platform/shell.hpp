@@ -24,4 +24,13 @@ public:
     virtual bool send_channel(ChannelId channel, std::span<const std::uint8_t> data) = 0;
 };
 
+// Events are a courtesy to the front end: a failure to emit never fails the
+// command or the frame that emits.
+inline void emit_quietly(Shell& shell, std::string_view name, std::string payload_json) {
+    try {
+        shell.emit_event(name, std::move(payload_json));
+    } catch (...) {
+    }
+}
+
 }  // namespace glowmere::platform

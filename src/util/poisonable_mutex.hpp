@@ -8,11 +8,13 @@
 //
 //     auto locked = state->lock();
 //     if (!locked) return Err("Mutex-Sperre fehlgeschlagen: " + locked.error().message());
-//     AppState& st = **locked;   // held until `locked` goes out of scope
+//     DeviceState& st = **locked;   // held until `locked` goes out of scope
 
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <type_traits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,17 @@ namespace glowmere::util {
 
 inline constexpr std::string_view kPoisonedLockText = "poisoned lock: another task failed inside";
 inline constexpr std::string_view kWouldBlockText = "try_lock failed because the operation would block";
+
+// A poison flag several mutexes share: a failure inside any of them poisons
+// them all. The application's stores use one, so that splitting them apart
+// keeps the one-state meaning of their lock texts.
+using SharedPoisonFlag = std::shared_ptr<std::atomic<bool>>;
+inline SharedPoisonFlag new_shared_poison_flag() { return std::make_shared<std::atomic<bool>>(false); }
+
+// Constructor tag: the mutex reports and sets `flag` instead of its own.
+struct SharePoison {
+    SharedPoisonFlag flag;
+};
 
 template <class T>
 class PoisonableMutex {
@@ -47,7 +60,7 @@ public:
         // Releases early; the guard is empty afterwards.
         void unlock() {
             if (!owner_) return;
-            if (std::uncaught_exceptions() > exceptions_at_entry_) owner_->poisoned_.store(true);
+            if (std::uncaught_exceptions() > exceptions_at_entry_) owner_->poisoned_->store(true);
             lock_.unlock();
             owner_ = nullptr;
         }
@@ -93,13 +106,18 @@ public:
     using TryLockResult = Result<Guard, TryLockError>;
 
     template <class... Args>
+        requires(!std::is_same_v<std::remove_cvref_t<Args>, SharePoison> && ...)
     explicit PoisonableMutex(Args&&... args) : value_(std::forward<Args>(args)...) {}
+    template <class... Args>
+    explicit PoisonableMutex(SharePoison shared, Args&&... args)
+        : shared_(std::move(shared.flag)), poisoned_(shared_ ? shared_.get() : &own_poison_),
+          value_(std::forward<Args>(args)...) {}
     PoisonableMutex(const PoisonableMutex&) = delete;
     PoisonableMutex& operator=(const PoisonableMutex&) = delete;
 
     LockResult lock() {
         Guard guard(this, std::unique_lock(mutex_));
-        if (poisoned_.load()) return Err(PoisonError(std::move(guard)));
+        if (poisoned_->load()) return Err(PoisonError(std::move(guard)));
         return LockResult(std::move(guard));
     }
 
@@ -107,19 +125,21 @@ public:
         std::unique_lock lock(mutex_, std::try_to_lock);
         if (!lock.owns_lock()) return Err(TryLockError(std::nullopt));
         Guard guard(this, std::move(lock));
-        if (poisoned_.load()) return Err(TryLockError(std::move(guard)));
+        if (poisoned_->load()) return Err(TryLockError(std::move(guard)));
         return TryLockResult(std::move(guard));
     }
 
     // For holders that must go on with the value whatever happened before.
     Guard lock_ignoring_poison() { return Guard(this, std::unique_lock(mutex_)); }
 
-    bool is_poisoned() const { return poisoned_.load(); }
-    void clear_poison() { poisoned_.store(false); }
+    bool is_poisoned() const { return poisoned_->load(); }
+    void clear_poison() { poisoned_->store(false); }
 
 private:
     std::mutex mutex_;
-    std::atomic<bool> poisoned_{false};
+    std::atomic<bool> own_poison_{false};
+    SharedPoisonFlag shared_;
+    std::atomic<bool>* poisoned_ = &own_poison_;
     T value_;
 };
 

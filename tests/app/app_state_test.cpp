@@ -1,5 +1,5 @@
-// The application state: its start values, the hand-over commands, and what
-// its users say once its lock is poisoned.
+// The application's services and stores: their start values, the hand-over
+// commands, and what their users say once the state is poisoned.
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/app_state.hpp"
 #include "app/startup_task.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
+#include "operations/services.hpp"
 #include "platform/recording_shell.hpp"
 #include "platform/task_pool.hpp"
 #include "util/log.hpp"
@@ -19,25 +19,20 @@ using namespace glowmere;
 
 namespace {
 
-app::AppStateHandle new_state() {
-    app::AppState state;
-    state.control_config = control::new_shared_control_config({});
-    state.mcp_config = mcp::new_shared_mcp_config({});
-    return app::make_app_state_handle(std::move(state));
-}
+std::shared_ptr<operations::Services> new_state() { return operations::make_services({}); }
 
-void poison(util::PoisonableMutex<app::AppState>& mutex) {
+void poison(operations::Services& services) {
     try {
-        auto guard = mutex.lock();
+        auto guard = services.intake->lock();
         throw std::runtime_error("a task failed while holding the state");
     } catch (const std::runtime_error&) {
     }
-    ASSERT_TRUE(mutex.is_poisoned());
+    ASSERT_TRUE(services.state_poisoned());
 }
 
 struct Harness {
     std::shared_ptr<platform::RecordingShell> shell = std::make_shared<platform::RecordingShell>();
-    app::AppStateHandle state = new_state();
+    std::shared_ptr<operations::Services> state = new_state();
     platform::TaskPool pool{1};
     commands::Dispatcher dispatcher{{shell, [this] { return state; }, pool.executor()}};
     Harness() { commands::register_all_commands(dispatcher); }
@@ -62,7 +57,17 @@ bool wait_for_records(log::CaptureSink& sink, std::size_t count) {
 }  // namespace
 
 TEST(AppState, StartsEmptyWithFullBrightnessAndAVisiblePreview) {
-    app::AppState s;
+    auto services = new_state();
+    auto devices = services->devices->lock_ignoring_poison();
+    auto layout = services->layout->lock_ignoring_poison();
+    struct {
+        std::vector<project::Device>& devices;
+        project::LedLayout& led_layout;
+        float master_brightness;
+        std::optional<operations::ActiveCue> active_cue;
+        std::optional<std::string> network_interface;
+    } s{devices->devices, *layout, *services->brightness->lock_ignoring_poison(),
+        services->cues->lock_ignoring_poison()->active_cue, devices->network_interface};
     EXPECT_TRUE(s.devices.empty());
     EXPECT_TRUE(s.led_layout.fixture_positionen.empty());
     EXPECT_TRUE(s.led_layout.vorschau_sichtbar);
@@ -74,10 +79,10 @@ TEST(AppState, StartsEmptyWithFullBrightnessAndAVisiblePreview) {
 
 TEST(AppState, HandOverSlotsAreTakenOnce) {
     Harness h;
-    (*h.state->lock())->pending_open_file = "/a/Show.glowmere";
+    (*h.state->intake->lock())->pending_open_file = "/a/Show.glowmere";
     EXPECT_EQ(h.call("take_pending_open_file").json, "\"/a/Show.glowmere\"");
     EXPECT_EQ(h.call("take_pending_open_file").json, "null");
-    (*h.state->lock())->pending_deep_link = "glowmere://x";
+    (*h.state->intake->lock())->pending_deep_link = "glowmere://x";
     EXPECT_EQ(h.call("take_pending_deep_link").json, "\"glowmere://x\"");
     EXPECT_EQ(h.call("take_pending_deep_link").json, "null");
 }

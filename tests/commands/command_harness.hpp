@@ -1,9 +1,9 @@
 #pragma once
 
 // Runs command bodies through the real dispatcher with a recording shell and
-// an application state whose render queue the test holds the receiving end
-// of, so every message a command sends can be inspected (or left unread to
-// fill the queue).
+// the application's services, whose render queue the test holds the receiving
+// end of, so every message a command sends can be inspected (or left unread
+// to fill the queue).
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "engine/render_queue.hpp"
 #include "json/reader.hpp"
+#include "operations/services.hpp"
 #include "platform/recording_shell.hpp"
 #include "platform/task_pool.hpp"
 
@@ -38,6 +38,14 @@ struct CommandReplyView {
     nlohmann::json value() const { return nlohmann::json::parse(json); }
 };
 
+// The stores as one view for tests that set up or check state directly.
+struct StateView {
+    std::vector<project::Device>& devices;
+    std::optional<std::string>& network_interface;
+    project::LedLayout& led_layout;
+    float& master_brightness;
+};
+
 class CommandHarness {
 public:
     struct Options {
@@ -48,15 +56,15 @@ public:
     CommandHarness() : CommandHarness(Options{}) {}
     explicit CommandHarness(Options options)
         : shell_(std::make_shared<platform::RecordingShell>()),
-          dispatcher_(commands::DispatcherContext{shell_, [this] { return state_; }, pool_.executor()}) {
-        app::AppState initial;
-        effects::register_builtin_effects(initial.effect_registry);
+          dispatcher_(commands::DispatcherContext{shell_, [this] { return services_; }, pool_.executor()}) {
+        operations::ServicesInit init;
+        effects::register_builtin_effects(init.effect_registry);
         if (options.render_loop) {
             auto [sender, receiver] = engine::make_render_queue(options.queue_capacity);
-            initial.render_sender = std::move(sender);
+            init.render = operations::RenderLink(std::move(sender));
             receiver_.emplace(std::move(receiver));
         }
-        state_ = app::make_app_state_handle(std::move(initial));
+        services_ = operations::make_services(std::move(init));
         commands::register_all_commands(dispatcher_);
     }
 
@@ -96,34 +104,39 @@ public:
         }
     }
     std::size_t queued() {
-        auto locked = state_->lock_ignoring_poison();
-        return locked->render_sender ? locked->render_sender->queued() : 0;
+        auto sender = services_->render.sender();
+        return sender ? sender->queued() : 0;
     }
     // Puts messages on the queue until it is full.
     void fill_queue() {
-        auto sender = *state_->lock_ignoring_poison()->render_sender;
+        auto sender = *services_->render.sender();
         while (sender.try_send(engine::RenderCommand{engine::PlaySequence{}}).sent()) {
         }
     }
     // The render loop has ended: its receiving end is gone.
     void close_queue() { receiver_.reset(); }
 
-    // An earlier holder failed while holding the state's lock.
+    // An earlier holder failed while holding a store's lock.
     void poison_state() {
         try {
-            auto locked = state_->lock();
+            auto locked = services_->devices->lock();
             throw std::runtime_error("failure while locked");
         } catch (const std::runtime_error&) {
         }
-        ASSERT_TRUE(state_->is_poisoned());
+        ASSERT_TRUE(services_->state_poisoned());
     }
 
-    // Changes the state directly (ignoring poison).
+    // Changes the stores directly (ignoring poison).
     template <class F>
     void with_state(F&& f) {
-        auto guard = state_->lock_ignoring_poison();
-        f(*guard);
+        auto devices = services_->devices->lock_ignoring_poison();
+        auto layout = services_->layout->lock_ignoring_poison();
+        auto brightness = services_->brightness->lock_ignoring_poison();
+        StateView view{devices->devices, devices->network_interface, *layout, *brightness};
+        f(view);
     }
+
+    const operations::Services& services() const { return *services_; }
 
     std::vector<platform::RecordingShell::Event> events() const { return shell_->events(); }
     void clear_events() { shell_->clear(); }
@@ -133,7 +146,7 @@ public:
 private:
     platform::TaskPool pool_{1};
     std::shared_ptr<platform::RecordingShell> shell_;
-    app::AppStateHandle state_;
+    std::shared_ptr<operations::Services> services_;
     std::optional<engine::RenderReceiver> receiver_;
     commands::Dispatcher dispatcher_;
 };

@@ -6,8 +6,8 @@
 #include "project/output_config_builder.hpp"
 
 using glowmere::testing::CommandHarness;
+using glowmere::testing::StateView;
 using nlohmann::json;
-namespace app = glowmere::app;
 namespace commands = glowmere::commands;
 namespace effects = glowmere::effects;
 namespace engine = glowmere::engine;
@@ -66,7 +66,7 @@ TEST(ApplyDeviceConfig, AnEmptyListSendsEmptyOutputs) {
 
 TEST(ApplyDeviceConfig, PixelOffsetsRunAcrossAllDevicesAndTheResultShowsThem) {
     CommandHarness h;
-    h.with_state([](app::AppState& s) {
+    h.with_state([](StateView& s) {
         s.devices = {device("a", project::OutputProtocol::ArtNet, "10.0.0.1", 6454, {fixture("f1", 100)}),
                      device("t", project::OutputProtocol::Tpm2, "10.0.0.2", 65506, {fixture("f2", 20)}),
                      device("b", project::OutputProtocol::ArtNet, "10.0.0.3", 6454, {fixture("f3", 50)}),
@@ -106,7 +106,7 @@ TEST(ApplyDeviceConfig, PixelOffsetsRunAcrossAllDevicesAndTheResultShowsThem) {
 TEST(ApplyDeviceConfig, UniversesAscendPerDeviceWithTheirPiecesInFixtureOrder) {
     CommandHarness h;
     auto straddling = fixture("long", 200, 5);  // 600 channels: universes 5 and 6
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         s.devices = {device("a", project::OutputProtocol::ArtNet, "host", 7000,
                             {fixture("u3", 10, 3), fixture("u1", 10, 1), fixture("u3b", 5, 3, 100), straddling})};
     });
@@ -133,7 +133,7 @@ TEST(ApplyDeviceConfig, SacnTargetsAreTheTrimmedAddressOrTheUniverseMulticastGro
     EXPECT_EQ(project::sacn_target(" 10.0.0.5 ", 1, 5568), "10.0.0.5:5568");
 
     CommandHarness h;
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         auto d = device("s", project::OutputProtocol::Sacn, " ", 5568, {fixture("f", 10, 257)});
         d.sacn_priority = 150;
         s.devices = {d};
@@ -147,7 +147,7 @@ TEST(ApplyDeviceConfig, SacnTargetsAreTheTrimmedAddressOrTheUniverseMulticastGro
 
 TEST(ApplyDeviceConfig, CanvasLayoutFromPlacedFixtures) {
     CommandHarness h;
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         auto matrix = fixture("m", 100);
         matrix.matrix_breite = 30;
         auto strip = fixture("s", 60);
@@ -185,7 +185,7 @@ TEST(ApplyDeviceConfig, CanvasLayoutFromPlacedFixtures) {
 
 TEST(ApplyDeviceConfig, OnePlacedFixtureTurnedSideways) {
     CommandHarness h;
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         s.devices = {device("a", project::OutputProtocol::ArtNet, "h", 1, {fixture("s", 60)})};
         project::CanvasConfig canvas;
         canvas.polsterung = 5;
@@ -202,12 +202,12 @@ TEST(ApplyDeviceConfig, OnePlacedFixtureTurnedSideways) {
 
 TEST(ApplyDeviceConfig, NoPlacementsGiveNoCanvasLayout) {
     CommandHarness h;
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         s.devices = {device("a", project::OutputProtocol::ArtNet, "h", 1, {fixture("s", 60)})};
         s.led_layout.canvas = project::CanvasConfig{};
     });
     EXPECT_FALSE(apply(h).canvas_layout);
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         // Placements of fixtures that no device has: none counted.
         s.led_layout.canvas->platzierungen["other"] = {1, 1, 0};
     });
@@ -216,7 +216,7 @@ TEST(ApplyDeviceConfig, NoPlacementsGiveNoCanvasLayout) {
 
 TEST(ApplyDeviceConfig, WithoutRenderLoopItFailsYetTheOffsetsAreRewritten) {
     CommandHarness h(CommandHarness::Options{.render_loop = false});
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         s.devices = {device("a", project::OutputProtocol::ArtNet, "h", 1, {fixture("x", 10), fixture("y", 5)})};
     });
     EXPECT_EQ(h.call("apply_device_config").text(), "Render-Schleife ist nicht gestartet");
@@ -255,7 +255,7 @@ TEST(ApplyDeviceConfig, SizesTheRenderLoopCouldNotHoldAreRefusedBeforeAnythingCh
     };
     for (const auto& c : cases) {
         CommandHarness h;
-        h.with_state([&](app::AppState& s) {
+        h.with_state([&](StateView& s) {
             std::vector<project::LedFixture> fixtures;
             for (auto n : c.leds) fixtures.push_back(fixture("f" + std::to_string(fixtures.size()), n));
             s.devices = {device("a", project::OutputProtocol::Tpm2, "h", 1, fixtures)};
@@ -268,12 +268,12 @@ TEST(ApplyDeviceConfig, SizesTheRenderLoopCouldNotHoldAreRefusedBeforeAnythingCh
         EXPECT_EQ(r.text(), c.error);
         EXPECT_EQ(h.queued(), 0u);
         EXPECT_TRUE(h.events().empty());
-        h.with_state([](app::AppState& s) { EXPECT_EQ(s.devices[0].fixtures[0].pixel_offset, 999u); });
+        h.with_state([](StateView& s) { EXPECT_EQ(s.devices[0].fixtures[0].pixel_offset, 999u); });
     }
 
     // A matrix width beyond the 32-bit canvas: refused, not wrapped.
     CommandHarness h;
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         auto wide = fixture("w", 10);
         wide.matrix_breite = 1ull << 40;
         s.devices = {device("a", project::OutputProtocol::ArtNet, "h", 1, {wide})};
@@ -286,7 +286,7 @@ TEST(ApplyDeviceConfig, SizesTheRenderLoopCouldNotHoldAreRefusedBeforeAnythingCh
     EXPECT_EQ(h.queued(), 0u);
 
     // Coordinates at both ends of the 32-bit range with padding: too wide, refused.
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         s.devices[0].fixtures = {fixture("l", 10), fixture("r", 10)};
         s.led_layout.canvas->polsterung = 4'000'000'000u;
         s.led_layout.canvas->platzierungen = {{"l", {INT32_MIN, 0, 0}}, {"r", {INT32_MAX, 0, 0}}};

@@ -34,7 +34,7 @@ protected:
         output_ = std::make_shared<platform::LineWriter>(write_fd_);
         shell_ = std::make_shared<platform::HeadlessShell>(output_);
         dispatcher_ = std::make_unique<commands::Dispatcher>(
-            commands::DispatcherContext{shell_, [this] { return state_; }, pool_.executor()});
+            commands::DispatcherContext{shell_, [this] { return services_; }, pool_.executor()});
         register_test_commands();
         bridge_ = std::make_unique<platform::StdioBridge>(
             shell_, output_, [this](platform::CommandCall& c) { return dispatcher_->dispatch(c); });
@@ -120,7 +120,7 @@ protected:
     int read_fd_ = -1, write_fd_ = -1;
     std::string buffer_;
     platform::TaskPool pool_{1};
-    app::AppStateHandle state_;
+    glowmere::operations::ServicesHandle services_;
     std::shared_ptr<platform::LineWriter> output_;
     std::shared_ptr<platform::HeadlessShell> shell_;
     std::unique_ptr<commands::Dispatcher> dispatcher_;

@@ -7,6 +7,7 @@
 #include "command_harness.hpp"
 
 using glowmere::testing::CommandHarness;
+using glowmere::testing::StateView;
 using glowmere::testing::CommandReplyView;
 using namespace glowmere;
 
@@ -94,7 +95,7 @@ TEST(MasterBrightness, ClampedStoredAndSent) {
         auto messages = h.take_messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(std::get<engine::SetMasterBrightness>(messages[0]).brightness, c.stored) << c.given;
-        h.with_state([&](app::AppState& s) { EXPECT_EQ(s.master_brightness, c.stored); });
+        h.with_state([&](StateView& s) { EXPECT_EQ(s.master_brightness, c.stored); });
     }
     ASSERT_TRUE(h.call("set_master_brightness", R"({"value":7})").ok);
     EXPECT_EQ(h.call("get_master_brightness").json, "1.0");

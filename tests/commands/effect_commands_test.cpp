@@ -2,14 +2,14 @@
 // and events, the value parsing and every failure text.
 
 #include "command_harness.hpp"
-#include "commands/builtin_effect_definition.hpp"
-#include "commands/slot_counter.hpp"
+#include "operations/builtin_effect_definition.hpp"
+#include "operations/slot_counter.hpp"
 #include "effects/effect_definition_json.hpp"
 
 using glowmere::testing::CommandHarness;
 using nlohmann::json;
-namespace app = glowmere::app;
 namespace commands = glowmere::commands;
+namespace operations = glowmere::operations;
 namespace effects = glowmere::effects;
 namespace engine = glowmere::engine;
 namespace project = glowmere::project;
@@ -22,7 +22,7 @@ std::uint64_t slot_number(const std::string& id, const std::string& prefix = "sl
 }
 
 TEST(BuiltinEffectDefinition, FixedMetadataAndCapabilities) {
-    const auto d = commands::builtin_effect_definition("feuer");
+    const auto d = operations::builtin_effect_definition("feuer");
     EXPECT_EQ(d.hfx_version, "1.0.0");
     EXPECT_EQ(d.id, "feuer");
     EXPECT_EQ(d.metadata.name, "feuer");
@@ -45,9 +45,9 @@ TEST(BuiltinEffectDefinition, FixedMetadataAndCapabilities) {
 }
 
 TEST(SlotCounter, OneCounterForEveryPrefix) {
-    const auto a = commands::next_slot_id("slot-");
-    const auto b = commands::next_slot_id("lua-");
-    const auto c = commands::next_slot_id("slot-");
+    const auto a = operations::next_slot_id("slot-");
+    const auto b = operations::next_slot_id("lua-");
+    const auto c = operations::next_slot_id("slot-");
     EXPECT_EQ(slot_number(b, "lua-"), slot_number(a) + 1);
     EXPECT_EQ(slot_number(c), slot_number(a) + 2);
 }
@@ -96,7 +96,7 @@ TEST(StartEffect, NullTargetsAreNoneAndAnEmptyListStaysAList) {
 
 TEST(StartEffect, FailuresSendNothingAndOnlyAFailedSendUsesANumber) {
     CommandHarness h;
-    const auto before = commands::take_slot_number();
+    const auto before = operations::take_slot_number();
     EXPECT_EQ(h.call("start_effect", R"({"effectId":"nope"})").text(), "Unbekannter Built-in-Effekt: 'nope'");
     EXPECT_EQ(h.call("start_effect", R"({"effectId":"Regenbogen"})").text(),
               "Unbekannter Built-in-Effekt: 'Regenbogen'");

@@ -7,8 +7,8 @@
 #include "command_harness.hpp"
 
 using glowmere::testing::CommandHarness;
+using glowmere::testing::StateView;
 using nlohmann::json;
-namespace app = glowmere::app;
 namespace commands = glowmere::commands;
 namespace effects = glowmere::effects;
 namespace engine = glowmere::engine;
@@ -172,7 +172,7 @@ TEST_F(FixtureCommands, UpdateReplacesTheMainFieldsAndOnlyTheOptionalOnesGiven) 
 
 TEST_F(FixtureCommands, RemoveTakesTheFixtureOutOfEveryGroupOfItsDevice) {
     const auto a = add(), b = add(), c = add();
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         s.devices[0].fixture_gruppen = {{"g1", "G1", {a, b, a, c}}, {"g2", "G2", {b, a}}};
     });
     h.clear_events();
@@ -221,9 +221,9 @@ TEST_F(FixtureCommands, NotFoundAndLockTexts) {
 }
 
 TEST_F(FixtureCommands, TwoDevicesWithOneIdChangeOnlyTheFirst) {
-    h.with_state([&](app::AppState& s) { s.devices.push_back(s.devices[0]); });
+    h.with_state([&](StateView& s) { s.devices.push_back(s.devices[0]); });
     add();
-    h.with_state([&](app::AppState& s) {
+    h.with_state([&](StateView& s) {
         EXPECT_EQ(s.devices[0].fixtures.size(), 1u);
         EXPECT_TRUE(s.devices[1].fixtures.empty());
     });

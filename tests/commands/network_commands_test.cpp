@@ -6,6 +6,7 @@
 
 using glowmere::platform::InterfaceAddress;
 using glowmere::testing::CommandHarness;
+using glowmere::testing::StateView;
 using namespace glowmere;
 
 namespace {
@@ -83,7 +84,7 @@ TEST(NetworkInterfaces, TheChoiceIsStoredUncheckedAndAnnounced) {
     for (const char* ip_text : {"192.168.1.20", "", "not an address"}) {
         h.clear_events();
         ASSERT_TRUE(h.call("set_network_interface", nlohmann::json{{"ip", ip_text}}.dump()).ok);
-        h.with_state([&](app::AppState& s) { EXPECT_EQ(s.network_interface, std::optional<std::string>(ip_text)); });
+        h.with_state([&](StateView& s) { EXPECT_EQ(s.network_interface, std::optional<std::string>(ip_text)); });
         ASSERT_EQ(h.events().size(), 1u);
         EXPECT_EQ(h.events()[0].name, "geraete-aktualisiert");
         EXPECT_EQ(h.events()[0].payload_json, "null");

@@ -1,8 +1,8 @@
-#include "commands/builtin_effect_definition.hpp"
+#include "operations/builtin_effect_definition.hpp"
 
 #include <string>
 
-namespace glowmere::commands {
+namespace glowmere::operations {
 
 effects::EffectDefinition builtin_effect_definition(std::string_view effect_id) {
     const std::string id(effect_id);
@@ -25,4 +25,4 @@ effects::EffectDefinition builtin_effect_definition(std::string_view effect_id) 
     return d;
 }
 
-}  // namespace glowmere::commands
+}  // namespace glowmere::operations

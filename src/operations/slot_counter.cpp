@@ -1,8 +1,8 @@
-#include "commands/slot_counter.hpp"
+#include "operations/slot_counter.hpp"
 
 #include <atomic>
 
-namespace glowmere::commands {
+namespace glowmere::operations {
 namespace {
 
 std::atomic<std::uint64_t> slot_counter{1};
@@ -17,4 +17,4 @@ std::string next_slot_id(std::string_view prefix) {
     return id;
 }
 
-}  // namespace glowmere::commands
+}  // namespace glowmere::operations

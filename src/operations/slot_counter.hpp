@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace glowmere::commands {
+namespace glowmere::operations {
 
 // Origin prefixes of slot ids.
 inline constexpr std::string_view kSlotPrefixEffect = "slot-";
@@ -24,4 +24,4 @@ std::uint64_t take_slot_number();
 // `prefix` followed by the next number in decimal.
 std::string next_slot_id(std::string_view prefix);
 
-}  // namespace glowmere::commands
+}  // namespace glowmere::operations

@@ -1,0 +1,24 @@
+#include "commands/command_support.hpp"
+
+#include "engine/bounded_queue.hpp"
+
+namespace glowmere::commands {
+
+std::string error_text(const operations::OperationError& error, const ErrorWording& wording) {
+    using operations::ErrorKind;
+    switch (error.kind) {
+        case ErrorKind::StatePoisoned: return poisoned_text(wording.lock_prefix);
+        case ErrorKind::RenderLoopMissing: return std::string(wording.render_loop_missing);
+        case ErrorKind::QueueFull: return with_reason(wording.send_prefix, engine::kQueueFullReason);
+        case ErrorKind::QueueClosed: return with_reason(wording.send_prefix, engine::kQueueClosedReason);
+        case ErrorKind::ReplyDropped: return with_reason(wording.reply_prefix, engine::kQueueClosedReason);
+        case ErrorKind::DeviceNotFound: return "Device mit ID '" + error.detail + "' nicht gefunden";
+        case ErrorKind::FixtureNotFound: return "Fixture mit ID '" + error.detail + "' nicht gefunden";
+        case ErrorKind::UnknownProtocol: return "Unbekanntes UDP-Protokoll: " + error.detail;
+        case ErrorKind::Refused:
+        case ErrorKind::EffectFailed: break;
+    }
+    return error.detail;
+}
+
+}  // namespace glowmere::commands

@@ -1,0 +1,25 @@
+#include "operations/device_config_operations.hpp"
+
+#include "project/output_config_builder.hpp"
+
+namespace glowmere::operations {
+
+OpResult<std::vector<project::Device>> apply_device_config(const Services& services) {
+    std::optional<project::CanvasConfig> canvas;
+    {
+        auto layout = services.layout->lock();
+        if (!layout) return op_err(ErrorKind::StatePoisoned);
+        canvas = (*layout)->canvas;
+    }
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    auto& state = **locked;
+    if (auto sizes = project::check_output_config_sizes(state.devices, canvas); !sizes)
+        return op_err(ErrorKind::Refused, sizes.error());
+    auto config = project::build_output_config(state.devices, state.network_interface, canvas);
+    auto sent = services.render.send_now(engine::ApplyDeviceConfig{std::move(config)});
+    if (!sent) return util::Err(std::move(sent).error());
+    return state.devices;
+}
+
+}  // namespace glowmere::operations

@@ -1,0 +1,86 @@
+#include "operations/device_operations.hpp"
+
+#include <algorithm>
+
+#include "util/uuid.hpp"
+
+namespace glowmere::operations {
+namespace {
+
+project::Device new_device(DeviceAddress address, project::OutputProtocol protocol) {
+    project::Device device;
+    device.id = util::new_uuid_v4();
+    device.name = std::move(address.name);
+    device.protocol = protocol;
+    device.connection = {std::move(address.ip), address.port};
+    device.status = project::DeviceStatus::disconnected();
+    device.sacn_priority = 100;
+    return device;
+}
+
+}  // namespace
+
+OpResult<project::Device> add_device(const Services& services, DeviceAddress address, ProtocolChoice protocol) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    if (!protocol.protocol) return op_err(ErrorKind::UnknownProtocol, std::move(protocol.given));
+    auto device = new_device(std::move(address), *protocol.protocol);
+    (*locked)->devices.push_back(device);
+    return device;
+}
+
+OpStatus update_device(const Services& services, std::string_view id, DeviceAddress address,
+                       ProtocolChoice protocol) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    auto* device = find_device((*locked)->devices, id);
+    if (!device) return op_err(ErrorKind::DeviceNotFound, std::string(id));
+    device->name = std::move(address.name);
+    device->connection = {std::move(address.ip), address.port};
+    if (!protocol.protocol) return op_err(ErrorKind::UnknownProtocol, std::move(protocol.given));
+    device->protocol = *protocol.protocol;
+    return op_ok();
+}
+
+OpStatus remove_device(const Services& services, std::string_view id) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    auto& devices = (*locked)->devices;
+    auto it = std::find_if(devices.begin(), devices.end(), [&](const project::Device& d) { return d.id == id; });
+    if (it == devices.end()) return op_err(ErrorKind::DeviceNotFound, std::string(id));
+    devices.erase(it);
+    return op_ok();
+}
+
+OpResult<std::vector<project::Device>> list_devices(const Services& services) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    return (*locked)->devices;
+}
+
+OpStatus set_sacn_priority(const Services& services, std::string_view device_id, std::uint8_t priority) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    auto* device = find_device((*locked)->devices, device_id);
+    if (!device) return op_err(ErrorKind::DeviceNotFound, std::string(device_id));
+    device->sacn_priority = std::min(priority, kMaxSacnPriority);
+    return op_ok();
+}
+
+OpStatus replace_devices(const Services& services, std::vector<project::Device> devices) {
+    std::vector<project::Device> previous;  // released after the lock
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    previous.swap((*locked)->devices);
+    (*locked)->devices = std::move(devices);
+    return op_ok();
+}
+
+OpStatus set_network_interface(const Services& services, std::string ip) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    (*locked)->network_interface = std::move(ip);
+    return op_ok();
+}
+
+}  // namespace glowmere::operations

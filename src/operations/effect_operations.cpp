@@ -1,0 +1,54 @@
+#include "operations/effect_operations.hpp"
+
+#include "effects/instantiate_effect.hpp"
+#include "effects/parameter_definition_json.hpp"
+#include "operations/builtin_effect_definition.hpp"
+#include "operations/slot_counter.hpp"
+
+namespace glowmere::operations {
+
+OpResult<std::string> start_effect(const Services& services, StartEffectRequest request) {
+    if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
+    auto made = effects::instantiate_effect(*services.effect_registry, std::move(request.definition));
+    if (!made) return op_err(ErrorKind::EffectFailed, std::move(made).error());
+    if (!services.render.started()) return op_err(ErrorKind::RenderLoopMissing);
+    std::string slot_id = next_slot_id(request.slot_prefix);
+    auto sent = services.render.send_now(engine::StartEffect{slot_id, std::move(request.effect_id),
+                                                             std::move(request.targets), std::move(made).value(),
+                                                             std::move(request.parameter)});
+    if (!sent) return util::Err(std::move(sent).error());
+    return slot_id;
+}
+
+OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id,
+                                           FixtureIdList targets, std::string_view slot_prefix) {
+    return start_effect(services, StartEffectRequest{builtin_effect_definition(effect_id), std::string(effect_id),
+                                                     std::move(targets), {}, slot_prefix});
+}
+
+OpStatus stop_effect(const Services& services, std::optional<std::string> slot_id) {
+    if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
+    return services.render.send_now(engine::StopEffect{std::move(slot_id)});
+}
+
+OpStatus update_target_fixtures(const Services& services, std::string slot_id, FixtureIdList targets) {
+    if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
+    return services.render.send_now(engine::UpdateTargetFixtures{std::move(slot_id), std::move(targets)});
+}
+
+OpStatus set_parameter(const Services& services, std::string slot_id, std::string parameter_id,
+                       effects::ParameterValue value) {
+    if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
+    return services.render.send_now(
+        engine::SetParameter{std::move(slot_id), std::move(parameter_id), std::move(value)});
+}
+
+OpResult<std::vector<effects::ParameterDefinition>> builtin_effect_parameters(const Services& services,
+                                                                            std::string_view effect_id) {
+    if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
+    auto instance = effects::instantiate_effect(*services.effect_registry, builtin_effect_definition(effect_id));
+    if (!instance) return op_err(ErrorKind::EffectFailed, std::move(instance).error());
+    return effects::clone_parameter_definitions((*instance)->definition().parameter);
+}
+
+}  // namespace glowmere::operations

@@ -1,0 +1,51 @@
+#pragma once
+
+// Live effect slots: start, stop, retarget and tune them, and describe an
+// effect's parameters. Every change is one non-blocking message to the render
+// loop; a full queue is reported, not waited out.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "effects/effect_definition.hpp"
+#include "effects/parameter_definition.hpp"
+#include "effects/parameter_value.hpp"
+#include "operations/operation_error.hpp"
+#include "operations/services.hpp"
+
+namespace glowmere::operations {
+
+using FixtureIdList = std::optional<std::vector<std::string>>;  // none = every fixture
+
+struct StartEffectRequest {
+    effects::EffectDefinition definition;  // built-in or Lua
+    std::string effect_id;                 // as the slot reports it
+    FixtureIdList targets;
+    effects::ParameterMap parameter;       // start values
+    std::string_view slot_prefix;          // the origin's slot id prefix (slot_counter.hpp)
+};
+
+// Makes the instance, takes the next slot id and sends the start. Fails with
+// StatePoisoned, EffectFailed, RenderLoopMissing, QueueFull or QueueClosed,
+// in that order of checking; a slot id is taken only right before the send.
+OpResult<std::string> start_effect(const Services& services, StartEffectRequest request);
+
+// start_effect of a built-in effect by its id, with no start values.
+OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id,
+                                           FixtureIdList targets, std::string_view slot_prefix);
+
+// Stops one slot, or every slot when `slot_id` is none.
+OpStatus stop_effect(const Services& services, std::optional<std::string> slot_id);
+
+OpStatus update_target_fixtures(const Services& services, std::string slot_id, FixtureIdList targets);
+
+OpStatus set_parameter(const Services& services, std::string slot_id, std::string parameter_id,
+                       effects::ParameterValue value);
+
+// The parameter list of a built-in effect, from a throw-away instance.
+OpResult<std::vector<effects::ParameterDefinition>> builtin_effect_parameters(const Services& services,
+                                                                            std::string_view effect_id);
+
+}  // namespace glowmere::operations

@@ -1,0 +1,89 @@
+#include "operations/fixture_operations.hpp"
+
+#include <algorithm>
+
+#include "util/uuid.hpp"
+
+namespace glowmere::operations {
+
+OpResult<project::LedFixture> add_fixture(const Services& services, std::string_view device_id, NewFixture fields) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    auto* device = find_device((*locked)->devices, device_id);
+    if (!device) return op_err(ErrorKind::DeviceNotFound, std::string(device_id));
+    project::LedFixture fixture;
+    fixture.id = util::new_uuid_v4();
+    fixture.name = std::move(fields.name);
+    fixture.led_type = fields.led_type;
+    fixture.start_address = fields.start_address;
+    fixture.universe = fields.universe;
+    fixture.led_count = fields.led_count;
+    fixture.pixel_offset = fields.pixel_offset;
+    fixture.color_order = std::move(fields.color_order);
+    fixture.color_temperature_kelvin = 4000;
+    fixture.matrix_breite = 0;
+    fixture.matrix_serpentin = true;
+    fixture.matrix_vertikal = false;
+    fixture.matrix_start = project::MatrixStart::ObenLinks;
+    fixture.channel_align = false;
+    fixture.reverse = false;
+    device->fixtures.push_back(fixture);
+    return fixture;
+}
+
+OpStatus change_fixture(const Services& services, std::string_view device_id, std::string_view fixture_id,
+                        const std::function<void(project::LedFixture&)>& change) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    auto* device = find_device((*locked)->devices, device_id);
+    if (!device) return op_err(ErrorKind::DeviceNotFound, std::string(device_id));
+    auto* fixture = find_fixture(*device, fixture_id);
+    if (!fixture) return op_err(ErrorKind::FixtureNotFound, std::string(fixture_id));
+    change(*fixture);
+    return op_ok();
+}
+
+OpStatus update_fixture(const Services& services, std::string_view device_id, std::string_view fixture_id,
+                        FixtureUpdate update) {
+    return change_fixture(services, device_id, fixture_id, [&](project::LedFixture& f) {
+        f.name = std::move(update.name);
+        f.led_type = update.led_type;
+        f.start_address = update.start_address;
+        f.universe = update.universe;
+        f.led_count = update.led_count;
+        f.pixel_offset = update.pixel_offset;
+        if (update.color_order) f.color_order = std::move(*update.color_order);
+        if (update.color_temperature_kelvin) f.color_temperature_kelvin = *update.color_temperature_kelvin;
+        if (update.matrix_breite) f.matrix_breite = *update.matrix_breite;
+        if (update.matrix_serpentin) f.matrix_serpentin = *update.matrix_serpentin;
+        if (update.matrix_vertikal) f.matrix_vertikal = *update.matrix_vertikal;
+        if (update.matrix_start) f.matrix_start = *update.matrix_start;
+    });
+}
+
+OpStatus set_fixture_channel_align(const Services& services, std::string_view device_id,
+                                   std::string_view fixture_id, bool channel_align) {
+    return change_fixture(services, device_id, fixture_id,
+                          [&](project::LedFixture& f) { f.channel_align = channel_align; });
+}
+
+OpStatus set_fixture_reverse(const Services& services, std::string_view device_id, std::string_view fixture_id,
+                             bool reverse) {
+    return change_fixture(services, device_id, fixture_id, [&](project::LedFixture& f) { f.reverse = reverse; });
+}
+
+OpStatus remove_fixture(const Services& services, std::string_view device_id, std::string_view fixture_id) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    auto* device = find_device((*locked)->devices, device_id);
+    if (!device) return op_err(ErrorKind::DeviceNotFound, std::string(device_id));
+    auto& fixtures = device->fixtures;
+    auto it = std::find_if(fixtures.begin(), fixtures.end(),
+                           [&](const project::LedFixture& f) { return f.id == fixture_id; });
+    if (it == fixtures.end()) return op_err(ErrorKind::FixtureNotFound, std::string(fixture_id));
+    fixtures.erase(it);
+    for (auto& group : device->fixture_gruppen) std::erase(group.fixture_ids, fixture_id);
+    return op_ok();
+}
+
+}  // namespace glowmere::operations

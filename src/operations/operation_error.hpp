@@ -1,0 +1,50 @@
+#pragma once
+
+// What an operation reports when it fails. Operations carry no front-door
+// wording: each front door (commands, REST, OSC, MCP tools, cues) turns the
+// kind into its own text. Texts that come from a lower layer (an effect that
+// cannot be made, a rig the render loop could not hold) travel in `detail`
+// unchanged.
+
+#include <string>
+#include <utility>
+
+#include "util/result.hpp"
+
+namespace glowmere::operations {
+
+enum class ErrorKind {
+    StatePoisoned,      // an earlier holder failed inside the application's state
+    RenderLoopMissing,  // no render loop was started
+    QueueFull,          // the render queue has no room (non-waiting sends)
+    QueueClosed,        // the render loop has ended
+    ReplyDropped,       // the render loop ended before it answered a query
+    DeviceNotFound,     // detail: the device id asked for
+    FixtureNotFound,    // detail: the fixture id asked for
+    UnknownProtocol,    // detail: the protocol text given
+    Refused,            // detail: the lower layer's text (sizes, values)
+    EffectFailed,       // detail: the effect layer's text
+};
+
+struct OperationError {
+    ErrorKind kind;
+    std::string detail;
+
+    friend bool operator==(const OperationError&, const OperationError&) = default;
+};
+
+inline OperationError operation_error(ErrorKind kind, std::string detail = {}) {
+    return OperationError{kind, std::move(detail)};
+}
+
+template <class T>
+using OpResult = util::Result<T, OperationError>;
+using OpStatus = OpResult<util::Unit>;
+
+inline OpStatus op_ok() { return OpStatus(util::Unit{}); }
+
+inline util::ErrValue<OperationError> op_err(ErrorKind kind, std::string detail = {}) {
+    return util::Err(operation_error(kind, std::move(detail)));
+}
+
+}  // namespace glowmere::operations

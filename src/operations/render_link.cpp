@@ -1,0 +1,32 @@
+#include "operations/render_link.hpp"
+
+#include "engine/render_queue_async.hpp"
+
+namespace glowmere::operations {
+namespace {
+
+OpStatus from_outcome(const engine::RenderSendOutcome& outcome) {
+    switch (outcome.status) {
+        case engine::SendStatus::Sent: return op_ok();
+        case engine::SendStatus::Full: return op_err(ErrorKind::QueueFull);
+        case engine::SendStatus::Closed: break;
+    }
+    return op_err(ErrorKind::QueueClosed);
+}
+
+}  // namespace
+
+OpStatus RenderLink::send_now(engine::RenderCommand message) const {
+    if (!sender_) return op_err(ErrorKind::RenderLoopMissing);
+    return from_outcome(sender_->try_send(std::move(message)));
+}
+
+boost::asio::awaitable<OpStatus> RenderLink::send_waiting(engine::RenderCommand message) const {
+    if (!sender_) co_return op_err(ErrorKind::RenderLoopMissing);
+    // Named operands: g++ 12 may destroy temporaries of a co_await operand twice.
+    engine::RenderSender queue = *sender_;
+    auto outcome = co_await engine::send_render_command_async(std::move(queue), std::move(message));
+    co_return from_outcome(outcome);
+}
+
+}  // namespace glowmere::operations

@@ -1,0 +1,22 @@
+#include "operations/services.hpp"
+
+namespace glowmere::operations {
+
+std::shared_ptr<Services> make_services(ServicesInit init) {
+    auto services = std::make_shared<Services>();
+    services->render = std::move(init.render);
+    services->effect_registry = std::make_shared<const effects::EffectRegistry>(std::move(init.effect_registry));
+    services->mcp_config = init.mcp_config ? std::move(init.mcp_config) : project::new_shared_mcp_config({});
+    services->control_config =
+        init.control_config ? std::move(init.control_config) : project::new_shared_control_config({});
+    services->poison = util::new_shared_poison_flag();
+    const util::SharePoison shared{services->poison};
+    services->devices = std::make_shared<DeviceStore>(shared);
+    services->intake = std::make_shared<IntakeStore>(shared, std::move(init.intake));
+    services->cues = std::make_shared<CueStore>(shared);
+    services->layout = std::make_shared<LayoutStore>(shared);
+    services->brightness = std::make_shared<BrightnessStore>(shared, 1.0f);
+    return services;
+}
+
+}  // namespace glowmere::operations

@@ -1,0 +1,61 @@
+#pragma once
+
+// What every front door works with, split by owner. The immutable services
+// (the render link, the effect registry, the settings handles) are set once
+// at set-up and read without a lock. Each mutable store has a lock of its
+// own; the stores share one poison flag, so a failure inside any of them is
+// reported by every operation on the application's state, as the front
+// doors' lock texts promise.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "effects/effect_registry.hpp"
+#include "operations/cue_store.hpp"
+#include "operations/device_store.hpp"
+#include "operations/intake_store.hpp"
+#include "operations/render_link.hpp"
+#include "project/led_layout.hpp"
+#include "project/shared_settings.hpp"
+#include "util/poisonable_mutex.hpp"
+
+namespace glowmere::operations {
+
+using LayoutStore = util::PoisonableMutex<project::LedLayout>;  // no positions, preview shown, no canvas
+using BrightnessStore = util::PoisonableMutex<float>;           // master brightness 0..1
+
+struct Services {
+    // --- immutable after set-up ---
+    RenderLink render;
+    std::shared_ptr<const effects::EffectRegistry> effect_registry;
+    project::SharedMcpConfig mcp_config;
+    project::SharedControlConfig control_config;
+
+    // --- mutable stores, each behind its own lock ---
+    util::SharedPoisonFlag poison;
+    std::shared_ptr<DeviceStore> devices;
+    std::shared_ptr<IntakeStore> intake;
+    std::shared_ptr<CueStore> cues;
+    std::shared_ptr<LayoutStore> layout;
+    std::shared_ptr<BrightnessStore> brightness;
+
+    // Whether an earlier holder of any store's lock failed inside it.
+    bool state_poisoned() const { return poison && poison->load(); }
+};
+
+using ServicesHandle = std::shared_ptr<const Services>;
+
+struct ServicesInit {
+    RenderLink render;
+    effects::EffectRegistry effect_registry;
+    project::SharedMcpConfig mcp_config;      // null: defaults
+    project::SharedControlConfig control_config;  // null: defaults
+    Intake intake;
+};
+
+// The services with empty stores (no devices, full brightness, the default
+// layout) and what `init` hands over.
+std::shared_ptr<Services> make_services(ServicesInit init);
+
+}  // namespace glowmere::operations

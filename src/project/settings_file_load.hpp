@@ -1,0 +1,46 @@
+#pragma once
+
+// Reading a settings file at start-up: a missing file silently gives the
+// defaults, an unreadable or invalid one gives them with a WARN line (target
+// "config"), since a broken settings file must never keep the program from
+// starting.
+
+#include <filesystem>
+#include <string_view>
+
+#include "project/data_files.hpp"
+#include "util/log.hpp"
+#include "util/result.hpp"
+
+namespace glowmere::project {
+
+// How the WARN lines name the file: "Failed to read <read_name>: <error>" and
+// "<invalid_name> invalid, using defaults: <error>".
+struct SettingsFileNames {
+    std::string_view file_name;     // "control.json"
+    std::string_view read_name;     // "control config"
+    std::string_view invalid_name;  // "Control config"
+};
+
+inline constexpr std::string_view kSettingsLogTarget = "config";
+
+// `file_name` in `dir` (an empty `dir` means the working directory) read with
+// `deserialize`, or `T{}`.
+template <class T, class Deserialize>
+T load_settings_file(const std::filesystem::path& dir, const SettingsFileNames& names, Deserialize deserialize) {
+    const std::filesystem::path path = dir / names.file_name;
+    if (!file_exists(path)) return T{};
+    auto text = read_utf8_file(path);
+    if (!text) {
+        log::warn(kSettingsLogTarget, "Failed to read {}: {}", names.read_name, text.error());
+        return T{};
+    }
+    util::Result<T> settings = deserialize(*text);
+    if (!settings) {
+        log::warn(kSettingsLogTarget, "{} invalid, using defaults: {}", names.invalid_name, settings.error());
+        return T{};
+    }
+    return std::move(settings).value();
+}
+
+}  // namespace glowmere::project
