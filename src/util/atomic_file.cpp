@@ -8,11 +8,11 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "util/hex.hpp"
 #include "util/os_error.hpp"
 #include "util/secure_random.hpp"
-#include "util/unique_fd.hpp"
 
 namespace glowmere::util {
 namespace {
@@ -31,45 +31,85 @@ std::string temp_suffix() {
     return hex_encode(bytes);
 }
 
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 }  // namespace
 
-Status write_file_atomic(const std::filesystem::path& requested, std::string_view contents,
-                         std::optional<mode_t> mode) {
-    const std::filesystem::path target = resolve_symlink(requested);
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
+Result<PendingFile> PendingFile::open(const std::filesystem::path& requested, std::optional<mode_t> mode) {
+    PendingFile file;
+    file.target_ = resolve_symlink(requested);
+    const std::filesystem::path folder = folder_of(file.target_);
 
     std::optional<mode_t> final_mode = mode;
     if (!final_mode) {
         struct stat existing {};
-        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        if (::stat(file.target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
             final_mode = existing.st_mode & 07777;
     }
 
-    std::filesystem::path temp;
-    UniqueFd fd;
-    for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
-        temp = folder / ("." + target.filename().string() + ".tmp-" + temp_suffix());
-        fd = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd && errno != EEXIST) break;
+    for (int attempt = 0; attempt < 16 && !file.fd_; ++attempt) {
+        file.temp_ = folder / ("." + file.target_.filename().string() + ".tmp-" + temp_suffix());
+        file.fd_ = UniqueFd(::open(file.temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!file.fd_ && errno != EEXIST) break;
     }
-    if (!fd) return Err(os_error_text(errno));
+    if (!file.fd_) {
+        const int error = errno;
+        file.temp_.clear();
+        return Err(os_error_text(error));
+    }
+    if (final_mode && ::fchmod(file.fd_.get(), *final_mode) != 0) {
+        const int error = errno;
+        file.discard();
+        return Err(os_error_text(error));
+    }
+    return file;
+}
 
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : target_(std::move(other.target_)), temp_(std::exchange(other.temp_, {})), fd_(std::move(other.fd_)) {}
+
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        target_ = std::move(other.target_);
+        temp_ = std::exchange(other.temp_, {});
+        fd_ = std::move(other.fd_);
+    }
+    return *this;
+}
+
+PendingFile::~PendingFile() { discard(); }
+
+void PendingFile::discard() {
+    fd_.reset();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+Status PendingFile::commit() {
+    if (!fd_ || temp_.empty()) return Err(os_error_text(EBADF));
     auto fail = [&](int error_number) -> Status {
-        fd.reset();
-        ::unlink(temp.c_str());
+        discard();
         return Err(os_error_text(error_number));
     };
-
-    if (final_mode && ::fchmod(fd.get(), *final_mode) != 0) return fail(errno);
-    if (int error = write_all(fd.get(), contents)) return fail(error);
-    if (::fsync(fd.get()) != 0) return fail(errno);
-    if (int error = fd.close()) return fail(error);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+    if (::fsync(fd_.get()) != 0) return fail(errno);
+    if (int error = fd_.close()) return fail(error);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(errno);
+    temp_.clear();
 
     // Make the rename itself durable; the new content is in place either way.
-    if (UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir) ::fsync(dir.get());
+    if (UniqueFd dir(::open(folder_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir) ::fsync(dir.get());
     return Ok();
+}
+
+Status write_file_atomic(const std::filesystem::path& target, std::string_view contents, std::optional<mode_t> mode) {
+    auto file = PendingFile::open(target, mode);
+    if (!file) return Err(std::move(file).error());
+    if (int error = write_all(file->fd(), contents)) return Err(os_error_text(error));  // the drop removes it
+    return file->commit();
 }
 
 }  // namespace glowmere::util

@@ -1,0 +1,61 @@
+#include "export/buffered_file_writer.hpp"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "util/os_error.hpp"
+#include "util/unique_fd.hpp"
+
+namespace glowmere::exports {
+namespace {
+
+util::Status write_through(int fd, std::span<const std::uint8_t> bytes) {
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (int error = util::write_all(fd, view)) return util::Err(util::os_error_text(error));
+    return util::Ok();
+}
+
+}  // namespace
+
+util::Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > buffer_.size() - used_) {
+        if (auto flushed = flush(); !flushed) return flushed;
+        // A block at least as large as the buffer gains nothing from a copy.
+        if (bytes.size() >= buffer_.size()) {
+            if (auto written = write_through(fd_, bytes); !written) return written;
+            size_ += bytes.size();
+            return util::Ok();
+        }
+    }
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    size_ += bytes.size();
+    return util::Ok();
+}
+
+util::Status BufferedFileWriter::overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (offset > size_ || bytes.size() > size_ - offset) return util::Err(util::os_error_text(EINVAL));
+    if (auto flushed = flush(); !flushed) return flushed;
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return util::Err(util::os_error_text(errno));
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return util::Ok();
+}
+
+util::Status BufferedFileWriter::flush() {
+    if (used_ == 0) return util::Ok();
+    const std::size_t pending = used_;
+    used_ = 0;  // a failed flush drops the bytes; the export is abandoned anyway
+    return write_through(fd_, std::span<const std::uint8_t>(buffer_.data(), pending));
+}
+
+}  // namespace glowmere::exports

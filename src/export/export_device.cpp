@@ -1,0 +1,45 @@
+#include "export/export_device.hpp"
+
+namespace glowmere::exports {
+
+ExportFixture export_fixture_of(const project::LedFixture& f) {
+    ExportFixture e;
+    e.id = f.id;
+    e.led_count = f.led_count;
+    e.pixel_offset = f.pixel_offset;
+    e.matrix_breite = f.matrix_breite;
+    e.color_temperature_kelvin = f.color_temperature_kelvin;
+    e.matrix_serpentin = f.matrix_serpentin;
+    e.matrix_vertikal = f.matrix_vertikal;
+    e.led_type = f.led_type;
+    e.matrix_start = f.matrix_start;
+    return e;
+}
+
+ExportChannelSpan channel_span_of(const project::LedFixture& f) {
+    return {f.led_count, channels_of(f.led_type), f.universe, f.start_address, f.channel_align};
+}
+
+ExportDevice export_device_of(const project::Device& device, const std::optional<project::CanvasConfig>& canvas) {
+    ExportDevice d;
+    d.fixtures.reserve(device.fixtures.size());
+    d.spans.reserve(device.fixtures.size());
+    d.color_orders.reserve(device.fixtures.size());
+    for (const auto& f : device.fixtures) {
+        d.fixtures.push_back(export_fixture_of(f));
+        d.spans.push_back(channel_span_of(f));
+        d.color_orders.push_back(f.color_order);
+    }
+    d.canvas = build_canvas_layout(canvas, device.fixtures);
+    return d;
+}
+
+std::vector<ExportDevice> collect_export_devices(std::span<const project::Device> devices,
+                                                 const std::optional<project::CanvasConfig>& canvas) {
+    std::vector<ExportDevice> out;
+    for (const auto& device : devices)
+        if (!device.fixtures.empty()) out.push_back(export_device_of(device, canvas));
+    return out;
+}
+
+}  // namespace glowmere::exports

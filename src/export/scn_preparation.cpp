@@ -1,0 +1,296 @@
+#include "export/scn_preparation.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "util/log.hpp"
+
+namespace glowmere::exports {
+namespace {
+
+constexpr const char* kTarget = "export_commands";
+
+template <class T>
+std::string bracketed(const std::vector<T>& values) {
+    return fmt::format("[{}]", fmt::join(values, ", "));
+}
+
+bool contains(std::span<const std::uint16_t> list, std::uint16_t v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+std::vector<std::uint16_t> aux_universes_of(const std::optional<project::ExportKonfiguration>& config) {
+    std::vector<std::uint16_t> aux;
+    if (config)
+        for (const auto& port : config->ports)
+            if (port.ist_aux) aux.push_back(port.start_universe);
+    return aux;
+}
+
+std::uint16_t scn_highest_pixel_universe(const std::vector<std::vector<std::uint16_t>>& touched, std::uint16_t anchor) {
+    std::uint16_t hi = anchor;
+    for (const auto& universes : touched)
+        for (const auto u : universes) hi = std::max(hi, u);
+    return hi;
+}
+
+std::string hex4(std::span<const std::uint8_t> block) {
+    return fmt::format("{:02x}{:02x}{:02x}{:02x}", block[0], block[1], block[2], block[3]);
+}
+
+}  // namespace
+
+void log_scn_fixtures(std::span<const ExportChannelSpan> spans, std::uint32_t framerate) {
+    log::info(kTarget, "SCN export: {} fixtures, framerate={}", spans.size(), framerate);
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        log::info(kTarget, "  Fixture {}: {} LEDs, {} bpp, universe={}, start_addr={}", i, spans[i].led_count,
+                  spans[i].channels, spans[i].universe, spans[i].start_address);
+}
+
+std::optional<std::uint16_t> lowest_pixel_port_universe(const std::optional<project::ExportKonfiguration>& config) {
+    std::optional<std::uint16_t> lowest;
+    if (!config) return lowest;
+    for (const auto& port : config->ports)
+        if (!port.ist_aux && port.pixel_count > 0 && (!lowest || port.start_universe < *lowest))
+            lowest = port.start_universe;
+    return lowest;
+}
+
+std::uint16_t scn_anchor_universe(const std::optional<project::ExportKonfiguration>& config,
+                                  std::span<const ExportChannelSpan> spans, std::span<const std::uint16_t> aux_universes,
+                                  std::uint16_t base_universe) {
+    if (auto port = lowest_pixel_port_universe(config)) return *port;
+    std::optional<std::uint16_t> lowest;
+    for (const auto& span : spans)
+        if (!contains(aux_universes, span.universe) && (!lowest || span.universe < *lowest)) lowest = span.universe;
+    return lowest.value_or(base_universe);
+}
+
+std::vector<ChannelRange> merge_channel_ranges(std::vector<ChannelRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(), [](const ChannelRange& a, const ChannelRange& b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    std::vector<ChannelRange> merged;
+    for (const auto& r : ranges) {
+        if (merged.empty() || r.start > merged.back().end)
+            merged.push_back(r);
+        else
+            merged.back().end = std::max(merged.back().end, r.end);
+    }
+    return merged;
+}
+
+util::Result<ScnPlan> prepare_scn_export(std::span<const ExportChannelSpan> spans,
+                                         const std::optional<project::ExportKonfiguration>& config,
+                                         std::uint32_t framerate, std::uint64_t frame_count) {
+    ScnPlan plan;
+    plan.frames = plan_frame_layout(spans);
+    const std::uint16_t base = plan.frames.base_universe;
+    const std::uint64_t block_count = plan.frames.block_count;
+    log::info(kTarget, "SCN export: {} frames rendered, universes {}..{} ({} × 512 = {} bytes/frame)", frame_count,
+              base, static_cast<std::uint16_t>(base + block_count - 1), block_count, block_count * 512);
+
+    const std::vector<std::uint16_t> aux = aux_universes_of(config);
+    if (aux.size() > 1)
+        return util::Err(fmt::format(
+            "The .scn format has only been observed with a single aux DMX stream (\"Aux1\"); this configuration "
+            "marks {} ports as aux.",
+            aux.size()));
+
+    const std::uint16_t anchor = scn_anchor_universe(config, spans, aux, base);
+    plan.anchor = anchor;
+
+    // Classify every fixture by the universes it touches.
+    std::vector<std::size_t> pixel;
+    std::vector<std::vector<std::uint16_t>> pixel_touched;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const auto ranges = dmx_channel_ranges(spans[i], base);
+        std::vector<std::uint16_t> touched = fold_channel_ranges(ranges, base);
+        const auto on_aux = std::count_if(touched.begin(), touched.end(),
+                                          [&](std::uint16_t u) { return contains(aux, u); });
+        if (!touched.empty() && static_cast<std::size_t>(on_aux) == touched.size()) continue;  // an aux fixture
+        if (on_aux > 0)
+            return util::Err(fmt::format(
+                "A fixture spans both the aux DMX universe and pixel universes (universes {}) — move it entirely "
+                "into one of the two.",
+                bracketed(touched)));
+        const auto below = std::count_if(touched.begin(), touched.end(), [&](std::uint16_t u) { return u < anchor; });
+        if (touched.empty() || static_cast<std::size_t>(below) == touched.size()) {
+            log::warn(kTarget,
+                      "SCN export: fixture on universe(s) {} lies below the lowest pixel-port universe {} — no output "
+                      "reads it, data not exported",
+                      bracketed(touched), anchor);
+            continue;
+        }
+        if (below > 0)
+            return util::Err(fmt::format(
+                "A fixture spans universes {} and crosses below the lowest pixel-port universe {} — the .scn pixel "
+                "block cannot store universes below its anchor. Move the fixture fully above it, or lower the port's "
+                "start universe to cover it.",
+                bracketed(touched), anchor));
+        pixel.push_back(i);
+        pixel_touched.push_back(std::move(touched));
+    }
+    if (pixel.empty()) return util::Err("Keine Pixel-Fixtures in diesem Device konfiguriert.");
+
+    const std::uint16_t hi = scn_highest_pixel_universe(pixel_touched, anchor);
+    if (!aux.empty() && anchor <= aux.front() && aux.front() <= hi)
+        return util::Err(fmt::format(
+            "The aux DMX universe {} lies inside the pixel universe range {}..{} — the .scn pixel block is "
+            "contiguous, so the aux universe must sit outside it.",
+            aux.front(), anchor, hi));
+    const auto pixel_universes = static_cast<std::uint16_t>(hi - anchor + 1);
+
+    std::set<std::uint64_t> widths;
+    for (const auto i : pixel) widths.insert(spans[i].channels);
+    if (widths.size() != 1 || (*widths.begin() != 3 && *widths.begin() != 4))
+        return util::Err(fmt::format(
+            "The .scn format can only carry a single color format per file (RGB or RGBW). This device mixes pixel "
+            "widths {}.\n\nIf one of these is an aux DMX channel (e.g. a single DMX fixture on its own universe), "
+            "mark its port with the 'Aux' checkbox in the export dialog — aux data is stored as a separate stream "
+            "and does not count as pixels. Otherwise split the export per LED type.",
+            bracketed(std::vector<std::uint64_t>(widths.begin(), widths.end()))));
+    const std::uint8_t white = *widths.begin() == 4 ? 1 : 0;
+
+    const auto aligned = std::count_if(pixel.begin(), pixel.end(), [&](std::size_t i) { return spans[i].channel_align; });
+    if (aligned != 0 && static_cast<std::size_t>(aligned) != pixel.size())
+        return util::Err(
+            "The .scn format stores one pixel-to-universe mapping rule for the whole file, but the fixtures of this "
+            "device mix 'Channel Align' on and off. Set it identically on every fixture, then export again.");
+    const std::uint8_t mapping_rule = aligned == 0 ? 1 : 2;
+
+    if (!aux.empty()) plan.aux_universe = aux.front();
+    plan.frames_as_laid_out = anchor == base && pixel_universes == block_count && aux.empty();
+
+    ScnLayout& layout = plan.layout;
+    if (!config) {
+        for (std::size_t n = 0; n < pixel.size(); ++n) {
+            const auto& span = spans[pixel[n]];
+            layout.descriptors.push_back({span.led_count, std::uint64_t{span.start_address} - 1,
+                                          std::uint64_t{span.universe} - anchor});
+            plan.output_names.push_back(fmt::format("Fixture {}", n + 1));
+        }
+        layout.output_count = pixel.size();
+        log::info(kTarget, "SCN export: no ExportKonfiguration, using {} fixtures as outputs", pixel.size());
+    } else {
+        for (const auto& port : config->ports) {
+            if (port.ist_aux) continue;
+            const std::uint64_t offset = port.start_universe >= anchor ? port.start_universe - anchor : 0;
+            layout.descriptors.push_back({port.pixel_count, std::uint64_t{port.start_address} - 1, offset});
+            plan.output_names.push_back(port.name);
+        }
+        const std::uint64_t ports = config->controller_port_anzahl > aux.size() ? config->controller_port_anzahl - aux.size() : 0;
+        layout.output_count = std::max<std::uint64_t>(ports, layout.descriptors.size());
+        log::info(kTarget,
+                  "SCN export: using ExportKonfiguration with {} pixel ports + {} aux (controller_port_anzahl={})",
+                  layout.descriptors.size(), aux.size(), config->controller_port_anzahl);
+    }
+    if (layout.descriptors.size() > kScnMaxDescriptors)
+        return util::Err(fmt::format("The .scn descriptor table holds at most 32 ports; this configuration has {}.",
+                                     layout.descriptors.size()));
+
+    // Every byte an output reads must be rendered data.
+    std::vector<ChannelRange> rendered;
+    for (const auto i : pixel)
+        for (const auto& r : dmx_channel_ranges(spans[i], anchor)) rendered.push_back(r);
+    const std::vector<ChannelRange> covered = merge_channel_ranges(std::move(rendered));
+    std::vector<std::string> uncovered;
+    for (std::size_t n = 0; n < layout.descriptors.size(); ++n) {
+        const auto& d = layout.descriptors[n];
+        if (d.pixel_count == 0) continue;
+        ExportChannelSpan reads;
+        reads.led_count = d.pixel_count;
+        reads.channels = 3u + white;
+        reads.universe = static_cast<std::uint16_t>(anchor + d.universe_offset);
+        reads.start_address = static_cast<std::uint16_t>(d.start_channel + 1);
+        reads.channel_align = mapping_rule == 2;
+        const auto inside = [&](const ChannelRange& r) {
+            return std::any_of(covered.begin(), covered.end(),
+                               [&](const ChannelRange& c) { return c.start <= r.start && r.end <= c.end; });
+        };
+        const auto ranges = dmx_channel_ranges(reads, anchor);
+        if (!std::all_of(ranges.begin(), ranges.end(), inside))
+            uncovered.push_back(fmt::format("'{}' (universe +{}, channel {})", plan.output_names[n], d.universe_offset,
+                                            d.start_channel));
+    }
+    if (!uncovered.empty()) {
+        const std::string list = fmt::format("{}", fmt::join(uncovered, ", "));
+        log::error(kTarget, "SCN export aborted: {} output(s) read bytes the rendered fixtures do not cover: {}",
+                   uncovered.size(), list);
+        return util::Err(fmt::format(
+            "The .scn output descriptors do not match the rendered DMX data — the exported file would not reproduce "
+            "the live output.\n\nAffected outputs: {}\n\nCorrect the port's start universe / start address so it "
+            "matches the fixtures behind it.",
+            list));
+    }
+
+    layout.pixel_universes = pixel_universes;
+    layout.aux_ports = aux.size();
+    layout.framerate = framerate;
+    layout.white = white;
+    layout.mapping_rule = mapping_rule;
+    return plan;
+}
+
+void log_scn_frame_sample(std::uint64_t index, std::span<const std::uint8_t> laid_out, std::uint64_t block_count) {
+    if (index != 0 && index != 120 && index != 240) return;
+    if (!log::enabled(log::Level::Info)) return;
+    if (index == 0) {
+        const auto non_zero = std::count_if(laid_out.begin(), laid_out.end(), [](std::uint8_t b) { return b != 0; });
+        log::info(kTarget, "  DMX Frame 0: {} bytes, {} non-zero, {} universes", laid_out.size(), non_zero,
+                  block_count);
+    }
+    std::string line = fmt::format("  Frame {}:", index);
+    for (std::uint64_t k = 0; k < block_count; ++k) {
+        const std::uint64_t from = k * kDmxBlockSize;
+        if (from >= laid_out.size() || laid_out.size() - from < 4) break;
+        line += fmt::format(" u{}=[{}]", k, hex4(laid_out.subspan(from, 4)));
+    }
+    log::info(kTarget, "{}", line);
+}
+
+void rebase_universe_frame(std::span<const std::uint8_t> laid_out, std::uint16_t base_universe, std::uint16_t anchor,
+                           std::uint64_t pixel_universes, std::span<std::uint8_t> out) {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    for (std::uint64_t i = 0; i < pixel_universes; ++i) {
+        const std::uint64_t universe = std::uint64_t{anchor} + i;
+        const std::uint64_t target = i * kDmxBlockSize;
+        if (universe < base_universe || target + kDmxBlockSize > out.size()) continue;
+        const std::uint64_t source = (universe - base_universe) * kDmxBlockSize;
+        if (source + kDmxBlockSize > laid_out.size()) continue;
+        std::memcpy(out.data() + target, laid_out.data() + source, kDmxBlockSize);
+    }
+}
+
+void scn_aux_block(std::span<const std::uint8_t> laid_out, std::uint16_t base_universe, std::uint16_t aux,
+                   DmxBlock& out) {
+    out.fill(0);
+    if (aux < base_universe) return;
+    const std::uint64_t source = (std::uint64_t{aux} - base_universe) * kDmxBlockSize;
+    if (source + kDmxBlockSize > laid_out.size()) return;
+    std::memcpy(out.data(), laid_out.data() + source, kDmxBlockSize);
+}
+
+std::vector<std::vector<std::uint8_t>> rebase_universe_frames(const UniverseFrames& frames, std::uint16_t anchor,
+                                                              std::uint64_t pixel_universes) {
+    std::vector<std::vector<std::uint8_t>> out;
+    out.reserve(frames.frames.size());
+    for (const auto& frame : frames.frames) {
+        std::vector<std::uint8_t> rebased(pixel_universes * kDmxBlockSize);
+        rebase_universe_frame(frame, frames.base_universe, anchor, pixel_universes, rebased);
+        out.push_back(std::move(rebased));
+    }
+    return out;
+}
+
+std::vector<DmxBlock> scn_aux_blocks(const UniverseFrames& frames, std::uint16_t aux) {
+    std::vector<DmxBlock> out(frames.frames.size());
+    for (std::size_t i = 0; i < frames.frames.size(); ++i) scn_aux_block(frames.frames[i], frames.base_universe, aux, out[i]);
+    return out;
+}
+
+}  // namespace glowmere::exports
