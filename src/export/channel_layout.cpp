@@ -125,18 +125,45 @@ UniverseFrames collect_export_universes(const std::vector<std::vector<std::uint8
 
 void apply_color_order(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures,
                        std::span<const std::vector<std::uint8_t>> color_orders, std::vector<std::uint8_t>& out) {
-    out.clear();
-    std::size_t pos = 0;
+    // Sized first and written through a pointer: this runs for every LED of
+    // every frame.
     const std::size_t n = std::min(fixtures.size(), color_orders.size());
+    std::size_t total = 0;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t c = static_cast<std::size_t>(channels_of(fixtures[i].led_type));
+        const std::size_t leds = static_cast<std::size_t>(
+            std::min<std::uint64_t>(fixtures[i].led_count, pos <= frame.size() ? (frame.size() - pos) / c : 0));
+        total += leds * std::max(c, color_orders[i].size());
+        pos += leds * c;
+    }
+    out.resize(total);
+    std::uint8_t* to = out.data();
+    const std::uint8_t* from = frame.data();
+    pos = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t c = static_cast<std::size_t>(channels_of(fixtures[i].led_type));
         const auto& order = color_orders[i];
-        for (std::uint64_t j = 0; j < fixtures[i].led_count && pos <= frame.size() && c <= frame.size() - pos; ++j) {
-            const std::uint8_t* led = frame.data() + pos;
-            for (const std::uint8_t e : order) out.push_back(e < c ? led[e] : std::uint8_t{0});
-            if (order.size() < c) out.insert(out.end(), led + order.size(), led + c);
-            pos += c;
+        const std::size_t leds = static_cast<std::size_t>(
+            std::min<std::uint64_t>(fixtures[i].led_count, pos <= frame.size() ? (frame.size() - pos) / c : 0));
+        const std::uint8_t* led = from + pos;
+        if (order.empty()) {
+            std::memcpy(to, led, leds * c);
+            to += leds * c;
+        } else if (c == 3 && order.size() == 3 && order[0] < 3 && order[1] < 3 && order[2] < 3) {
+            const std::uint8_t a = order[0], b = order[1], d = order[2];
+            for (std::size_t j = 0; j < leds; ++j, led += 3, to += 3) {
+                to[0] = led[a];
+                to[1] = led[b];
+                to[2] = led[d];
+            }
+        } else {
+            for (std::size_t j = 0; j < leds; ++j, led += c) {
+                for (const std::uint8_t e : order) *to++ = e < c ? led[e] : std::uint8_t{0};
+                for (std::size_t k = order.size(); k < c; ++k) *to++ = led[k];
+            }
         }
+        pos += leds * c;
     }
 }
 

@@ -15,16 +15,29 @@ namespace {
 
 std::uint8_t sat(unsigned v) { return static_cast<std::uint8_t>(std::min(v, 255u)); }
 
+// Calls emit(type, led bytes, output pixel) for every LED that fits the
+// frame, after sizing `out` to `width` bytes per converted LED.
 template <class Emit>
-void walk_leds(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures, Emit&& emit) {
-    std::size_t pos = 0;
+void convert_leds(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures, std::size_t width,
+                  std::vector<std::uint8_t>& out, Emit&& emit) {
+    std::size_t pos = 0, leds = 0;
     for (const auto& fixture : fixtures) {
         const std::size_t c = static_cast<std::size_t>(channels_of(fixture.led_type));
-        for (std::uint64_t j = 0; j < fixture.led_count; ++j) {
-            if (pos > frame.size() || c > frame.size() - pos) break;
-            emit(fixture.led_type, frame.subspan(pos, c));
-            pos += c;
-        }
+        const std::size_t fit = pos <= frame.size() ? (frame.size() - pos) / c : 0;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(fixture.led_count, fit));
+        leds += n;
+        pos += n * c;
+    }
+    out.resize(leds * width);
+    std::uint8_t* to = out.data();
+    pos = 0;
+    for (const auto& fixture : fixtures) {
+        const std::size_t c = static_cast<std::size_t>(channels_of(fixture.led_type));
+        const std::size_t fit = pos <= frame.size() ? (frame.size() - pos) / c : 0;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(fixture.led_count, fit));
+        const std::uint8_t* led = frame.data() + pos;
+        for (std::size_t j = 0; j < n; ++j, led += c, to += width) emit(fixture.led_type, led, to);
+        pos += n * c;
     }
 }
 
@@ -69,21 +82,20 @@ bool wled_needs_white(std::span<const ExportFixture> fixtures) {
 
 void wled_frame_to_rgb(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures,
                        std::vector<std::uint8_t>& out) {
-    out.clear();
-    walk_leds(frame, fixtures, [&](LedType type, std::span<const std::uint8_t> led) {
+    convert_leds(frame, fixtures, 3, out, [](LedType type, const std::uint8_t* led, std::uint8_t* px) {
         switch (type) {
             case LedType::RGB:
             case LedType::RGBW:  // not reached: the RGBW form is chosen then
-                out.insert(out.end(), {led[0], led[1], led[2]});
+                px[0] = led[0], px[1] = led[1], px[2] = led[2];
                 break;
             case LedType::RGBCCT: {
                 const unsigned m = (unsigned{led[3]} + led[4]) / 2;
-                out.insert(out.end(), {sat(led[0] + m), sat(led[1] + m), sat(led[2] + m)});
+                px[0] = sat(led[0] + m), px[1] = sat(led[1] + m), px[2] = sat(led[2] + m);
                 break;
             }
             case LedType::CCT: {
                 const unsigned i = led[0], t = led[1];
-                out.insert(out.end(), {sat(i + (255 - t) / 4), static_cast<std::uint8_t>(i), sat(i + t / 4)});
+                px[0] = sat(i + (255 - t) / 4), px[1] = static_cast<std::uint8_t>(i), px[2] = sat(i + t / 4);
                 break;
             }
         }
@@ -92,18 +104,18 @@ void wled_frame_to_rgb(std::span<const std::uint8_t> frame, std::span<const Expo
 
 void wled_frame_to_rgbw(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures,
                         std::vector<std::uint8_t>& out) {
-    out.clear();
-    walk_leds(frame, fixtures, [&](LedType type, std::span<const std::uint8_t> led) {
+    convert_leds(frame, fixtures, 4, out, [](LedType type, const std::uint8_t* led, std::uint8_t* px) {
         switch (type) {
-            case LedType::RGB: out.insert(out.end(), {led[0], led[1], led[2], 0}); break;
-            case LedType::RGBW: out.insert(out.end(), {led[0], led[1], led[2], led[3]}); break;
+            case LedType::RGB: px[0] = led[0], px[1] = led[1], px[2] = led[2], px[3] = 0; break;
+            case LedType::RGBW: px[0] = led[0], px[1] = led[1], px[2] = led[2], px[3] = led[3]; break;
             case LedType::RGBCCT:
-                out.insert(out.end(), {led[0], led[1], led[2], static_cast<std::uint8_t>((unsigned{led[3]} + led[4]) / 2)});
+                px[0] = led[0], px[1] = led[1], px[2] = led[2];
+                px[3] = static_cast<std::uint8_t>((unsigned{led[3]} + led[4]) / 2);
                 break;
             case LedType::CCT: {
                 const unsigned i = led[0], t = led[1];
-                out.insert(out.end(), {static_cast<std::uint8_t>((255 - t) / 4), 0, static_cast<std::uint8_t>(t / 4),
-                                       static_cast<std::uint8_t>(i)});
+                px[0] = static_cast<std::uint8_t>((255 - t) / 4), px[1] = 0;
+                px[2] = static_cast<std::uint8_t>(t / 4), px[3] = static_cast<std::uint8_t>(i);
                 break;
             }
         }
