@@ -1,0 +1,50 @@
+#pragma once
+
+// The OSC server: one thread of its own with its own UDP socket, receive
+// only. It handles one datagram (up to 1536 bytes; longer ones are cut) at a
+// time and carries it out on the remote control. Log lines carry the target
+// "osc".
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "control/remote_control.hpp"
+#include "util/unique_fd.hpp"
+
+namespace glowmere::control {
+
+inline constexpr std::size_t kOscReceiveBufferSize = 1536;
+
+class OscServer {
+public:
+    // Starts the thread, which binds "<bind>:<port>" (every resolved address
+    // in turn) and logs "OSC control server listening on <addr>", or
+    // "OSC control server failed to bind <addr>: <e>" and ends. Returns once
+    // the thread has bound or given up.
+    static std::unique_ptr<OscServer> start(std::shared_ptr<RemoteControl> control, std::string bind,
+                                            std::uint16_t port);
+
+    ~OscServer();  // stops and joins
+    OscServer(const OscServer&) = delete;
+    OscServer& operator=(const OscServer&) = delete;
+
+    // The bound port; none when binding failed.
+    std::optional<std::uint16_t> local_port() const { return local_port_; }
+
+    // Ends the receive loop and joins the thread. Safe to call twice.
+    void stop();
+
+private:
+    OscServer() = default;
+    void run(std::shared_ptr<RemoteControl> control);
+
+    util::UniqueFd socket_;
+    util::UniqueFd wake_;  // eventfd: stop() writes, the loop wakes up
+    std::optional<std::uint16_t> local_port_;
+    std::thread thread_;
+};
+
+}  // namespace glowmere::control

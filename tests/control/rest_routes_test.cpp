@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "control/fake_remote_control.hpp"
+#include "control/live_control_page.hpp"
+#include "control/rest_routes.hpp"
+
+using namespace glowmere;
+using namespace glowmere::control;
+namespace http = platform::http;
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr std::string_view kSecretHash =
+    "000102030405060708090a0b0c0d0e0f:67557c0d86179c45199f096d85b7aeb2b8b34bf423c403ba517f72bcc5913c4c";
+
+class RestRoutesTest : public ::testing::Test {
+protected:
+    http::Response call(http::Method method, std::string target, std::string headers = {}) {
+        http::Request request(http::RequestMessage(method, target, 11),
+                              std::string(http::beast_http::to_string(method)) + " " + target + " HTTP/1.1\r\n" +
+                                  headers + "\r\n");
+        const auto handler = make_rest_handler(fake_, config_);
+        asio::io_context context;
+        auto future = asio::co_spawn(context, handler(request), asio::use_future);
+        context.run();
+        return std::get<http::Response>(future.get());
+    }
+    static std::string line(const http::Response& r) { return std::to_string(r.result_int()) + " " + r.body(); }
+
+    void set_token() { (*config_->lock())->rest.password_hash = std::string(kSecretHash); }
+
+    std::shared_ptr<glowmere::testing::FakeRemoteControl> fake_ = std::make_shared<glowmere::testing::FakeRemoteControl>();
+    SharedControlConfig config_ = new_shared_control_config({});
+};
+
+}  // namespace
+
+TEST_F(RestRoutesTest, ActionRoutesAnswerGetLikePost) {
+    struct Case {
+        http::Method method;
+        std::string target;
+        std::string answer;
+        std::string call;
+    } cases[] = {
+        {http::Method::post, "/api/playback/play", R"(200 {"ok":true})", "play"},
+        {http::Method::get, "/api/playback/play", R"(200 {"ok":true})", "play"},
+        {http::Method::post, "/api/playback/pause", R"(200 {"ok":true})", "pause"},
+        {http::Method::get, "/api/playback/stop", R"(200 {"ok":true})", "stop"},
+        {http::Method::post, "/api/playback/position?ms=1500&x=1", R"(200 {"ok":true})", "position 1500"},
+        {http::Method::get, "/api/playback/position?ms=0", R"(200 {"ok":true})", "position 0"},
+        {http::Method::post, "/api/brightness?value=2", R"(200 {"ok":true,"value":1.0})", "brightness 2.000000"},
+        {http::Method::post, "/api/brightness?value=0.3", R"(200 {"ok":true,"value":0.30000001192092896})",
+         "brightness 0.300000"},
+        {http::Method::post, "/api/brightness?value=NaN", R"(200 {"ok":true,"value":0.0})", "brightness 0.000000"},
+        {http::Method::post, "/api/brightness?value=inf", R"(200 {"ok":true,"value":0.0})", "brightness 0.000000"},
+    };
+    for (const auto& c : cases) {
+        auto fake = std::make_shared<glowmere::testing::FakeRemoteControl>();
+        fake_ = fake;
+        const auto response = call(c.method, c.target);
+        EXPECT_EQ(line(response), c.answer) << c.target;
+        EXPECT_EQ(fake->calls(), std::vector<std::string>{c.call}) << c.target;
+    }
+}
+
+TEST_F(RestRoutesTest, QueryRejectionsAreTextAndCallNothing) {
+    struct Case {
+        std::string target;
+        std::string reason;
+    } cases[] = {
+        {"/api/playback/position", "missing field `ms`"},
+        {"/api/playback/position?ms=-5", "invalid digit found in string"},
+        {"/api/playback/position?ms=1&ms=2", "duplicate field `ms`"},
+        {"/api/playback/position?ms=", "cannot parse integer from empty string"},
+        {"/api/brightness", "missing field `value`"},
+        {"/api/brightness?value=", "cannot parse float from empty string"},
+        {"/api/brightness?value=x", "invalid float literal"},
+    };
+    for (const auto& c : cases) {
+        const auto response = call(http::Method::post, c.target);
+        EXPECT_EQ(line(response), "400 Failed to deserialize query string: " + c.reason) << c.target;
+        EXPECT_EQ(response[http::beast_http::field::content_type], "text/plain; charset=utf-8");
+    }
+    EXPECT_TRUE(fake_->calls().empty());
+}
+
+TEST_F(RestRoutesTest, ActionErrorsAre400) {
+    fake_->send_error = "Render loop not started";
+    EXPECT_EQ(line(call(http::Method::post, "/api/playback/stop")),
+              R"(400 {"error":"Render loop not started","ok":false})");
+    EXPECT_EQ(line(call(http::Method::post, "/api/brightness?value=0.5")),
+              R"(400 {"error":"Render loop not started","ok":false})");
+}
+
+TEST_F(RestRoutesTest, Cues) {
+    EXPECT_EQ(line(call(http::Method::get, "/api/cues")), R"(200 {"cues":[]})");
+    fake_->cues = {{"1", "", "look"}, {"2", "Finale", "show"}, {"a/b", "x", "look"}};
+    EXPECT_EQ(line(call(http::Method::get, "/api/cues")),
+              R"(200 {"cues":[{"kind":"look","label":"","number":"1"},{"kind":"show","label":"Finale","number":"2"},)"
+              R"({"kind":"look","label":"x","number":"a/b"}]})");
+    EXPECT_EQ(line(call(http::Method::post, "/api/cue/1/go")), R"(200 {"cue":"1","ok":true})");
+    EXPECT_EQ(line(call(http::Method::get, "/api/cue/Finale/go")), R"(200 {"cue":"Finale","ok":true})");
+    EXPECT_EQ(line(call(http::Method::post, "/api/cue/a%2Fb/go")), R"(200 {"cue":"x","ok":true})");
+    EXPECT_EQ(line(call(http::Method::post, "/api/cue/9/go")), R"(404 {"error":"Cue '9' not found","ok":false})");
+    EXPECT_EQ(line(call(http::Method::post, "/api/cue/%FF/go")).substr(0, 4), "400 ");
+    fake_->send_error = "Render loop not started";
+    EXPECT_EQ(line(call(http::Method::post, "/api/cue/2/go")), R"(400 {"error":"Render loop not started","ok":false})");
+}
+
+TEST_F(RestRoutesTest, StatusAndBrightness) {
+    fake_->brightness = 0.3f;
+    fake_->active = CueSummary{"2", "Finale", "show"};
+    EXPECT_EQ(line(call(http::Method::get, "/api/status")),
+              R"(200 {"active_cue":{"kind":"show","label":"Finale","number":"2"},"active_segment_ids":[],)"
+              R"("duration_ms":0,"has_sequence":false,"loop_active":false,"master_brightness":0.30000001192092896,)"
+              R"("position_ms":0,"state":"Stopped"})");
+    EXPECT_EQ(line(call(http::Method::get, "/api/brightness")), R"(200 {"value":0.30000001192092896})");
+    fake_->status = util::Err(std::string("Render loop not started"));
+    EXPECT_EQ(line(call(http::Method::get, "/api/status")), R"(500 {"error":"Render loop not started"})");
+}
+
+TEST_F(RestRoutesTest, UnknownPathsAndMethods) {
+    EXPECT_EQ(line(call(http::Method::get, "/api/nothing")), "404 ");
+    EXPECT_EQ(line(call(http::Method::get, "/favicon.ico")), "404 ");
+    const auto put = call(http::Method::put, "/api/status");
+    EXPECT_EQ(line(put), "405 ");
+    EXPECT_EQ(put[http::beast_http::field::allow], "GET, HEAD");
+    EXPECT_EQ(call(http::Method::delete_, "/api/brightness")[http::beast_http::field::allow], "GET, HEAD, POST");
+    const auto post_page = call(http::Method::post, "/");
+    EXPECT_EQ(post_page.result_int(), 405);
+}
+
+TEST_F(RestRoutesTest, PageIsServedWithoutToken) {
+    set_token();
+    for (const std::string target : {"/", "/index.html", "/?x=1"}) {
+        const auto page = call(http::Method::get, target);
+        EXPECT_EQ(page.result_int(), 200) << target;
+        EXPECT_EQ(page[http::beast_http::field::content_type], "text/html; charset=utf-8");
+        EXPECT_EQ(page.body(), live_control_page());
+    }
+    EXPECT_EQ(call(http::Method::post, "/").result_int(), 405);  // no check for the page paths
+}
+
+TEST_F(RestRoutesTest, TokenIsCheckedBeforeRoutingUnderApi) {
+    set_token();
+    const std::string refused = "401 Invalid or missing bearer token";
+    EXPECT_EQ(line(call(http::Method::get, "/api/status")), refused);
+    EXPECT_EQ(line(call(http::Method::get, "/api/nothing")), refused);
+    EXPECT_EQ(line(call(http::Method::put, "/api/status")), refused);
+    EXPECT_EQ(line(call(http::Method::get, "/other")), refused);
+    EXPECT_EQ(line(call(http::Method::post, "/api/playback/play", "Authorization: bearer secret\r\n")), refused);
+    EXPECT_TRUE(fake_->calls().empty());
+    EXPECT_EQ(line(call(http::Method::post, "/api/playback/play", "Authorization: Bearer secret\r\n")),
+              R"(200 {"ok":true})");
+    EXPECT_EQ(line(call(http::Method::get, "/api/nothing", "Authorization: Bearer secret\r\n")), "404 ");
+}
+
+TEST_F(RestRoutesTest, ChangingRoutesRefuseOtherOriginsReadingRoutesDoNot) {
+    const std::string foreign = "Host: 127.0.0.1:9848\r\nOrigin: http://evil.example\r\n";
+    for (const std::string target : {"/api/playback/play", "/api/cue/1/go", "/api/brightness?value=0",
+                                     "/api/playback/position?ms=1"}) {
+        EXPECT_EQ(call(http::Method::post, target, foreign).result_int(), 403) << target;
+    }
+    EXPECT_EQ(call(http::Method::get, "/api/playback/stop", "Host: 127.0.0.1:9848\r\nSec-Fetch-Site: cross-site\r\n")
+                  .result_int(),
+              403);
+    EXPECT_TRUE(fake_->calls().empty());
+    EXPECT_EQ(call(http::Method::get, "/api/cues", foreign).result_int(), 200);
+    EXPECT_EQ(call(http::Method::post, "/api/playback/play",
+                   "Host: 127.0.0.1:9848\r\nOrigin: http://127.0.0.1:9848\r\n")
+                  .result_int(),
+              200);
+}
