@@ -47,7 +47,7 @@ std::string presented_bearer_token(std::optional<std::string_view> authorization
     return std::string(authorization->substr(kBearerPrefix.size()));
 }
 
-std::optional<http::Response> check_rest_bearer(const SharedControlConfig& config, const http::Request& request) {
+std::optional<http::Response> check_rest_bearer(const project::SharedControlConfig& config, const http::Request& request) {
     std::string stored;
     {
         auto locked = config->lock();

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/control_config_load.hpp"
+#include "project/shared_settings.hpp"
 #include "platform/http/message.hpp"
 
 namespace glowmere::control {
@@ -26,7 +26,7 @@ std::string presented_bearer_token(std::optional<std::string_view> authorization
 // when the settings lock is poisoned, 401 "Invalid or missing bearer token"
 // when a token is set and the request does not carry it. The stored hash is
 // read anew for every request; the token is never logged.
-std::optional<platform::http::Response> check_rest_bearer(const SharedControlConfig& config,
+std::optional<platform::http::Response> check_rest_bearer(const project::SharedControlConfig& config,
                                                           const platform::http::Request& request);
 
 // None for requests without browser origin headers (curl) and for the page's

@@ -91,7 +91,7 @@ http::Router page_router() {
     return pages;
 }
 
-awaitable<http::Reply> handle(http::Handler pages, http::Handler api, SharedControlConfig config,
+awaitable<http::Reply> handle(http::Handler pages, http::Handler api, project::SharedControlConfig config,
                               const http::Request& request) {
     const auto path = http::split_target(std::string_view(request.target().data(), request.target().size())).path;
     if (path == "/" || path == "/index.html") {
@@ -105,7 +105,7 @@ awaitable<http::Reply> handle(http::Handler pages, http::Handler api, SharedCont
 
 }  // namespace
 
-http::Handler make_rest_handler(std::shared_ptr<RemoteControl> control, SharedControlConfig config) {
+http::Handler make_rest_handler(std::shared_ptr<RemoteControl> control, project::SharedControlConfig config) {
     http::Handler pages = page_router().handler();
     http::Handler api = api_router(std::move(control)).handler();
     return [pages, api, config](const http::Request& request) { return handle(pages, api, config, request); };

@@ -8,12 +8,12 @@
 
 #include <memory>
 
-#include "control/control_config_load.hpp"
+#include "project/shared_settings.hpp"
 #include "control/remote_control.hpp"
 #include "platform/http/message.hpp"
 
 namespace glowmere::control {
 
-platform::http::Handler make_rest_handler(std::shared_ptr<RemoteControl> control, SharedControlConfig config);
+platform::http::Handler make_rest_handler(std::shared_ptr<RemoteControl> control, project::SharedControlConfig config);
 
 }  // namespace glowmere::control

@@ -9,7 +9,7 @@ constexpr std::string_view kTarget = "rest";
 }
 
 boost::asio::awaitable<std::shared_ptr<platform::http::Server>> bind_rest_server(
-    boost::asio::any_io_executor executor, platform::http::Handler handler, SharedControlConfig config,
+    boost::asio::any_io_executor executor, platform::http::Handler handler, project::SharedControlConfig config,
     std::string bind, std::uint16_t port) {
     const std::string address = bind + ":" + std::to_string(port);
     auto binding = platform::http::Server::bind(executor, address, std::move(handler));

@@ -10,7 +10,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "control/control_config_load.hpp"
+#include "project/shared_settings.hpp"
 #include "platform/http/server.hpp"
 
 namespace glowmere::control {
@@ -20,7 +20,7 @@ namespace glowmere::control {
 // A listener outside the loopback network without a token set adds one WARN
 // line saying so.
 boost::asio::awaitable<std::shared_ptr<platform::http::Server>> bind_rest_server(
-    boost::asio::any_io_executor executor, platform::http::Handler handler, SharedControlConfig config,
+    boost::asio::any_io_executor executor, platform::http::Handler handler, project::SharedControlConfig config,
     std::string bind, std::uint16_t port);
 
 // Serves until stopped; a serving failure is logged "REST control API error: <reason>".

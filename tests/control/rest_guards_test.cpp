@@ -13,10 +13,10 @@ namespace {
 constexpr std::string_view kSecretHash =
     "000102030405060708090a0b0c0d0e0f:67557c0d86179c45199f096d85b7aeb2b8b34bf423c403ba517f72bcc5913c4c";
 
-SharedControlConfig config_with(std::string_view hash) {
+project::SharedControlConfig config_with(std::string_view hash) {
     project::ControlConfig config;
     config.rest.password_hash = std::string(hash);
-    return new_shared_control_config(config);
+    return project::new_shared_control_config(config);
 }
 
 // A request whose header block is exactly `headers` (each line ending in CRLF).

@@ -35,7 +35,7 @@ protected:
     void set_token() { (*config_->lock())->rest.password_hash = std::string(kSecretHash); }
 
     std::shared_ptr<glowmere::testing::FakeRemoteControl> fake_ = std::make_shared<glowmere::testing::FakeRemoteControl>();
-    SharedControlConfig config_ = new_shared_control_config({});
+    project::SharedControlConfig config_ = project::new_shared_control_config({});
 };
 
 }  // namespace
