@@ -128,19 +128,10 @@ void apply_color_order(std::span<const std::uint8_t> frame, std::span<const Expo
     // Sized first and written through a pointer: this runs for every LED of
     // every frame.
     const std::size_t n = std::min(fixtures.size(), color_orders.size());
-    std::size_t total = 0;
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t c = static_cast<std::size_t>(channels_of(fixtures[i].led_type));
-        const std::size_t leds = static_cast<std::size_t>(
-            std::min<std::uint64_t>(fixtures[i].led_count, pos <= frame.size() ? (frame.size() - pos) / c : 0));
-        total += leds * std::max(c, color_orders[i].size());
-        pos += leds * c;
-    }
-    out.resize(total);
+    out.resize(color_ordered_size(frame.size(), fixtures, color_orders));
     std::uint8_t* to = out.data();
     const std::uint8_t* from = frame.data();
-    pos = 0;
+    std::size_t pos = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t c = static_cast<std::size_t>(channels_of(fixtures[i].led_type));
         const auto& order = color_orders[i];
@@ -165,6 +156,21 @@ void apply_color_order(std::span<const std::uint8_t> frame, std::span<const Expo
         }
         pos += leds * c;
     }
+}
+
+std::size_t color_ordered_size(std::size_t frame_size, std::span<const ExportFixture> fixtures,
+                               std::span<const std::vector<std::uint8_t>> color_orders) {
+    const std::size_t n = std::min(fixtures.size(), color_orders.size());
+    std::size_t total = 0;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t c = static_cast<std::size_t>(channels_of(fixtures[i].led_type));
+        const std::size_t leds = static_cast<std::size_t>(
+            std::min<std::uint64_t>(fixtures[i].led_count, pos <= frame_size ? (frame_size - pos) / c : 0));
+        total += leds * std::max(c, color_orders[i].size());
+        pos += leds * c;
+    }
+    return total;
 }
 
 std::vector<std::uint8_t> apply_color_order(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures,

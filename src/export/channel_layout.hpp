@@ -79,6 +79,9 @@ void apply_color_order(std::span<const std::uint8_t> frame, std::span<const Expo
                        std::span<const std::vector<std::uint8_t>> color_orders, std::vector<std::uint8_t>& out);
 std::vector<std::uint8_t> apply_color_order(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures,
                                             std::span<const std::vector<std::uint8_t>> color_orders);
+// The length apply_color_order gives for a frame of `frame_size` bytes.
+std::size_t color_ordered_size(std::size_t frame_size, std::span<const ExportFixture> fixtures,
+                               std::span<const std::vector<std::uint8_t>> color_orders);
 
 // Ascending universe order, every list brought up to `frame_count` with zero blocks.
 std::vector<UniverseBlocks> pad_universe_frames(std::map<std::uint16_t, std::vector<DmxBlock>> universes,

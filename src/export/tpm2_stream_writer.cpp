@@ -13,10 +13,11 @@ namespace {
 std::uint8_t high_byte(std::size_t n) { return static_cast<std::uint8_t>((n >> 8) & 0xFF); }
 std::uint8_t low_byte(std::size_t n) { return static_cast<std::uint8_t>(n & 0xFF); }
 
+std::size_t packets_for(std::size_t n) { return (n + kTpm2NetPayload - 1) / kTpm2NetPayload; }
+
 util::Status write_serial(ByteSink& sink, std::uint64_t i, std::span<const std::uint8_t> frame) {
     const std::size_t n = frame.size();
-    if (n > kTpm2MaxSerialFrame)
-        return util::Err(fmt::format("Frame {} ist {} Byte gross, TPM2 erlaubt max. 65535 Byte/Frame", i, n));
+    if (auto s = check_tpm2_frame_size(Tpm2Form::Serial, i, n); !s) return s;
     const std::array<std::uint8_t, 4> header{0xC9, 0xDA, high_byte(n), low_byte(n)};
     if (auto s = sink.write(header); !s)
         return util::Err(fmt::format("TPM2-Serial Header schreiben fehlgeschlagen: {}", s.error()));
@@ -31,9 +32,8 @@ util::Status write_serial(ByteSink& sink, std::uint64_t i, std::span<const std::
 util::Status write_net(ByteSink& sink, std::uint64_t i, std::span<const std::uint8_t> frame) {
     const std::size_t n = frame.size();
     if (n == 0) return util::Ok();
-    const std::size_t packets = (n + kTpm2NetPayload - 1) / kTpm2NetPayload;
-    if (packets > kTpm2NetMaxPackets)
-        return util::Err(fmt::format("Frame {} benoetigt {} Packets, TPM2.Net erlaubt max. 255", i, packets));
+    if (auto s = check_tpm2_frame_size(Tpm2Form::Net, i, n); !s) return s;
+    const std::size_t packets = packets_for(n);
     for (std::size_t k = 1; k <= packets; ++k) {
         const std::size_t from = (k - 1) * kTpm2NetPayload;
         const std::size_t m = std::min(kTpm2NetPayload, n - from);
@@ -49,6 +49,16 @@ util::Status write_net(ByteSink& sink, std::uint64_t i, std::span<const std::uin
 }
 
 }  // namespace
+
+util::Status check_tpm2_frame_size(Tpm2Form form, std::uint64_t index, std::size_t n) {
+    if (form == Tpm2Form::Serial) {
+        if (n > kTpm2MaxSerialFrame)
+            return util::Err(fmt::format("Frame {} ist {} Byte gross, TPM2 erlaubt max. 65535 Byte/Frame", index, n));
+    } else if (const std::size_t packets = packets_for(n); packets > kTpm2NetMaxPackets) {
+        return util::Err(fmt::format("Frame {} benoetigt {} Packets, TPM2.Net erlaubt max. 255", index, packets));
+    }
+    return util::Ok();
+}
 
 util::Status write_tpm2_frame(ByteSink& sink, Tpm2Form form, std::uint64_t index, std::span<const std::uint8_t> frame) {
     return form == Tpm2Form::Net ? write_net(sink, index, frame) : write_serial(sink, index, frame);

@@ -19,6 +19,9 @@ inline constexpr std::size_t kTpm2MaxSerialFrame = 65535;
 inline constexpr std::size_t kTpm2NetPayload = 1460;
 inline constexpr std::size_t kTpm2NetMaxPackets = 255;
 
+// The size limit of one frame in the given form, with the writer's text.
+util::Status check_tpm2_frame_size(Tpm2Form form, std::uint64_t index, std::size_t frame_bytes);
+
 // Writes frame `index` (counted from 0, for the error texts) in the given
 // form. The size limits are checked before anything of the frame is written.
 util::Status write_tpm2_frame(ByteSink& sink, Tpm2Form form, std::uint64_t index,

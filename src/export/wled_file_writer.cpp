@@ -17,20 +17,24 @@ std::uint8_t sat(unsigned v) { return static_cast<std::uint8_t>(std::min(v, 255u
 
 // Calls emit(type, led bytes, output pixel) for every LED that fits the
 // frame, after sizing `out` to `width` bytes per converted LED.
-template <class Emit>
-void convert_leds(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures, std::size_t width,
-                  std::vector<std::uint8_t>& out, Emit&& emit) {
+std::size_t converted_leds(std::size_t frame_size, std::span<const ExportFixture> fixtures) {
     std::size_t pos = 0, leds = 0;
     for (const auto& fixture : fixtures) {
         const std::size_t c = static_cast<std::size_t>(channels_of(fixture.led_type));
-        const std::size_t fit = pos <= frame.size() ? (frame.size() - pos) / c : 0;
+        const std::size_t fit = pos <= frame_size ? (frame_size - pos) / c : 0;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(fixture.led_count, fit));
         leds += n;
         pos += n * c;
     }
-    out.resize(leds * width);
+    return leds;
+}
+
+template <class Emit>
+void convert_leds(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures, std::size_t width,
+                  std::vector<std::uint8_t>& out, Emit&& emit) {
+    out.resize(converted_leds(frame.size(), fixtures) * width);
+    std::size_t pos = 0;
     std::uint8_t* to = out.data();
-    pos = 0;
     for (const auto& fixture : fixtures) {
         const std::size_t c = static_cast<std::size_t>(channels_of(fixture.led_type));
         const std::size_t fit = pos <= frame.size() ? (frame.size() - pos) / c : 0;
@@ -74,6 +78,10 @@ util::Status size_error(std::uint64_t index, std::size_t length, std::uint64_t e
 }
 
 }  // namespace
+
+std::size_t wled_converted_size(std::size_t frame_size, std::span<const ExportFixture> fixtures, bool white) {
+    return converted_leds(frame_size, fixtures) * (white ? 4 : 3);
+}
 
 bool wled_needs_white(std::span<const ExportFixture> fixtures) {
     return std::any_of(fixtures.begin(), fixtures.end(),

@@ -29,6 +29,9 @@ void wled_frame_to_rgb(std::span<const std::uint8_t> frame, std::span<const Expo
 void wled_frame_to_rgbw(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures,
                         std::vector<std::uint8_t>& out);
 
+// The length either conversion gives for a frame of `frame_size` bytes.
+std::size_t wled_converted_size(std::size_t frame_size, std::span<const ExportFixture> fixtures, bool white);
+
 std::vector<std::vector<std::uint8_t>> wled_pixels_to_rgb(const std::vector<std::vector<std::uint8_t>>& frames,
                                                           std::span<const ExportFixture> fixtures);
 std::vector<std::vector<std::uint8_t>> wled_pixels_to_rgbw(const std::vector<std::vector<std::uint8_t>>& frames,

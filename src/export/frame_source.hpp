@@ -1,0 +1,21 @@
+#pragma once
+
+// Where an export's frames come from: the offline renderer in the program, a
+// scripted source in tests. Frames are asked for in order, one at a time, so
+// an export holds one frame per device however long the sequence is.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace glowmere::exports {
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // Fills devices[d] with the channel bytes of exported device d at frame
+    // `index`: each fixture's LEDs in fixture order, no colour order applied.
+    virtual void render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) = 0;
+};
+
+}  // namespace glowmere::exports
