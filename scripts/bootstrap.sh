@@ -15,6 +15,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   tshark curl
+  chromium nodejs
 )
 
 missing=()
@@ -23,8 +24,26 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+# Some nodejs builds carry npm themselves; Debian's comes as its own package.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+# Test-only JavaScript, pinned by its lock file: the browser driver of the
+# Live Control page test (it drives Debian's chromium; it downloads no browser).
+install_node_packages() {
+  local dir="$1"
+  if [ -d "$dir/node_modules" ] && [ "$dir/node_modules/.package-lock.json" -nt "$dir/package-lock.json" ]; then
+    return 0
+  fi
+  if command -v npm >/dev/null 2>&1; then
+    echo "bootstrap: npm ci in $dir" >&2
+    (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2) ||
+      echo "bootstrap: npm ci failed in $dir; the browser test will be skipped" >&2
+  fi
+}
+NODE_PACKAGE_DIRS=(tests/control_e2e/browser)
 
 if [ ${#missing[@]} -eq 0 ]; then
+  for d in "${NODE_PACKAGE_DIRS[@]}"; do install_node_packages "$d"; done
   exit 0
 fi
 
@@ -35,3 +54,4 @@ export DEBIAN_FRONTEND=noninteractive
 echo "wireshark-common wireshark-common/install-setuid boolean false" | $SUDO debconf-set-selections
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+for d in "${NODE_PACKAGE_DIRS[@]}"; do install_node_packages "$d"; done
