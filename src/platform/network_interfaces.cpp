@@ -43,6 +43,9 @@ util::Result<std::vector<InterfaceAddress>> list_interface_addresses() {
             item.address = *ipv4_of(entry->ifa_addr);
             item.netmask = ipv4_of(entry->ifa_netmask);
             if ((entry->ifa_flags & IFF_BROADCAST) != 0) item.broadcast = ipv4_of(entry->ifa_broadaddr);
+            // When the kernel holds no broadcast address for this address,
+            // glibc hands back the address itself: that is no broadcast.
+            if (item.broadcast && *item.broadcast == item.address) item.broadcast.reset();
         }
         out.push_back(std::move(item));
     }

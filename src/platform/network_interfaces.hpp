@@ -22,7 +22,9 @@ struct InterfaceAddress {
     // IPv4 only, in host byte order.
     std::uint32_t address = 0;
     std::optional<std::uint32_t> netmask;
-    std::optional<std::uint32_t> broadcast;  // only for interfaces with the broadcast flag
+    // Only for interfaces with the broadcast flag, and only when the system
+    // holds one for this address.
+    std::optional<std::uint32_t> broadcast;
 
     friend bool operator==(const InterfaceAddress&, const InterfaceAddress&) = default;
 };
