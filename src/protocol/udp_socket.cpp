@@ -47,6 +47,12 @@ void UdpSocket::close() {
     fd_ = -1;
 }
 
+int UdpSocket::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
 util::Status UdpSocket::bind(const sockaddr_in& address) {
     if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return errno_status();
     return util::Ok();
@@ -64,6 +70,12 @@ util::Status UdpSocket::set_reuse_address(bool on) {
     return util::Ok();
 }
 
+util::Status UdpSocket::set_reuse_port(bool on) {
+    const int value = on ? 1 : 0;
+    if (setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &value, sizeof(value)) != 0) return errno_status();
+    return util::Ok();
+}
+
 util::Status UdpSocket::set_non_blocking() {
     const int flags = fcntl(fd_, F_GETFL, 0);
     if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return errno_status();
@@ -78,6 +90,14 @@ util::Status UdpSocket::set_multicast_interface(const in_addr& interface_address
 
 util::Status UdpSocket::set_multicast_ttl(int ttl) {
     if (setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof(ttl)) != 0) return errno_status();
+    return util::Ok();
+}
+
+util::Status UdpSocket::join_multicast_group(const in_addr& group, const in_addr& interface_address) {
+    ip_mreq request{};
+    request.imr_multiaddr = group;
+    request.imr_interface = interface_address;
+    if (setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof(request)) != 0) return errno_status();
     return util::Ok();
 }
 

@@ -33,13 +33,17 @@ public:
     bool valid() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     void close();
+    // Gives up ownership (to hand the socket to the async run time).
+    int release();
 
     util::Status bind(const sockaddr_in& address);
     util::Status set_broadcast(bool on);
     util::Status set_reuse_address(bool on);
+    util::Status set_reuse_port(bool on);
     util::Status set_non_blocking();
     util::Status set_multicast_interface(const in_addr& interface_address);
     util::Status set_multicast_ttl(int ttl);
+    util::Status join_multicast_group(const in_addr& group, const in_addr& interface_address);
     // Retries when interrupted by a signal.
     util::Status connect(const sockaddr_in& address);
     sockaddr_in local_address() const;
