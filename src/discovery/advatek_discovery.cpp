@@ -100,7 +100,7 @@ asio::awaitable<PassOutcome> mk12_pass(const DiscoveryRequest& request, const Ad
             log::info(kTarget, "Advatek Mk1/Mk2 discovery sent via {} to {}", request.bind_ip, destination);
     }
     // Always the limited broadcast too; whether it goes out does not matter.
-    const Udp::endpoint everyone(asio::ip::address_v4::broadcast(), options.mk12_port);
+    const Udp::endpoint everyone(asio::ip::address_v4(options.limited_broadcast), options.mk12_port);
     auto send_everyone = send_datagram(*socket, datagram, everyone);
     co_await std::move(send_everyone);
 

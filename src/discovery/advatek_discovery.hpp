@@ -24,6 +24,8 @@ using AdvatekList = std::vector<protocol::AdvatekController>;
 struct AdvatekDiscoveryOptions {
     std::uint16_t mk12_port = protocol::kAdvatekMk12Port;
     std::uint16_t mk3_port = protocol::kAdvatekMk3Port;
+    // The Mk1/Mk2 pass's second destination; tests keep it on loopback.
+    std::uint32_t limited_broadcast = 0xFFFFFFFF;
 };
 
 struct AdvatekPassOutcomes {

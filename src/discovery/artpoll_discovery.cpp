@@ -68,7 +68,7 @@ asio::awaitable<NodesOutcome> discover(DiscoveryRequest request, ArtPollDiscover
     if (broadcast != kLimitedBroadcast) {
         // Also the limited broadcast, for nodes outside the chosen subnet; its
         // outcome does not matter.
-        const Udp::endpoint everyone(asio::ip::address_v4::broadcast(), options.poll_port);
+        const Udp::endpoint everyone(asio::ip::address_v4(options.limited_broadcast), options.poll_port);
         auto send = send_datagram(*socket, poll, everyone);
         co_await std::move(send);
     }

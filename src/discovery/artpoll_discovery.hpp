@@ -24,6 +24,8 @@ inline constexpr std::string_view kLimitedBroadcast = "255.255.255.255";
 
 struct ArtPollDiscoveryOptions {
     std::uint16_t poll_port = 6454;  // where polls are sent
+    // The second poll's address; tests keep it on loopback (127.255.255.255).
+    std::uint32_t limited_broadcast = 0xFFFFFFFF;
     platform::InterfaceLister interfaces = platform::list_interface_addresses;
     std::shared_ptr<ArtPollReplyChannel> channel;  // none: the process-wide channel
 };

@@ -57,6 +57,8 @@ asio::awaitable<util::Result<Udp::endpoint>> resolve_destination(std::string hos
     in_addr literal{};
     if (::inet_pton(AF_INET, host.c_str(), &literal) == 1)
         co_return Udp::endpoint(asio::ip::address_v4(ntohl(literal.s_addr)), port);
+    // The resolver would take an empty host for the local machine.
+    if (host.empty()) co_return util::Err(std::string("failed to look up '': empty host name"));
     auto executor = co_await asio::this_coro::executor;
     Udp::resolver resolver(executor);
     const std::string service = std::to_string(port);

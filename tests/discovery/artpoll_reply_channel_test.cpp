@@ -80,7 +80,12 @@ TEST(ArtPollReplyChannel, ClosedAfterTheRestIsRead) {
 Received wait(asio::io_context& io, ArtPollReplyReceiver& receiver, Clock::time_point deadline) {
     std::optional<Received> out;
     asio::co_spawn(
-        io, [&]() -> asio::awaitable<void> { out = co_await receiver.receive_until(deadline); }, asio::detached);
+        io,
+        [&]() -> asio::awaitable<void> {
+            auto waiting = receiver.receive_until(deadline);
+            out = co_await std::move(waiting);
+        },
+        asio::detached);
     io.run();
     io.restart();
     return std::move(*out);

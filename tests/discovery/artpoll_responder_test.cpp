@@ -139,7 +139,8 @@ TEST_F(ResponderTest, StopEndsTheTask) {
     start(fixed_interfaces({}));
     std::atomic<bool> ended{false};
     pool_.spawn([](std::shared_ptr<ArtPollResponder> r, std::atomic<bool>& flag) -> boost::asio::awaitable<void> {
-        co_await r->run();
+        auto running = r->run();
+        co_await std::move(running);
         flag = true;
     }(responder_, ended));
     responder_->stop();
