@@ -8,7 +8,7 @@
 
 #include "json/record.hpp"
 #include "protocol/artnet_node.hpp"
-#include "util/utf8_lossy.hpp"
+#include "util/utf8.hpp"
 
 namespace glowmere::protocol {
 namespace {

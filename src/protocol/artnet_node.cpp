@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "util/utf8_lossy.hpp"
+#include "util/utf8.hpp"
 
 namespace glowmere::protocol {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/utf8_lossy.hpp"
+#include "util/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct LossyCase {
 
 // Expected texts follow the "maximal subpart" examples of the Unicode
 // standard (chapter 3, U+FFFD substitution).
-TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
+TEST(Utf8, ReplacesEachMaximalInvalidSubpart) {
     const std::vector<LossyCase> cases = {
         {"ascii", bytes("Node 1"), "Node 1"},
         {"valid multibyte", bytes("B\xC3\xBChne \xE2\x82\xAC \xF0\x9F\x92\xA1"), "B\xC3\xBChne \xE2\x82\xAC \xF0\x9F\x92\xA1"},
@@ -40,10 +40,18 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
         {"table 3-8", {0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64},
          "a" + kFffd + kFffd + kFffd + "b" + kFffd + "c" + kFffd + kFffd + "d"},
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.input), c.expected) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8_lossy(c.input), c.expected) << c.name;
+        // Valid exactly when nothing had to be replaced.
+        const std::string_view text(reinterpret_cast<const char*>(c.input.data()), c.input.size());
+        EXPECT_EQ(is_valid_utf8(text), c.expected == text) << c.name;
+    }
+    EXPECT_TRUE(is_valid_utf8(""));
+    EXPECT_TRUE(is_valid_utf8("\xF4\x8F\xBF\xBF"));  // U+10FFFF
+    EXPECT_FALSE(is_valid_utf8("\xEF\xBF"));          // cut short
 }
 
-TEST(Utf8Lossy, TrimsUnicodeWhiteSpaceOnly) {
+TEST(Utf8, TrimsUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(trim_unicode_whitespace("  \t\nname\r\n "), "name");
     // NO-BREAK SPACE, IDEOGRAPHIC SPACE, NEXT LINE around, inner blanks kept.
     EXPECT_EQ(trim_unicode_whitespace("\xC2\xA0\xE3\x80\x80 a b\xC2\x85"), "a b");
@@ -53,7 +61,7 @@ TEST(Utf8Lossy, TrimsUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(trim_unicode_whitespace(kFffd + " "), kFffd);
 }
 
-TEST(Utf8Lossy, CStringFieldStopsAtFirstZeroOrTakesAll) {
+TEST(Utf8, CStringFieldStopsAtFirstZeroOrTakesAll) {
     const Bytes padded{' ', 'N', 'o', 'd', 'e', ' ', 0, 'x', 'y', 0};
     EXPECT_EQ(cstr_to_string_lossy(padded), "Node");
     const Bytes full = bytes("ABCDEFGHIJKLMNOPQR");  // 18 bytes, no terminator
