@@ -18,14 +18,14 @@
 
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/lin_rgba.hpp"
-#include "engine/render_context.hpp"
+#include "effects/render_context.hpp"
 #include "support/allocation_counter.hpp"
 
 
 namespace {
 
 namespace fx = glowmere::effects;
-namespace engine = glowmere::engine;
+namespace effects = glowmere::effects;
 
 bool is_matrix_effect(std::string_view id) {
     return id == "matrix_test" || id == "plasma2d" || id == "regenbogen2d" || id == "welle2d" ||
@@ -41,12 +41,12 @@ std::pair<std::size_t, std::size_t> grid_shape(std::size_t n) {
     return {n / h, h};
 }
 
-engine::RenderContext make_context(std::size_t n, bool matrix) {
-    engine::RenderContext ctx;
+effects::RenderContext make_context(std::size_t n, bool matrix) {
+    effects::RenderContext ctx;
     auto line = std::make_shared<std::vector<float>>(n);
     for (std::size_t i = 0; i < n; ++i) (*line)[i] = n == 1 ? 0.0f : float(i) / float(n - 1);
     ctx.positions_1d = line;
-    auto grid = std::make_shared<std::vector<engine::Position2D>>();
+    auto grid = std::make_shared<std::vector<effects::Position2D>>();
     if (matrix) {
         const auto [w, h] = grid_shape(n);
         grid->reserve(n);

@@ -14,7 +14,7 @@
 
 namespace fx = glowmere::effects;
 namespace fl = glowmere::effects::lua;
-namespace engine = glowmere::engine;
+namespace effects = glowmere::effects;
 
 namespace {
 
@@ -39,7 +39,7 @@ std::unique_ptr<fl::LuaEffect> rainbow(bool parallel) {
 
 void render_frames(benchmark::State& bm, fl::LuaEffect& effect) {
     const auto n = static_cast<std::size_t>(bm.range(0));
-    engine::RenderContext ctx;
+    effects::RenderContext ctx;
     ctx.led_count = n;
     std::vector<fx::LinRgba> out(n, fx::kBlankPixel);
     for (auto _ : bm) {
@@ -67,7 +67,7 @@ void BM_LuaParallelSpeedup(benchmark::State& bm) {
     const auto n = static_cast<std::size_t>(bm.range(0));
     auto serial = rainbow(false);
     auto parallel = rainbow(true);
-    engine::RenderContext ctx;
+    effects::RenderContext ctx;
     ctx.led_count = n;
     std::vector<fx::LinRgba> out(n, fx::kBlankPixel);
     std::chrono::nanoseconds serial_time{0}, parallel_time{0};

@@ -70,7 +70,7 @@ std::vector<engine::OutputUniverse> make_routes(std::size_t leds, const std::str
         route.universe = static_cast<std::uint16_t>(u);
         route.protocol = protocol;
         engine::FixtureSlice slice;
-        slice.mapper = engine::create_fixture_mapper(project::LedType::RGB, 0);
+        slice.mapper = engine::create_fixture_mapper(protocol::LedType::RGB, 0);
         slice.pixel_start = start;
         slice.pixel_count = std::min(kLedsPerUniverse, leds - start);
         slice.color_order = {1, 0, 2};  // GRB strips are common

@@ -81,7 +81,7 @@ OutputConfig artnet_config(std::size_t leds, const std::string& target) {
         route.universe = static_cast<std::uint16_t>(u);
         FixtureSlice slice;
         slice.fixture_id = "F" + std::to_string(u);
-        slice.mapper = create_fixture_mapper(project::LedType::RGB, 0);
+        slice.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
         slice.pixel_start = start;
         slice.pixel_count = std::min(kPerUniverse, leds - start);
         route.slices.push_back(std::move(slice));

@@ -11,7 +11,7 @@ BuiltinEffectInstance::BuiltinEffectInstance(EffectDefinition definition, Effect
     definition_.parameter = effect_->parameters();
 }
 
-void BuiltinEffectInstance::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void BuiltinEffectInstance::render(const effects::RenderContext& ctx, const ParameterMap& params,
                                    std::span<LinRgba> out) {
     effect_->render(ctx, params, out);
 }

@@ -8,7 +8,7 @@
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_definition.hpp"
 #include "effects/parameter_value.hpp"
-#include "engine/render_context.hpp"
+#include "effects/render_context.hpp"
 
 namespace glowmere::effects {
 
@@ -27,7 +27,7 @@ public:
 
     // Writes out[i] for every i below both ctx.led_count and out.size(), and
     // nothing else. Missing or mistyped parameters take the definition's default.
-    virtual void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    virtual void render(const effects::RenderContext& ctx, const ParameterMap& params,
                         std::span<LinRgba> out) const = 0;
 };
 

@@ -8,7 +8,7 @@
 #include "effects/effect_definition.hpp"
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_value.hpp"
-#include "engine/render_context.hpp"
+#include "effects/render_context.hpp"
 
 namespace glowmere::effects {
 
@@ -24,7 +24,7 @@ public:
     // Writes one pixel per LED for indices below both ctx.led_count and
     // out.size(). Parameters missing from `params` take the effect's defaults.
     // Never throws towards the caller.
-    virtual void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    virtual void render(const effects::RenderContext& ctx, const ParameterMap& params,
                         std::span<LinRgba> out) = 0;
 
     // The last script error since the previous take, if any (always none for

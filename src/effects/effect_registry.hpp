@@ -24,4 +24,8 @@ std::optional<EffectFactory> effect_registry_insert(EffectRegistry& registry, st
 // The factory registered under exactly `id`, or nullptr.
 const EffectFactory* effect_registry_find(const EffectRegistry& registry, std::string_view id);
 
+// A new registry holding the 22 built-in effects. Script effects need no
+// entry: instantiate_effect makes them from their definition.
+EffectRegistry new_builtin_effect_registry();
+
 }  // namespace glowmere::effects

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "util/unit_interval.hpp"
+
 namespace glowmere::engine {
 
 namespace {
@@ -30,11 +32,6 @@ std::uint8_t to_linear_byte(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 1.0f) return 255;
     return static_cast<std::uint8_t>(round_byte_range(v * 255.0f));
-}
-
-float clamp01(float v) {
-    if (!(v > 0.0f)) return 0.0f;  // also NaN
-    return v < 1.0f ? v : 1.0f;
 }
 
 // A colour temperature within 0.01 of 0.5 means "none of its own"; NaN too.
@@ -94,7 +91,7 @@ std::size_t RgbWarmColdMapper::map(const LinRgba& c, std::span<std::uint8_t> out
     float cold = has_own_temperature(c.ct)
                      ? c.ct
                      : (static_cast<float>(kelvin_) - 2700.0f) / 3800.0f;  // 2700 K → 0, 6500 K → 1
-    cold = clamp01(cold);
+    cold = util::unit_level(cold);
     const float white = c.w * c.a;
     return write_bytes(out, {quantize(t, c.r * c.a), quantize(t, c.g * c.a),
                              quantize(t, c.b * c.a), quantize(t, (1.0f - cold) * white),
@@ -112,9 +109,9 @@ std::size_t BrightnessCctMapper::map(const LinRgba& c, std::span<std::uint8_t> o
         c.w > 0.0f ? c.a * c.w : 0.2126f * red + 0.7152f * (c.a * c.g) + 0.0722f * blue;
     float temperature = 0.5f;
     if (has_own_temperature(c.ct)) {
-        temperature = clamp01(c.ct);
+        temperature = util::unit_level(c.ct);
     } else if (red + blue > 0.0f) {
-        temperature = clamp01(blue / (red + blue));  // reddish is warm, bluish cold
+        temperature = util::unit_level(blue / (red + blue));  // reddish is warm, bluish cold
     }
     // The temperature channel is linear: no gamma.
     return write_bytes(out, {quantize(t, brightness), to_linear_byte(temperature)});
@@ -123,12 +120,12 @@ std::vector<std::string> BrightnessCctMapper::channel_names() const {
     return {"Brightness", "Color Temperature"};
 }
 
-std::unique_ptr<FixtureMapper> create_fixture_mapper(project::LedType led_type, std::uint16_t kelvin) {
+std::unique_ptr<FixtureMapper> create_fixture_mapper(protocol::LedType led_type, std::uint16_t kelvin) {
     switch (led_type) {
-        case project::LedType::RGB: return std::make_unique<RgbMapper>();
-        case project::LedType::RGBW: return std::make_unique<RgbwMapper>();
-        case project::LedType::RGBCCT: return std::make_unique<RgbWarmColdMapper>(kelvin);
-        case project::LedType::CCT: return std::make_unique<BrightnessCctMapper>();
+        case protocol::LedType::RGB: return std::make_unique<RgbMapper>();
+        case protocol::LedType::RGBW: return std::make_unique<RgbwMapper>();
+        case protocol::LedType::RGBCCT: return std::make_unique<RgbWarmColdMapper>(kelvin);
+        case protocol::LedType::CCT: return std::make_unique<BrightnessCctMapper>();
     }
     return std::make_unique<RgbMapper>();
 }

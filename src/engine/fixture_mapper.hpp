@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "effects/lin_rgba.hpp"
-#include "project/led_type.hpp"
+#include "protocol/output_kinds.hpp"
 
 namespace glowmere::engine {
 
@@ -83,7 +83,7 @@ public:
 };
 
 // The kelvin value only matters for RGBCCT. Never fails.
-std::unique_ptr<FixtureMapper> create_fixture_mapper(project::LedType led_type, std::uint16_t kelvin);
+std::unique_ptr<FixtureMapper> create_fixture_mapper(protocol::LedType led_type, std::uint16_t kelvin);
 
 // The part of one fixture routed to one universe (Art-Net, sACN) or one
 // output (TPM2.net).
@@ -99,7 +99,7 @@ struct FixtureSlice {
     bool matrix_serpentin = false;
     bool matrix_vertikal = false;
     bool reverse = false;
-    project::MatrixStart matrix_start = project::MatrixStart::ObenLinks;
+    protocol::MatrixStart matrix_start = protocol::MatrixStart::ObenLinks;
 };
 
 // Maps one LED through the slice's mapper and colour order into `out` and

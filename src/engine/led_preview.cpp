@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "util/log.hpp"
+#include "util/unit_interval.hpp"
 
 namespace glowmere::engine {
 namespace {
 
-inline float clamp01(float v) {
-    if (!(v > 0.0f)) return 0.0f;  // also NaN
-    return v > 1.0f ? 1.0f : v;
-}
-
-inline std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(clamp01(v) * 255.0f); }
+inline std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(util::unit_level(v) * 255.0f); }
 
 }  // namespace
 
@@ -35,7 +31,7 @@ void encode_preview_frame_into(std::span<const effects::LinRgba> pixels, std::ui
         float b = px.b * px.a;
         if (px.w > 0.0f) {
             // Simulate the white channel: warm white adds (1.0, 0.6, 0.2), cold (0.9, 0.95, 1.0).
-            const float f = clamp01(px.ct);
+            const float f = util::unit_level(px.ct);
             const float aw = px.a * px.w;
             r = std::min(1.0f, r + aw * (0.9f * f + (1.0f - f)));
             g = std::min(1.0f, g + aw * (0.95f * f + 0.6f * (1.0f - f)));

@@ -125,12 +125,12 @@ void LiveSlots::render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::s
         return;
     }
 
-    const std::size_t count =
-        resolve_slot_targets_into(*slot.target_fixture_ids, frame.artnet, frame.tpm2, frame.sacn, ranges_);
-    if (count == 0) return;
-    const std::span<const TargetRange> ranges(ranges_.data(), count);
-    RenderContext ctx = build_target_render_context(ranges, slot.frame, frame.layout, time, frame.delta,
-                                                    slot.context_scratch);
+    static const FixtureIndex kNoFixtures;
+    slot.targets.refresh(*slot.target_fixture_ids, frame.fixtures ? *frame.fixtures : kNoFixtures);
+    const auto ranges = slot.targets.ranges();
+    if (ranges.empty()) return;
+    RenderContext ctx =
+        build_target_render_context(slot.targets, slot.frame, frame.layout, time, frame.delta, slot.context_scratch);
     if (frame.audio) ctx.audio = *frame.audio;
     scratch_.assign(ctx.led_count, effects::kBlankPixel);
     run_effect(slot, ctx, scratch_);

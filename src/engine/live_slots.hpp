@@ -13,6 +13,7 @@
 #include "audio/audio_levels.hpp"
 #include "effects/effect_instance.hpp"
 #include "effects/lin_rgba.hpp"
+#include "engine/fixture_index.hpp"
 #include "engine/output_config.hpp"
 #include "engine/render_command.hpp"
 #include "engine/render_context_builders.hpp"
@@ -31,6 +32,7 @@ struct EffectSlot {
     std::uint64_t frame = 0;  // live-slot frames since the start; 0 at the first render
 
     // Render-thread scratch, kept so a steady frame allocates nothing.
+    ResolvedTargets targets;
     ContextScratch context_scratch;
     bool render_failure_logged = false;
 };
@@ -40,9 +42,7 @@ struct LiveSlotFrame {
     platform::TimePoint now{};
     double delta = 0.0;  // seconds since the last render
     const std::optional<audio::AudioLevels>* audio = nullptr;
-    std::span<const OutputUniverse> artnet;
-    std::span<const OutputUniverse> tpm2;
-    std::span<const OutputUniverse> sacn;
+    const FixtureIndex* fixtures = nullptr;  // none: targets resolve to nothing
     const CanvasLayout* layout = nullptr;
     std::size_t led_count = 0;
 };
@@ -76,7 +76,6 @@ private:
     void run_effect(EffectSlot& slot, const RenderContext& ctx, std::span<effects::LinRgba> out);
 
     std::unordered_map<std::string, EffectSlot> slots_;
-    std::vector<TargetRange> ranges_;      // reused per targeted slot
     std::vector<effects::LinRgba> scratch_;  // reused per targeted slot
 };
 

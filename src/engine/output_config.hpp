@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "engine/fixture_mapper.hpp"
-#include "project/led_type.hpp"
-#include "protocol/output_protocol.hpp"
+#include "protocol/output_kinds.hpp"
 
 namespace glowmere::engine {
 
@@ -41,7 +40,7 @@ struct CanvasFixture {
     std::uint16_t rotation = 0;  // 90, 180, 270 rotate; anything else is 0
     bool matrix_serpentin = false;
     bool matrix_vertikal = false;
-    project::MatrixStart matrix_start = project::MatrixStart::ObenLinks;
+    protocol::MatrixStart matrix_start = protocol::MatrixStart::ObenLinks;
 };
 
 struct CanvasLayout {

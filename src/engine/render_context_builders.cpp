@@ -6,10 +6,12 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "util/unit_interval.hpp"
+
 namespace glowmere::engine {
 namespace {
 
-using project::MatrixStart;
+using protocol::MatrixStart;
 
 // Shapes are cached per process and never dropped: a frame then costs one
 // lookup under a short lock instead of rebuilding thousands of pairs.
@@ -37,11 +39,6 @@ std::size_t grid_cells(std::size_t w, std::size_t h) {
 float ratio(std::size_t i, std::size_t n) {
     // i / (n - 1); a single LED (or none) sits at 0.
     return n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
-}
-
-float clamp01(float v) {
-    if (!(v > 0.0f)) return 0.0f;
-    return v > 1.0f ? 1.0f : v;
 }
 
 RenderContext make_context(std::uint64_t frame, std::size_t n, Positions1D p1, Positions2D p2, std::size_t w,
@@ -162,7 +159,7 @@ RenderContext build_render_context(std::uint64_t frame, std::int32_t canvas_w, s
             }
             const float x = (static_cast<float>(X) + static_cast<float>(f.x)) / div_x;
             const float y = (static_cast<float>(Y) + static_cast<float>(f.y)) / div_y;
-            list->push_back({clamp01(x), clamp01(y)});
+            list->push_back({util::unit_level(x), util::unit_level(y)});
         }
     }
     const auto W = static_cast<std::size_t>(std::max<std::int32_t>(canvas_w, 0));
@@ -198,51 +195,14 @@ std::optional<PlacedFixture> lookup_canvas_fixture(const CanvasLayout& layout, c
     return std::nullopt;
 }
 
-std::size_t resolve_slot_targets_into(std::span<const std::string> ids, std::span<const OutputUniverse> artnet,
-                                      std::span<const OutputUniverse> tpm2, std::span<const OutputUniverse> sacn,
-                                      std::vector<TargetRange>& ranges) {
-    std::size_t used = 0;
-    auto take = [&](const FixtureSlice& slice) {
-        if (!slice.fixture_id) return;
-        const std::string& id = *slice.fixture_id;
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) return;
-        const std::size_t slice_end = slice.pixel_start + slice.pixel_count;
-        for (std::size_t k = 0; k < used; ++k) {
-            auto& r = ranges[k];
-            if (r.fixture_id != id) continue;
-            const std::size_t end = std::max(r.pixel_start + r.pixel_count, slice_end);
-            r.pixel_start = std::min(r.pixel_start, slice.pixel_start);
-            r.pixel_count = end > r.pixel_start ? end - r.pixel_start : 0;
-            return;
-        }
-        if (used == ranges.size()) ranges.emplace_back();
-        auto& r = ranges[used++];
-        r.fixture_id.assign(id);
-        r.pixel_start = slice.pixel_start;
-        r.pixel_count = slice.pixel_count;
-        r.matrix_breite = slice.matrix_breite;
-        r.matrix_serpentin = slice.matrix_serpentin;
-        r.matrix_vertikal = slice.matrix_vertikal;
-        r.matrix_start = slice.matrix_start;
-    };
-    for (auto list : {artnet, tpm2, sacn})
-        for (const auto& route : list)
-            for (const auto& slice : route.slices) take(slice);
-
-    // Stable insertion sort by pixel start: few ranges, and no scratch allocation.
-    for (std::size_t i = 1; i < used; ++i)
-        for (std::size_t j = i; j > 0 && ranges[j].pixel_start < ranges[j - 1].pixel_start; --j)
-            std::swap(ranges[j], ranges[j - 1]);
-    return used;
-}
-
 std::vector<TargetRange> resolve_slot_targets(std::span<const std::string> ids,
                                               std::span<const OutputUniverse> artnet,
                                               std::span<const OutputUniverse> tpm2,
                                               std::span<const OutputUniverse> sacn) {
-    std::vector<TargetRange> ranges;
-    ranges.resize(resolve_slot_targets_into(ids, artnet, tpm2, sacn, ranges));
-    return ranges;
+    const FixtureIndex index(artnet, tpm2, sacn, nullptr);
+    ResolvedTargets targets;
+    targets.refresh(ids, index);
+    return {targets.ranges().begin(), targets.ranges().end()};
 }
 
 RenderContext build_target_render_context(std::span<const TargetRange> ranges, std::uint64_t frame,
@@ -298,6 +258,16 @@ RenderContext build_target_render_context(std::span<const TargetRange> ranges, s
     }
     // The remaining shapes come from the process-wide caches.
     return build_target_render_context(ranges, frame, nullptr, time, delta);
+}
+
+RenderContext build_target_render_context(const ResolvedTargets& targets, std::uint64_t frame,
+                                          const CanvasLayout* layout, double time, double delta,
+                                          ContextScratch& scratch) {
+    if (layout && !targets.placed().empty()) {
+        scratch.placed.assign(targets.placed().begin(), targets.placed().end());
+        return scratch.canvas_context(frame, layout->breite, layout->hoehe, time, delta);
+    }
+    return build_target_render_context(targets.ranges(), frame, nullptr, time, delta);
 }
 
 RenderContext build_all_leds_render_context(std::uint64_t frame, std::size_t led_count, const CanvasLayout* layout,

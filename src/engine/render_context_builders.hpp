@@ -14,37 +14,19 @@
 #include <vector>
 
 #include "effects/lin_rgba.hpp"
+#include "effects/render_context.hpp"
+#include "engine/fixture_index.hpp"
 #include "engine/output_config.hpp"
-#include "engine/render_context.hpp"
-#include "project/led_type.hpp"
+#include "engine/target_range.hpp"
+#include "effects/render_context.hpp"
+#include "protocol/output_kinds.hpp"
 
 namespace glowmere::engine {
 
-// The canvas builder's input: a CanvasFixture without id and pixel start.
-struct PlacedFixture {
-    std::size_t breite = 0;
-    std::size_t hoehe = 0;
-    std::size_t led_count = 0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::uint16_t rotation = 0;
-    project::MatrixStart matrix_start = project::MatrixStart::ObenLinks;
-    bool matrix_serpentin = false;
-    bool matrix_vertikal = false;
-
-    friend bool operator==(const PlacedFixture&, const PlacedFixture&) = default;
-};
-
-// One target fixture resolved to a contiguous range of the pixel buffer.
-struct TargetRange {
-    std::string fixture_id;
-    std::size_t pixel_start = 0;
-    std::size_t pixel_count = 0;
-    std::size_t matrix_breite = 0;
-    bool matrix_serpentin = false;
-    bool matrix_vertikal = false;
-    project::MatrixStart matrix_start = project::MatrixStart::ObenLinks;
-};
+using effects::Position2D;
+using effects::Positions1D;
+using effects::Positions2D;
+using effects::RenderContext;
 
 struct GridCell {
     std::size_t column = 0;
@@ -54,7 +36,7 @@ struct GridCell {
 
 // Index along the wiring chain -> cell of a w x h grid.
 GridCell matrix_index_to_xy(std::size_t index, std::size_t width, std::size_t height, bool serpentine,
-                            bool vertical, project::MatrixStart corner);
+                            bool vertical, protocol::MatrixStart corner);
 
 // i / (n - 1) per LED, shared from the cache.
 Positions1D strip_positions_1d(std::size_t led_count);
@@ -63,7 +45,7 @@ RenderContext build_strip_render_context(std::uint64_t frame, std::size_t led_co
 
 RenderContext build_matrix_render_context(std::uint64_t frame, std::size_t led_count, std::size_t width,
                                           std::size_t height, bool serpentine, bool vertical,
-                                          project::MatrixStart corner, double time, double delta);
+                                          protocol::MatrixStart corner, double time, double delta);
 
 // Positions on a canvas of W x H cells, fixture by fixture (not cached).
 RenderContext build_render_context(std::uint64_t frame, std::int32_t canvas_breite, std::int32_t canvas_hoehe,
@@ -78,18 +60,12 @@ std::vector<PlacedFixture> placed_fixtures_by_pixel_start(std::span<const Canvas
 std::optional<PlacedFixture> lookup_canvas_fixture(const CanvasLayout& layout, const TargetRange& range);
 
 // Art-Net, then TPM2.net, then sACN slices; one merged range per matched
-// fixture, sorted by pixel start.
+// fixture, sorted by pixel start. Builds an index: rendering keeps one per
+// configuration and resolves through it instead.
 std::vector<TargetRange> resolve_slot_targets(std::span<const std::string> ids,
                                               std::span<const OutputUniverse> artnet,
                                               std::span<const OutputUniverse> tpm2,
                                               std::span<const OutputUniverse> sacn);
-
-// The same into a reused buffer: fills the first N elements of `ranges`
-// (growing it when needed, never shrinking it) and returns N. Allocation-free
-// once the buffer and its id texts have their capacity.
-std::size_t resolve_slot_targets_into(std::span<const std::string> ids, std::span<const OutputUniverse> artnet,
-                                      std::span<const OutputUniverse> tpm2, std::span<const OutputUniverse> sacn,
-                                      std::vector<TargetRange>& ranges);
 
 RenderContext build_target_render_context(std::span<const TargetRange> ranges, std::uint64_t frame,
                                           const CanvasLayout* layout, double time, double delta);
@@ -115,6 +91,12 @@ private:
 
 // build_target_render_context with reused scratch (same result).
 RenderContext build_target_render_context(std::span<const TargetRange> ranges, std::uint64_t frame,
+                                          const CanvasLayout* layout, double time, double delta,
+                                          ContextScratch& scratch);
+
+// The same for targets resolved through the fixture index: their canvas
+// cells are known already, so nothing is looked up per frame.
+RenderContext build_target_render_context(const ResolvedTargets& targets, std::uint64_t frame,
                                           const CanvasLayout* layout, double time, double delta,
                                           ContextScratch& scratch);
 

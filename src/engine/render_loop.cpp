@@ -12,6 +12,7 @@
 #include "engine/event_payloads.hpp"
 #include "engine/timeline_playback.hpp"
 #include "util/log.hpp"
+#include "util/unit_interval.hpp"
 
 namespace glowmere::engine {
 namespace {
@@ -25,26 +26,21 @@ struct Overloaded : Fs... {
 template <class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
-float clamp01(float v) {
-    if (!(v > 0.0f)) return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
-
 std::uint64_t whole_ms(platform::Duration d) {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
 }  // namespace
 
-float clamp_master_brightness(float value) { return clamp01(value); }
+float clamp_master_brightness(float value) { return util::unit_level(value); }
 
 void apply_master_brightness(std::span<effects::LinRgba> pixels, float brightness) {
     if (!(brightness < 1.0f)) return;  // at 1.0 the frame stays exactly as rendered
     for (auto& p : pixels) {
-        p.r = clamp01(p.r * brightness);
-        p.g = clamp01(p.g * brightness);
-        p.b = clamp01(p.b * brightness);
-        p.w = clamp01(p.w * brightness);
+        p.r = util::unit_level(p.r * brightness);
+        p.g = util::unit_level(p.g * brightness);
+        p.b = util::unit_level(p.b * brightness);
+        p.w = util::unit_level(p.w * brightness);
     }
 }
 
@@ -179,6 +175,7 @@ bool RenderLoop::handle(RenderCommand& command) {
             },
             [&](ApplyDeviceConfig& m) {
                 auto& config = m.config;
+                s.fixtures = FixtureIndex(config);
                 s.canvas_layout = std::move(config.canvas_layout);
                 s.pixels.resize(config.led_count, effects::kBlankPixel);
                 s.canvas_scratch.resize(config.led_count, effects::kBlankPixel);
@@ -246,9 +243,7 @@ void RenderLoop::render_live() {
     frame.now = now;
     frame.delta = std::chrono::duration<double>(elapsed_between(s.last_render, now)).count();
     frame.audio = &s.audio_snapshot;
-    frame.artnet = s.outputs->artnet_universes();
-    frame.tpm2 = s.outputs->udp_outputs();
-    frame.sacn = s.outputs->sacn_universes();
+    frame.fixtures = &s.fixtures;
     frame.layout = s.canvas_layout ? &*s.canvas_layout : nullptr;
     frame.led_count = s.led_count;
     s.slots.render(frame, s.pixels, *s.shell);

@@ -12,6 +12,7 @@
 #include "audio/audio_levels.hpp"
 #include "effects/lin_rgba.hpp"
 #include "engine/dmx_monitor.hpp"
+#include "engine/fixture_index.hpp"
 #include "engine/led_preview.hpp"
 #include "engine/live_slots.hpp"
 #include "engine/output_config.hpp"
@@ -37,6 +38,7 @@ struct RenderLoopState {
     std::vector<effects::LinRgba> canvas_scratch =
         std::vector<effects::LinRgba>(kInitialLedCount, effects::kBlankPixel);
     std::optional<CanvasLayout> canvas_layout;
+    FixtureIndex fixtures;  // of the applied output configuration
 
     LiveSlots slots;
     audio::SharedAudioLevels audio_source;

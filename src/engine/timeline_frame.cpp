@@ -92,12 +92,10 @@ void render_timeline_frame(RenderLoopState& state, std::uint64_t t, const std::o
                                          runtime->parameters);
 
         if (const FixtureIdList* targets = segment_targets(sequence, segment)) {
-            const std::size_t count =
-                resolve_slot_targets_into(*targets, state.outputs->artnet_universes(), state.outputs->udp_outputs(),
-                                          state.outputs->sacn_universes(), scratch.ranges);
-            if (count == 0) continue;
-            const std::span<const TargetRange> ranges(scratch.ranges.data(), count);
-            RenderContext ctx = build_target_render_context(ranges, state.frame_counter, layout, time,
+            runtime->targets.refresh(*targets, state.fixtures);
+            const auto ranges = runtime->targets.ranges();
+            if (ranges.empty()) continue;
+            RenderContext ctx = build_target_render_context(runtime->targets, state.frame_counter, layout, time,
                                                             kSegmentTimeStep, runtime->context);
             ctx.audio = audio;
             auto& pixels = scratch.target_pixels;

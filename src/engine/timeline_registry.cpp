@@ -1,12 +1,12 @@
 #include "engine/timeline_registry.hpp"
 
-#include "effects/builtin/register_builtin_effects.hpp"
+#include "effects/effect_registry.hpp"
 
 namespace glowmere::engine {
 
 OpaqueBox<TimelineEffectRegistry> new_timeline_registry() {
     auto registry = make_opaque_box<TimelineEffectRegistry>();
-    effects::register_builtin_effects(registry->effects);
+    registry->effects = effects::new_builtin_effect_registry();
     return registry;
 }
 

@@ -12,6 +12,7 @@
 #include "effects/effect_instance.hpp"
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_value.hpp"
+#include "engine/fixture_index.hpp"
 #include "engine/keyframe_interpolation.hpp"
 #include "engine/opaque_box.hpp"
 #include "engine/playback_state.hpp"
@@ -26,6 +27,7 @@ namespace glowmere::engine {
 // its frames reuse.
 struct SegmentRuntime {
     effects::EffectInstancePtr instance;
+    ResolvedTargets targets;
     ContextScratch context;
     ParameterMapScratch parameters;
     bool render_failure_logged = false;
@@ -34,7 +36,6 @@ struct SegmentRuntime {
 // Buffers a timeline frame reuses, so that a steady frame allocates nothing.
 struct TimelineScratch {
     std::vector<const SequenceSegment*> active;
-    std::vector<TargetRange> ranges;
     std::vector<effects::LinRgba> target_pixels;
 };
 

@@ -9,13 +9,13 @@
 #include <variant>
 #include <vector>
 
-#include "engine/output_config.hpp"
+#include "protocol/output_kinds.hpp"
 #include "project/led_fixture.hpp"
 
 namespace glowmere::project {
 
-using engine::OutputProtocol;
-using engine::output_protocol_name;
+using protocol::OutputProtocol;
+using protocol::output_protocol_name;
 
 struct ConnectionInfo {
     std::string ip;

@@ -13,11 +13,21 @@
 #include "json/writer.hpp"
 #include "project/device.hpp"
 
-namespace glowmere::project {
-
-// --- reading (found by argument-dependent lookup from the json containers) ---
+// The shared kinds' forms sit in their own namespace, where argument-dependent
+// lookup from the json containers finds them.
+namespace glowmere::protocol {
 json::Status read_value(const json::Value& v, LedType& out);
 json::Status read_value(const json::Value& v, MatrixStart& out);
+void write_value(json::Writer& w, LedType type);
+void write_value(json::Writer& w, MatrixStart start);
+}  // namespace glowmere::protocol
+
+namespace glowmere::project {
+
+using protocol::read_value;
+using protocol::write_value;
+
+// --- reading (found by argument-dependent lookup from the json containers) ---
 json::Status read_value(const json::Value& v, DeviceStatus& out);
 json::Status read_value(const json::Value& v, ConnectionInfo& out);
 json::Status read_value(const json::Value& v, ControllerPort& out);
@@ -37,8 +47,6 @@ util::Result<ExportKonfiguration> deserialize_export_konfiguration(std::string_v
 util::Result<std::vector<LedFixture>> deserialize_led_fixture_list(std::string_view text);
 
 // --- writing (found by argument-dependent lookup from json::Writer::member) ---
-void write_value(json::Writer& w, LedType type);
-void write_value(json::Writer& w, MatrixStart start);
 void write_value(json::Writer& w, OutputProtocol protocol);
 void write_value(json::Writer& w, const DeviceStatus& status);
 void write_value(json::Writer& w, const ConnectionInfo& connection);

@@ -28,8 +28,6 @@ util::Result<T> text_result(json::Result<T> r) {
 
 }  // namespace
 
-json::Status read_value(const json::Value& v, LedType& out) { return json::read_enum(v, out, kLedTypeNames); }
-json::Status read_value(const json::Value& v, MatrixStart& out) { return json::read_enum(v, out, kMatrixStartNames); }
 
 json::Status read_value(const json::Value& v, DeviceStatus& out) {
     auto var = json::read_variant(v, kStatusNames);
@@ -153,3 +151,12 @@ util::Result<std::vector<LedFixture>> deserialize_led_fixture_list(std::string_v
 }
 
 }  // namespace glowmere::project
+
+namespace glowmere::protocol {
+
+json::Status read_value(const json::Value& v, LedType& out) { return json::read_enum(v, out, project::kLedTypeNames); }
+json::Status read_value(const json::Value& v, MatrixStart& out) {
+    return json::read_enum(v, out, project::kMatrixStartNames);
+}
+
+}  // namespace glowmere::protocol

@@ -4,8 +4,6 @@
 
 namespace glowmere::project {
 
-void write_value(json::Writer& w, LedType type) { w.string(led_type_name(type)); }
-void write_value(json::Writer& w, MatrixStart start) { w.string(matrix_start_name(start)); }
 void write_value(json::Writer& w, OutputProtocol protocol) { w.string(output_protocol_name(protocol)); }
 
 void write_value(json::Writer& w, const DeviceStatus& status) {
@@ -107,3 +105,10 @@ std::string serialize_fixture_gruppe_compact(const FixtureGruppe& group) {
 }
 
 }  // namespace glowmere::project
+
+namespace glowmere::protocol {
+
+void write_value(json::Writer& w, LedType type) { w.string(led_type_name(type)); }
+void write_value(json::Writer& w, MatrixStart start) { w.string(matrix_start_name(start)); }
+
+}  // namespace glowmere::protocol

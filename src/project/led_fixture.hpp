@@ -8,9 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "project/led_type.hpp"
+#include "protocol/output_kinds.hpp"
 
 namespace glowmere::project {
+
+using protocol::led_type_channel_count;
+using protocol::led_type_name;
+using protocol::LedType;
+using protocol::matrix_start_name;
+using protocol::MatrixStart;
 
 struct LedFixture {
     std::string id;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/output_protocol.hpp"
+#include "protocol/output_kinds.hpp"
 #include "protocol/send_status.hpp"
 #include "protocol/target_address.hpp"
 #include "protocol/udp_socket.hpp"

@@ -11,7 +11,7 @@ using glowmere::testing::StateView;
 using nlohmann::json;
 namespace commands = glowmere::commands;
 namespace effects = glowmere::effects;
-namespace engine = glowmere::engine;
+
 namespace project = glowmere::project;
 
 namespace {

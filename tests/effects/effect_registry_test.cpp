@@ -3,7 +3,7 @@
 #include "effects/effect_registry.hpp"
 
 namespace fx = glowmere::effects;
-namespace engine = glowmere::engine;
+namespace effects = glowmere::effects;
 
 namespace {
 
@@ -15,7 +15,7 @@ public:
     std::string_view name() const override { return "Rainbow"; }
     std::string_view description() const override { return tag_; }
     std::vector<fx::ParameterDefinition> parameters() const override { return {}; }
-    void render(const engine::RenderContext&, const fx::ParameterMap&,
+    void render(const effects::RenderContext&, const fx::ParameterMap&,
                 std::span<fx::LinRgba>) const override {}
 
 private:

@@ -15,53 +15,53 @@
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_value.hpp"
-#include "engine/render_context.hpp"
+#include "effects/render_context.hpp"
 
 namespace glowmere::effects::testing {
 
 inline constexpr double kPixelTolerance = 1e-6;
 
 // A strip of n LEDs at i / (n - 1) (one LED at 0), as the engine lays it out.
-inline engine::RenderContext strip_context(std::size_t n, double time = 0.0) {
+inline effects::RenderContext strip_context(std::size_t n, double time = 0.0) {
     auto positions = std::make_shared<std::vector<float>>();
     for (std::size_t i = 0; i < n; ++i) {
         positions->push_back(n == 1 ? 0.0f : static_cast<float>(i) / static_cast<float>(n - 1));
     }
-    engine::RenderContext ctx;
+    effects::RenderContext ctx;
     ctx.positions_1d = std::move(positions);
-    ctx.positions = std::make_shared<std::vector<engine::Position2D>>();
+    ctx.positions = std::make_shared<std::vector<effects::Position2D>>();
     ctx.led_count = n;
     ctx.time = time;
     return ctx;
 }
 
 // A strip whose LEDs sit at the given 1-D positions.
-inline engine::RenderContext strip_at(std::vector<float> positions, double time = 0.0) {
-    engine::RenderContext ctx;
+inline effects::RenderContext strip_at(std::vector<float> positions, double time = 0.0) {
+    effects::RenderContext ctx;
     ctx.led_count = positions.size();
     ctx.positions_1d = std::make_shared<std::vector<float>>(std::move(positions));
-    ctx.positions = std::make_shared<std::vector<engine::Position2D>>();
+    ctx.positions = std::make_shared<std::vector<effects::Position2D>>();
     ctx.time = time;
     return ctx;
 }
 
 // LEDs at the given 2-D positions (1-D positions i / (n - 1) as a strip would have).
-inline engine::RenderContext matrix_at(std::vector<engine::Position2D> points, double time = 0.0) {
-    engine::RenderContext ctx = strip_context(points.size(), time);
-    ctx.positions = std::make_shared<std::vector<engine::Position2D>>(std::move(points));
+inline effects::RenderContext matrix_at(std::vector<effects::Position2D> points, double time = 0.0) {
+    effects::RenderContext ctx = strip_context(points.size(), time);
+    ctx.positions = std::make_shared<std::vector<effects::Position2D>>(std::move(points));
     return ctx;
 }
 
 // A w x h grid, row by row, with x = col / (w - 1) and y = row / (h - 1).
-inline engine::RenderContext grid_context(std::size_t w, std::size_t h, double time = 0.0) {
-    std::vector<engine::Position2D> points;
+inline effects::RenderContext grid_context(std::size_t w, std::size_t h, double time = 0.0) {
+    std::vector<effects::Position2D> points;
     for (std::size_t row = 0; row < h; ++row) {
         for (std::size_t col = 0; col < w; ++col) {
             points.push_back({w == 1 ? 0.0f : float(col) / float(w - 1),
                               h == 1 ? 0.0f : float(row) / float(h - 1)});
         }
     }
-    engine::RenderContext ctx = matrix_at(std::move(points), time);
+    effects::RenderContext ctx = matrix_at(std::move(points), time);
     ctx.matrix_breite = w;
     ctx.matrix_hoehe = h;
     return ctx;
@@ -84,7 +84,7 @@ inline constexpr LinRgba kUntouched{-7.0f, -7.0f, -7.0f, -7.0f, -7.0f, -7.0f};
 
 // Renders the registered effect `id` into a buffer of `size` entries (default:
 // the LED count) prefilled with kUntouched.
-inline std::vector<LinRgba> render_effect(std::string_view id, const engine::RenderContext& ctx,
+inline std::vector<LinRgba> render_effect(std::string_view id, const effects::RenderContext& ctx,
                                           const ParameterMap& p = {},
                                           std::size_t size = static_cast<std::size_t>(-1)) {
     std::vector<LinRgba> out(size == static_cast<std::size_t>(-1) ? ctx.led_count : size,

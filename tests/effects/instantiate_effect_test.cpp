@@ -5,7 +5,7 @@
 #include "effects/parameter_getters.hpp"
 
 namespace fx = glowmere::effects;
-namespace engine = glowmere::engine;
+namespace effects = glowmere::effects;
 
 namespace {
 
@@ -20,7 +20,7 @@ public:
             "level", "Level", std::nullopt, std::string("Brightness"),
             fx::FloatConfig{.default_value = 0.5, .min = 0.0, .max = 1.0, .step = 0.01}, true}};
     }
-    void render(const engine::RenderContext& ctx, const fx::ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const fx::ParameterMap& params,
                 std::span<fx::LinRgba> out) const override {
         const float level = static_cast<float>(fx::param_get_f64(params, "level").value_or(0.5));
         for (std::size_t i = 0; i < ctx.led_count && i < out.size(); ++i) {
@@ -65,7 +65,7 @@ TEST(InstantiateEffect, BuiltInRendersOnlyWithinLedCountAndOutput) {
     const auto registry = level_registry();
     auto made = fx::instantiate_effect(registry, builtin_definition("pegel"));
     ASSERT_TRUE(made.ok());
-    engine::RenderContext ctx;
+    effects::RenderContext ctx;
     ctx.led_count = 2;
     std::vector<fx::LinRgba> out(4, fx::kBlankPixel);
     fx::ParameterMap params;

@@ -6,17 +6,17 @@
 #include "effect_test_support.hpp"
 
 namespace fx = glowmere::effects;
-namespace engine = glowmere::engine;
+namespace effects = glowmere::effects;
 using namespace glowmere::effects::testing;
 
 namespace {
 
-fx::LinRgba at(std::string_view id, engine::Position2D point, double time,
+fx::LinRgba at(std::string_view id, effects::Position2D point, double time,
                const fx::ParameterMap& p = {}) {
     return render_effect(id, matrix_at({point}, time), p)[0];
 }
 
-const engine::Position2D kPoint{0.2f, 0.7f};
+const effects::Position2D kPoint{0.2f, 0.7f};
 
 }  // namespace
 

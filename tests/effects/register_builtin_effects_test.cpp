@@ -12,7 +12,7 @@
 #include "support/allocation_counter.hpp"
 
 namespace fx = glowmere::effects;
-namespace engine = glowmere::engine;
+namespace effects = glowmere::effects;
 using namespace glowmere::effects::testing;
 
 namespace {
@@ -55,7 +55,7 @@ const fx::ParameterMap kNoParams;
 
 // A context that is a matrix (2-D list) or a strip (empty 2-D list), with an
 // audio snapshot so the music effect lights up too.
-engine::RenderContext busy_context(std::size_t n, bool matrix) {
+effects::RenderContext busy_context(std::size_t n, bool matrix) {
     auto ctx = matrix ? grid_context(n, 1, 1.37) : strip_context(n, 1.37);
     ctx.led_count = n;
     ctx.audio = glowmere::audio::AudioLevels{0.3f, 0.2f, 0.1f, 0.4f, {}, true};
@@ -173,7 +173,7 @@ TEST(RegisterBuiltinEffects, ShortPositionListsEndTheLoop) {
         }
     }
     // Without any position list, only the position-free effects write.
-    engine::RenderContext bare;
+    effects::RenderContext bare;
     bare.led_count = 4;
     for (const auto& e : fx::builtin_effects()) {
         const auto out = render_effect(e.id, bare);
@@ -187,7 +187,7 @@ TEST(RegisterBuiltinEffects, StripEffectsIgnoreTwoDimensionalPositions) {
                                                  "welle2d", "ringwellen2d", "licht_zur_musik"};
     const auto strip = strip_context(40, 2.345);
     auto matrix = strip;
-    auto points = std::make_shared<std::vector<engine::Position2D>>();
+    auto points = std::make_shared<std::vector<effects::Position2D>>();
     for (std::size_t i = 0; i < 40; ++i) points->push_back({float(i % 7) / 6.0f, float(i % 5) / 4.0f});
     matrix.positions = points;
     std::size_t strip_effects = 0;

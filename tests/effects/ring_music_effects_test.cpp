@@ -5,16 +5,16 @@
 #include "effect_test_support.hpp"
 
 namespace fx = glowmere::effects;
-namespace engine = glowmere::engine;
+namespace effects = glowmere::effects;
 using namespace glowmere::effects::testing;
 
 namespace {
 
-fx::LinRgba ring_at(engine::Position2D point, double time, const fx::ParameterMap& p = {}) {
+fx::LinRgba ring_at(effects::Position2D point, double time, const fx::ParameterMap& p = {}) {
     return render_effect("ringwellen2d", matrix_at({point}, time), p)[0];
 }
 
-engine::RenderContext with_audio(engine::RenderContext ctx, float bass, float mids, float highs,
+effects::RenderContext with_audio(effects::RenderContext ctx, float bass, float mids, float highs,
                                  bool beat) {
     ctx.audio = glowmere::audio::AudioLevels{bass, mids, highs, 0.5f, {}, beat};
     return ctx;
@@ -24,7 +24,7 @@ engine::RenderContext with_audio(engine::RenderContext ctx, float bass, float mi
 
 TEST(RingWaves2d, SumsTheCrestsOfTheSourcesRingWaves) {
     struct Case {
-        engine::Position2D point;
+        effects::Position2D point;
         double time;
         fx::ParameterMap p;
         fx::LinRgba expected;
@@ -47,7 +47,7 @@ TEST(RingWaves2d, SumsTheCrestsOfTheSourcesRingWaves) {
     EXPECT_TRUE(pixel_near(render_effect("ringwellen2d", strip_at({0.3f}, 2.0))[0],
                            rgb(1, 0, 0.166666508f)));
     const auto strip = strip_context(9, 2.0);
-    std::vector<engine::Position2D> on_mid_line;
+    std::vector<effects::Position2D> on_mid_line;
     for (float p : *strip.positions_1d) on_mid_line.push_back({p, 0.5f});
     EXPECT_EQ(render_effect("ringwellen2d", strip),
               render_effect("ringwellen2d", matrix_at(on_mid_line, 2.0)));

@@ -20,7 +20,7 @@ struct SliceRender {
 };
 
 SliceRender render_body(const std::string& body, std::size_t led_start, std::size_t length,
-                        std::vector<engine::Position2D> positions = {}) {
+                        std::vector<effects::Position2D> positions = {}) {
     auto state = prepared("function render() " + body + " end");
     SliceRender out;
     out.run.assign(length, kUntouched);
@@ -116,7 +116,7 @@ TEST(LuaHostFunctions, BadArgumentsRaiseAnErrorAtTheCall) {
 }
 
 TEST(LuaHostFunctions, PositionsComeFromTheBoundListWithDefaults) {
-    const std::vector<engine::Position2D> positions = {{0.0f, 0.0f}, {0.25f, 0.75f}, {1.0f, 1.0f}};
+    const std::vector<effects::Position2D> positions = {{0.0f, 0.0f}, {0.25f, 0.75f}, {1.0f, 1.0f}};
     auto with = render_body("set_led_rgb(0, pos_x(1), pos_y(1), pos_x(2)) set_led_rgb(1, pos_x(3), pos_y(3), 0)",
                             0, 2, positions);
     ASSERT_TRUE(with.result.ok()) << with.result.error();

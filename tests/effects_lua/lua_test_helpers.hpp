@@ -14,13 +14,13 @@
 #include "effects/lua/lua_api.hpp"
 #include "effects/lua/lua_errors.hpp"
 #include "effects/lua/lua_state.hpp"
-#include "engine/render_context.hpp"
+#include "effects/render_context.hpp"
 
 namespace lua_test {
 
 namespace fx = glowmere::effects;
 namespace fl = glowmere::effects::lua;
-namespace engine = glowmere::engine;
+namespace effects = glowmere::effects;
 
 // Short budgets keep the runaway-script tests quick.
 inline fl::LuaLimits quick_limits() {
@@ -68,8 +68,8 @@ inline fx::EffectDefinition lua_definition(std::string source,
     return def;
 }
 
-inline engine::RenderContext strip_context(std::size_t leds) {
-    engine::RenderContext ctx;
+inline effects::RenderContext strip_context(std::size_t leds) {
+    effects::RenderContext ctx;
     ctx.led_count = leds;
     return ctx;
 }

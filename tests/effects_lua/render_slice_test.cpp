@@ -7,7 +7,7 @@ using namespace lua_test;
 
 namespace {
 
-glowmere::util::Status render_once(fl::LuaState& state, const engine::RenderContext& ctx,
+glowmere::util::Status render_once(fl::LuaState& state, const effects::RenderContext& ctx,
                                    const fx::ParameterMap& params = {}, const fl::GlobalNames& names = {},
                                    std::size_t led_start = 0, std::size_t length = 0) {
     std::vector<fx::LinRgba> run(length, fx::kBlankPixel);

@@ -28,7 +28,7 @@ std::vector<std::string> slot_ids(const LiveSlots& slots) {
 FixtureSlice slice(std::string id, std::size_t start, std::size_t count) {
     FixtureSlice s;
     s.fixture_id = std::move(id);
-    s.mapper = create_fixture_mapper(project::LedType::RGB, 0);
+    s.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
     s.pixel_start = start;
     s.pixel_count = count;
     return s;
@@ -130,13 +130,15 @@ protected:
         artnet.push_back(std::move(u1));
         artnet.push_back(std::move(u2));
         pixels.assign(8, LinRgba{9, 9, 9, 9, 9, 9});
-        frame.artnet = artnet;
+        index = FixtureIndex(artnet, {}, {}, nullptr);
+        frame.fixtures = &index;
         frame.led_count = pixels.size();
         frame.now = platform::TimePoint{} + std::chrono::milliseconds(2500);
         frame.delta = 0.016;
     }
 
     std::vector<OutputUniverse> artnet;
+    FixtureIndex index;
     std::vector<LinRgba> pixels;
     LiveSlotFrame frame;
     platform::RecordingShell shell;

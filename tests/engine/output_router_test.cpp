@@ -20,7 +20,7 @@ const std::vector<LinRgba> kPixels{rgba(1, 0.5f, 0, 1), rgba(64.0f / 255, 128.0f
 
 FixtureSlice rgb(std::size_t start, std::size_t count, std::uint16_t address = 1) {
     FixtureSlice slice;
-    slice.mapper = create_fixture_mapper(project::LedType::RGB, 0);
+    slice.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
     slice.pixel_start = start;
     slice.pixel_count = count;
     slice.start_address = address;

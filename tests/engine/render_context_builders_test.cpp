@@ -4,7 +4,7 @@
 
 using namespace glowmere;
 using namespace glowmere::engine;
-using project::MatrixStart;
+using protocol::MatrixStart;
 
 namespace {
 
@@ -12,7 +12,7 @@ FixtureSlice slice(std::string id, std::size_t start, std::size_t count, std::si
                    MatrixStart corner = MatrixStart::ObenLinks) {
     FixtureSlice s;
     s.fixture_id = std::move(id);
-    s.mapper = create_fixture_mapper(project::LedType::RGB, 0);
+    s.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
     s.pixel_start = start;
     s.pixel_count = count;
     s.matrix_breite = matrix_breite;

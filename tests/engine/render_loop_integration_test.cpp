@@ -21,7 +21,7 @@ namespace {
 FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count, std::uint16_t address = 1) {
     FixtureSlice s;
     s.fixture_id = std::move(id);
-    s.mapper = create_fixture_mapper(project::LedType::RGB, 0);
+    s.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
     s.pixel_start = start;
     s.pixel_count = count;
     s.start_address = address;

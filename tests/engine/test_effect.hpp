@@ -19,13 +19,13 @@ namespace glowmere::engine_test {
 struct EffectProbe {
     std::atomic<int> renders{0};
     std::atomic<int> released{0};
-    glowmere::engine::RenderContext last_context;  // written by the render thread; read after it stops
+    glowmere::effects::RenderContext last_context;  // written by the render thread; read after it stops
     effects::ParameterMap last_params;
 };
 
 class TestEffect final : public effects::EffectInstance {
 public:
-    using RenderFn = std::function<void(const glowmere::engine::RenderContext&, const effects::ParameterMap&,
+    using RenderFn = std::function<void(const glowmere::effects::RenderContext&, const effects::ParameterMap&,
                                         std::span<effects::LinRgba>)>;
 
     explicit TestEffect(RenderFn fn = {}, std::shared_ptr<EffectProbe> probe = nullptr)
@@ -38,7 +38,7 @@ public:
         static const effects::EffectDefinition def{};
         return def;
     }
-    void render(const glowmere::engine::RenderContext& ctx, const effects::ParameterMap& params,
+    void render(const glowmere::effects::RenderContext& ctx, const effects::ParameterMap& params,
                 std::span<effects::LinRgba> out) override {
         if (probe_) {
             ++probe_->renders;
@@ -62,7 +62,7 @@ private:
 // Fills every LED it is given with one colour.
 inline std::unique_ptr<TestEffect> solid_effect(effects::LinRgba colour, std::shared_ptr<EffectProbe> probe = nullptr) {
     return std::make_unique<TestEffect>(
-        [colour](const glowmere::engine::RenderContext& ctx, const effects::ParameterMap&, std::span<effects::LinRgba> out) {
+        [colour](const glowmere::effects::RenderContext& ctx, const effects::ParameterMap&, std::span<effects::LinRgba> out) {
             for (std::size_t i = 0; i < ctx.led_count && i < out.size(); ++i) out[i] = colour;
         },
         std::move(probe));

@@ -21,7 +21,7 @@ namespace glowmere::testing {
 inline engine::FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count) {
     engine::FixtureSlice s;
     s.fixture_id = std::move(id);
-    s.mapper = engine::create_fixture_mapper(project::LedType::RGB, 0);
+    s.mapper = engine::create_fixture_mapper(protocol::LedType::RGB, 0);
     s.pixel_start = start;
     s.pixel_count = count;
     return s;

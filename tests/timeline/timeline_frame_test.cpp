@@ -21,7 +21,7 @@ namespace {
 FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count) {
     FixtureSlice s;
     s.fixture_id = std::move(id);
-    s.mapper = create_fixture_mapper(project::LedType::RGB, 0);
+    s.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
     s.pixel_start = start;
     s.pixel_count = count;
     return s;
@@ -39,6 +39,7 @@ struct DirectState {
         route.slices.push_back(rgb_slice("F1", 0, 4));
         route.slices.push_back(rgb_slice("F2", 4, 4));
         config.artnet_universes.push_back(std::move(route));
+        state.fixtures = FixtureIndex(config);
         state.outputs->apply_config(std::move(config));
         state.led_count = 8;
         state.pixels.assign(8, effects::kBlankPixel);

@@ -44,7 +44,7 @@ public:
     std::string_view name() const override { return "Paint"; }
     std::string_view description() const override { return "One colour"; }
     std::vector<effects::ParameterDefinition> parameters() const override { return {}; }
-    void render(const engine::RenderContext& ctx, const effects::ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const effects::ParameterMap& params,
                 std::span<effects::LinRgba> out) const override {
         effects::LinRgba colour{1, 1, 1, 1, 0, 0.5f};
         if (auto it = params.find("colour"); it != params.end())

@@ -14,8 +14,9 @@
 #include "effects/parameter_definition.hpp"
 #include "effects/parameter_getters.hpp"
 #include "effects/parameter_value.hpp"
-#include "engine/render_context.hpp"
+#include "effects/render_context.hpp"
 #include "util/saturating_cast.hpp"
+#include "util/unit_interval.hpp"
 
 namespace glowmere::effects::builtin {
 
@@ -56,9 +57,7 @@ inline double fmod_small_divisor(double a, double m) {
     return r == 0.0 ? std::copysign(0.0, a) : r;
 }
 
-// Clamp to [0, 1] written as comparisons, so NaN passes through unchanged.
-inline double clamp01(double x) { return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x); }
-inline float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+using util::clamp_unit;
 
 // Channel-wise mix of all six channels in f32.
 inline LinRgba lerp(const LinRgba& a, const LinRgba& b, float t) {
@@ -89,24 +88,24 @@ inline bool read_bool(const ParameterMap& params, std::string_view id) {
 }
 
 // Number of LEDs a render writes: below both the LED count and the output length.
-inline std::size_t render_count(const engine::RenderContext& ctx, std::span<const LinRgba> out) {
+inline std::size_t render_count(const effects::RenderContext& ctx, std::span<const LinRgba> out) {
     return std::min(ctx.led_count, out.size());
 }
 
 // The normalised 1-D positions (empty when the context has none).
-inline std::span<const float> strip_positions(const engine::RenderContext& ctx) {
+inline std::span<const float> strip_positions(const effects::RenderContext& ctx) {
     return ctx.positions_1d ? std::span<const float>(*ctx.positions_1d) : std::span<const float>();
 }
 
 // The 2-D positions (empty for a strip).
-inline std::span<const engine::Position2D> matrix_positions(const engine::RenderContext& ctx) {
-    return ctx.positions ? std::span<const engine::Position2D>(*ctx.positions)
-                         : std::span<const engine::Position2D>();
+inline std::span<const effects::Position2D> matrix_positions(const effects::RenderContext& ctx) {
+    return ctx.positions ? std::span<const effects::Position2D>(*ctx.positions)
+                         : std::span<const effects::Position2D>();
 }
 
 // Loop bound of an effect that reads the 1-D positions: it also stops at the
 // end of the position list.
-inline std::size_t strip_count(const engine::RenderContext& ctx, std::span<const LinRgba> out) {
+inline std::size_t strip_count(const effects::RenderContext& ctx, std::span<const LinRgba> out) {
     return std::min(render_count(ctx, out), strip_positions(ctx).size());
 }
 
@@ -114,7 +113,7 @@ inline std::size_t strip_count(const engine::RenderContext& ctx, std::span<const
 // when the context has one, else the 1-D position with y = 0.5. Stops at the
 // end of the list it reads.
 template <class F>
-inline void for_each_xy(const engine::RenderContext& ctx, std::span<const LinRgba> out, F&& f) {
+inline void for_each_xy(const effects::RenderContext& ctx, std::span<const LinRgba> out, F&& f) {
     const std::size_t n = render_count(ctx, out);
     const auto grid = matrix_positions(ctx);
     if (!grid.empty()) {
@@ -131,7 +130,7 @@ inline void for_each_xy(const engine::RenderContext& ctx, std::span<const LinRgb
 // LEDs: f(first, count, xs, ys). Heavy per-LED work can then run stage by
 // stage over a block, which keeps independent LEDs in flight together.
 template <std::size_t Block, class F>
-inline void for_each_xy_block(const engine::RenderContext& ctx, std::span<const LinRgba> out,
+inline void for_each_xy_block(const effects::RenderContext& ctx, std::span<const LinRgba> out,
                               F&& f) {
     const std::size_t n = render_count(ctx, out);
     const auto grid = matrix_positions(ctx);
@@ -155,7 +154,7 @@ inline void for_each_xy_block(const engine::RenderContext& ctx, std::span<const 
 
 // The strip form: f(first, count, ps) over blocks of the 1-D positions.
 template <std::size_t Block, class F>
-inline void for_each_strip_block(const engine::RenderContext& ctx, std::span<const LinRgba> out,
+inline void for_each_strip_block(const effects::RenderContext& ctx, std::span<const LinRgba> out,
                                  F&& f) {
     const auto line = strip_positions(ctx);
     const std::size_t m = strip_count(ctx, out);

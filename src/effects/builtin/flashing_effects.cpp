@@ -27,7 +27,7 @@ std::vector<ParameterDefinition> FlashEffect::make_parameters() {
     };
 }
 
-void FlashEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void FlashEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                          std::span<LinRgba> out) const {
     const LinRgba color = read_color(params, "farbe", kFlashColor);
     const double frequency = read_f64(params, "frequenz", kFlashFrequency);
@@ -71,7 +71,7 @@ std::vector<ParameterDefinition> StrobeEffect::make_parameters() {
     };
 }
 
-void StrobeEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void StrobeEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                           std::span<LinRgba> out) const {
     const LinRgba color = read_color(params, "farbe", kStrobeColor);
     const double frequency = read_f64(params, "frequenz", kStrobeFrequency);
@@ -128,7 +128,7 @@ std::vector<ParameterDefinition> PoliceEffect::make_parameters() {
     };
 }
 
-void PoliceEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void PoliceEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                           std::span<LinRgba> out) const {
     const LinRgba a = read_color(params, "farbe_a", kPoliceLeft);
     const LinRgba b = read_color(params, "farbe_b", kPoliceRight);

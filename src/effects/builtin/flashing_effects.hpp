@@ -17,7 +17,7 @@ public:
     static constexpr std::string_view kName = "Flash";
     static constexpr std::string_view kDescription = "Strobe effect with adjustable frequency";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -27,7 +27,7 @@ public:
     static constexpr std::string_view kName = "Strobe";
     static constexpr std::string_view kDescription = "Advanced strobe effect with various patterns";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -38,7 +38,7 @@ public:
     static constexpr std::string_view kDescription =
         "Alternating blinking halves like police lights";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 

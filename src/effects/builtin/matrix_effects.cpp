@@ -38,7 +38,7 @@ std::vector<ParameterDefinition> MatrixTestEffect::make_parameters() {
     return {speed_param(0.0), mode_param("0=Quadrants, 1=Diagonal, 2=Circles, 3=Grid")};
 }
 
-void MatrixTestEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void MatrixTestEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                               std::span<LinRgba> out) const {
     const double t = ctx.time * read_f64(params, "geschwindigkeit", 1.0);
     const float pulse = static_cast<float>(0.5 * std::sin(2.0 * t) + 0.5);
@@ -94,7 +94,7 @@ std::vector<ParameterDefinition> Plasma2dEffect::make_parameters() {
     };
 }
 
-void Plasma2dEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void Plasma2dEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                             std::span<LinRgba> out) const {
     const double t = read_f64(params, "geschwindigkeit", 1.0) * ctx.time;
     const double c = read_f64(params, "skala", 2.0);
@@ -154,7 +154,7 @@ std::vector<ParameterDefinition> Rainbow2dEffect::make_parameters() {
     };
 }
 
-void Rainbow2dEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void Rainbow2dEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                              std::span<LinRgba> out) const {
     const double base = ctx.time * read_f64(params, "geschwindigkeit", 1.0) * 0.5;
     const double segments = read_f64(params, "segmente", 1.0);
@@ -206,7 +206,7 @@ std::vector<ParameterDefinition> Wave2dEffect::make_parameters() {
     };
 }
 
-void Wave2dEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void Wave2dEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                           std::span<LinRgba> out) const {
     const double phase = read_f64(params, "geschwindigkeit", 1.0) * ctx.time * kTwoPi;
     const double tf = kTwoPi * read_f64(params, "frequenz", 3.0);
@@ -215,7 +215,7 @@ void Wave2dEffect::render(const engine::RenderContext& ctx, const ParameterMap& 
     const LinRgba c2 = read_color(params, "farbe2", kWave2dColor2);
     auto paint = [&](auto wave) {
         for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
-            const float k = clamp01(static_cast<float>(0.5 * wave(x, y) + 0.5));
+            const float k = clamp_unit(static_cast<float>(0.5 * wave(x, y) + 0.5));
             out[i] = lerp(c1, c2, k);
         });
     };

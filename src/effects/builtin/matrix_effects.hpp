@@ -18,7 +18,7 @@ public:
     static constexpr std::string_view kDescription =
         "Diagnostic pattern for LED matrices (quadrants, circles, grid)";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -28,7 +28,7 @@ public:
     static constexpr std::string_view kName = "Plasma 2D";
     static constexpr std::string_view kDescription = "Psychedelic 2D plasma with overlaid waves";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -38,7 +38,7 @@ public:
     static constexpr std::string_view kName = "Rainbow 2D";
     static constexpr std::string_view kDescription = "2D rainbow with various directions";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -49,7 +49,7 @@ public:
     static constexpr std::string_view kDescription =
         "Two-dimensional wave patterns with two colors";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 

@@ -29,7 +29,7 @@ std::vector<ParameterDefinition> WaveEffect::make_parameters() {
     };
 }
 
-void WaveEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void WaveEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                         std::span<LinRgba> out) const {
     const LinRgba c = read_color(params, "farbe", kWaveColor);
     const double speed = read_f64(params, "geschwindigkeit", kWaveSpeed);
@@ -70,7 +70,7 @@ std::vector<ParameterDefinition> ColorChaseEffect::make_parameters() {
     };
 }
 
-void ColorChaseEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void ColorChaseEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                               std::span<LinRgba> out) const {
     const LinRgba a = read_color(params, "farbe_a", kChaseA);
     const LinRgba b = read_color(params, "farbe_b", kChaseB);
@@ -82,7 +82,7 @@ void ColorChaseEffect::render(const engine::RenderContext& ctx, const ParameterM
     const std::size_t n = strip_count(ctx, out);
     for (std::size_t i = 0; i < n; ++i) {
         const double y = rem1(double(positions[i]) * segments + shift);
-        const float m = clamp01(static_cast<float>(std::cos(y * kPi * 2.0) * 0.5 + 0.5));
+        const float m = clamp_unit(static_cast<float>(std::cos(y * kPi * 2.0) * 0.5 + 0.5));
         out[i] = lerp(a, b, m);
     }
 }
@@ -107,7 +107,7 @@ std::vector<ParameterDefinition> CometEffect::make_parameters() {
     };
 }
 
-void CometEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void CometEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                          std::span<LinRgba> out) const {
     const LinRgba c = read_color(params, "farbe", kCometColor);
     const double speed = read_f64(params, "geschwindigkeit", kCometSpeed);
@@ -152,13 +152,13 @@ std::vector<ParameterDefinition> ScannerEffect::make_parameters() {
     };
 }
 
-void ScannerEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void ScannerEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                            std::span<LinRgba> out) const {
     const LinRgba c = read_color(params, "farbe", kScannerColor);
     const double speed = read_f64(params, "geschwindigkeit", kScannerSpeed);
     const double width = read_f64(params, "breite", kScannerWidth);
     const double trail = read_f64(params, "track", kScannerTrail);
-    const double centre = clamp01(std::sin(speed * ctx.time * 0.5) * 0.5 + 0.5);
+    const double centre = clamp_unit(std::sin(speed * ctx.time * 0.5) * 0.5 + 0.5);
     const bool has_glow = !(trail <= 0.0);
     const auto positions = strip_positions(ctx);
     const std::size_t n = strip_count(ctx, out);
@@ -196,7 +196,7 @@ std::vector<ParameterDefinition> PlasmaEffect::make_parameters() {
     };
 }
 
-void PlasmaEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void PlasmaEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                           std::span<LinRgba> out) const {
     const double speed = read_f64(params, "geschwindigkeit", kPlasmaSpeed);
     const double scale = read_f64(params, "skala", kPlasmaScale);

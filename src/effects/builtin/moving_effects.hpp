@@ -17,7 +17,7 @@ public:
     static constexpr std::string_view kName = "Wave";
     static constexpr std::string_view kDescription = "Running sine wave across the LED strip";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -27,7 +27,7 @@ public:
     static constexpr std::string_view kName = "Color Chase";
     static constexpr std::string_view kDescription = "Running color segments across the LED strip";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -37,7 +37,7 @@ public:
     static constexpr std::string_view kName = "Comet";
     static constexpr std::string_view kDescription = "Flying comet with a fading tail";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -48,7 +48,7 @@ public:
     static constexpr std::string_view kDescription =
         "Glowing dot moves back and forth with a trailing track";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -59,7 +59,7 @@ public:
     static constexpr std::string_view kDescription =
         "Psychedelic plasma pattern with overlaid waves";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 

@@ -28,7 +28,7 @@ std::vector<ParameterDefinition> SparksEffect::make_parameters() {
     };
 }
 
-void SparksEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void SparksEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                           std::span<LinRgba> out) const {
     const LinRgba spark = read_color(params, "farbe", kSparkColor);
     const double density = read_f64(params, "dichte", kSparkDensity);
@@ -41,8 +41,8 @@ void SparksEffect::render(const engine::RenderContext& ctx, const ParameterMap& 
     const double s1 = (step + 1.0) * 17.31;
     // Brightness by (spark now, spark next step): off, fading in, fading out,
     // on. A table instead of branches: the hash makes them unpredictable.
-    const float levels[4] = {0.0f, clamp01(static_cast<float>(frac)),
-                             clamp01(static_cast<float>(1.0 - frac)), 1.0f};
+    const float levels[4] = {0.0f, clamp_unit(static_cast<float>(frac)),
+                             clamp_unit(static_cast<float>(1.0 - frac)), 1.0f};
     const auto positions = strip_positions(ctx);
     const std::size_t n = strip_count(ctx, out);
     for (std::size_t i = 0; i < n; ++i) {
@@ -75,7 +75,7 @@ std::vector<ParameterDefinition> DropsEffect::make_parameters() {
     };
 }
 
-void DropsEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void DropsEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                          std::span<LinRgba> out) const {
     const LinRgba c = read_color(params, "farbe", kDropColor);
     const double rate = read_f64(params, "rate", kDropRate);
@@ -131,7 +131,7 @@ std::vector<ParameterDefinition> FireEffect::make_parameters() {
     };
 }
 
-void FireEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void FireEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                         std::span<LinRgba> out) const {
     const double intensity = read_f64(params, "intensitaet", kFireIntensity);
     const double t = read_f64(params, "geschwindigkeit", kFireSpeed) * ctx.time;
@@ -145,9 +145,9 @@ void FireEffect::render(const engine::RenderContext& ctx, const ParameterMap& pa
         const double nb = 0.5 * fire_noise(2.0 * p + t05);
         const double noise = nb + na;
         const double height = 1.0 - 0.6 * p;  // brightest at position 0
-        const double r = clamp01((intensity * noise) * 1.5) * height;
-        const double g = clamp01((std::fmax(0.0, noise - 0.3) * intensity) * 1.5) * height;
-        const double b = clamp01((std::fmax(0.0, noise - 0.7) * intensity) * 2.0) * height;
+        const double r = clamp_unit((intensity * noise) * 1.5) * height;
+        const double g = clamp_unit((std::fmax(0.0, noise - 0.3) * intensity) * 1.5) * height;
+        const double b = clamp_unit((std::fmax(0.0, noise - 0.7) * intensity) * 2.0) * height;
         out[i] = rgb_pixel(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
     }
 }

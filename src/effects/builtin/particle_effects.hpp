@@ -18,7 +18,7 @@ public:
     static constexpr std::string_view kName = "Sparks";
     static constexpr std::string_view kDescription = "Random sparks that flash and fade";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -28,7 +28,7 @@ public:
     static constexpr std::string_view kName = "Drops";
     static constexpr std::string_view kDescription = "Falling raindrops that flash and fade";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -38,7 +38,7 @@ public:
     static constexpr std::string_view kName = "Fire";
     static constexpr std::string_view kDescription = "Realistic fire effect with random flickering";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 

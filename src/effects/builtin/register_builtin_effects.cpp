@@ -43,4 +43,10 @@ void register_builtin_effects(EffectRegistry& registry) {
     }
 }
 
+EffectRegistry new_builtin_effect_registry() {
+    EffectRegistry registry;
+    register_builtin_effects(registry);
+    return registry;
+}
+
 }  // namespace glowmere::effects

@@ -41,7 +41,7 @@ std::vector<ParameterDefinition> RingWaves2dEffect::make_parameters() {
     };
 }
 
-void RingWaves2dEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void RingWaves2dEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                                std::span<LinRgba> out) const {
     const double t = read_f64(params, "geschwindigkeit", 1.0) * ctx.time;
     const std::int64_t count =
@@ -82,7 +82,7 @@ void RingWaves2dEffect::render(const engine::RenderContext& ctx, const Parameter
             }
         }
         for (std::size_t j = 0; j < m; ++j) {
-            const double v = clamp01(1.8 * (crests[j] / n));
+            const double v = clamp_unit(1.8 * (crests[j] / n));
             double hue = fmod_small_divisor(120.0 * v + hue_offset + 360.0, 360.0);
             if (hue < 0.0) hue += 360.0;
             out[first + j] = hsv_to_rgb(static_cast<float>(hue), static_cast<float>(0.7 + 0.3 * v),
@@ -114,7 +114,7 @@ std::vector<ParameterDefinition> LightToMusicEffect::make_parameters() {
     };
 }
 
-void LightToMusicEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void LightToMusicEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                                 std::span<LinRgba> out) const {
     // Computed in f32 throughout.
     const float t = static_cast<float>(read_f64(params, "geschwindigkeit", 1.0)) *
@@ -144,15 +144,15 @@ void LightToMusicEffect::render(const engine::RenderContext& ctx, const Paramete
     for (std::size_t i = 0; i < n; ++i) {
         const float p = static_cast<float>(i) / total;
         const float q = 2.0f * std::fabs(p - 0.5f);
-        const float lb = clamp01((1.0f - 1.5f * q) * bass *
+        const float lb = clamp_unit((1.0f - 1.5f * q) * bass *
                                   (0.3f * std::sin(four_pi * (q - bass_speed)) + 0.7f));
-        const float lm = clamp01(clamp01(1.0f - 4.0f * std::fabs(q - 0.4f)) * mids *
+        const float lm = clamp_unit(clamp_unit(1.0f - 4.0f * std::fabs(q - 0.4f)) * mids *
                                   (0.3f * std::sin(20.0f * p + mids_shift) + 0.7f));
-        const float lh = clamp01(q * highs * (0.5f * std::sin(40.0f * p + highs_shift) + 0.5f));
+        const float lh = clamp_unit(q * highs * (0.5f * std::sin(40.0f * p + highs_shift) + 0.5f));
         out[i] = rgb_pixel(
-            clamp01(bass_color.r * lb + mids_color.r * lm + highs_color.r * lh + flash),
-            clamp01(bass_color.g * lb + mids_color.g * lm + highs_color.g * lh + flash),
-            clamp01(bass_color.b * lb + mids_color.b * lm + highs_color.b * lh + flash));
+            clamp_unit(bass_color.r * lb + mids_color.r * lm + highs_color.r * lh + flash),
+            clamp_unit(bass_color.g * lb + mids_color.g * lm + highs_color.g * lh + flash),
+            clamp_unit(bass_color.b * lb + mids_color.b * lm + highs_color.b * lh + flash));
     }
 }
 

@@ -18,7 +18,7 @@ public:
     static constexpr std::string_view kDescription =
         "Overlapping ring waves from moving source points for LED matrices";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -29,7 +29,7 @@ public:
     static constexpr std::string_view kDescription =
         "Audio-reactive effect: bass, mids and highs as color bands";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 

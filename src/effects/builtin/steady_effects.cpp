@@ -19,7 +19,7 @@ std::vector<ParameterDefinition> SolidColorEffect::make_parameters() {
                         kSolidColor, true)};
 }
 
-void SolidColorEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void SolidColorEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                               std::span<LinRgba> out) const {
     const LinRgba color = read_color(params, "farbe", kSolidColor);
     std::fill_n(out.begin(), render_count(ctx, out), color);
@@ -44,7 +44,7 @@ std::vector<ParameterDefinition> ColorFadeEffect::make_parameters() {
     };
 }
 
-void ColorFadeEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void ColorFadeEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                              std::span<LinRgba> out) const {
     const LinRgba colors[3] = {read_color(params, "farbe_a", kFadeA),
                                read_color(params, "farbe_b", kFadeB),
@@ -54,7 +54,7 @@ void ColorFadeEffect::render(const engine::RenderContext& ctx, const ParameterMa
     const std::size_t k = saturating_cast<std::size_t>(std::floor(x));
     const float f = static_cast<float>(rem1(x));
     // Cosine easing on each change, in f32 with the f32 value of pi.
-    const float t = clamp01((1.0f - std::cos(f * 3.1415927f)) * 0.5f);
+    const float t = clamp_unit((1.0f - std::cos(f * 3.1415927f)) * 0.5f);
     const LinRgba pixel = lerp(colors[k % 3], colors[(k + 1) % 3], t);
     std::fill_n(out.begin(), render_count(ctx, out), pixel);
 }
@@ -80,15 +80,15 @@ std::vector<ParameterDefinition> BreathingEffect::make_parameters() {
     };
 }
 
-void BreathingEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void BreathingEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                              std::span<LinRgba> out) const {
     const LinRgba c = read_color(params, "farbe", kBreathColor);
     const double speed = read_f64(params, "geschwindigkeit", kBreathSpeed);
     const double m = read_f64(params, "min_helligkeit", kBreathMin);
     const double s = std::sin(speed * ctx.time * kPi * 2.0);
     const float level = static_cast<float>(m + (1.0 - m) * (s * 0.5 + 0.5));
-    const LinRgba pixel{clamp01(c.r * level), clamp01(c.g * level), clamp01(c.b * level),
-                        c.a,                  clamp01(c.w * level), c.ct};
+    const LinRgba pixel{clamp_unit(c.r * level), clamp_unit(c.g * level), clamp_unit(c.b * level),
+                        c.a,                  clamp_unit(c.w * level), c.ct};
     std::fill_n(out.begin(), render_count(ctx, out), pixel);
 }
 
@@ -112,7 +112,7 @@ std::vector<ParameterDefinition> ColorGradientEffect::make_parameters() {
     };
 }
 
-void ColorGradientEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void ColorGradientEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                                  std::span<LinRgba> out) const {
     const LinRgba a = read_color(params, "farbe_a", kGradientA);
     const LinRgba b = read_color(params, "farbe_b", kGradientB);
@@ -126,7 +126,7 @@ void ColorGradientEffect::render(const engine::RenderContext& ctx, const Paramet
         double x = positions[i];
         if (mirror) x = std::fabs(2.0 * x - 1.0);
         if (moving) x = std::fabs(rem1(x + shift));
-        out[i] = lerp(a, b, clamp01(static_cast<float>(x)));
+        out[i] = lerp(a, b, clamp_unit(static_cast<float>(x)));
     }
 }
 
@@ -148,7 +148,7 @@ std::vector<ParameterDefinition> RainbowEffect::make_parameters() {
     };
 }
 
-void RainbowEffect::render(const engine::RenderContext& ctx, const ParameterMap& params,
+void RainbowEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
                            std::span<LinRgba> out) const {
     const double speed = read_f64(params, "geschwindigkeit", kRainbowSpeed);
     const double segments = read_f64(params, "segmente", kRainbowSegments);

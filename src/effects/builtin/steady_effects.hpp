@@ -17,7 +17,7 @@ public:
     static constexpr std::string_view kName = "Solid Color";
     static constexpr std::string_view kDescription = "Uniform color for all LEDs";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -28,7 +28,7 @@ public:
     static constexpr std::string_view kDescription =
         "Smooth fade between colors \u2013 all LEDs the same";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -38,7 +38,7 @@ public:
     static constexpr std::string_view kName = "Breathing";
     static constexpr std::string_view kDescription = "Gentle brightness pulsing";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -48,7 +48,7 @@ public:
     static constexpr std::string_view kName = "Gradient";
     static constexpr std::string_view kDescription = "Linear color gradient between two colors";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 
@@ -59,7 +59,7 @@ public:
     static constexpr std::string_view kDescription =
         "Colorful rainbow gradient that moves across the LEDs";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) const override;
 };
 

@@ -13,7 +13,7 @@ struct SliceBinding {
     LinRgba* run = nullptr;
     std::size_t length = 0;
     std::size_t start = 0;
-    const engine::Position2D* positions = nullptr;
+    const effects::Position2D* positions = nullptr;
     std::size_t position_count = 0;
 };
 
@@ -115,7 +115,7 @@ int set_host_functions(lua_State* L) {
 }  // namespace
 
 SliceBindingScope::SliceBindingScope(std::span<LinRgba> run, std::size_t led_start,
-                                     std::span<const engine::Position2D> positions) {
+                                     std::span<const effects::Position2D> positions) {
     t_binding = SliceBinding{run.data(), run.size(), led_start,
                              positions.empty() ? nullptr : positions.data(), positions.size()};
 }

@@ -9,7 +9,7 @@
 
 #include "effects/lin_rgba.hpp"
 #include "effects/lua/lua_state.hpp"
-#include "engine/render_context.hpp"
+#include "effects/render_context.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::effects::lua {
@@ -20,7 +20,7 @@ namespace glowmere::effects::lua {
 class SliceBindingScope {
 public:
     SliceBindingScope(std::span<LinRgba> run, std::size_t led_start,
-                      std::span<const engine::Position2D> positions);
+                      std::span<const effects::Position2D> positions);
     ~SliceBindingScope();
     SliceBindingScope(const SliceBindingScope&) = delete;
     SliceBindingScope& operator=(const SliceBindingScope&) = delete;

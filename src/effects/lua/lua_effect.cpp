@@ -47,7 +47,7 @@ std::size_t available_parallelism() {
     return std::thread::hardware_concurrency();
 }
 
-std::span<const engine::Position2D> positions_of(const engine::RenderContext& ctx) {
+std::span<const effects::Position2D> positions_of(const effects::RenderContext& ctx) {
     if (!ctx.positions) return {};
     return {ctx.positions->data(), ctx.positions->size()};
 }
@@ -61,7 +61,7 @@ LuaEffect::LuaEffect(EffectDefinition definition, std::vector<LuaState> states, 
       global_names_(std::move(global_names)),
       parallel_(parallel) {}
 
-std::optional<std::string> LuaEffect::render_frame(const engine::RenderContext& ctx, const ParameterMap& params,
+std::optional<std::string> LuaEffect::render_frame(const effects::RenderContext& ctx, const ParameterMap& params,
                                                    std::span<LinRgba> out) {
     const auto positions = positions_of(ctx);
     if (out.size() < kParallelThreshold || states_.size() < 2 || !parallel_) {
@@ -77,7 +77,7 @@ std::optional<std::string> LuaEffect::render_frame(const engine::RenderContext& 
     });
 }
 
-void LuaEffect::render(const engine::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out) {
+void LuaEffect::render(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out) {
     try {
         auto error = render_frame(ctx, params, out);
         if (!error) return;

@@ -34,7 +34,7 @@ public:
     // output has at least 1024 entries, there are several states and the
     // script asked for it. A failure is logged (target "lua") and kept for
     // take_error; it is never thrown.
-    void render(const engine::RenderContext& ctx, const ParameterMap& params,
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) override;
 
     std::optional<std::string> take_error() override;
@@ -44,7 +44,7 @@ public:
     const GlobalNames& global_names() const { return global_names_; }
 
 private:
-    std::optional<std::string> render_frame(const engine::RenderContext& ctx, const ParameterMap& params,
+    std::optional<std::string> render_frame(const effects::RenderContext& ctx, const ParameterMap& params,
                                             std::span<LinRgba> out);
 
     EffectDefinition definition_;

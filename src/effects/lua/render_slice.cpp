@@ -10,7 +10,7 @@ namespace glowmere::effects::lua {
 namespace {
 
 struct FrameInputs {
-    const engine::RenderContext* ctx;
+    const effects::RenderContext* ctx;
     const ParameterMap* params;
     const GlobalNames* global_names;
     std::size_t led_start;
@@ -50,7 +50,7 @@ lua_Integer to_integer(std::uint64_t value) { return static_cast<lua_Integer>(va
 // stack.
 int prepare_frame(lua_State* L) {
     const auto& in = *static_cast<const FrameInputs*>(lua_touserdata(L, 1));
-    const engine::RenderContext& ctx = *in.ctx;
+    const effects::RenderContext& ctx = *in.ctx;
     const bool audio = ctx.audio.has_value();
     set_global(L, "time", lua_Number{ctx.time});
     set_global(L, "delta", lua_Number{ctx.delta});
@@ -84,9 +84,9 @@ int prepare_frame(lua_State* L) {
 
 }  // namespace
 
-util::Status render_lua_slice(LuaState& state, const engine::RenderContext& ctx,
+util::Status render_lua_slice(LuaState& state, const effects::RenderContext& ctx,
                               const ParameterMap& params, const GlobalNames& global_names,
-                              std::span<const engine::Position2D> positions,
+                              std::span<const effects::Position2D> positions,
                               std::span<LinRgba> run, std::size_t led_start) {
     SliceBindingScope binding(run, led_start, positions);
     lua_State* L = state.get();

@@ -8,7 +8,7 @@
 #include "effects/lin_rgba.hpp"
 #include "effects/lua/lua_state.hpp"
 #include "effects/parameter_value.hpp"
-#include "engine/render_context.hpp"
+#include "effects/render_context.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::effects::lua {
@@ -22,9 +22,9 @@ using GlobalNames = std::unordered_map<std::string, std::string>;
 // converting Lua <type> to function" when `render` is not a function, else
 // the Lua error text ("runtime error: …" with traceback, "memory error: …").
 // Entries the script does not write keep their values.
-util::Status render_lua_slice(LuaState& state, const engine::RenderContext& ctx,
+util::Status render_lua_slice(LuaState& state, const effects::RenderContext& ctx,
                               const ParameterMap& params, const GlobalNames& global_names,
-                              std::span<const engine::Position2D> positions,
+                              std::span<const effects::Position2D> positions,
                               std::span<LinRgba> run, std::size_t led_start);
 
 }  // namespace glowmere::effects::lua

@@ -9,7 +9,7 @@
 
 #include "audio/audio_levels.hpp"
 
-namespace glowmere::engine {
+namespace glowmere::effects {
 
 struct Position2D {
     float x = 0.0f;
@@ -33,4 +33,4 @@ struct RenderContext {
     std::optional<audio::AudioLevels> audio;
 };
 
-}  // namespace glowmere::engine
+}  // namespace glowmere::effects

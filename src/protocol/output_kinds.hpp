@@ -1,10 +1,26 @@
 #pragma once
 
+// The kinds that devices, the output plan and the senders share: how a
+// device is driven, what one LED takes on the wire, and where a matrix starts.
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace glowmere::project {
+namespace glowmere::protocol {
+
+// The protocol kind of an output device, in declared order.
+enum class OutputProtocol : std::uint8_t { ArtNet, Tpm2, Sacn };
+
+// "ArtNet", "Tpm2", "Sacn" as log texts print them.
+constexpr std::string_view output_protocol_name(OutputProtocol protocol) {
+    switch (protocol) {
+        case OutputProtocol::ArtNet: return "ArtNet";
+        case OutputProtocol::Tpm2: return "Tpm2";
+        case OutputProtocol::Sacn: return "Sacn";
+    }
+    return "ArtNet";
+}
 
 // The LED type of a fixture, in declared order. The channel count is how many
 // DMX channels one LED of that type takes.
@@ -43,4 +59,4 @@ constexpr std::string_view matrix_start_name(MatrixStart start) {
     return "ObenLinks";
 }
 
-}  // namespace glowmere::project
+}  // namespace glowmere::protocol
