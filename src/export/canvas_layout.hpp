@@ -23,7 +23,7 @@ struct CanvasFixtureLayout {
     std::int32_t x = 0;  // relative to the layout's origin
     std::int32_t y = 0;
     std::uint16_t rotation = 0;  // degrees, as stored
-    project::MatrixStart matrix_start = project::MatrixStart::ObenLinks;
+    protocol::MatrixStart matrix_start = protocol::MatrixStart::ObenLinks;
     bool matrix_serpentin = false;
     bool matrix_vertikal = false;
     friend bool operator==(const CanvasFixtureLayout&, const CanvasFixtureLayout&) = default;

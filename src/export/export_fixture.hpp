@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "project/led_type.hpp"
+#include "protocol/output_kinds.hpp"
 
 namespace glowmere::exports {
 
-using project::LedType;
-using project::MatrixStart;
+using protocol::LedType;
+using protocol::MatrixStart;
 
 // No reverse flag and no colour order: no export reverses LEDs, and the
 // colour order is applied (or not) per format after rendering.
@@ -39,6 +39,6 @@ struct ExportChannelSpan {
     friend bool operator==(const ExportChannelSpan&, const ExportChannelSpan&) = default;
 };
 
-inline std::uint64_t channels_of(LedType type) { return project::led_type_channel_count(type); }
+inline std::uint64_t channels_of(LedType type) { return protocol::led_type_channel_count(type); }
 
 }  // namespace glowmere::exports

@@ -20,7 +20,7 @@ TEST(CanvasLayout, PlacedFixturesRelativeToTheirBounds) {
     canvas.platzierungen["strip"] = {5, 3, 0};
     canvas.platzierungen["matrix"] = {8, 10, 90};
     auto matrix = led_fixture("matrix", 10, 10, 4);
-    matrix.matrix_start = project::MatrixStart::UntenRechts;
+    matrix.matrix_start = protocol::MatrixStart::UntenRechts;
     matrix.matrix_vertikal = true;
     const std::vector<project::LedFixture> fixtures{led_fixture("strip", 10, 0), led_fixture("loose", 5, 20), matrix};
 
@@ -30,9 +30,9 @@ TEST(CanvasLayout, PlacedFixturesRelativeToTheirBounds) {
     EXPECT_EQ(layout->width, 14u);   // 15 - 5 + 2 × 2
     EXPECT_EQ(layout->height, 15u);  // 14 - 3 + 2 × 2
     ASSERT_EQ(layout->fixtures.size(), 2u);  // "loose" has no placement
-    CanvasFixtureLayout strip{0, 10, 1, 10, 2, 2, 0, project::MatrixStart::ObenLinks, true, false};
+    CanvasFixtureLayout strip{0, 10, 1, 10, 2, 2, 0, protocol::MatrixStart::ObenLinks, true, false};
     EXPECT_EQ(layout->fixtures[0], strip);
-    CanvasFixtureLayout turned{10, 4, 3, 10, 5, 9, 90, project::MatrixStart::UntenRechts, true, true};
+    CanvasFixtureLayout turned{10, 4, 3, 10, 5, 9, 90, protocol::MatrixStart::UntenRechts, true, true};
     EXPECT_EQ(layout->fixtures[1], turned);  // the entry keeps its own width and height
 }
 
