@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include "app/app_config.hpp"
+#include "app/artpoll_responder_start.hpp"
 #include "app/command_line.hpp"
 #include "app/deep_link.hpp"
 #include "app/file_logger.hpp"
@@ -56,9 +57,11 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     engine::RenderSender render_sender = std::move(render_loop->sender);
     render_loop->thread.detach();
 
-    // 6. The ArtPoll responder, given the version's major and minor bytes,
-    //    joins here as a detached task on the pool with its subsystem.
-    [[maybe_unused]] const auto version_bytes = version_major_minor(kAppVersion);
+    // 6. The Art-Net node, answering polls with the version's major and
+    //    minor bytes; it runs until the application stops.
+    const auto version_bytes = version_major_minor(kAppVersion);
+    [[maybe_unused]] auto stop_responder =
+        start_artpoll_responder(*options.pool, discovery::NodeVersion{version_bytes[0], version_bytes[1]});
 
     // 7., 8. Settings, read once.
     auto mcp_config = project::new_shared_mcp_config(mcp::load_mcp_config(settings_dir()));

@@ -5,8 +5,12 @@
 
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
+#include "discovery/advatek_discovery.hpp"
+#include "discovery/artpoll_discovery.hpp"
 #include "json/writer.hpp"
 #include "operations/device_operations.hpp"
+#include "protocol/advatek_controller.hpp"
+#include "protocol/artnet_node.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -36,6 +40,32 @@ CommandResult set_network_interface(const CommandEnv& env, std::string ip) {
     if (!chosen) return util::Err(error_text(chosen.error(), {}));
     emit_devices_updated(*env.shell);
     return ok_null();
+}
+
+using boost::asio::awaitable;
+
+constexpr auto kDiscoveryArgs = args(arg<std::string>("bindIp"), arg<std::optional<std::string>>("broadcastAddr"),
+                                     arg<std::optional<std::uint64_t>>("timeoutMs"));
+
+awaitable<CommandResult> start_artnet_discovery(CommandEnv, std::string bind_ip,
+                                                std::optional<std::string> broadcast_addr,
+                                                std::optional<std::uint64_t> timeout_ms) {
+    discovery::DiscoveryRequest request{std::move(bind_ip), std::move(broadcast_addr), timeout_ms};
+    auto discovering = discovery::discover_artnet_nodes(std::move(request));
+    auto nodes = co_await std::move(discovering);
+    if (!nodes) co_return util::Err(std::move(nodes).error());
+    co_return ok_raw_json(protocol::artnet_nodes_json(*nodes));
+}
+
+// Never fails once its arguments are read: a pass that fails is logged and
+// adds nothing.
+awaitable<CommandResult> start_advatek_discovery(CommandEnv, std::string bind_ip,
+                                                 std::optional<std::string> broadcast_addr,
+                                                 std::optional<std::uint64_t> timeout_ms) {
+    discovery::DiscoveryRequest request{std::move(bind_ip), std::move(broadcast_addr), timeout_ms};
+    auto discovering = discovery::run_advatek_discovery(std::move(request));
+    auto controllers = co_await std::move(discovering);
+    co_return ok_raw_json(protocol::advatek_controllers_json(controllers));
 }
 
 }  // namespace
@@ -82,6 +112,8 @@ void register_network_commands(Dispatcher& d) {
     d.add_sync("list_network_interfaces", no_args(), Uses::Nothing, [](const CommandEnv&) {
         return list_network_interfaces_from(platform::list_interface_addresses);
     });
+    d.add_async("start_artnet_discovery", kDiscoveryArgs, Uses::Nothing, start_artnet_discovery);
+    d.add_async("start_advatek_discovery", kDiscoveryArgs, Uses::Nothing, start_advatek_discovery);
 }
 
 }  // namespace glowmere::commands

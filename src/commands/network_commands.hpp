@@ -1,8 +1,8 @@
 #pragma once
 
-// The network interface choice and the list of the computer's IPv4
-// interfaces. The list is built from the platform's address list, which
-// tests hand in themselves.
+// The network interface choice, the list of the computer's IPv4 interfaces
+// and the two discoveries (Art-Net nodes, Advatek controllers). The list is
+// built from the platform's address list, which tests hand in themselves.
 
 #include <string>
 #include <string_view>

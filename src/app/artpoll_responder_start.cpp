@@ -1,0 +1,55 @@
+#include "app/artpoll_responder_start.hpp"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "app/setup.hpp"
+#include "discovery/artpoll_responder.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::app {
+namespace {
+
+// What the stopper needs from the running task: the responder once it is
+// open, and a signal when the task has ended.
+struct ResponderTask {
+    std::mutex mutex;
+    std::shared_ptr<discovery::ArtPollResponder> responder;
+    std::promise<void> ended;
+};
+
+// The task can only hang while the pool is gone, so waiting is bounded.
+constexpr std::chrono::seconds kStopWait{5};
+
+boost::asio::awaitable<void> run_responder(std::shared_ptr<ResponderTask> task, discovery::NodeVersion version) {
+    discovery::ResponderOptions options;
+    options.version = version;
+    auto running = discovery::run_artpoll_responder(std::move(options), [task](auto responder) {
+        std::lock_guard lock(task->mutex);
+        task->responder = std::move(responder);
+    });
+    const util::Status status = co_await std::move(running);
+    if (!status) log::warn(kLibTarget, "Failed to start ArtPoll responder: {}", status.error());
+    task->ended.set_value();
+}
+
+}  // namespace
+
+std::function<void()> start_artpoll_responder(platform::TaskPool& pool, discovery::NodeVersion version) {
+    auto task = std::make_shared<ResponderTask>();
+    auto ended = std::make_shared<std::shared_future<void>>(task->ended.get_future().share());
+    pool.spawn(run_responder(task, version));
+    return [task, ended] {
+        std::shared_ptr<discovery::ArtPollResponder> responder;
+        {
+            std::lock_guard lock(task->mutex);
+            responder = task->responder;
+        }
+        if (responder) responder->stop();
+        (void)ended->wait_for(kStopWait);
+    };
+}
+
+}  // namespace glowmere::app
