@@ -13,23 +13,31 @@ namespace {
 constexpr std::uint64_t kDmxFailureLogEvery = 300;  // Art-Net, sACN
 constexpr std::uint64_t kUdpFailureLogEvery = 60;   // TPM2.net
 
-template <class Map>
-void keep_only_targets(Map& senders, const std::vector<OutputUniverse>& routes) {
-    std::set<std::string_view> targets;
-    for (const auto& route : routes) targets.insert(route.target);
-    for (auto it = senders.begin(); it != senders.end();)
-        it = targets.count(it->first) ? std::next(it) : senders.erase(it);  // erasing closes the socket
+// Keeps the senders whose target a route still names (all of them unless
+// `start_afresh`) and makes one for every other target, once: a target whose
+// sender cannot be made is tried (and logged) once per configuration.
+template <class Map, class Make>
+void reconcile_senders(Map& senders, const std::vector<OutputUniverse>& routes, bool start_afresh, Make&& make) {
+    if (start_afresh) {
+        senders.clear();
+    } else {
+        std::set<std::string_view> targets;
+        for (const auto& route : routes) targets.insert(route.target);
+        for (auto it = senders.begin(); it != senders.end();)
+            it = targets.count(it->first) ? std::next(it) : senders.erase(it);  // erasing closes the socket
+    }
+    std::set<std::string, std::less<>> failed;
+    for (const auto& route : routes) {
+        if (senders.count(route.target) || failed.count(route.target)) continue;
+        if (auto sender = make(route)) senders.emplace(route.target, std::move(sender));
+        else failed.insert(route.target);
+    }
 }
 
-template <class Sender, class Map>
-std::vector<Sender*> senders_per_route(Map& senders, const std::vector<OutputUniverse>& routes) {
-    std::vector<Sender*> result;
-    result.reserve(routes.size());
-    for (const auto& route : routes) {
-        auto it = senders.find(route.target);
-        result.push_back(it == senders.end() ? nullptr : it->second.get());
-    }
-    return result;
+template <class Map>
+auto* sender_of(Map& senders, std::string_view target) {
+    auto it = senders.find(target);
+    return it == senders.end() ? nullptr : it->second.get();
 }
 
 void take_universe(DmxMonitorTake& take, const OutputUniverse& route, std::uint16_t number,
@@ -43,141 +51,138 @@ void take_universe(DmxMonitorTake& take, const OutputUniverse& route, std::uint1
 
 }  // namespace
 
-OutputRouter::OutputRouter() = default;
+OutputRouter::OutputRouter(std::shared_ptr<platform::Clock> clock) : clock_(std::move(clock)) {}
 OutputRouter::~OutputRouter() = default;
 
 void OutputRouter::apply_config(OutputConfig config) {
     const bool interface_changed = config.network_interface != network_interface_;
-    apply_artnet(config.artnet_universes, interface_changed, config.network_interface);
+    apply_senders(config, interface_changed);
     network_interface_ = std::move(config.network_interface);
     artnet_universes_ = std::move(config.artnet_universes);
-    apply_udp(config.udp_outputs);
     udp_outputs_ = std::move(config.udp_outputs);
-    apply_sacn(config.sacn_universes, interface_changed, network_interface_);
     sacn_universes_ = std::move(config.sacn_universes);
-
-    artnet_route_senders_ = senders_per_route<protocol::ArtNetSender>(artnet_senders_, artnet_universes_);
-    udp_route_senders_ = senders_per_route<protocol::UdpProtocolSender>(udp_senders_, udp_outputs_);
-    sacn_route_senders_ = senders_per_route<protocol::SacnSender>(sacn_senders_, sacn_universes_);
+    build_routes();
 
     // Size everything the frame touches now, so the first frame allocates nothing.
-    for (std::size_t i = 0; i < artnet_universes_.size(); ++i)
-        if (artnet_route_senders_[i]) artnet_route_senders_[i]->prepare_universe(artnet_universes_[i].universe);
-    for (std::size_t i = 0; i < sacn_universes_.size(); ++i)
-        if (sacn_route_senders_[i]) sacn_route_senders_[i]->prepare_universe(sacn_universes_[i].universe);
     std::size_t largest_payload = 0;
-    for (const auto& route : udp_outputs_) {
+    for (const auto& route : routes_) {
+        if (route.artnet) route.artnet->prepare_universe(route.plan->universe);
+        if (route.sacn) route.sacn->prepare_universe(route.plan->universe);
+        if (route.kind != RouteKind::UdpOutput) continue;
         std::size_t bytes = 0;
-        for (const auto& slice : route.slices) bytes += slice.pixel_count * kMaxLedChannels;
+        for (const auto& slice : route.plan->slices) bytes += slice.pixel_count * kMaxLedChannels;
         largest_payload = std::max(largest_payload, bytes);
     }
     payload_.reserve(largest_payload);
 }
 
-void OutputRouter::apply_artnet(std::vector<OutputUniverse>& routes, bool interface_changed,
-                                const std::optional<std::string>& network_interface) {
-    if (interface_changed) artnet_senders_.clear();
-    else keep_only_targets(artnet_senders_, routes);
-    std::set<std::string, std::less<>> failed;  // one attempt and one log line per target
-    for (const auto& route : routes) {
-        if (artnet_senders_.count(route.target) || failed.count(route.target)) continue;
+void OutputRouter::apply_senders(const OutputConfig& config, bool interface_changed) {
+    const auto& network_interface = config.network_interface;
+    const std::string interface_text = network_interface.value_or("0.0.0.0");
+
+    reconcile_senders(artnet_senders_, config.artnet_universes, interface_changed, [&](const OutputUniverse& route) {
         const auto target = protocol::split_target_key(route.target, protocol::kArtNetPort);
-        log::info("render_loop", "ArtNet sender: target={} interface={}", target.key(),
-                  network_interface.value_or("0.0.0.0"));
-        auto sender = protocol::ArtNetSender::create(target, network_interface);
-        if (sender) {
-            artnet_senders_.emplace(route.target, std::move(sender).value());
-        } else {
-            log::error("render_loop", "ArtNet sender connect failed ({}): {}", target.key(), sender.error());
-            failed.insert(route.target);
+        log::info("render_loop", "ArtNet sender: target={} interface={}", target.key(), interface_text);
+        auto sender = protocol::ArtNetSender::create(target, network_interface, clock_);
+        if (sender) return std::move(sender).value();
+        log::error("render_loop", "ArtNet sender connect failed ({}): {}", target.key(), sender.error());
+        return std::unique_ptr<protocol::ArtNetSender>();
+    });
+
+    reconcile_senders(udp_senders_, config.udp_outputs, false, [&](const OutputUniverse& route) {
+        auto sender = protocol::UdpProtocolSender::create(route.target, route.protocol, clock_);
+        if (sender) return std::move(sender).value();
+        log::error("render_loop", "Failed to create UDP protocol sender ({}): {}", route.target, sender.error());
+        return std::unique_ptr<protocol::UdpProtocolSender>();
+    });
+
+    if (interface_changed) sacn_multicast_socket_.reset();
+    // A kept sender sends the new priority from now on; say so as its creation did.
+    if (!interface_changed) {
+        for (const auto& route : config.sacn_universes) {
+            auto* sender = sender_of(sacn_senders_, route.target);
+            if (!sender || sender->priority() == route.priority) continue;
+            sender->set_priority(route.priority);
+            log::info("render_loop", "sACN sender: target={} priority={} interface={}", sender->target(),
+                      route.priority, interface_text);
         }
     }
-}
-
-void OutputRouter::apply_udp(std::vector<OutputUniverse>& routes) {
-    keep_only_targets(udp_senders_, routes);
-    std::set<std::string, std::less<>> failed;
-    for (const auto& route : routes) {
-        if (udp_senders_.count(route.target) || failed.count(route.target)) continue;
-        auto sender = protocol::UdpProtocolSender::create(route.target, route.protocol);
-        if (sender) {
-            udp_senders_.emplace(route.target, std::move(sender).value());
-        } else {
-            log::error("render_loop", "Failed to create UDP protocol sender ({}): {}", route.target, sender.error());
-            failed.insert(route.target);
-        }
-    }
-}
-
-void OutputRouter::apply_sacn(std::vector<OutputUniverse>& routes, bool interface_changed,
-                              const std::optional<std::string>& network_interface) {
-    if (interface_changed) sacn_senders_.clear();
-    else keep_only_targets(sacn_senders_, routes);
-    std::set<std::string, std::less<>> failed;
-    for (const auto& route : routes) {
-        if (sacn_senders_.count(route.target) || failed.count(route.target)) continue;
+    reconcile_senders(sacn_senders_, config.sacn_universes, interface_changed, [&](const OutputUniverse& route) {
         const auto target = protocol::split_target_key(route.target, protocol::kSacnPort);
         log::info("render_loop", "sACN sender: target={} priority={} interface={}", target.key(), route.priority,
-                  network_interface.value_or("0.0.0.0"));
-        auto sender = protocol::SacnSender::create(target, route.priority, network_interface);
-        if (sender) {
-            sacn_senders_.emplace(route.target, std::move(sender).value());
-        } else {
+                  interface_text);
+        auto sender = protocol::SacnSender::create(target, route.priority, network_interface, clock_,
+                                                   sacn_multicast_socket_.lock());
+        if (!sender) {
             log::error("render_loop", "sACN sender connect failed ({}): {}", target.key(), sender.error());
-            failed.insert(route.target);
+            return std::unique_ptr<protocol::SacnSender>();
         }
-    }
+        if (sender.value()->multicast()) sacn_multicast_socket_ = sender.value()->socket();
+        return std::move(sender).value();
+    });
+}
+
+void OutputRouter::build_routes() {
+    routes_.clear();
+    routes_.reserve(artnet_universes_.size() + udp_outputs_.size() + sacn_universes_.size());
+    for (const auto& plan : artnet_universes_)
+        routes_.push_back({RouteKind::ArtNetUniverse, &plan, sender_of(artnet_senders_, plan.target)});
+    for (const auto& plan : udp_outputs_)
+        routes_.push_back({RouteKind::UdpOutput, &plan, nullptr, sender_of(udp_senders_, plan.target)});
+    for (const auto& plan : sacn_universes_)
+        routes_.push_back({RouteKind::SacnUniverse, &plan, nullptr, nullptr, sender_of(sacn_senders_, plan.target)});
 }
 
 void OutputRouter::send_frame(std::span<const LinRgba> pixels, std::uint64_t frame_counter,
                               std::optional<std::size_t> monitor_index, DmxMonitorTake* monitor) {
-    const bool log_dmx_failures = frame_counter % kDmxFailureLogEvery == 0;
-    const bool log_udp_failures = frame_counter % kUdpFailureLogEvery == 0;
+    const bool log_dmx = frame_counter % kDmxFailureLogEvery == 0;
+    const bool log_udp = frame_counter % kUdpFailureLogEvery == 0;
     if (monitor) monitor->taken = false;
-    const auto monitored = [&](std::size_t route_index) {
-        return monitor && monitor_index && *monitor_index == route_index;
-    };
-    std::size_t route_index = 0;
-
-    for (std::size_t i = 0; i < artnet_universes_.size(); ++i, ++route_index) {
-        const auto& route = artnet_universes_[i];
-        universe_.fill(0);
-        map_fixtures_to_dmx(route.slices, pixels, universe_);
-        if (auto* sender = artnet_route_senders_[i]) {
-            const auto status = sender->send_universe(route.universe, universe_);
-            if (!status && log_dmx_failures)
-                log::error("render_loop", "ArtNet send to {} universe {} failed: {}", route.target, route.universe,
-                           sender->error_text(status, route.universe));
-        }
-        if (monitored(route_index)) take_universe(*monitor, route, route.universe, universe_);
+    for (std::size_t i = 0; i < routes_.size(); ++i) {
+        const Route& route = routes_[i];
+        send_route(route, pixels, log_dmx, log_udp);
+        if (!monitor || monitor_index != i) continue;
+        if (route.kind == RouteKind::UdpOutput) take_universe(*monitor, *route.plan, 0, payload_);
+        else take_universe(*monitor, *route.plan, route.plan->universe, universe_);
     }
+}
 
-    for (std::size_t i = 0; i < udp_outputs_.size(); ++i, ++route_index) {
-        const auto& route = udp_outputs_[i];
-        payload_.clear();
-        append_fixture_bytes(route.slices, pixels, payload_);
-        if (auto* sender = udp_route_senders_[i]) {
-            const auto status = sender->send(payload_);
-            if (!status && log_udp_failures)
-                log::warn("render_loop", "UDP send failed ({} {}): {}", route.target,
-                          output_protocol_name(route.protocol), sender->error_text(status));
-        } else if (log_udp_failures) {
-            log::warn("render_loop", "UDP no sender for {}", route.target);
+void OutputRouter::send_route(const Route& route, std::span<const LinRgba> pixels, bool log_dmx, bool log_udp) {
+    const OutputUniverse& plan = *route.plan;
+    switch (route.kind) {
+        case RouteKind::ArtNetUniverse: {
+            universe_.fill(0);
+            map_fixtures_to_dmx(plan.slices, pixels, universe_);
+            if (!route.artnet) return;
+            const auto status = route.artnet->send_universe(plan.universe, universe_);
+            if (!status && log_dmx)
+                log::error("render_loop", "ArtNet send to {} universe {} failed: {}", plan.target, plan.universe,
+                           route.artnet->error_text(status, plan.universe));
+            return;
         }
-        if (monitored(route_index)) take_universe(*monitor, route, 0, payload_);
-    }
-
-    for (std::size_t i = 0; i < sacn_universes_.size(); ++i, ++route_index) {
-        const auto& route = sacn_universes_[i];
-        universe_.fill(0);
-        map_fixtures_to_dmx(route.slices, pixels, universe_);
-        if (auto* sender = sacn_route_senders_[i]) {
-            const auto status = sender->send_universe(route.universe, route.priority, universe_);
-            if (!status && log_dmx_failures)
-                log::error("render_loop", "sACN send to {} universe {} failed: {}", route.target, route.universe,
-                           sender->error_text(status));
+        case RouteKind::UdpOutput: {
+            payload_.clear();
+            append_fixture_bytes(plan.slices, pixels, payload_);
+            if (!route.udp) {
+                if (log_udp) log::warn("render_loop", "UDP no sender for {}", plan.target);
+                return;
+            }
+            const auto status = route.udp->send(payload_);
+            if (!status && log_udp)
+                log::warn("render_loop", "UDP send failed ({} {}): {}", plan.target,
+                          output_protocol_name(plan.protocol), route.udp->error_text(status));
+            return;
         }
-        if (monitored(route_index)) take_universe(*monitor, route, route.universe, universe_);
+        case RouteKind::SacnUniverse: {
+            universe_.fill(0);
+            map_fixtures_to_dmx(plan.slices, pixels, universe_);
+            if (!route.sacn) return;
+            const auto status = route.sacn->send_universe(plan.universe, plan.priority, universe_);
+            if (!status && log_dmx)
+                log::error("render_loop", "sACN send to {} universe {} failed: {}", plan.target, plan.universe,
+                           route.sacn->error_text(status));
+            return;
+        }
     }
 }
 

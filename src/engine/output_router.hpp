@@ -1,8 +1,9 @@
 #pragma once
 
-// The render thread's outputs: the three route lists of the current output
-// configuration, the senders that serve them (kept across configurations
-// while their target and interface stay), and the per-frame output step.
+// The render thread's outputs: the routes of the current output plan in one
+// list (Art-Net universes, then TPM2.net outputs, then sACN universes), the
+// senders that serve them (kept across configurations while their target and
+// interface stay), and the per-frame output step.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,9 @@
 
 #include "engine/fixture_mapper.hpp"
 #include "engine/output_config.hpp"
+#include "platform/clock.hpp"
 #include "protocol/artnet_sender.hpp"
+#include "protocol/datagram_socket.hpp"
 #include "protocol/sacn_sender.hpp"
 #include "protocol/udp_protocol.hpp"
 
@@ -32,23 +35,23 @@ struct DmxMonitorTake {
 
 class OutputRouter {
 public:
-    OutputRouter();
+    // Senders re-resolve their targets on `clock`'s time.
+    explicit OutputRouter(std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>());
     ~OutputRouter();
     OutputRouter(const OutputRouter&) = delete;
     OutputRouter& operator=(const OutputRouter&) = delete;
 
     // Applies the senders part of ApplyDeviceConfig: keeps, removes and
-    // creates senders and takes the route lists and the network interface.
-    // The caller takes `canvas_layout` and `led_count` out of the payload
-    // first; they are ignored here. Logs as the render loop.
+    // creates senders and takes the routes and the network interface. The
+    // caller takes `canvas_layout` and `led_count` out of the payload first;
+    // they are ignored here. Logs as the render loop.
     void apply_config(OutputConfig config);
 
-    // The per-frame output step: Art-Net universes, TPM2.net outputs, sACN
-    // universes, in that order. `pixels` is the frame after master
-    // brightness. When `monitor` is given, the route whose running index
-    // (Art-Net, then TPM2.net, then sACN) equals `monitor_index` is copied
-    // into it. Allocation-free once warm; failures are logged only in frames
-    // whose counter is a multiple of 300 (Art-Net, sACN) or 60 (TPM2.net).
+    // The per-frame output step over the routes in order. `pixels` is the
+    // frame after master brightness. When `monitor` is given, the route whose
+    // index equals `monitor_index` is copied into it. Allocation-free once
+    // warm; failures are logged only in frames whose counter is a multiple of
+    // 300 (Art-Net, sACN) or 60 (TPM2.net).
     void send_frame(std::span<const LinRgba> pixels, std::uint64_t frame_counter,
                     std::optional<std::size_t> monitor_index = std::nullopt,
                     DmxMonitorTake* monitor = nullptr);
@@ -56,9 +59,7 @@ public:
     const std::vector<OutputUniverse>& artnet_universes() const { return artnet_universes_; }
     const std::vector<OutputUniverse>& udp_outputs() const { return udp_outputs_; }
     const std::vector<OutputUniverse>& sacn_universes() const { return sacn_universes_; }
-    std::size_t route_count() const {
-        return artnet_universes_.size() + udp_outputs_.size() + sacn_universes_.size();
-    }
+    std::size_t route_count() const { return routes_.size(); }
     const std::optional<std::string>& network_interface() const { return network_interface_; }
 
     // The sender under a target key, or null (for inspection).
@@ -70,26 +71,38 @@ public:
     }
 
 private:
-    void apply_artnet(std::vector<OutputUniverse>& routes, bool interface_changed,
-                      const std::optional<std::string>& network_interface);
-    void apply_udp(std::vector<OutputUniverse>& routes);
-    void apply_sacn(std::vector<OutputUniverse>& routes, bool interface_changed,
-                    const std::optional<std::string>& network_interface);
+    enum class RouteKind : std::uint8_t { ArtNetUniverse, UdpOutput, SacnUniverse };
 
+    // One route with the sender found at configuration time (null: none), so
+    // the frame does no key lookups.
+    struct Route {
+        RouteKind kind;
+        const OutputUniverse* plan;
+        protocol::ArtNetSender* artnet = nullptr;
+        protocol::UdpProtocolSender* udp = nullptr;
+        protocol::SacnSender* sacn = nullptr;
+    };
+
+    template <class Sender>
+    using SenderMap = std::map<std::string, std::unique_ptr<Sender>, std::less<>>;
+
+    void apply_senders(const OutputConfig& config, bool interface_changed);
+    void build_routes();
+    void send_route(const Route& route, std::span<const LinRgba> pixels, bool log_dmx, bool log_udp);
+
+    std::shared_ptr<platform::Clock> clock_;
     std::vector<OutputUniverse> artnet_universes_;
     std::vector<OutputUniverse> udp_outputs_;
     std::vector<OutputUniverse> sacn_universes_;
     std::optional<std::string> network_interface_;
+    std::vector<Route> routes_;
 
-    std::map<std::string, std::unique_ptr<protocol::ArtNetSender>, std::less<>> artnet_senders_;
-    std::map<std::string, std::unique_ptr<protocol::UdpProtocolSender>, std::less<>> udp_senders_;
-    std::map<std::string, std::unique_ptr<protocol::SacnSender>, std::less<>> sacn_senders_;
-
-    // Per route, the sender found at configuration time (null: none), so the
-    // frame does no key lookups. Senders are only created or removed here.
-    std::vector<protocol::ArtNetSender*> artnet_route_senders_;
-    std::vector<protocol::UdpProtocolSender*> udp_route_senders_;
-    std::vector<protocol::SacnSender*> sacn_route_senders_;
+    SenderMap<protocol::ArtNetSender> artnet_senders_;
+    SenderMap<protocol::UdpProtocolSender> udp_senders_;
+    SenderMap<protocol::SacnSender> sacn_senders_;
+    // The one socket every multicast sACN sender of the interface shares;
+    // closed when the last of them goes.
+    std::weak_ptr<protocol::DatagramSocket> sacn_multicast_socket_;
 
     DmxUniverse universe_{};
     std::vector<std::uint8_t> payload_;

@@ -76,6 +76,7 @@ RenderLoop::RenderLoop(RenderReceiver receiver, RenderLoopOptions options)
     state_.receiver = std::move(receiver);
     state_.shell = options.shell ? std::move(options.shell) : std::make_shared<DiscardingShell>();
     state_.clock = std::move(options.clock);
+    state_.outputs = std::make_unique<OutputRouter>(state_.clock);
     state_.audio_source = std::move(options.audio_source);
     const auto now = state_.clock->now();
     pacer_.start(now);

@@ -1,34 +1,39 @@
 #pragma once
 
-// The Art-Net output node for one target: owns the UDP socket, the
-// per-universe sequence numbers and the packet buffer.
+// The Art-Net output node for one target: owns its socket (through the
+// datagram-socket interface), the per-universe sequence numbers and the
+// packet buffer.
 
-#include <netinet/in.h>
-
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "platform/clock.hpp"
 #include "protocol/artnet_packet.hpp"
+#include "protocol/datagram_socket.hpp"
+#include "protocol/endpoint.hpp"
 #include "protocol/send_status.hpp"
 #include "protocol/sequence_counters.hpp"
 #include "protocol/target_address.hpp"
-#include "protocol/udp_socket.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::protocol {
 
 class ArtNetSender {
 public:
-    // Binds to "<interface>:0" (or 0.0.0.0:0), enables broadcast, goes
-    // non-blocking and connects to the target. A failed bind/option step is an
-    // error with that step's text; a failed connect only logs a WARN (target
-    // "artnet") and the sender sends unconnected.
+    // Binds a UDP socket to "<interface>:0" (or 0.0.0.0:0), enables broadcast,
+    // goes non-blocking and connects to the target. A failed bind/option step
+    // is an error with that step's text; a failed connect only logs a WARN
+    // (target "artnet") and the sender sends unconnected.
     static util::Result<std::unique_ptr<ArtNetSender>> create(
-        const TargetAddress& target, const std::optional<std::string>& network_interface);
+        const TargetAddress& target, const std::optional<std::string>& network_interface,
+        std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>());
+
+    // Over a socket that is ready to send; resolves and connects as create does.
+    ArtNetSender(const TargetAddress& target, std::unique_ptr<DatagramSocket> socket,
+                 std::shared_ptr<platform::Clock> clock);
 
     const std::string& target() const { return target_; }
     bool connected() const { return connected_; }
@@ -46,18 +51,12 @@ public:
     std::string error_text(const SendStatus& status, std::uint16_t universe) const;
 
 private:
-    ArtNetSender(std::string target, std::string host, std::uint16_t port, UdpSocket socket);
-    void try_resolve();
+    void refresh_endpoint();
 
     std::string target_;
-    std::string host_;
-    std::uint16_t port_;
-    bool numeric_host_;  // a dotted quad never resolves differently
-    UdpSocket socket_;
+    std::unique_ptr<DatagramSocket> socket_;
+    Endpoint endpoint_;
     bool connected_ = false;
-    std::optional<sockaddr_in> address_;  // for unconnected sends
-    std::string resolve_error_;
-    std::chrono::steady_clock::time_point last_resolve_{};
     SequenceCounters sequences_{1};
     ArtDmxPacket packet_{};
 };

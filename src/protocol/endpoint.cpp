@@ -10,6 +10,7 @@ Endpoint::Endpoint(TargetAddress target, std::shared_ptr<platform::Clock> clock,
 
 bool Endpoint::resolve_now() {
     last_attempt_ = clock_->now();
+    ++attempts_;
     if (port_required_ && !target_.port_given) {
         error_ = "invalid socket address";
         return false;

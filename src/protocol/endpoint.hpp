@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ public:
     // Resolves again unless the address is settled (a dotted quad that
     // resolved) or the last attempt is too recent. True when an address was taken.
     bool refresh();
+    // Lookups tried so far (tests).
+    std::uint64_t attempts() const { return attempts_; }
 
 private:
     std::shared_ptr<platform::Clock> clock_;
@@ -44,6 +47,7 @@ private:
     std::optional<sockaddr_in> address_;
     std::string error_;
     std::optional<platform::TimePoint> last_attempt_;
+    std::uint64_t attempts_ = 0;
 };
 
 }  // namespace glowmere::protocol

@@ -1,22 +1,22 @@
 #pragma once
 
-// The sACN output node for one target: owns the UDP socket, the component
-// identifier and the sequence numbers (one per universe of the target).
+// The sACN output node for one target: its socket (shared with every other
+// multicast target of the same interface), the component identifier and the
+// sequence numbers (one per universe of the target).
 
-#include <netinet/in.h>
-
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "platform/clock.hpp"
+#include "protocol/datagram_socket.hpp"
+#include "protocol/endpoint.hpp"
 #include "protocol/sacn_packet.hpp"
 #include "protocol/send_status.hpp"
 #include "protocol/sequence_counters.hpp"
 #include "protocol/target_address.hpp"
-#include "protocol/udp_socket.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::protocol {
@@ -25,16 +25,26 @@ class SacnSender {
 public:
     // Opens, sets SO_REUSEADDR, binds to "<interface>:0" (or 0.0.0.0:0), sets
     // the multicast interface and TTL 16 for a multicast target, and goes
-    // non-blocking. Errors carry the failing step's text.
+    // non-blocking. Errors carry the failing step's text. A multicast target
+    // given `multicast_socket` (made by an earlier multicast sender on the same
+    // interface) sends through it instead: one descriptor for every universe.
     static util::Result<std::unique_ptr<SacnSender>> create(
-        const TargetAddress& target, std::uint8_t priority,
-        const std::optional<std::string>& network_interface);
+        const TargetAddress& target, std::uint8_t priority, const std::optional<std::string>& network_interface,
+        std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>(),
+        std::shared_ptr<DatagramSocket> multicast_socket = nullptr);
+
+    // Over a socket that is ready to send.
+    SacnSender(const TargetAddress& target, std::uint8_t priority, std::shared_ptr<DatagramSocket> socket,
+               std::shared_ptr<platform::Clock> clock);
 
     const std::string& target() const { return target_; }
     const SacnCid& cid() const { return cid_; }
     const std::string& source_name() const { return source_name_; }
-    std::uint8_t priority() const { return priority_; }  // the priority it was created with
+    // The priority of the route that last configured it.
+    std::uint8_t priority() const { return priority_; }
+    void set_priority(std::uint8_t priority) { priority_ = priority; }
     bool multicast() const { return multicast_; }
+    const std::shared_ptr<DatagramSocket>& socket() const { return socket_; }
     std::uint16_t local_port() const;
     int multicast_ttl() const;  // read back from the socket (tests)
 
@@ -50,22 +60,13 @@ public:
     std::string error_text(const SendStatus& status) const;
 
 private:
-    SacnSender(std::string target, std::string host, std::uint16_t port, std::uint8_t priority,
-               bool multicast, UdpSocket socket);
-    void try_resolve();
-
     std::string target_;
-    std::string host_;
-    std::uint16_t port_;
-    bool numeric_host_;  // a dotted quad never resolves differently
     SacnCid cid_;
     std::string source_name_;
     std::uint8_t priority_;
     bool multicast_;
-    UdpSocket socket_;
-    std::optional<sockaddr_in> address_;
-    std::string resolve_error_;
-    std::chrono::steady_clock::time_point last_resolve_{};
+    std::shared_ptr<DatagramSocket> socket_;
+    Endpoint endpoint_;
     SequenceCounters sequences_{0};
     SacnPacket packet_{};
 };

@@ -1,22 +1,20 @@
 #pragma once
 
-// The UDP output node of a TPM2.net device: owns the socket and the packet
-// buffer; one datagram per frame with all the device's fixtures.
+// The UDP output node of a TPM2.net device: owns its socket (through the
+// datagram-socket interface) and the packet buffer; one datagram per frame
+// with all the device's fixtures.
 
-#include <netinet/in.h>
-
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/clock.hpp"
+#include "protocol/datagram_socket.hpp"
+#include "protocol/endpoint.hpp"
 #include "protocol/output_kinds.hpp"
 #include "protocol/send_status.hpp"
-#include "protocol/target_address.hpp"
-#include "protocol/udp_socket.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::protocol {
@@ -25,8 +23,13 @@ class UdpProtocolSender {
 public:
     // Binds to 0.0.0.0:0 and goes non-blocking; logs INFO (target
     // "udp_protocol") "UDP protocol sender created: <target> (protocol: <p>)".
-    static util::Result<std::unique_ptr<UdpProtocolSender>> create(const std::string& target,
-                                                                   OutputProtocol protocol);
+    static util::Result<std::unique_ptr<UdpProtocolSender>> create(
+        const std::string& target, OutputProtocol protocol,
+        std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>());
+
+    // Over a socket that is ready to send (no log line).
+    UdpProtocolSender(const std::string& target, OutputProtocol protocol, std::unique_ptr<DatagramSocket> socket,
+                      std::shared_ptr<platform::Clock> clock);
 
     const std::string& target() const { return target_; }
     OutputProtocol protocol() const { return protocol_; }
@@ -40,17 +43,10 @@ public:
     std::string error_text(const SendStatus& status) const;
 
 private:
-    UdpProtocolSender(std::string target, OutputProtocol protocol, UdpSocket socket);
-    void try_resolve();
-
     std::string target_;
-    TargetAddress host_port_;  // split once: resolving again must not allocate per packet
-    bool numeric_host_;        // a dotted quad never resolves differently
     OutputProtocol protocol_;
-    UdpSocket socket_;
-    std::optional<sockaddr_in> address_;
-    std::string resolve_error_;
-    std::chrono::steady_clock::time_point last_resolve_{};
+    std::unique_ptr<DatagramSocket> socket_;
+    Endpoint endpoint_;  // split once: resolving again must not allocate per packet
     std::vector<std::uint8_t> packet_;
 };
 

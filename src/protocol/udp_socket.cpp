@@ -116,14 +116,14 @@ sockaddr_in UdpSocket::local_address() const {
     return address;
 }
 
-int UdpSocket::send(std::span<const std::uint8_t> datagram) const {
+int UdpSocket::send(std::span<const std::uint8_t> datagram) {
     for (;;) {
         if (::send(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0) return 0;
         if (errno != EINTR) return errno;
     }
 }
 
-int UdpSocket::send_to(std::span<const std::uint8_t> datagram, const sockaddr_in& address) const {
+int UdpSocket::send_to(std::span<const std::uint8_t> datagram, const sockaddr_in& address) {
     for (;;) {
         if (::sendto(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL,
                      reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0)

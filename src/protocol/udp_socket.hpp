@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "protocol/datagram_socket.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::protocol {
@@ -17,11 +18,11 @@ namespace glowmere::protocol {
 // The text of an errno value, e.g. "Connection refused (os error 111)".
 std::string os_error_text(int error_number);
 
-class UdpSocket {
+class UdpSocket final : public DatagramSocket {
 public:
     UdpSocket() = default;
     explicit UdpSocket(int fd) : fd_(fd) {}
-    ~UdpSocket();
+    ~UdpSocket() override;
     UdpSocket(UdpSocket&& other) noexcept;
     UdpSocket& operator=(UdpSocket&& other) noexcept;
     UdpSocket(const UdpSocket&) = delete;
@@ -45,12 +46,12 @@ public:
     util::Status set_multicast_ttl(int ttl);
     util::Status join_multicast_group(const in_addr& group, const in_addr& interface_address);
     // Retries when interrupted by a signal.
-    util::Status connect(const sockaddr_in& address);
-    sockaddr_in local_address() const;
+    util::Status connect(const sockaddr_in& address) override;
+    sockaddr_in local_address() const override;
 
     // One datagram; the result is 0 on success or the errno of the failure.
-    int send(std::span<const std::uint8_t> datagram) const;
-    int send_to(std::span<const std::uint8_t> datagram, const sockaddr_in& address) const;
+    int send(std::span<const std::uint8_t> datagram) override;
+    int send_to(std::span<const std::uint8_t> datagram, const sockaddr_in& address) override;
 
 private:
     int fd_ = -1;

@@ -149,6 +149,37 @@ TEST(OutputRouter, SendersAndCountersSurviveAnUnchangedConfiguration) {
     EXPECT_EQ(router.sender_count(), 1u);
 }
 
+TEST(OutputRouter, AChangedSacnPriorityIsLoggedAsItIsSent) {
+    log::ScopedCapture capture;
+    Receivers rx;
+    OutputRouter router;
+    router.apply_config(full_config(rx, 150));
+    capture.sink().clear();
+    router.apply_config(full_config(rx, 80));
+    EXPECT_EQ(router.sacn_sender(rx.sacn.target())->priority(), 80);
+    EXPECT_TRUE(capture.sink().contains("sACN sender: target=" + rx.sacn.target() + " priority=80 interface=0.0.0.0"));
+
+    // The same priority again says nothing new.
+    capture.sink().clear();
+    router.apply_config(full_config(rx, 80));
+    EXPECT_FALSE(capture.sink().contains("sACN sender: target=" + rx.sacn.target() + " priority=80 interface=0.0.0.0"));
+}
+
+TEST(OutputRouter, MulticastSacnUniversesShareOneSocket) {
+    log::ScopedCapture capture;
+    OutputRouter router;
+    OutputConfig config;
+    for (std::uint16_t u : {1, 2, 3})
+        config.sacn_universes.push_back(
+            route("239.255.0." + std::to_string(u) + ":5568", u, rgb(0, 1), OutputProtocol::Sacn));
+    router.apply_config(std::move(config));  // sends nothing
+    ASSERT_EQ(router.sender_count(), 3u);
+    const auto* first = router.sacn_sender("239.255.0.1:5568");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(router.sacn_sender("239.255.0.2:5568")->socket(), first->socket());
+    EXPECT_EQ(router.sacn_sender("239.255.0.3:5568")->socket(), first->socket());
+}
+
 TEST(OutputRouter, SendFailuresAreLoggedOnlyEvery300thOr60thFrame) {
     log::ScopedCapture capture;
     UdpReceiver artnet_rx, udp_rx;
