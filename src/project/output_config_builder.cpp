@@ -111,23 +111,6 @@ std::optional<engine::CanvasLayout> build_canvas_layout(const std::vector<Device
     return layout;
 }
 
-engine::FixtureSlice whole_fixture_slice(const LedFixture& f, std::uint64_t first_pixel) {
-    engine::FixtureSlice slice;
-    slice.fixture_id = f.id;
-    slice.color_order = f.color_order;
-    slice.mapper = engine::create_fixture_mapper(f.led_type, f.color_temperature_kelvin);
-    slice.pixel_start = static_cast<std::size_t>(first_pixel);
-    slice.pixel_count = static_cast<std::size_t>(f.led_count);
-    slice.skip_channels = 0;
-    slice.matrix_breite = static_cast<std::size_t>(f.matrix_breite);
-    slice.start_address = f.start_address;
-    slice.matrix_serpentin = f.matrix_serpentin;
-    slice.matrix_vertikal = f.matrix_vertikal;
-    slice.reverse = f.reverse;
-    slice.matrix_start = f.matrix_start;
-    return slice;
-}
-
 // Splits every fixture of one device over its universes, grouped by universe
 // number in ascending order.
 std::map<std::uint16_t, std::vector<engine::FixtureSlice>> split_device(Device& device, std::uint64_t& offset) {
@@ -198,7 +181,9 @@ engine::OutputConfig build_output_config(std::vector<Device>& devices,
                 route.protocol = engine::OutputProtocol::Tpm2;
                 for (auto& fixture : device.fixtures) {
                     fixture.pixel_offset = offset;
-                    route.slices.push_back(whole_fixture_slice(fixture, offset));
+                    route.slices.push_back(fixture_slice(fixture, static_cast<std::size_t>(offset),
+                                                      static_cast<std::size_t>(fixture.led_count), 0,
+                                                      fixture.start_address));
                     offset += fixture.led_count;
                 }
                 config.udp_outputs.push_back(std::move(route));

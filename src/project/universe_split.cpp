@@ -5,6 +5,24 @@
 
 namespace glowmere::project {
 
+engine::FixtureSlice fixture_slice(const LedFixture& fixture, std::size_t pixel_start, std::size_t pixel_count,
+                                   std::size_t skip_channels, std::uint16_t start_address) {
+    engine::FixtureSlice slice;
+    slice.fixture_id = fixture.id;
+    slice.color_order = fixture.color_order;
+    slice.mapper = engine::create_fixture_mapper(fixture.led_type, fixture.color_temperature_kelvin);
+    slice.pixel_start = pixel_start;
+    slice.pixel_count = pixel_count;
+    slice.skip_channels = skip_channels;
+    slice.start_address = start_address;
+    slice.matrix_breite = static_cast<std::size_t>(fixture.matrix_breite);
+    slice.matrix_serpentin = fixture.matrix_serpentin;
+    slice.matrix_vertikal = fixture.matrix_vertikal;
+    slice.matrix_start = fixture.matrix_start;
+    slice.reverse = fixture.reverse;
+    return slice;
+}
+
 std::vector<UniverseSlice> split_fixture_universes(const LedFixture& fixture, std::size_t pixel_base,
                                                    bool channel_align) {
     const unsigned c = channels_per_led(fixture.led_type);
@@ -20,20 +38,8 @@ std::vector<UniverseSlice> split_fixture_universes(const LedFixture& fixture, st
     std::vector<UniverseSlice> result;
     result.reserve(plan.size());
     for (const auto& p : plan) {
-        engine::FixtureSlice slice;
-        slice.fixture_id = fixture.id;
-        slice.color_order = fixture.color_order;
-        slice.mapper = engine::create_fixture_mapper(fixture.led_type, fixture.color_temperature_kelvin);
-        slice.pixel_start = p.pixel_start;
-        slice.pixel_count = p.pixel_count;
-        slice.skip_channels = p.skip_channels;
-        slice.start_address = p.start_address;
-        slice.matrix_breite = static_cast<std::size_t>(fixture.matrix_breite);
-        slice.matrix_serpentin = fixture.matrix_serpentin;
-        slice.matrix_vertikal = fixture.matrix_vertikal;
-        slice.matrix_start = fixture.matrix_start;
-        slice.reverse = fixture.reverse;
-        result.emplace_back(p.universe, std::move(slice));
+        result.emplace_back(p.universe, fixture_slice(fixture, p.pixel_start, p.pixel_count, p.skip_channels,
+                                                      p.start_address));
     }
     return result;
 }

@@ -15,6 +15,11 @@ namespace glowmere::project {
 
 using UniverseSlice = std::pair<std::uint16_t, engine::FixtureSlice>;
 
+// The slice of `fixture` that writes `pixel_count` LEDs from `pixel_start`,
+// with its own channel mapper and the fixture's colour order and shape.
+engine::FixtureSlice fixture_slice(const LedFixture& fixture, std::size_t pixel_start, std::size_t pixel_count,
+                                   std::size_t skip_channels, std::uint16_t start_address);
+
 // Never fails. Logs one INFO line (target "device_commands") when the fixture
 // needs more than one universe.
 std::vector<UniverseSlice> split_fixture_universes(const LedFixture& fixture, std::size_t pixel_base,
