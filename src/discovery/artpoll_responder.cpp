@@ -68,8 +68,9 @@ ArtPollResponder::ArtPollResponder(asio::strand<asio::any_io_executor> strand, U
 }
 
 asio::awaitable<void> ArtPollResponder::run() {
-    // Every step of the loop runs on the strand, so stop() never races it.
-    auto loop = asio::co_spawn(strand_, receive_loop(), asio::use_awaitable);
+    // Every step of the loop runs on the strand, so stop() never races it;
+    // the loop holds the responder until it has ended.
+    auto loop = asio::co_spawn(strand_, receive_loop(shared_from_this()), asio::use_awaitable);
     co_await std::move(loop);
 }
 
@@ -82,7 +83,7 @@ void ArtPollResponder::stop() {
     });
 }
 
-asio::awaitable<void> ArtPollResponder::receive_loop() {
+asio::awaitable<void> ArtPollResponder::receive_loop(std::shared_ptr<ArtPollResponder> /*keep_alive*/) {
     auto back_off = std::chrono::milliseconds(0);
     while (!stopping_) {
         Udp::endpoint sender;

@@ -57,7 +57,7 @@ public:
 private:
     ArtPollResponder(boost::asio::strand<boost::asio::any_io_executor> strand, Udp::socket socket,
                      ResponderOptions options);
-    boost::asio::awaitable<void> receive_loop();
+    boost::asio::awaitable<void> receive_loop(std::shared_ptr<ArtPollResponder> keep_alive);
     boost::asio::awaitable<void> answer_poll(const Udp::endpoint& poller);
     void publish_reply(std::span<const std::uint8_t> datagram, const Udp::endpoint& sender);
 

@@ -40,6 +40,7 @@ protected:
     }
     void TearDown() override {
         if (responder_) responder_->stop();
+        responder_.reset();
         pool_.reset();
     }
 
