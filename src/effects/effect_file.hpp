@@ -20,7 +20,15 @@ struct EffectFileError {
     std::string message;
 };
 
-// Reads the whole file and parses it as one effect definition.
+// The file's text exactly as read, and the definition it holds.
+struct EffectFileContent {
+    std::string text;
+    EffectDefinition definition;
+};
+
+// Reads the whole file (it must be UTF-8: otherwise an Io error with
+// util::kInvalidUtf8Text) and parses it as one effect definition.
+util::Result<EffectFileContent, EffectFileError> read_effect_file_content(const std::filesystem::path& path);
 util::Result<EffectDefinition, EffectFileError> read_effect_file(const std::filesystem::path& path);
 
 // Builds the whole indented text, then replaces the file in one step (a

@@ -14,24 +14,6 @@ namespace glowmere::project {
 
 bool is_valid_utf8(std::string_view text) { return util::is_valid_utf8(text); }
 
-util::Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-    util::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return util::Err(util::os_error_text(errno));
-    std::string text;
-    char buffer[65536];
-    while (true) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return util::Err(util::os_error_text(errno));
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (!is_valid_utf8(text)) return util::Err(std::string(kInvalidUtf8Text));
-    return text;
-}
-
 bool file_exists(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;

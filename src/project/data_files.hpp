@@ -8,17 +8,18 @@
 #include <string_view>
 
 #include "util/result.hpp"
+#include "util/text_file.hpp"
 
 namespace glowmere::project {
 
 inline constexpr std::string_view kNoDataDirPrefix = "App-Datenverzeichnis konnte nicht ermittelt werden: ";
 inline constexpr std::string_view kCreateDirPrefix = "Verzeichnis konnte nicht erstellt werden: ";
-inline constexpr std::string_view kInvalidUtf8Text = "stream did not contain valid UTF-8";
+using util::kInvalidUtf8Text;
 
 bool is_valid_utf8(std::string_view text);
 
 // Reads the whole file; the error is the system's text, or kInvalidUtf8Text.
-util::Result<std::string> read_utf8_file(const std::filesystem::path& path);
+using util::read_utf8_file;
 
 // A file exists when its metadata can be read (symbolic links followed).
 bool file_exists(const std::filesystem::path& path);
