@@ -63,4 +63,17 @@ std::string dmx_monitor_payload(std::size_t index, std::size_t total, const DmxM
     return out;
 }
 
+std::string master_brightness_payload(float value) {
+    std::string out;
+    json::Writer(out, json::Layout::Compact).f32(value);
+    return out;
+}
+
+std::string cue_triggered_payload(std::string_view number, std::string_view label, std::string_view kind) {
+    std::string out;
+    json::Writer w(out, json::Layout::Compact);
+    w.begin_object().member("kind", kind).member("label", label).member("number", number).end_object();
+    return out;
+}
+
 }  // namespace glowmere::engine

@@ -43,4 +43,10 @@ struct DmxMonitorUniverseView {
 // {"index":…,"total":…,"universe":{"number":…,"target_address":…,"dmx_data":[…]}|null}
 std::string dmx_monitor_payload(std::size_t index, std::size_t total, const DmxMonitorUniverseView* universe);
 
+// The bare number, the f32's shortest text (0.3, 1.0).
+std::string master_brightness_payload(float value);
+
+// {"kind":"look"|"show","label":…,"number":…}
+std::string cue_triggered_payload(std::string_view number, std::string_view label, std::string_view kind);
+
 }  // namespace glowmere::engine

@@ -7,6 +7,7 @@
 
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
+#include "platform/shell.hpp"
 
 namespace glowmere::operations {
 
@@ -17,5 +18,12 @@ boost::asio::awaitable<OpResult<float>> set_master_brightness(ServicesHandle ser
 
 // The stored value; StatePoisoned.
 OpResult<float> master_brightness(const Services& services);
+
+// The control action behind REST, OSC and the cues: limits and stores the
+// value as above, offers it to the render loop without waiting and announces
+// it with "master-brightness". Without a render loop the value is stored and
+// announced all the same. StatePoisoned (nothing stored), QueueFull or
+// QueueClosed (stored, not announced).
+OpResult<float> apply_master_brightness(const Services& services, platform::Shell& events, float value);
 
 }  // namespace glowmere::operations

@@ -1,13 +1,13 @@
 #pragma once
 
-// The cues' running state: the cue triggered last. The cue list and the
-// trigger operation (stop the live slots, start a look's snapshots with
-// "cue-" slot ids or hand a show's sequence to the render loop, then record
-// the cue here) join this store with the cue commands.
+// The cues: the list the front end hands over whole (kept only in memory) and
+// the cue triggered last.
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "project/cue.hpp"
 #include "util/poisonable_mutex.hpp"
 
 namespace glowmere::operations {
@@ -21,6 +21,7 @@ struct ActiveCue {
 };
 
 struct CueState {
+    std::vector<project::Cue> cues;  // in the order given
     std::optional<ActiveCue> active_cue;
 };
 

@@ -83,4 +83,14 @@ OpStatus set_network_interface(const Services& services, std::string ip) {
     return op_ok();
 }
 
+OpStatus set_export_konfiguration(const Services& services, std::string_view device_id,
+                                  std::optional<project::ExportKonfiguration> konfiguration) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    auto* device = find_device((*locked)->devices, device_id);
+    if (!device) return op_err(ErrorKind::DeviceNotFound, std::string(device_id));
+    device->export_konfiguration = std::move(konfiguration);
+    return op_ok();
+}
+
 }  // namespace glowmere::operations

@@ -54,4 +54,8 @@ OpStatus replace_devices(const Services& services, std::vector<project::Device> 
 
 OpStatus set_network_interface(const Services& services, std::string ip);
 
+// Replaces the device's export ports (none clears them). StatePoisoned, DeviceNotFound.
+OpStatus set_export_konfiguration(const Services& services, std::string_view device_id,
+                                  std::optional<project::ExportKonfiguration> konfiguration);
+
 }  // namespace glowmere::operations

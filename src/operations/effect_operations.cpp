@@ -7,17 +7,29 @@
 
 namespace glowmere::operations {
 
-OpResult<std::string> start_effect(const Services& services, StartEffectRequest request) {
+OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, effects::EffectDefinition definition) {
     if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
-    auto made = effects::instantiate_effect(*services.effect_registry, std::move(request.definition));
+    auto made = effects::instantiate_effect(*services.effect_registry, std::move(definition));
     if (!made) return op_err(ErrorKind::EffectFailed, std::move(made).error());
+    if (!services.render.started()) return op_err(ErrorKind::RenderLoopMissing);
+    return std::move(made).value();
+}
+
+OpResult<std::string> start_prepared_effect(const Services& services, effects::EffectInstancePtr instance,
+                                            StartEffectRequest request) {
     if (!services.render.started()) return op_err(ErrorKind::RenderLoopMissing);
     std::string slot_id = next_slot_id(request.slot_prefix);
     auto sent = services.render.send_now(engine::StartEffect{slot_id, std::move(request.effect_id),
-                                                             std::move(request.targets), std::move(made).value(),
+                                                             std::move(request.targets), std::move(instance),
                                                              std::move(request.parameter)});
     if (!sent) return util::Err(std::move(sent).error());
     return slot_id;
+}
+
+OpResult<std::string> start_effect(const Services& services, StartEffectRequest request) {
+    auto instance = prepare_effect(services, std::move(request.definition));
+    if (!instance) return util::Err(std::move(instance).error());
+    return start_prepared_effect(services, std::move(instance).value(), std::move(request));
 }
 
 OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effects/effect_definition.hpp"
+#include "effects/effect_instance.hpp"
 #include "effects/parameter_definition.hpp"
 #include "effects/parameter_value.hpp"
 #include "operations/operation_error.hpp"
@@ -31,6 +32,16 @@ struct StartEffectRequest {
 // StatePoisoned, EffectFailed, RenderLoopMissing, QueueFull or QueueClosed,
 // in that order of checking; a slot id is taken only right before the send.
 OpResult<std::string> start_effect(const Services& services, StartEffectRequest request);
+
+// start_effect in two steps, for a front door with checks of its own between
+// them. The instance is made under no lock (a script's top-level code runs
+// under its own time budget): StatePoisoned, EffectFailed, RenderLoopMissing.
+OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, effects::EffectDefinition definition);
+
+// Takes the slot id and sends the start of a prepared instance (the request's
+// definition is not used): RenderLoopMissing, QueueFull, QueueClosed.
+OpResult<std::string> start_prepared_effect(const Services& services, effects::EffectInstancePtr instance,
+                                            StartEffectRequest request);
 
 // start_effect of a built-in effect by its id, with no start values.
 OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id,

@@ -22,8 +22,15 @@ enum class ErrorKind {
     DeviceNotFound,     // detail: the device id asked for
     FixtureNotFound,    // detail: the fixture id asked for
     UnknownProtocol,    // detail: the protocol text given
-    Refused,            // detail: the lower layer's text (sizes, values)
+    Refused,            // detail: the lower layer's text (sizes, values, a store's file error)
     EffectFailed,       // detail: the effect layer's text
+    GroupNotFound,      // detail: the group id asked for
+    FixtureNotInGroup,  // detail: the fixture id asked for (the caller knows the group)
+    NoCanvas,           // the layout has no canvas to place on
+    CueNotFound,        // detail: the cue id asked for
+    SettingsPoisoned,   // an earlier holder failed inside a settings record (MCP or control)
+    PortOutOfRange,     // an MCP port below 1024
+    DataDirMissing,     // detail: why the application data directory could not be found
 };
 
 struct OperationError {
