@@ -48,4 +48,15 @@ inline CommandOutput ok_optional_text(const std::optional<std::string>& text) {
     return text ? ok_text(*text) : ok_null();
 }
 
+// A store operation's outcome as the answer: null or a text, else its error
+// text unchanged.
+inline CommandResult null_or_error(const util::Status& status) {
+    if (!status) return util::Err(status.error());
+    return ok_null();
+}
+inline CommandResult text_or_error(const util::Result<std::string>& text) {
+    if (!text) return util::Err(text.error());
+    return ok_text(*text);
+}
+
 }  // namespace glowmere::commands

@@ -15,6 +15,13 @@ std::string error_text(const operations::OperationError& error, const ErrorWordi
         case ErrorKind::DeviceNotFound: return "Device mit ID '" + error.detail + "' nicht gefunden";
         case ErrorKind::FixtureNotFound: return "Fixture mit ID '" + error.detail + "' nicht gefunden";
         case ErrorKind::UnknownProtocol: return "Unbekanntes UDP-Protokoll: " + error.detail;
+        case ErrorKind::GroupNotFound: return "Gruppe mit ID '" + error.detail + "' nicht gefunden";
+        case ErrorKind::NoCanvas: return "Kein Canvas konfiguriert";
+        case ErrorKind::CueNotFound: return "Cue '" + error.detail + "' not found";
+        case ErrorKind::PortOutOfRange: return "Port must be between 1024 and 65535";
+        case ErrorKind::FixtureNotInGroup:  // worded by the group commands, which know the group
+        case ErrorKind::SettingsPoisoned:   // worded by the settings commands
+        case ErrorKind::DataDirMissing:
         case ErrorKind::Refused:
         case ErrorKind::EffectFailed: break;
     }

@@ -14,11 +14,6 @@
 namespace glowmere::commands {
 namespace {
 
-CommandResult from_status(const util::Status& status) {
-    if (!status) return util::Err(status.error());
-    return ok_null();
-}
-
 // A loaded project's devices replace the list; every device is Disconnected.
 CommandResult set_project_devices(const CommandEnv& env, std::string_view devices_json) {
     auto devices = project::read_project_devices(devices_json);
@@ -34,21 +29,15 @@ CommandResult set_project_devices(const CommandEnv& env, std::string_view device
 void register_project_commands(Dispatcher& d) {
     d.add_sync("save_project", args(arg<std::string>("projectJson"), arg<std::string>("path")), Uses::Nothing,
                [](const CommandEnv&, std::string project_json, std::string path) {
-                   return from_status(project::save_project(project_json, path));
+                   return null_or_error(project::save_project(project_json, path));
                });
     d.add_sync("load_project", args(arg<std::string>("path")), Uses::Nothing,
-               [](const CommandEnv&, std::string path) -> CommandResult {
-                   auto text = project::load_project(path);
-                   if (!text) return util::Err(text.error());
-                   return ok_text(*text);
-               });
+               [](const CommandEnv&, std::string path) { return text_or_error(project::load_project(path)); });
     d.add_sync("set_project_devices", args(arg<std::string>("devicesJson")), Uses::State,
                [](const CommandEnv& env, std::string devices_json) { return set_project_devices(env, devices_json); });
     d.add_sync("project_autosave", args(arg<std::string>("projectJson")), Uses::Nothing,
-               [](const CommandEnv&, std::string project_json) -> CommandResult {
-                   auto path = project::project_autosave(project_json);
-                   if (!path) return util::Err(path.error());
-                   return ok_text(*path);
+               [](const CommandEnv&, std::string project_json) {
+                   return text_or_error(project::project_autosave(project_json));
                });
     d.add_sync("check_project_autosave", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         auto found = project::check_project_autosave();
@@ -56,15 +45,12 @@ void register_project_commands(Dispatcher& d) {
         return ok_optional_text(*found);
     });
     d.add_sync("delete_project_autosave", no_args(), Uses::Nothing,
-               [](const CommandEnv&) { return from_status(project::delete_project_autosave()); });
-    d.add_sync("load_recent_projects", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
-        auto text = project::load_recent_projects();
-        if (!text) return util::Err(text.error());
-        return ok_text(*text);
-    });
+               [](const CommandEnv&) { return null_or_error(project::delete_project_autosave()); });
+    d.add_sync("load_recent_projects", no_args(), Uses::Nothing,
+               [](const CommandEnv&) { return text_or_error(project::load_recent_projects()); });
     d.add_sync("save_recent_projects", args(arg<std::string>("listJson")), Uses::Nothing,
                [](const CommandEnv&, std::string list_json) {
-                   return from_status(project::save_recent_projects(list_json));
+                   return null_or_error(project::save_recent_projects(list_json));
                });
 }
 

@@ -14,6 +14,13 @@ void register_all_commands(Dispatcher& d) {
     register_effect_commands(d);
     register_dmx_monitor_commands(d);
     register_sequence_commands(d);
+    register_script_effect_commands(d);
+    register_canvas_commands(d);
+    register_fixture_group_commands(d);
+    register_script_library_commands(d);
+    register_preset_commands(d);
+    register_settings_commands(d);
+    register_cue_commands(d);
 }
 
 }  // namespace glowmere::commands

@@ -18,6 +18,13 @@ void register_fixture_commands(Dispatcher& d);  // fixtures of a device
 void register_effect_commands(Dispatcher& d);   // live effect slots, effect list and parameters
 void register_dmx_monitor_commands(Dispatcher& d);  // engine queries, preview and output rate
 void register_sequence_commands(Dispatcher& d); // timeline transport
+void register_script_effect_commands(Dispatcher& d);    // Lua scripts and .hfx effect files
+void register_canvas_commands(Dispatcher& d);           // canvas, LED layout, export ports
+void register_fixture_group_commands(Dispatcher& d);    // fixture groups of a device
+void register_script_library_commands(Dispatcher& d);   // skript_bibliothek.json
+void register_preset_commands(Dispatcher& d);           // voreinstellungen.json
+void register_settings_commands(Dispatcher& d);         // mcp.json and control.json
+void register_cue_commands(Dispatcher& d);              // the cue list and trigger_cue
 
 void register_all_commands(Dispatcher& d);
 

@@ -1,0 +1,36 @@
+// The script library, skript_bibliothek.json: every call reads the whole
+// store and, when it changes something, writes it back whole.
+
+#include <string>
+
+#include "commands/command_support.hpp"
+#include "commands/register_commands.hpp"
+#include "project/script_library.hpp"
+
+namespace glowmere::commands {
+
+void register_script_library_commands(Dispatcher& d) {
+    d.add_sync("load_script_library", no_args(), Uses::Nothing,
+               [](const CommandEnv&) { return text_or_error(project::load_script_library()); });
+    d.add_sync("save_script_to_library",
+               args(arg<std::string>("name"), arg<std::string>("description"), arg<std::string>("sourceCode"),
+                    arg<std::string>("parameterJson")),
+               Uses::Nothing,
+               [](const CommandEnv&, std::string name, std::string description, std::string source_code,
+                  std::string parameter_json) {
+                   return text_or_error(project::save_script_to_library(name, description, source_code, parameter_json));
+               });
+    d.add_sync("update_script_in_library",
+               args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("description"),
+                    arg<std::string>("sourceCode"), arg<std::string>("parameterJson")),
+               Uses::Nothing,
+               [](const CommandEnv&, std::string id, std::string name, std::string description,
+                  std::string source_code, std::string parameter_json) {
+                   return null_or_error(
+                       project::update_script_in_library(id, name, description, source_code, parameter_json));
+               });
+    d.add_sync("delete_script_from_library", args(arg<std::string>("id")), Uses::Nothing,
+               [](const CommandEnv&, std::string id) { return null_or_error(project::delete_script_from_library(id)); });
+}
+
+}  // namespace glowmere::commands
