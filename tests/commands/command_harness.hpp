@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +31,7 @@ namespace glowmere::testing {
 struct CommandReplyView {
     bool ok = false;
     std::string json;  // the result as compact JSON (ok), or the rejection as JSON
+    std::thread::id answered_on;  // the thread that answered the call
     // The rejection's text (error) or, for a JSON-text result, the string's content.
     std::string text() const {
         auto v = nlohmann::json::parse(json);
@@ -87,12 +89,16 @@ public:
         EXPECT_TRUE(payload.ok()) << args_json;
         platform::CommandCall call{name, payload.ok() ? std::move(payload).value() : json::Value(),
                                    [promise](platform::CommandReply reply) {
-                                       promise->set_value(
-                                           {reply.kind != platform::CommandReply::Kind::Error, reply.json});
+                                       promise->set_value({reply.kind != platform::CommandReply::Kind::Error,
+                                                           reply.json, std::this_thread::get_id()});
                                    }};
         EXPECT_TRUE(dispatcher_.dispatch(call)) << name;
         return answer;
     }
+
+    // Whether the dispatcher answers `name` at all, and every name it answers.
+    bool has(const std::string& name) const { return dispatcher_.has(name); }
+    std::vector<std::string> names() const { return dispatcher_.names(); }
 
     // Every message waiting in the render queue, in order.
     std::vector<engine::RenderCommand> take_messages() {
