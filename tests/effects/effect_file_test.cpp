@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "effects/effect_definition_json.hpp"
 #include "effects/effect_definition_samples.hpp"
 #include "effects/effect_file.hpp"
 
@@ -79,4 +80,30 @@ TEST_F(EffectFile, FailedWriteKeepsTheOldFile) {
     auto status = fx::write_effect_file(path, fx::testing::builtin_minimal());
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error(), "No such file or directory");
+}
+
+TEST_F(EffectFile, ContentKeepsTheFilesOwnTextAndRefusesInvalidUtf8) {
+    const fs::path path = dir_ / "eigen.hfx";
+    const std::string pretty = fx::effect_definition_to_pretty_json(fx::testing::lua_full());
+    // The same definition on one line with blanks around: read back as written.
+    std::string own = pretty;
+    std::erase(own, '\n');
+    own = "  " + own + " \t";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << own;
+    }
+    auto content = fx::read_effect_file_content(path);
+    ASSERT_TRUE(content.ok()) << content.error().message;
+    EXPECT_EQ(content->text, own);
+    EXPECT_EQ(content->definition, fx::testing::lua_full());
+
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "{\"hfx_version\": \"\xff\"}";
+    }
+    auto invalid = fx::read_effect_file_content(path);
+    ASSERT_FALSE(invalid.ok());
+    EXPECT_EQ(invalid.error().kind, fx::EffectFileError::Kind::Io);
+    EXPECT_EQ(invalid.error().message, "stream did not contain valid UTF-8");
 }

@@ -1,0 +1,110 @@
+// The master-brightness control action that REST, OSC and the cues share:
+// limited, stored, offered to the render loop without waiting, announced.
+
+#include "operations/brightness_operations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/render_queue.hpp"
+#include "platform/recording_shell.hpp"
+
+namespace engine = glowmere::engine;
+namespace operations = glowmere::operations;
+using operations::ErrorKind;
+
+namespace {
+
+struct Rig {
+    explicit Rig(bool render_loop = true, std::size_t capacity = engine::kRenderQueueCapacity) {
+        operations::ServicesInit init;
+        if (render_loop) {
+            auto [sender, receiver] = engine::make_render_queue(capacity);
+            init.render = operations::RenderLink(std::move(sender));
+            this->receiver.emplace(std::move(receiver));
+        }
+        services = operations::make_services(std::move(init));
+    }
+    float stored() const { return *services->brightness->lock_ignoring_poison(); }
+    std::vector<float> sent() {
+        std::vector<float> out;
+        for (;;) {
+            auto got = engine::try_recv_render_command(*receiver);
+            if (got.status != engine::RecvStatus::Message) return out;
+            out.push_back(std::get<engine::SetMasterBrightness>(*got.message).brightness);
+        }
+    }
+
+    std::shared_ptr<operations::Services> services;
+    std::optional<engine::RenderReceiver> receiver;
+    glowmere::platform::RecordingShell shell;
+};
+
+}  // namespace
+
+TEST(ApplyMasterBrightness, LimitsStoresSendsAndAnnounces) {
+    struct Case {
+        float given;
+        float kept;
+        const char* payload;
+    };
+    const Case cases[] = {
+        {1.5f, 1.0f, "1.0"},
+        {-0.2f, 0.0f, "0.0"},
+        {0.3f, 0.3f, "0.3"},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f, "0.0"},
+        {std::numeric_limits<float>::infinity(), 1.0f, "1.0"},
+    };
+    Rig rig;
+    for (const auto& c : cases) {
+        auto applied = operations::apply_master_brightness(*rig.services, rig.shell, c.given);
+        ASSERT_TRUE(applied.ok());
+        EXPECT_EQ(*applied, c.kept);
+        EXPECT_EQ(rig.stored(), c.kept);
+        EXPECT_EQ(rig.sent(), std::vector<float>{c.kept});
+        ASSERT_FALSE(rig.shell.events().empty());
+        EXPECT_EQ(rig.shell.events().back().name, "master-brightness");
+        EXPECT_EQ(rig.shell.events().back().payload_json, c.payload);
+    }
+}
+
+TEST(ApplyMasterBrightness, WithoutRenderLoopTheValueIsStoredAndAnnounced) {
+    Rig rig(false);
+    auto applied = operations::apply_master_brightness(*rig.services, rig.shell, 0.25f);
+    ASSERT_TRUE(applied.ok());
+    EXPECT_EQ(rig.stored(), 0.25f);
+    ASSERT_EQ(rig.shell.events().size(), 1u);
+    EXPECT_EQ(rig.shell.events()[0].payload_json, "0.25");
+}
+
+TEST(ApplyMasterBrightness, AFullQueueKeepsTheValueButAnnouncesNothing) {
+    Rig rig(true, 1);
+    ASSERT_TRUE(operations::apply_master_brightness(*rig.services, rig.shell, 0.5f).ok());
+    auto refused = operations::apply_master_brightness(*rig.services, rig.shell, 0.75f);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, ErrorKind::QueueFull);
+    EXPECT_EQ(rig.stored(), 0.75f);
+    EXPECT_EQ(rig.shell.events().size(), 1u);
+
+    rig.receiver.reset();
+    auto closed = operations::apply_master_brightness(*rig.services, rig.shell, 0.1f);
+    ASSERT_FALSE(closed.ok());
+    EXPECT_EQ(closed.error().kind, ErrorKind::QueueClosed);
+}
+
+TEST(ApplyMasterBrightness, APoisonedStateStoresNothing) {
+    Rig rig;
+    try {
+        auto locked = rig.services->devices->lock();
+        throw std::runtime_error("failure while locked");
+    } catch (const std::runtime_error&) {
+    }
+    auto refused = operations::apply_master_brightness(*rig.services, rig.shell, 0.5f);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, ErrorKind::StatePoisoned);
+    EXPECT_EQ(rig.stored(), 1.0f);
+    EXPECT_TRUE(rig.sent().empty());
+    EXPECT_TRUE(rig.shell.events().empty());
+}
