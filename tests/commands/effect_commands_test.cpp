@@ -173,6 +173,16 @@ TEST(SetParameter, SendsTheParsedValueAndEchoesTheJsonAsSent) {
               R"({"parameter_id":"farbe","slot_id":"slot-9","value":{"Color":{"a":1,"b":0,"g":0.5,"r":1}}})");
 }
 
+TEST(SetParameter, ARepeatedKeyIsEchoedOnceWithTheValueSent) {
+    CommandHarness h;
+    ASSERT_TRUE(h.call("set_parameter", R"({"slotId":"s","id":"p","valueJson":"{\"Float\":1,\"Float\":2}"})").ok);
+    auto messages = h.take_messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(std::get<double>(std::get<engine::SetParameter>(messages[0]).value), 2.0);
+    ASSERT_EQ(h.events().size(), 1u);
+    EXPECT_EQ(h.events()[0].payload_json, R"({"parameter_id":"p","slot_id":"s","value":{"Float":2}})");
+}
+
 TEST(SetParameter, BadValuesAreReportedBeforeTheLockIsTaken) {
     CommandHarness h;
     h.poison_state();  // the value texts still come first

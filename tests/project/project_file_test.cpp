@@ -52,6 +52,18 @@ TEST_F(ProjectFileTest, FullProjectDropsUnknownKeysAndSortsGenericValues) {
     EXPECT_EQ(mask_saved_at(gt::read_file(path("full.glowmere"))), golden("project_full_saved.json"));
 }
 
+TEST_F(ProjectFileTest, PassedThroughValuesKeepEachKeyOnceWithItsLaterValue) {
+    std::string project = kMinimal;
+    project.pop_back();
+    project += R"(,"cues":[{"b":1,"a":2,"b":3}],"voreinstellungen":[{"id":"x","name":"n","id":"y"}]})";
+    ASSERT_TRUE(gp::save_project(project, path("dup.glowmere")).ok());
+    const std::string saved = gt::read_file(path("dup.glowmere"));
+    EXPECT_NE(saved.find("\"cues\": [\n    {\n      \"a\": 2,\n      \"b\": 3\n    }\n  ]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"voreinstellungen\": [\n    {\n      \"id\": \"y\",\n      \"name\": \"n\"\n    }\n  ]"),
+              std::string::npos)
+        << saved;
+}
+
 TEST_F(ProjectFileTest, LoadReturnsTextUnchangedAndChecksTheVersion) {
     const std::string v1 = "  {\"selected_segment_id\": 1, \"metadata\":{\"name\":\"a\",\"created_at\":\"b\",\"saved_at\":\"c\","
                            "\"studio_version\":\"d\"},\"format_version\":1,\"x\":[]}\n\t";
