@@ -6,7 +6,6 @@
 #include "effects/instantiate_effect.hpp"
 #include "engine/keyframe_interpolation.hpp"
 #include "engine/render_context_builders.hpp"
-#include "engine/render_loop_state.hpp"
 #include "engine/timeline_evaluation.hpp"
 #include "util/log.hpp"
 
@@ -33,19 +32,25 @@ const FixtureIdList* segment_targets(const Sequence& sequence, const SequenceSeg
     return track_targets(sequence, segment);
 }
 
+void log_instantiation_failure(const SequenceSegment&, const std::string& error) {
+    log::error(kTarget, "Failed to instantiate segment effect: {}", error);
+}
+
 // The segment's cached runtime, instantiating its effect on first use;
 // nullptr when it cannot be had in this frame.
-SegmentRuntime* segment_runtime(TimelineState& tl, const SequenceSegment& segment) {
-    if (auto it = tl.segment_cache.find(segment.id); it != tl.segment_cache.end()) return &it->second;
-    if (!tl.registry) return nullptr;
-    auto instance = effects::instantiate_effect(tl.registry->effects, segment.effect_definition);
+SegmentRuntime* segment_runtime(const TimelineFrameInputs& in, const TimelineFrameWork& work,
+                                const SequenceSegment& segment) {
+    auto& segments = *work.segments;
+    if (auto it = segments.find(segment.id); it != segments.end()) return &it->second;
+    if (!in.registry) return nullptr;
+    auto instance = effects::instantiate_effect(*in.registry, segment.effect_definition);
     if (!instance) {
-        log::error(kTarget, "Failed to instantiate segment effect: {}", instance.error());
+        (in.instantiation_failed ? in.instantiation_failed : log_instantiation_failure)(segment, instance.error());
         return nullptr;
     }
     SegmentRuntime runtime;
     runtime.instance = std::move(instance).value();
-    return &tl.segment_cache.emplace(segment.id, std::move(runtime)).first->second;
+    return &segments.emplace(segment.id, std::move(runtime)).first->second;
 }
 
 void render_effect(SegmentRuntime& runtime, const SequenceSegment& segment, const RenderContext& ctx,
@@ -66,37 +71,40 @@ void render_effect(SegmentRuntime& runtime, const SequenceSegment& segment, cons
 
 }  // namespace
 
-void render_timeline_frame(RenderLoopState& state, std::uint64_t t, const std::optional<audio::AudioLevels>& audio,
-                           std::span<effects::LinRgba> frame, std::size_t led_count) {
-    auto& tl = state.timeline;
+void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWork& work, std::uint64_t t,
+                           std::span<effects::LinRgba> frame) {
     std::fill(frame.begin(), frame.end(), effects::kBlankPixel);
-    if (!tl.sequence) return;
-    const Sequence& sequence = *tl.sequence;
-    auto& scratch = tl.scratch;
+    if (!in.sequence) return;
+    const Sequence& sequence = *in.sequence;
+    auto& scratch = *work.scratch;
     collect_active_segments_into(sequence.segments, t, scratch.active);
 
-    const CanvasLayout* layout = state.canvas_layout ? &*state.canvas_layout : nullptr;
+    static const std::optional<audio::AudioLevels> kNoAudio;
+    const std::optional<audio::AudioLevels>& audio = in.audio ? *in.audio : kNoAudio;
+    const std::size_t led_count = in.led_count;
     for (const SequenceSegment* segment_ptr : scratch.active) {
         const SequenceSegment& segment = *segment_ptr;
         const float weight = static_cast<float>(segment_envelope(segment, t));
-        SegmentRuntime* runtime = segment_runtime(tl, segment);
+        SegmentRuntime* runtime = segment_runtime(in, work, segment);
         if (!runtime || !runtime->instance) continue;
 
         std::uint64_t local = t >= segment.start_ms ? t - segment.start_ms : 0;
         if (segment.loop_dauer_ms && *segment.loop_dauer_ms != 0) local %= *segment.loop_dauer_ms;
         const double time = static_cast<double>(local) / 1000.0;
 
-        const auto overrides = tl.segment_overrides.find(segment.id);
-        evaluate_segment_parameters_into(segment, local,
-                                         overrides == tl.segment_overrides.end() ? nullptr : &overrides->second,
-                                         runtime->parameters);
+        const effects::ParameterMap* overrides = nullptr;
+        if (in.overrides)
+            if (const auto found = in.overrides->find(segment.id); found != in.overrides->end())
+                overrides = &found->second;
+        evaluate_segment_parameters_into(segment, local, overrides, runtime->parameters);
 
         if (const FixtureIdList* targets = segment_targets(sequence, segment)) {
-            runtime->targets.refresh(*targets, state.fixtures);
+            if (!in.fixtures) continue;
+            runtime->targets.refresh(*targets, *in.fixtures);
             const auto ranges = runtime->targets.ranges();
             if (ranges.empty()) continue;
-            RenderContext ctx = build_target_render_context(runtime->targets, state.frame_counter, layout, time,
-                                                            kSegmentTimeStep, runtime->context);
+            RenderContext ctx = build_target_render_context(runtime->targets, in.frame_index, in.layout, time,
+                                                            in.delta, runtime->context);
             ctx.audio = audio;
             auto& pixels = scratch.target_pixels;
             pixels.assign(ctx.led_count, effects::kBlankPixel);
@@ -116,14 +124,38 @@ void render_timeline_frame(RenderLoopState& state, std::uint64_t t, const std::o
             continue;
         }
 
-        RenderContext ctx = build_all_leds_render_context(state.frame_counter, led_count, layout, time,
-                                                          kSegmentTimeStep, runtime->context);
+        RenderContext ctx =
+            build_all_leds_render_context(in.frame_index, led_count, in.layout, time, in.delta, runtime->context);
         ctx.audio = audio;
-        auto& canvas = state.canvas_scratch;
+        auto& canvas = *work.canvas;
         std::fill(canvas.begin(), canvas.end(), effects::kBlankPixel);
         render_effect(*runtime, segment, ctx, canvas);
         const std::size_t n = std::min({led_count, frame.size(), canvas.size()});
         blend_layer_span(frame.first(n), std::span<const effects::LinRgba>(canvas).first(n), segment.blend_mode, weight);
+    }
+}
+
+bool loop_crossfade_active(const Sequence& sequence) {
+    return sequence.loop_active && sequence.loop_crossfade_ms != 0 &&
+           sequence.loop_crossfade_ms < sequence.duration_ms;
+}
+
+void render_crossfaded_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWork& work, std::uint64_t t,
+                                      std::span<effects::LinRgba> frame, std::vector<effects::LinRgba>& tail) {
+    render_timeline_frame(in, work, t, frame);
+    if (!in.sequence || !loop_crossfade_active(*in.sequence)) return;
+    const Sequence& sequence = *in.sequence;
+    const std::uint64_t crossfade = sequence.loop_crossfade_ms;
+    if (t >= crossfade) return;
+    tail.resize(frame.size(), effects::kBlankPixel);
+    render_timeline_frame(in, work, t + sequence.duration_ms - crossfade, tail);
+    const float k = std::min(1.0f, static_cast<float>(t) / static_cast<float>(crossfade));
+    auto mix = [k](float tail_value, float frame_value) { return tail_value + (frame_value - tail_value) * k; };
+    const std::size_t n = std::min(frame.size(), tail.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& p = frame[i];
+        const auto& q = tail[i];
+        p = {mix(q.r, p.r), mix(q.g, p.g), mix(q.b, p.b), mix(q.a, p.a), mix(q.w, p.w), mix(q.ct, p.ct)};
     }
 }
 

@@ -1,27 +1,68 @@
 #pragma once
 
-// Renders the loaded sequence at one timeline time into a frame buffer: the
-// active segments in layer order, each with its cached effect, its parameters
-// at that moment, its targets and its weight, blended onto the layers below.
+// Renders a sequence at one timeline time into a frame buffer: the active
+// segments in layer order, each with its cached effect, its parameters at that
+// moment, its targets and its weight, blended onto the layers below. The one
+// implementation of "what a frame looks like at time t": the render loop and
+// the offline renderer both call it, so the same sequence gives the same
+// pixels live and in an export.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "audio/audio_levels.hpp"
+#include "effects/effect_registry.hpp"
 #include "effects/lin_rgba.hpp"
+#include "effects/parameter_value.hpp"
+#include "engine/fixture_index.hpp"
+#include "engine/output_config.hpp"
+#include "engine/sequence.hpp"
+#include "engine/timeline_state.hpp"
 
 namespace glowmere::engine {
 
-struct RenderLoopState;
-
-// The time step every segment effect is given, whatever the frame rate.
+// The time step the render loop gives every segment effect, whatever its frame rate.
 inline constexpr double kSegmentTimeStep = 0.016666666666666666;
 
-// Requires a loaded sequence. Segments whose effect cannot be made log
-// "Failed to instantiate segment effect: <text>" and contribute nothing.
-void render_timeline_frame(RenderLoopState& state, std::uint64_t t, const std::optional<audio::AudioLevels>& audio,
-                           std::span<effects::LinRgba> frame, std::size_t led_count);
+// What one frame is rendered from; read only.
+struct TimelineFrameInputs {
+    const Sequence* sequence = nullptr;
+    const effects::EffectRegistry* registry = nullptr;  // none: no segment effect can be made
+    const std::unordered_map<std::string, effects::ParameterMap>* overrides = nullptr;  // live parameter changes
+    const FixtureIndex* fixtures = nullptr;
+    const CanvasLayout* layout = nullptr;
+    std::size_t led_count = 0;
+    std::uint64_t frame_index = 0;
+    double delta = kSegmentTimeStep;
+    const std::optional<audio::AudioLevels>* audio = nullptr;
+    // Says that a segment's effect could not be made (tried again next frame).
+    void (*instantiation_failed)(const SequenceSegment& segment, const std::string& error) = nullptr;
+};
+
+// What a renderer keeps from frame to frame: each segment's effect instance
+// with its scratch, and the buffers a steady frame reuses.
+struct TimelineFrameWork {
+    std::unordered_map<std::string, SegmentRuntime>* segments = nullptr;
+    TimelineScratch* scratch = nullptr;
+    std::vector<effects::LinRgba>* canvas = nullptr;  // led_count pixels, for effects over all LEDs
+};
+
+void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWork& work, std::uint64_t t,
+                           std::span<effects::LinRgba> frame);
+
+// The loop crossfade in force: the loop on, and a crossfade shorter than the sequence.
+bool loop_crossfade_active(const Sequence& sequence);
+
+// The frame at t of a looping sequence whose crossfade folds its end into its
+// start: while t is inside the crossfade, the frame is mixed with the one at
+// t + duration − crossfade (the tail alone at 0, none at the crossfade's end).
+// `tail` is resized to the frame's length.
+void render_crossfaded_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWork& work, std::uint64_t t,
+                                      std::span<effects::LinRgba> frame, std::vector<effects::LinRgba>& tail);
 
 }  // namespace glowmere::engine

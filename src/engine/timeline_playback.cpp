@@ -66,14 +66,20 @@ std::uint64_t effective_crossfade(const Sequence& sequence) {
     return 0;
 }
 
-void mix_crossfade(std::span<effects::LinRgba> frame, std::span<const effects::LinRgba> tail, float k) {
-    auto mix = [k](float tail_value, float frame_value) { return tail_value + (frame_value - tail_value) * k; };
-    const std::size_t n = std::min(frame.size(), tail.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        auto& p = frame[i];
-        const auto& q = tail[i];
-        p = {mix(q.r, p.r), mix(q.g, p.g), mix(q.b, p.b), mix(q.a, p.a), mix(q.w, p.w), mix(q.ct, p.ct)};
-    }
+TimelineFrameInputs live_frame_inputs(const RenderLoopState& state, const std::optional<audio::AudioLevels>& audio,
+                                      std::size_t led_count) {
+    const auto& tl = state.timeline;
+    TimelineFrameInputs in;
+    in.sequence = tl.sequence ? &*tl.sequence : nullptr;
+    in.registry = tl.registry ? &tl.registry->effects : nullptr;
+    in.overrides = &tl.segment_overrides;
+    in.fixtures = &state.fixtures;
+    in.layout = state.canvas_layout ? &*state.canvas_layout : nullptr;
+    in.led_count = led_count;
+    in.frame_index = state.frame_counter;
+    in.delta = kSegmentTimeStep;
+    in.audio = &audio;
+    return in;
 }
 
 }  // namespace
@@ -210,18 +216,20 @@ void tick_sequence(RenderLoopState& state) {
     std::fill(state.pixels.begin(), state.pixels.end(), effects::kBlankPixel);
     if (!playing && !tl.preview_override && !tl.seek) return;
 
-    render_timeline_frame(state, t, state.audio_snapshot, state.pixels, state.led_count);
+    const TimelineFrameInputs in = live_frame_inputs(state, state.audio_snapshot, state.led_count);
+    const TimelineFrameWork work{&tl.segment_cache, &tl.scratch, &state.canvas_scratch};
+    // A previewed moment shows the sequence at that time alone.
+    if (tl.preview_override)
+        engine::render_timeline_frame(in, work, t, state.pixels);
+    else
+        render_crossfaded_timeline_frame(in, work, t, state.pixels, tl.crossfade_buffer);
+}
 
-    const std::uint64_t crossfade = sequence.loop_crossfade_ms;
-    if (crossfade != 0 && t < crossfade && sequence.loop_active && crossfade < sequence.duration_ms &&
-        !tl.preview_override) {
-        auto& tail = tl.crossfade_buffer;
-        tail.resize(state.pixels.size(), effects::kBlankPixel);
-        render_timeline_frame(state, t + sequence.duration_ms - crossfade, state.audio_snapshot, tail,
-                              state.led_count);
-        const float k = std::min(1.0f, static_cast<float>(t) / static_cast<float>(crossfade));
-        mix_crossfade(state.pixels, tail, k);
-    }
+void render_timeline_frame(RenderLoopState& state, std::uint64_t t, const std::optional<audio::AudioLevels>& audio,
+                           std::span<effects::LinRgba> frame, std::size_t led_count) {
+    auto& tl = state.timeline;
+    const TimelineFrameWork work{&tl.segment_cache, &tl.scratch, &state.canvas_scratch};
+    render_timeline_frame(live_frame_inputs(state, audio, led_count), work, t, frame);
 }
 
 void emit_sequence_state(RenderLoopState& state) {

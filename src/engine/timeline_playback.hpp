@@ -4,6 +4,13 @@
 // preview position, loop, crossfade, segment overrides, snapshot, edits) and
 // its per-frame timeline step with the "sequence-state" event.
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "audio/audio_levels.hpp"
+#include "effects/lin_rgba.hpp"
 #include "engine/render_command.hpp"
 
 namespace glowmere::engine {
@@ -28,6 +35,11 @@ void handle_edit_sequence(RenderLoopState& state, EditSequence&& message);
 // position (end of sequence, loop wrap), renders the frame buffer, and mixes
 // in the sequence's tail during a loop crossfade.
 void tick_sequence(RenderLoopState& state);
+
+// The render loop's timeline frame at t: its loaded sequence, registry,
+// overrides, fixture index and canvas, its frame counter, the segment time step.
+void render_timeline_frame(RenderLoopState& state, std::uint64_t t, const std::optional<audio::AudioLevels>& audio,
+                           std::span<effects::LinRgba> frame, std::size_t led_count);
 
 // "sequence-state", once per frame while a sequence is loaded.
 void emit_sequence_state(RenderLoopState& state);
