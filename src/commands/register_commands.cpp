@@ -21,6 +21,7 @@ void register_all_commands(Dispatcher& d) {
     register_preset_commands(d);
     register_settings_commands(d);
     register_cue_commands(d);
+    register_export_commands(d);
 }
 
 }  // namespace glowmere::commands

@@ -25,6 +25,7 @@ void register_script_library_commands(Dispatcher& d);   // skript_bibliothek.jso
 void register_preset_commands(Dispatcher& d);           // voreinstellungen.json
 void register_settings_commands(Dispatcher& d);         // mcp.json and control.json
 void register_cue_commands(Dispatcher& d);              // the cue list and trigger_cue
+void register_export_commands(Dispatcher& d);    // sequence exports to files
 
 void register_all_commands(Dispatcher& d);
 

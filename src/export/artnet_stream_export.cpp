@@ -48,7 +48,7 @@ util::Result<ExportStats> export_artnet_stream(FrameSource& source, std::span<co
             auto writer = ArtnetStreamWriter::begin(sink, fps, frame_count, plan.universes);
             if (!writer) return util::Err(std::move(writer).error());
             for (std::uint64_t i = 0; i < frame_count; ++i) {
-                source.render(i, rendered);
+                if (!source.render(i, rendered)) return util::Err(kExportCancelled);
                 for (std::size_t d = 0; d < devices.size(); ++d) {
                     apply_color_order(rendered[d], devices[d].fixtures, devices[d].color_orders, ordered);
                     lay_out_frame(layouts[d], ordered, laid_out[d]);

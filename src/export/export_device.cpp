@@ -20,7 +20,7 @@ ExportChannelSpan channel_span_of(const project::LedFixture& f) {
     return {f.led_count, channels_of(f.led_type), f.universe, f.start_address, f.channel_align};
 }
 
-ExportDevice export_device_of(const project::Device& device, const std::optional<project::CanvasConfig>& canvas) {
+ExportDevice export_device_of(const project::Device& device) {
     ExportDevice d;
     d.fixtures.reserve(device.fixtures.size());
     d.spans.reserve(device.fixtures.size());
@@ -30,16 +30,7 @@ ExportDevice export_device_of(const project::Device& device, const std::optional
         d.spans.push_back(channel_span_of(f));
         d.color_orders.push_back(f.color_order);
     }
-    d.canvas = build_canvas_layout(canvas, device.fixtures);
     return d;
-}
-
-std::vector<ExportDevice> collect_export_devices(std::span<const project::Device> devices,
-                                                 const std::optional<project::CanvasConfig>& canvas) {
-    std::vector<ExportDevice> out;
-    for (const auto& device : devices)
-        if (!device.fixtures.empty()) out.push_back(export_device_of(device, canvas));
-    return out;
 }
 
 }  // namespace glowmere::exports

@@ -10,12 +10,16 @@
 
 namespace glowmere::exports {
 
+// The error of an export that was called off before its file was complete.
+inline constexpr const char* kExportCancelled = "Export abgebrochen";
+
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
     // Fills devices[d] with the channel bytes of exported device d at frame
     // `index`: each fixture's LEDs in fixture order, no colour order applied.
-    virtual void render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) = 0;
+    // False: the export was called off (the application is stopping).
+    virtual bool render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) = 0;
 };
 
 }  // namespace glowmere::exports

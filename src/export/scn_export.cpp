@@ -20,7 +20,7 @@ util::Result<ExportStats> export_scn(FrameSource& source, const OfflineRenderPla
             ScnFileWriter writer(sink, scn.layout, plan.frame_count, aux_count);
             if (auto s = writer.begin(); !s) return util::Err(format_scn_error(s.error()));
             for (std::uint64_t i = 0; i < plan.frame_count; ++i) {
-                source.render(i, rendered);
+                if (!source.render(i, rendered)) return util::Err(kExportCancelled);
                 lay_out_frame(scn.frames, rendered[0], laid_out);
                 log_scn_frame_sample(i, laid_out, scn.frames.block_count);
                 std::span<const std::uint8_t> block_data = laid_out;

@@ -18,7 +18,7 @@ util::Result<ExportStats> export_tpm2(FrameSource& source, const OfflineRenderPl
         target, tpm2_stream_size(form, plan.frame_count, frame_bytes),
         [&](ByteSink& sink) -> util::Status {
             for (std::uint64_t i = 0; i < plan.frame_count; ++i) {
-                source.render(i, rendered);
+                if (!source.render(i, rendered)) return util::Err(kExportCancelled);
                 apply_color_order(rendered[0], device.fixtures, device.color_orders, ordered);
                 if (auto s = write_tpm2_frame(sink, form, i, ordered); !s) return s;
             }

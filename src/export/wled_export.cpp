@@ -32,7 +32,7 @@ util::Result<ExportStats> export_wled(FrameSource& source, const OfflineRenderPl
             auto prefixed = [](util::Status s) { return s ? s : util::Status(util::Err(kPrefix + s.error())); };
             if (auto s = writer.begin(); !s) return prefixed(std::move(s));
             for (std::uint64_t i = 0; i < plan.frame_count; ++i) {
-                source.render(i, rendered);
+                if (!source.render(i, rendered)) return util::Err(kExportCancelled);
                 if (white)
                     wled_frame_to_rgbw(rendered[0], device.fixtures, pixels);
                 else

@@ -29,10 +29,13 @@ using testing::slice;
 class ScriptedSource final : public FrameSource {
 public:
     explicit ScriptedSource(std::vector<std::vector<Bytes>> frames) : frames_(std::move(frames)) {}
-    void render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) override {
+    bool render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) override {
         rendered.push_back(index);
+        if (index == stop_at) return false;
         for (std::size_t d = 0; d < devices.size(); ++d) devices[d] = frames_.at(d).at(index);
+        return true;
     }
+    std::uint64_t stop_at = ~std::uint64_t{0};
     std::vector<std::uint64_t> rendered;
 
 private:
@@ -237,6 +240,18 @@ TEST_F(FormatExports, FailedWriteKeepsThePreviousFile) {
     ASSERT_FALSE(stats.ok());
     EXPECT_EQ(stats.error(), "Fehler beim Schreiben der .wled-Datei: Frame-Daten schreiben fehlgeschlagen: File too large");
     EXPECT_EQ(read(target), bytes_of({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 'e', 'x', 'p', 'o', 'r', 't'}));
+    EXPECT_EQ(entry_count(), 1u);
+}
+
+TEST_F(FormatExports, CalledOffExportLeavesThePreviousFile) {
+    put(dir_ / "show.tpm2", "previous");
+    ScriptedSource source({kThreeFrames});
+    source.stop_at = 1;
+    const auto dev = device({rgb_fixture("a", 2)}, {{2, 3, 1, 1, false}}, {{}});
+    auto stats = export_tpm2(source, plan_of(3, 6, 100), dev, Tpm2Form::Serial, dir_ / "show.tpm2");
+    ASSERT_FALSE(stats.ok());
+    EXPECT_EQ(stats.error(), "Export abgebrochen");
+    EXPECT_EQ(read(dir_ / "show.tpm2"), bytes_of({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
     EXPECT_EQ(entry_count(), 1u);
 }
 

@@ -1,0 +1,126 @@
+// The four export commands: check the arguments in the documented order,
+// run the export on a thread of its own and answer with its statistics.
+// Every other command is answered while an export runs.
+
+#include <cstdint>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "commands/command_support.hpp"
+#include "commands/register_commands.hpp"
+#include "engine/sequence_json.hpp"
+#include "json/writer.hpp"
+#include "operations/export_job.hpp"
+
+namespace glowmere::commands {
+namespace {
+
+using boost::asio::awaitable;
+using operations::ExportFormat;
+
+constexpr ErrorWording kExportWording{kMutexLockPrefix, kRenderLoopNotStarted, "", ""};
+
+util::Status check_framerate(ExportFormat format, std::uint32_t framerate) {
+    const std::uint32_t highest = format == ExportFormat::Scn ? 120 : 255;
+    if (framerate < 1 || framerate > highest)
+        return util::Err(fmt::format("Ungueltige Framerate: {} (erlaubt: 1-{})", framerate, highest));
+    return util::Ok();
+}
+
+std::string stats_json(const exports::ExportStats& stats) {
+    std::string out;
+    json::Writer w(out, json::Layout::Compact);
+    w.begin_object();
+    w.member("frame_count", stats.frame_count).member("duration_ms", stats.duration_ms);
+    w.member("file_size", stats.file_size);
+    if (stats.bytes_per_frame) w.member("bytes_per_frame", *stats.bytes_per_frame);
+    if (stats.packet_count) w.member("packet_count", *stats.packet_count);
+    if (stats.universe_count) w.member("universe_count", *stats.universe_count);
+    w.end_object();
+    return out;
+}
+
+// The checks every export makes before it looks at the devices, in their
+// order: the sequence, then the frame rate.
+util::Result<operations::ExportRequest> checked_request(ExportFormat format, const std::string& sequence_json,
+                                                        std::string path, std::uint32_t framerate,
+                                                        std::string device_id) {
+    auto sequence = engine::parse_sequence_json(sequence_json);
+    if (!sequence) return util::Err("Ungueltige Sequence-JSON: " + sequence.error());
+    if (auto rate = check_framerate(format, framerate); !rate) return util::Err(std::move(rate).error());
+    operations::ExportRequest request;
+    request.format = format;
+    request.sequence = std::move(sequence).value();
+    request.framerate = framerate;
+    request.device_id = std::move(device_id);
+    request.path = std::move(path);
+    return request;
+}
+
+awaitable<CommandResult> run_export(CommandEnv env, operations::ExportRequest request) {
+    auto job = operations::run_export_job(env.services, std::move(request));
+    auto stats = co_await std::move(job);
+    if (!stats) co_return util::Err(error_text(stats.error(), kExportWording));
+    co_return ok_raw_json(stats_json(*stats));
+}
+
+awaitable<CommandResult> export_single(ExportFormat format, CommandEnv env, std::string sequence_json,
+                                       std::string path, std::uint32_t framerate, std::string device_id) {
+    auto request = checked_request(format, sequence_json, std::move(path), framerate, std::move(device_id));
+    if (!request) co_return util::Err(std::move(request).error());
+    auto result = run_export(std::move(env), std::move(request).value());
+    co_return co_await std::move(result);
+}
+
+awaitable<CommandResult> export_tpm2(CommandEnv env, std::string sequence_json, std::string path,
+                                     std::uint32_t framerate, std::string device_id, std::string variant) {
+    auto request =
+        checked_request(ExportFormat::Tpm2Serial, sequence_json, std::move(path), framerate, std::move(device_id));
+    if (!request) co_return util::Err(std::move(request).error());
+    if (variant != "serial" && variant != "net")
+        co_return util::Err("Unbekannte TPM2-Variante: '" + variant + "' (erwartet 'serial' oder 'net')");
+    if (variant == "net") request->format = ExportFormat::Tpm2Net;
+    auto result = run_export(std::move(env), std::move(request).value());
+    co_return co_await std::move(result);
+}
+
+awaitable<CommandResult> export_artnet_stream(CommandEnv env, std::string sequence_json, std::string path,
+                                              std::uint32_t framerate) {
+    auto request = checked_request(ExportFormat::ArtnetStream, sequence_json, std::move(path), framerate, {});
+    if (!request) co_return util::Err(std::move(request).error());
+    auto result = run_export(std::move(env), std::move(request).value());
+    co_return co_await std::move(result);
+}
+
+}  // namespace
+
+void register_export_commands(Dispatcher& d) {
+    d.add_async("export_scn",
+                args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),
+                     arg<std::string>("deviceId")),
+                Uses::State,
+                [](CommandEnv env, std::string sequence_json, std::string path, std::uint32_t framerate,
+                   std::string device_id) {
+                    return export_single(ExportFormat::Scn, std::move(env), std::move(sequence_json),
+                                         std::move(path), framerate, std::move(device_id));
+                });
+    d.add_async("export_wled",
+                args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),
+                     arg<std::string>("deviceId")),
+                Uses::State,
+                [](CommandEnv env, std::string sequence_json, std::string path, std::uint32_t framerate,
+                   std::string device_id) {
+                    return export_single(ExportFormat::Wled, std::move(env), std::move(sequence_json),
+                                         std::move(path), framerate, std::move(device_id));
+                });
+    d.add_async("export_tpm2",
+                args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),
+                     arg<std::string>("deviceId"), arg<std::string>("variant")),
+                Uses::State, export_tpm2);
+    d.add_async("export_artnet_stream",
+                args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate")),
+                Uses::State, export_artnet_stream);
+}
+
+}  // namespace glowmere::commands

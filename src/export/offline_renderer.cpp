@@ -1,0 +1,75 @@
+#include "export/offline_renderer.hpp"
+
+#include <algorithm>
+
+#include "export/saturating_math.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::exports {
+namespace {
+
+void log_instantiation_failure(const engine::SequenceSegment& segment, const std::string& error) {
+    log::error("offline_renderer", "Offline renderer: Effect instantiation for '{}' failed: {}", segment.id, error);
+}
+
+}  // namespace
+
+OfflineRenderer::OfflineRenderer(engine::Sequence sequence, std::shared_ptr<const effects::EffectRegistry> registry,
+                                 const engine::OutputConfig& config, std::vector<std::vector<ExportFixture>> exported,
+                                 const OfflineRenderPlan& plan, std::uint32_t framerate,
+                                 const std::atomic<bool>* cancel)
+    : sequence_(std::move(sequence)),
+      registry_(std::move(registry)),
+      fixtures_(config),
+      layout_(config.canvas_layout),
+      led_count_(config.led_count),
+      plan_(plan),
+      delta_(1.0 / static_cast<double>(framerate)),
+      cancel_(cancel),
+      canvas_(config.led_count, effects::kBlankPixel),
+      frame_(config.led_count, effects::kBlankPixel) {
+    for (const auto& device : exported) {
+        std::vector<MappedFixture> mapped;
+        std::uint64_t bytes = 0;
+        for (const auto& f : device) {
+            mapped.push_back({f.pixel_offset, f.led_count,
+                              engine::create_fixture_mapper(f.led_type, f.color_temperature_kelvin)});
+            bytes = sat_add(bytes, sat_mul(f.led_count, channels_of(f.led_type)));
+        }
+        exported_.push_back(std::move(mapped));
+        bytes_per_frame_.push_back(bytes);
+    }
+}
+
+bool OfflineRenderer::render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) return false;
+
+    engine::TimelineFrameInputs in;
+    in.sequence = &sequence_;
+    in.registry = registry_.get();
+    in.fixtures = &fixtures_;
+    in.layout = layout_ ? &*layout_ : nullptr;
+    in.led_count = led_count_;
+    in.frame_index = index;
+    in.delta = delta_;
+    in.instantiation_failed = log_instantiation_failure;
+    const engine::TimelineFrameWork work{&segments_, &scratch_, &canvas_};
+    engine::render_crossfaded_timeline_frame(in, work, offline_frame_time(plan_, index), frame_, tail_);
+
+    for (std::size_t d = 0; d < devices.size() && d < exported_.size(); ++d) {
+        auto& out = devices[d];
+        out.resize(static_cast<std::size_t>(bytes_per_frame_[d]));
+        std::size_t used = 0;
+        for (const auto& fixture : exported_[d]) {
+            for (std::uint64_t j = 0; j < fixture.led_count; ++j) {
+                const std::uint64_t p = fixture.pixel_offset + j;
+                if (p >= frame_.size()) break;  // past the rig's pixels: nothing to map
+                used += fixture.mapper->map(frame_[p], std::span(out).subspan(used));
+            }
+        }
+        out.resize(used);
+    }
+    return true;
+}
+
+}  // namespace glowmere::exports

@@ -1,0 +1,38 @@
+#pragma once
+
+// Exporting a sequence to a file: the devices, canvas and effect registry are
+// copied out of the services (each store locked only for its copy), the
+// sequence is rendered offline through the live frame path and written frame
+// by frame in the chosen format. Nothing goes to the render loop.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/sequence.hpp"
+#include "export/export_stats.hpp"
+#include "operations/operation_error.hpp"
+#include "operations/services.hpp"
+
+namespace glowmere::operations {
+
+enum class ExportFormat : std::uint8_t { Scn, Wled, Tpm2Serial, Tpm2Net, ArtnetStream };
+
+struct ExportRequest {
+    ExportFormat format = ExportFormat::Wled;
+    engine::Sequence sequence;
+    std::uint32_t framerate = 30;  // the caller has checked the format's range
+    std::string device_id;         // the exported device; every device with fixtures for ArtnetStream
+    std::filesystem::path path;
+};
+
+// Runs on the calling thread until the file is written. StatePoisoned,
+// DeviceNotFound (detail: the id), or Refused with the export's own text: a
+// device without fixtures, a rig too large to render, the renderer's checks,
+// the SCN checks, the file and writer errors, "Export abgebrochen" when
+// `cancel` was set.
+OpResult<exports::ExportStats> export_sequence(const Services& services, ExportRequest request,
+                                               const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace glowmere::operations

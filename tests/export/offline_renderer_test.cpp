@@ -1,0 +1,134 @@
+#include "export/offline_renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "export/export_rig.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::exports {
+namespace {
+
+using namespace testing;
+
+// 0.5 of a channel after quantising and the gamma 2.2 table: round(127.5) = 128,
+// 255 × (128 / 255)^2.2 = 55.9.
+constexpr std::uint8_t kHalf = 56;
+
+Bytes rgb_leds(std::size_t n, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Bytes out;
+    for (std::size_t i = 0; i < n; ++i) out.insert(out.end(), {r, g, b});
+    return out;
+}
+
+TEST(OfflineRenderer, SolidColourOnTwoLeds) {
+    const auto frames = render_frames({device("d", {strip("a", 2)})},
+                                      sequence(1000, {solid("s", kRed, 0, 1000)}), 30);
+    ASSERT_EQ(frames.size(), 30u);
+    for (const auto& f : frames) EXPECT_EQ(f, rgb_leds(2, 255, 0, 0));
+}
+
+TEST(OfflineRenderer, FramesSampleTheTimelineAtTruncatedTimes) {
+    // Red until 34 ms, then green: at 30 fps frame 1 (33 ms) is red, frame 2 (66 ms) green.
+    const auto frames = render_frames({device("d", {strip("a", 1)})},
+                                      sequence(100, {solid("r", kRed, 0, 34), solid("g", kGreen, 34, 100)}), 30);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1], rgb_leds(1, 255, 0, 0));
+    EXPECT_EQ(frames[2], rgb_leds(1, 0, 255, 0));
+}
+
+TEST(OfflineRenderer, LoopCrossfadeIsFoldedIntoTheStart) {
+    auto seq = sequence(10000, {solid("r", kRed, 0, 5000), solid("b", kBlue, 5000, 10000)});
+    seq.loop_active = true;
+    seq.loop_crossfade_ms = 2000;
+    const auto frames = render_frames({device("d", {strip("a", 1)})}, seq, 10);
+    ASSERT_EQ(frames.size(), 80u);                     // 8000 ms rendered
+    EXPECT_EQ(frames[0], rgb_leds(1, 0, 0, 255));       // the sequence at 8000 ms alone
+    EXPECT_EQ(frames[10], rgb_leds(1, kHalf, 0, kHalf));  // 1000 ms: half way
+    EXPECT_EQ(frames[20], rgb_leds(1, 255, 0, 0));      // from 2000 ms on, no tail
+    EXPECT_EQ(frames[79], rgb_leds(1, 0, 0, 255));
+}
+
+TEST(OfflineRenderer, TargetsPickTheirFixtures) {
+    // Two strips on the exported device, one on another device.
+    const std::vector<project::Device> rig{device("d", {strip("a", 1), strip("b", 1)}), device("e", {strip("c", 1)})};
+    auto own = solid("own", kRed, 0, 100, 2);
+    own.target_fixture_ids = engine::FixtureIdList{"b"};
+    auto elsewhere = solid("else", kGreen, 0, 100, 1);
+    elsewhere.target_fixture_ids = engine::FixtureIdList{"c"};
+    const auto frames = render_frames(rig, sequence(100, {own, elsewhere}), 10);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0], (Bytes{0, 0, 0, 255, 0, 0}));
+
+    // A track's targets by id win over those by number; the segment's own win over both.
+    auto seq = sequence(100, {solid("t", kBlue, 0, 100, 7)});
+    seq.segments[0].track_id = "track-x";
+    engine::Track by_number;
+    by_number.id = "track-y";
+    by_number.index = 7;
+    by_number.target_fixture_ids = {"a"};
+    engine::Track by_id;
+    by_id.id = "track-x";
+    by_id.index = 3;
+    by_id.target_fixture_ids = {"b"};
+    seq.tracks = {by_number, by_id};
+    EXPECT_EQ(render_frames(rig, seq, 10).at(0), (Bytes{0, 0, 0, 0, 0, 255}));
+    seq.segments[0].target_fixture_ids = engine::FixtureIdList{"a"};
+    EXPECT_EQ(render_frames(rig, seq, 10).at(0), (Bytes{0, 0, 255, 0, 0, 0}));
+}
+
+TEST(OfflineRenderer, UntargetedEffectsSpanTheWholeRigAsLive) {
+    // A rainbow over both devices: the second device shows the second half,
+    // as the live output does, not a rainbow of its own.
+    const std::vector<project::Device> rig{device("d", {strip("a", 10)}), device("e", {strip("b", 10)})};
+    const auto seq = sequence(100, {segment("r", "regenbogen", 0, 100)});
+    const auto first = render_frames(rig, seq, 10, 0).at(0);
+    const auto second = render_frames(rig, seq, 10, 1).at(0);
+    const auto whole = render_frames({device("w", {strip("all", 20)})}, seq, 10).at(0);
+    EXPECT_EQ(first, Bytes(whole.begin(), whole.begin() + 30));
+    EXPECT_EQ(second, Bytes(whole.begin() + 30, whole.end()));
+    EXPECT_NE(first, second);
+}
+
+TEST(OfflineRenderer, EffectsThatCannotBeMadeAreLoggedEveryFrameAndSkipped) {
+    log::ScopedCapture capture;
+    auto broken = segment("broken", "gibt-es-nicht", 0, 100, 1);
+    const auto frames =
+        render_frames({device("d", {strip("a", 1)})}, sequence(100, {solid("s", kGreen, 0, 100, 0), broken}), 20);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1], rgb_leds(1, 0, 255, 0));
+    std::size_t lines = 0;
+    for (const auto& r : capture.sink().records())
+        if (r.message == "Offline renderer: Effect instantiation for 'broken' failed: Unbekannter Built-in-Effekt: "
+                         "'gibt-es-nicht'")
+            ++lines;
+    EXPECT_EQ(lines, 2u);
+}
+
+TEST(OfflineRenderer, RenderingTwiceGivesTheSameBytes) {
+    auto seq = sequence(2000, {segment("r", "regenbogen", 0, 2000, 1), segment("f", "feuer", 500, 1500, 0)});
+    seq.segments[1].blend_mode = engine::BlendMode::Screen;
+    const std::vector<project::Device> rig{device("d", {strip("a", 60), strip("b", 40, 2, protocol::LedType::RGBW)})};
+    const auto once = render_frames(rig, seq, 25);
+    const auto again = render_frames(rig, seq, 25);
+    ASSERT_EQ(once.size(), 50u);
+    EXPECT_EQ(once, again);
+    EXPECT_EQ(once[0].size(), 60u * 3 + 40 * 4);
+}
+
+TEST(OfflineRenderer, CancelStopsAtTheNextFrame) {
+    const std::vector<project::Device> rig{device("d", {strip("a", 2)})};
+    const auto config = project::build_output_config(const_cast<std::vector<project::Device>&>(rig), std::nullopt,
+                                                     std::nullopt);
+    const auto exported = export_device_of(rig[0]);
+    const auto seq = sequence(1000, {solid("s", kRed, 0, 1000)});
+    const auto plan = plan_offline_render(seq, exported.fixtures, 10);
+    std::atomic<bool> cancel{false};
+    OfflineRenderer renderer(seq, builtin_registry(), config, {exported.fixtures}, *plan, 10, &cancel);
+    std::vector<Bytes> out(1);
+    EXPECT_TRUE(renderer.render(0, out));
+    cancel = true;
+    EXPECT_FALSE(renderer.render(1, out));
+}
+
+}  // namespace
+}  // namespace glowmere::exports
