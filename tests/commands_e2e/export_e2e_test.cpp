@@ -1,0 +1,278 @@
+// The four exports through `glowmere --stdio` on a device list made with the
+// device commands: each file is read back by its documented layout (a
+// Python reader written from the format descriptions), its statistics match
+// the file, exports repeat byte for byte, failures leave the previous file as
+// it was, and the program answers other commands while an export runs.
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "e2e_support.hpp"
+
+using namespace glowmere::test;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+json builtin(const std::string& effect_id) {
+    return {{"hfx_version", "1.0.0"},
+            {"id", effect_id},
+            {"metadata",
+             {{"name", effect_id},
+              {"author", {{"name", "Test"}}},
+              {"description", "d"},
+              {"version", "1.0.0"},
+              {"tags", json::array()},
+              {"created_at", "2025-01-01T00:00:00Z"},
+              {"updated_at", "2025-01-01T00:00:00Z"}}},
+            {"parameter", json::array()},
+            {"computation", {{"model", "BuiltIn"}, {"effect_id", effect_id}}},
+            {"capabilities",
+             {{"category", "Animated"},
+              {"animated", true},
+              {"audio_reactive", false},
+              {"composite", false},
+              {"dimensions", json::array()}}}};
+}
+
+json segment(const std::string& id, const std::string& effect, std::uint64_t start, std::uint64_t end,
+             std::uint32_t track, json parameter = json::object()) {
+    return {{"id", id},
+            {"label", id},
+            {"effect_definition", builtin(effect)},
+            {"start_ms", start},
+            {"end_ms", end},
+            {"track", track},
+            {"blend_mode", "Normal"},
+            {"opacity", 1.0},
+            {"transition",
+             {{"fade_in_ms", 500}, {"fade_out_ms", 0}, {"fade_in_easing", "Linear"}, {"fade_out_easing", "Linear"}}},
+            {"parameter", parameter},
+            {"automations", json::array()},
+            {"color", "#ffffff"}};
+}
+
+// A rainbow under the whole show, a fire over its middle, a blue wash on one strip.
+std::string show(std::uint64_t duration) {
+    auto wash = segment("wash", "volltonfarbe", 0, duration, 0,
+                        {{"farbe", {{"Color", {{"r", 0.0}, {"g", 0.0}, {"b", 1.0}, {"a", 1.0}}}}}});
+    wash["target_fixture_ids"] = {"B1"};
+    wash["blend_mode"] = "Screen";
+    wash["opacity"] = 0.5;
+    const json segments = {segment("rainbow", "regenbogen", 0, duration, 2),
+                           segment("fire", "feuer", duration / 4, 3 * duration / 4, 1), wash};
+    return json{{"id", "show"}, {"label", "Show"}, {"duration_ms", duration}, {"segments", segments},
+                {"loop_active", false}}
+        .dump();
+}
+
+json read_back(const std::string& format, const fs::path& file) {
+    // Debian's interpreter, standard library only.
+    const std::string command = "/usr/bin/python3 " GLOWMERE_FIXTURES_DIR "/../support/read_export.py " + format + " '" +
+                                file.string() + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    return json::parse(out.empty() ? "{\"error\": \"no output\"}" : out);
+}
+
+std::string bytes_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ExportThroughTheBridge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("glowmere-export-e2e-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Device A: two RGB strips on universes 1 and 2; device B: an RGBW strip on universe 3.
+    void make_rig(BridgeProcess& p) {
+        device_a_ = new_device(p, "add_device", {{"name", "A"}, {"ip", "127.0.0.1"}, {"port", 6454}});
+        device_b_ = new_device(p, "add_device", {{"name", "B"}, {"ip", "127.0.0.1"}, {"port", 6454}});
+        add_fixture(p, device_a_, "A1", 1, 170, "RGB");
+        add_fixture(p, device_a_, "A2", 2, 30, "RGB");
+        add_fixture(p, device_b_, "B1", 3, 20, "RGBW");
+    }
+    void add_fixture(BridgeProcess& p, const std::string& device, const std::string& name, std::uint16_t universe,
+                     std::uint64_t leds, const std::string& type) {
+        auto answer = p.call("add_fixture", {{"deviceId", device}, {"universe", universe}, {"name", name},
+                                             {"ledType", type}, {"startAddress", 1}, {"ledCount", leds},
+                                             {"pixelOffset", 0}});
+        ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+        // Segments target fixtures by id: name the fixture's id after its name.
+        ids_[name] = answer["ok"]["id"];
+    }
+    std::string with_ids(std::string sequence) {
+        for (const auto& [name, id] : ids_) {
+            const std::string quoted = "\"" + name + "\"";
+            for (auto at = sequence.find(quoted); at != std::string::npos; at = sequence.find(quoted, at + 1))
+                sequence.replace(at, quoted.size(), "\"" + id + "\"");
+        }
+        return sequence;
+    }
+
+    fs::path dir_;
+    std::string device_a_, device_b_;
+    std::map<std::string, std::string> ids_;
+};
+
+TEST_F(ExportThroughTheBridge, AllFourFormatsReadBackByTheirLayouts) {
+    BridgeProcess p;
+    make_rig(p);
+    const std::string seq = with_ids(show(2000));
+
+    auto tpm2 = p.call("export_tpm2", {{"sequenceJson", seq}, {"path", dir_ / "show.tpm2"}, {"framerate", 30},
+                                       {"deviceId", device_a_}, {"variant", "serial"}});
+    ASSERT_TRUE(tpm2.contains("ok")) << tpm2.dump();
+    EXPECT_EQ(tpm2["ok"], json::parse(R"({"frame_count":60,"duration_ms":2000,"file_size":36300,"bytes_per_frame":600})"));
+    auto serial = read_back("tpm2-serial", dir_ / "show.tpm2");
+    EXPECT_EQ(serial["frames"], 60);
+    EXPECT_EQ(serial["frame_bytes"], json::array({600}));
+    EXPECT_EQ(serial["size"], tpm2["ok"]["file_size"]);
+
+    auto net = p.call("export_tpm2", {{"sequenceJson", seq}, {"path", dir_ / "show.tpm2net"}, {"framerate", 30},
+                                      {"deviceId", device_a_}, {"variant", "net"}});
+    ASSERT_TRUE(net.contains("ok")) << net.dump();
+    auto packets = read_back("tpm2-net", dir_ / "show.tpm2net");
+    EXPECT_EQ(packets["frames"], 60);
+    EXPECT_EQ(packets["first_frame"], serial["first_frame"]);
+    EXPECT_EQ(packets["size"], net["ok"]["file_size"]);
+
+    auto wled = p.call("export_wled", {{"sequenceJson", seq}, {"path", dir_ / "show.wled"}, {"framerate", 40},
+                                       {"deviceId", device_b_}});
+    ASSERT_TRUE(wled.contains("ok")) << wled.dump();
+    auto header = read_back("wled", dir_ / "show.wled");
+    EXPECT_EQ(header["fps"], 40);
+    EXPECT_EQ(header["flags"], 1);  // RGBW
+    EXPECT_EQ(header["leds"], 20);
+    EXPECT_EQ(header["frames"], 80);
+    EXPECT_EQ(header["crc_ok"], true);
+    EXPECT_EQ(header["size"], wled["ok"]["file_size"]);
+    EXPECT_EQ(wled["ok"]["frame_count"], 80);
+
+    auto scn = p.call("export_scn", {{"sequenceJson", seq}, {"path", dir_ / "show.scn"}, {"framerate", 25},
+                                     {"deviceId", device_a_}});
+    ASSERT_TRUE(scn.contains("ok")) << scn.dump();
+    auto blocks = read_back("scn", dir_ / "show.scn");
+    EXPECT_EQ(blocks["records"], 50);
+    EXPECT_EQ(blocks["blocks"], 2);
+    EXPECT_EQ(blocks["duration"], 2000);
+    EXPECT_EQ(blocks["descriptors"], json::parse("[[0, 0, 170], [1, 0, 30]]"));
+    EXPECT_EQ(blocks["kinds"], json::array({"Pixs"}));
+    EXPECT_EQ(blocks["first_stamps"], json::array({0, 40, 80}));
+    EXPECT_EQ(blocks["size"], scn["ok"]["file_size"]);
+
+    auto stream = p.call("export_artnet_stream", {{"sequenceJson", seq}, {"path", dir_ / "show.artnet"},
+                                                  {"framerate", 20}});
+    ASSERT_TRUE(stream.contains("ok")) << stream.dump();
+    auto records = read_back("artnet", dir_ / "show.artnet");
+    EXPECT_EQ(records["fps"], 20);
+    EXPECT_EQ(records["frames"], 40);
+    EXPECT_EQ(records["universes"], json::array({1, 2, 3}));
+    EXPECT_EQ(records["records"], stream["ok"]["packet_count"]);
+    EXPECT_EQ(stream["ok"]["universe_count"], 3);
+    EXPECT_EQ(records["size"], stream["ok"]["file_size"]);
+
+    // Exporting again gives the same bytes.
+    const std::string first = bytes_of(dir_ / "show.artnet");
+    ASSERT_TRUE(p.call("export_artnet_stream", {{"sequenceJson", seq}, {"path", dir_ / "show.artnet"},
+                                                {"framerate", 20}})
+                    .contains("ok"));
+    EXPECT_EQ(bytes_of(dir_ / "show.artnet"), first);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5);
+}
+
+TEST_F(ExportThroughTheBridge, FailuresLeaveThePreviousFile) {
+    BridgeProcess p;
+    make_rig(p);
+    const std::string seq = with_ids(show(2000));
+    const fs::path target = dir_ / "show.wled";
+    std::ofstream(target, std::ios::binary) << "the previous export";
+
+    auto bad_rate = p.call("export_wled", {{"sequenceJson", seq}, {"path", target}, {"framerate", 0},
+                                           {"deviceId", device_b_}});
+    EXPECT_EQ(bad_rate["error"], "Ungueltige Framerate: 0 (erlaubt: 1-255)");
+    EXPECT_EQ(bytes_of(target), "the previous export");
+
+    // A small file system of its own, filled by the previous file.
+    const fs::path small = dir_ / "small";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the full-disk case is skipped";
+    const fs::path on_small = small / "show.wled";
+    std::ofstream(on_small, std::ios::binary) << "the previous export";
+    // 120 frames of 600 bytes do not fit in 16 KiB.
+    auto full = p.call("export_tpm2", {{"sequenceJson", seq}, {"path", on_small}, {"framerate", 60},
+                                       {"deviceId", device_a_}, {"variant", "serial"}});
+    EXPECT_EQ(bytes_of(on_small), "the previous export");
+    std::size_t entries = static_cast<std::size_t>(std::distance(fs::directory_iterator(small), fs::directory_iterator()));
+    ::umount(small.c_str());
+    ASSERT_TRUE(full.contains("error")) << full.dump();
+    EXPECT_EQ(full["error"].get<std::string>().rfind("Nicht genug freier Speicherplatz fuer den Export: ", 0), 0u)
+        << full.dump();
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(ExportThroughTheBridge, AWriteFailureMidFileLeavesThePreviousFile) {
+    // The program inherits a file-size limit, so its writes fail part way
+    // (EFBIG) as they would on a full disk; SIGXFSZ stays ignored across exec.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    BridgeProcess p;
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+
+    make_rig(p);
+    const fs::path target = dir_ / "show.tpm2";
+    std::ofstream(target, std::ios::binary) << "the previous export";
+    auto answer = p.call("export_tpm2", {{"sequenceJson", with_ids(show(2000))}, {"path", target}, {"framerate", 60},
+                                         {"deviceId", device_a_}, {"variant", "serial"}});
+    ASSERT_TRUE(answer.contains("error")) << answer.dump();
+    const std::string text = answer["error"];
+    EXPECT_EQ(text.rfind("TPM2-Serial ", 0), 0u) << text;
+    EXPECT_NE(text.find(" schreiben fehlgeschlagen: File too large"), std::string::npos) << text;
+    EXPECT_EQ(bytes_of(target), "the previous export");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(ExportThroughTheBridge, OtherCommandsAreAnsweredWhileAnExportRuns) {
+    BridgeProcess p;
+    make_rig(p);
+    add_fixture(p, device_a_, "Big", 4, 20000, "RGB");
+    // Long enough that the device list is answered well before the export ends.
+    const std::string seq = with_ids(show(30000));
+    // A small file (device B's 20 LEDs) from a render of the whole rig.
+    p.send_line(json{{"id", "export"}, {"cmd", "export_wled"},
+                     {"args", {{"sequenceJson", seq}, {"path", dir_ / "long.wled"}, {"framerate", 60},
+                               {"deviceId", device_b_}}}}
+                    .dump());
+    auto devices = p.call("list_devices");
+    ASSERT_TRUE(devices.contains("ok")) << devices.dump();
+    EXPECT_EQ(devices["ok"].size(), 2u);
+    EXPECT_TRUE(p.take_stray().empty()) << "the export answered first";
+    auto exported = p.wait_for_answer("export");
+    ASSERT_TRUE(exported.contains("ok")) << exported.dump();
+    EXPECT_EQ(exported["ok"]["frame_count"], 1800);
+}
+
+}  // namespace
