@@ -129,11 +129,13 @@ const Row kTable[] = {
     {"delete_project_autosave", S, "{}"},
     {"load_recent_projects", S, "{}"},
     {"save_recent_projects", S, R"({"listJson":"[]"})"},
-    {"export_scn", S, R"({"sequenceJson":"{}","path":"/nonexistent/x.scn","framerate":30,"deviceId":"x"})", true},
-    {"export_wled", S, R"({"sequenceJson":"{}","path":"/nonexistent/x.wled","framerate":30,"deviceId":"x"})", true},
-    {"export_tpm2", S,
-     R"({"sequenceJson":"{}","path":"/nonexistent/x.tpm2","framerate":30,"deviceId":"x","variant":"serial"})", true},
-    {"export_artnet_stream", S, R"({"sequenceJson":"{}","path":"/nonexistent/x.gsan","framerate":30})", true},
+    // The exports run on the task pool (and a thread of their own), so the
+    // front end's other commands are answered while a long export renders.
+    {"export_scn", A, R"({"sequenceJson":"{}","path":"/nonexistent/x.scn","framerate":30,"deviceId":"x"})"},
+    {"export_wled", A, R"({"sequenceJson":"{}","path":"/nonexistent/x.wled","framerate":30,"deviceId":"x"})"},
+    {"export_tpm2", A,
+     R"({"sequenceJson":"{}","path":"/nonexistent/x.tpm2","framerate":30,"deviceId":"x","variant":"serial"})"},
+    {"export_artnet_stream", A, R"({"sequenceJson":"{}","path":"/nonexistent/x.gsan","framerate":30})"},
 };
 
 // Keeps the test away from the user's files and from a real file manager.
@@ -161,7 +163,7 @@ TEST(CommandTable, HasTheDocumentedSize) {
         async += row.mode == A;
     }
     EXPECT_EQ(names.size(), 103u);
-    EXPECT_EQ(async, 12u);
+    EXPECT_EQ(async, 16u);
 }
 
 TEST(CommandTable, EveryNameIsAnsweredByItsBodyInItsMode) {
