@@ -1,4 +1,4 @@
 #include "app/run.hpp"
 
-// The program's entry: everything happens in run, which does not return.
-int main(int argc, char** argv) { glowmere::app::run(argc, argv); }
+// The program's entry: run owns everything it starts and ends it before it returns.
+int main(int argc, char** argv) { return glowmere::app::run(argc, argv); }

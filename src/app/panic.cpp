@@ -121,4 +121,16 @@ void panic_here(std::string_view message, const char* file, int line) {
 
 void install_panic_runtime() { std::set_terminate(on_terminate); }
 
+void report_task_failure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Panic&) {
+        // already reported by panic()
+    } catch (const std::exception& e) {
+        report_panic(kUnknownLocation, e.what());
+    } catch (...) {
+        report_panic(kUnknownLocation, kNonStringPayload);
+    }
+}
+
 }  // namespace glowmere::app

@@ -6,6 +6,7 @@
 // exception that no one catches ends up in our terminate handler, which
 // reports it the same way and ends the process with exit status 101.
 
+#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,11 @@ private:
 // we build with (clang for the fuzzers) supports yet.
 [[noreturn]] void panic_here(std::string_view message, const char* file = __builtin_FILE(),
                              int line = __builtin_LINE());
+
+// The task pool's failure handler: an exception that ended a detached task is
+// reported as a panic of that task (a Panic was reported already); the rest of
+// the program runs on.
+void report_task_failure(std::exception_ptr failure);
 
 // Installs the terminate handler that turns an uncaught exception into a
 // panic report and exit status 101. Safe to call more than once.

@@ -23,9 +23,12 @@
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
 #include "effects/builtin/register_builtin_effects.hpp"
+#include "operations/services.hpp"
 #include "platform/headless_shell.hpp"
 #include "platform/line_writer.hpp"
 #include "platform/stdio_bridge.hpp"
+#include "platform/stop_signals.hpp"
+#include "platform/subsystems.hpp"
 #include "platform/task_pool.hpp"
 
 namespace glowmere::app {
@@ -65,35 +68,20 @@ ApplicationContext build_context_on_large_stack() {
     return std::move(*job.context);
 }
 
-// Ends the process: what is queued for standard output goes first.
-[[noreturn]] void finish(const std::shared_ptr<platform::LineWriter>& output) {
-    if (output) output->flush();
-    std::fflush(stderr);
-    std::_Exit(0);
-}
-
-sigset_t stop_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
-
 }  // namespace
 
-void run(int argc, char** argv) {
+int run(int argc, char** argv) {
     RunOptions options;
     options.arguments.assign(argv, argv + argc);
-    run_with(std::move(options));
+    return run_with(std::move(options));
 }
 
-void run_with(RunOptions options) {
+int run_with(RunOptions options) {
     install_panic_runtime();
     // Every thread started from here on leaves SIGINT and SIGTERM to the
     // event loop; a reader that goes away must not kill the process.
-    sigset_t signals = stop_signals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    platform::block_stop_signals();
+    platform::StopSignals stop_signals;
     ::signal(SIGPIPE, SIG_IGN);
 
     // 1. The effect registry.
@@ -104,10 +92,14 @@ void run_with(RunOptions options) {
                                  options.arguments.end(), "--stdio") != options.arguments.end();
 
     // 2.-5. The shell with its plug-ins (here: the menu, run events, deep
-    // links and the embedded files), the task pool and the dispatcher.
+    // links and the embedded files), the task pool and the dispatcher. What
+    // runs on threads registers with `subsystems`, which stops it all, the
+    // last started first, before this function returns.
     std::shared_ptr<platform::LineWriter> output = stdio ? std::make_shared<platform::LineWriter>(STDOUT_FILENO) : nullptr;
     auto shell = std::make_shared<platform::HeadlessShell>(output);
-    platform::TaskPool pool;
+    auto subsystems = std::make_shared<platform::Subsystems>();
+    auto pool = std::make_shared<platform::TaskPool>(platform::TaskPool::default_thread_count(), report_task_failure);
+    subsystems->add("async-pool", [pool] { pool->stop(); });
     std::weak_ptr<platform::HeadlessShell> weak_shell = shell;
     commands::Dispatcher dispatcher(commands::DispatcherContext{
         shell,
@@ -115,7 +107,7 @@ void run_with(RunOptions options) {
             auto s = weak_shell.lock();
             return s ? s->state<operations::Services>() : nullptr;
         },
-        pool.executor(),
+        pool->executor(),
     });
     commands::register_all_commands(dispatcher);
 
@@ -126,33 +118,30 @@ void run_with(RunOptions options) {
     // 7. Build the application: set-up.
     SetupOptions setup;
     setup.arguments = options.arguments;
-    setup.pool = &pool;
+    setup.pool = pool.get();
+    setup.subsystems = subsystems;
     setup.build_menu = options.build_menu;
     if (auto ready = setup_app(shell, std::move(registry), std::move(setup)); !ready)
         panic_here(fmt::format("Fehler beim Starten der Anwendung: Setup({:?})", ready.error()));
 
-    // 8. The event loop.
+    // 8. The event loop, until end of input (--stdio) or SIGINT / SIGTERM.
     shell->on_run_event([&shell_ref = *shell](const platform::RunEvent& event) { handle_run_event(shell_ref, event); });
-
-
-    if (!stdio) {
-        int received = 0;
-        sigwait(&signals, &received);
-        finish(output);
+    if (stdio) {
+        platform::StdioBridge bridge(shell, output, [&dispatcher](platform::CommandCall& call) {
+            return dispatcher.dispatch(call);
+        });
+        // At the end of input, calls still running may answer; a signal ends at once.
+        if (bridge.run(STDIN_FILENO, stop_signals.fd())) bridge.wait_for_pending(kPendingCallGrace);
+    } else {
+        stop_signals.wait();
     }
 
-    std::thread([signals, output]() mutable {
-        int received = 0;
-        sigwait(&signals, &received);
-        finish(output);
-    }).detach();
-
-    platform::StdioBridge bridge(shell, output, [&dispatcher](platform::CommandCall& call) {
-        return dispatcher.dispatch(call);
-    });
-    bridge.run(STDIN_FILENO);
-    bridge.wait_for_pending(kPendingCallGrace);
-    finish(output);
+    // 9. Stop in reverse order of start, then let what is queued for
+    // standard output go out.
+    subsystems->stop_all();
+    if (output) output->flush();
+    std::fflush(stderr);
+    return 0;
 }
 
 }  // namespace glowmere::app

@@ -2,11 +2,12 @@
 
 // The program: builds the effect registry, the shell with its command
 // dispatcher, the application configuration (on a thread with an 8 MiB
-// stack), runs set-up and then the event loop. Never returns.
+// stack), runs set-up and then the event loop. Returns main's exit status.
 //
 // Event loop: with --stdio the stdio bridge reads standard input until its
-// end, then the process ends with status 0; without it the loop waits for
-// SIGINT or SIGTERM, which end the process with status 0 (in both modes).
+// end; without it the loop waits for SIGINT or SIGTERM, which also end the
+// --stdio loop. Then every subsystem is stopped, the last started first (the
+// render loop gets Shutdown and is joined), and run returns 0.
 // A set-up failure panics with "Fehler beim Starten der Anwendung" (status 101).
 
 #include <functional>
@@ -18,13 +19,13 @@
 
 namespace glowmere::app {
 
-[[noreturn]] void run(int argc, char** argv);
+int run(int argc, char** argv);
 
 struct RunOptions {
     std::vector<std::string> arguments;  // the program path first
     // Replaces the application menu (tests inject one that cannot be built).
     std::function<util::Result<platform::MenuBar>()> build_menu;
 };
-[[noreturn]] void run_with(RunOptions options);
+int run_with(RunOptions options);
 
 }  // namespace glowmere::app

@@ -28,6 +28,18 @@ void take_app_nap_assertion() {
         log::info(kLibTarget, "macOS App Nap disabled (IOPMAssertion ID: {})", assertion.id);
 }
 
+// Stopping the render loop: Shutdown (waiting for room, the loop drains its
+// queue every frame), then the join. A loop that already ended has closed its
+// queue; the join still collects its thread.
+void register_render_loop(platform::Subsystems& subsystems, engine::RenderSender sender, std::thread thread) {
+    auto owned = std::make_shared<std::thread>(std::move(thread));
+    auto stop = [sender, owned]() {
+        (void)sender.send_wait(engine::RenderCommand{engine::Shutdown{}});
+        if (owned->joinable()) owned->join();
+    };
+    if (!subsystems.add("render-loop", stop)) stop();
+}
+
 std::filesystem::path settings_dir() {
     auto dir = platform::app_data_dir();
     return dir ? *dir : std::filesystem::path();  // empty: relative to the working directory
@@ -51,11 +63,11 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     if (!menu) return util::Err(menu.error());
     if (auto installed = install_app_menu(*shell, std::move(*menu)); !installed) return installed;
 
-    // 5. The render loop; its thread runs until the process ends.
+    // 5. The render loop; it runs until the application stops it.
     auto render_loop = engine::start_render_loop(engine::RenderLoopOptions{shell, nullptr, nullptr});
     if (!render_loop) panic_here(render_loop.error());
     engine::RenderSender render_sender = std::move(render_loop->sender);
-    render_loop->thread.detach();
+    register_render_loop(*options.subsystems, render_sender, std::move(render_loop->thread));
 
     // 6. The Art-Net node, answering polls with the version's major and
     //    minor bytes; it runs until the application stops.
@@ -77,6 +89,7 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     init.effect_registry = std::move(registry);
     init.mcp_config = std::move(mcp_config);
     init.control_config = std::move(control_config);
+    init.subsystems = options.subsystems;
     init.intake.pending_open_file = std::move(open_file);
     init.intake.pending_deep_link = std::move(deep_link);
     std::shared_ptr<operations::Services> services = operations::make_services(std::move(init));

@@ -14,6 +14,7 @@
 #include "effects/effect_registry.hpp"
 #include "platform/headless_shell.hpp"
 #include "platform/menu.hpp"
+#include "platform/subsystems.hpp"
 #include "platform/task_pool.hpp"
 #include "util/result.hpp"
 
@@ -24,6 +25,8 @@ inline constexpr std::string_view kLibTarget = "glowmere_studio_lib";
 struct SetupOptions {
     std::vector<std::string> arguments;  // the process's arguments, the program path first
     platform::TaskPool* pool = nullptr;  // the async task pool (required)
+    // Where the render loop and every later thread register (required).
+    std::shared_ptr<platform::Subsystems> subsystems;
     // Builds the menu bar; the application menu when empty. Tests inject a
     // menu that cannot be built.
     std::function<util::Result<platform::MenuBar>()> build_menu;

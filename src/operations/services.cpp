@@ -9,6 +9,7 @@ std::shared_ptr<Services> make_services(ServicesInit init) {
     services->mcp_config = init.mcp_config ? std::move(init.mcp_config) : project::new_shared_mcp_config({});
     services->control_config =
         init.control_config ? std::move(init.control_config) : project::new_shared_control_config({});
+    services->subsystems = init.subsystems ? std::move(init.subsystems) : std::make_shared<platform::Subsystems>();
     services->poison = util::new_shared_poison_flag();
     const util::SharePoison shared{services->poison};
     services->devices = std::make_shared<DeviceStore>(shared);

@@ -16,6 +16,7 @@
 #include "operations/device_store.hpp"
 #include "operations/intake_store.hpp"
 #include "operations/render_link.hpp"
+#include "platform/subsystems.hpp"
 #include "project/led_layout.hpp"
 #include "project/shared_settings.hpp"
 #include "util/poisonable_mutex.hpp"
@@ -31,6 +32,9 @@ struct Services {
     std::shared_ptr<const effects::EffectRegistry> effect_registry;
     project::SharedMcpConfig mcp_config;
     project::SharedControlConfig control_config;
+    // Where a thread started later (a server, a capture) registers, so the
+    // application ends it in order.
+    std::shared_ptr<platform::Subsystems> subsystems;
 
     // --- mutable stores, each behind its own lock ---
     util::SharedPoisonFlag poison;
@@ -51,6 +55,7 @@ struct ServicesInit {
     effects::EffectRegistry effect_registry;
     project::SharedMcpConfig mcp_config;      // null: defaults
     project::SharedControlConfig control_config;  // null: defaults
+    std::shared_ptr<platform::Subsystems> subsystems;  // null: a registry of its own
     Intake intake;
 };
 

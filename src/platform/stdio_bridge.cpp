@@ -1,6 +1,7 @@
 #include "platform/stdio_bridge.hpp"
 
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -215,10 +216,19 @@ void StdioBridge::handle_shell_request(const json::Value& message, const json::V
     reply_error(id, fmt::format("unknown shell request `{}`", request));
 }
 
-void StdioBridge::run(int fd) {
+bool StdioBridge::run(int fd, int stop_fd) {
     std::string buffer;
     char chunk[65536];
     for (;;) {
+        if (stop_fd >= 0) {
+            pollfd watched[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+            if (::poll(watched, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            // Stopping wins over input still waiting: the user asked to quit.
+            if (watched[1].revents != 0) return false;
+        }
         ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -237,6 +247,7 @@ void StdioBridge::run(int fd) {
     }
     // A last line without its line feed still counts.
     if (!buffer.empty()) handle_line(buffer);
+    return true;
 }
 
 bool StdioBridge::wait_for_pending(std::chrono::milliseconds limit) {

@@ -36,8 +36,9 @@ public:
     // which is the thread of the event loop.
     void handle_line(std::string_view line);
 
-    // Reads and handles lines from `fd` until end of input.
-    void run(int fd);
+    // Reads and handles lines from `fd` until end of input (true) or until
+    // `stop_fd` (when not -1) becomes readable (false).
+    bool run(int fd, int stop_fd = -1);
 
     // Waits until every call that was answered later (asynchronous commands)
     // has its answer, or `limit` has passed. True when none is left.

@@ -3,15 +3,29 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <exception>
 
 #include <boost/asio/co_spawn.hpp>
 
-#include "app/panic.hpp"
+#include "util/log.hpp"
 
 namespace glowmere::platform {
+namespace {
 
-TaskPool::TaskPool(std::size_t threads) : work_(boost::asio::make_work_guard(context_)) {
+void log_task_failure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        log::error("async-pool", "task failed: {}", e.what());
+    } catch (...) {
+        log::error("async-pool", "task failed");
+    }
+}
+
+}  // namespace
+
+TaskPool::TaskPool(std::size_t threads, TaskFailureHandler on_failure)
+    : work_(boost::asio::make_work_guard(context_)),
+      on_failure_(on_failure ? std::move(on_failure) : TaskFailureHandler(log_task_failure)) {
     threads = std::max<std::size_t>(threads, 1);
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
@@ -22,7 +36,9 @@ TaskPool::TaskPool(std::size_t threads) : work_(boost::asio::make_work_guard(con
     }
 }
 
-TaskPool::~TaskPool() {
+TaskPool::~TaskPool() { stop(); }
+
+void TaskPool::stop() {
     work_.reset();
     context_.stop();
     for (auto& t : threads_)
@@ -35,17 +51,8 @@ std::size_t TaskPool::default_thread_count() {
 }
 
 void TaskPool::spawn(boost::asio::awaitable<void> task) {
-    boost::asio::co_spawn(context_, std::move(task), [](std::exception_ptr failure) {
-        if (!failure) return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const app::Panic&) {
-            // already reported by panic()
-        } catch (const std::exception& e) {
-            app::report_panic(app::kUnknownLocation, e.what());
-        } catch (...) {
-            app::report_panic(app::kUnknownLocation, app::kNonStringPayload);
-        }
+    boost::asio::co_spawn(context_, std::move(task), [handler = on_failure_](std::exception_ptr failure) {
+        if (failure) handler(failure);
     });
 }
 
