@@ -1,6 +1,7 @@
 #include "app/command_line.hpp"
 
 #include "project/data_files.hpp"
+#include "util/utf8.hpp"
 
 namespace glowmere::app {
 
@@ -9,7 +10,7 @@ bool is_project_file_name(std::string_view path) {
     // ASCII letter (the Kelvin sign onto 'k'), and 'k' is not in the
     // extension, so lower-casing the ASCII letters of the tail decides the
     // same. Texts that are not UTF-8 never match.
-    if (path.size() < kProjectFileExtension.size() || !project::is_valid_utf8(path)) return false;
+    if (path.size() < kProjectFileExtension.size() || !util::is_valid_utf8(path)) return false;
     std::string_view tail = path.substr(path.size() - kProjectFileExtension.size());
     for (std::size_t i = 0; i < tail.size(); ++i) {
         char c = tail[i];

@@ -8,52 +8,10 @@
 #include "util/log.hpp"
 #include "util/sha256.hpp"
 #include "util/url.hpp"
+#include "util/utf8.hpp"
 
 namespace glowmere::app {
 namespace {
-
-// Invalid UTF-8 sequences become U+FFFD.
-std::string replace_invalid_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t i = 0, n = text.size();
-    while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xbf;
-        if (c >= 0xc2 && c <= 0xdf) len = 2;
-        else if (c == 0xe0) len = 3, lo = 0xa0;
-        else if (c >= 0xe1 && c <= 0xec) len = 3;
-        else if (c == 0xed) len = 3, hi = 0x9f;
-        else if (c >= 0xee && c <= 0xef) len = 3;
-        else if (c == 0xf0) len = 4, lo = 0x90;
-        else if (c >= 0xf1 && c <= 0xf3) len = 4;
-        else if (c == 0xf4) len = 4, hi = 0x8f;
-        // The longest valid prefix of a broken sequence becomes one replacement.
-        std::size_t good = 0;
-        if (len > 0) {
-            good = 1;
-            if (i + 1 < n && s[i + 1] >= lo && s[i + 1] <= hi) {
-                good = 2;
-                while (good < len && i + good < n && s[i + good] >= 0x80 && s[i + good] <= 0xbf) ++good;
-            }
-        }
-        if (len > 0 && good == len) {
-            out.append(text.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += std::max<std::size_t>(good, 1);
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -141,7 +99,7 @@ std::string_view content_type_for(std::string_view path) {
 
 util::Result<platform::Asset> serve_front_end_file(const EmbeddedFiles& files, std::string_view request_path) {
     if (request_path.ends_with('/')) request_path.remove_suffix(1);
-    std::string path = replace_invalid_utf8(util::percent_decode(request_path));
+    std::string path = util::utf8_lossy(util::percent_decode(request_path));
     if (path.empty()) path = "/index.html";
     if (path.front() != '/') path.insert(path.begin(), '/');
 
@@ -151,7 +109,7 @@ util::Result<platform::Asset> serve_front_end_file(const EmbeddedFiles& files, s
         platform::Asset asset;
         asset.content_type = std::string(content_type_for(key));
         if (key.ends_with(".html")) {
-            std::string text = replace_invalid_utf8(
+            std::string text = util::utf8_lossy(
                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
             asset.bytes.assign(text.begin(), text.end());
         } else {

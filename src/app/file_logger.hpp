@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/panic.hpp"
+#include "platform/data_directory.hpp"
 #include "util/log.hpp"
 #include "util/poisonable_mutex.hpp"
 #include "util/result.hpp"
@@ -20,7 +21,7 @@
 namespace glowmere::app {
 
 inline constexpr std::uint64_t kLogCapBytes = 1048576;
-inline constexpr std::string_view kLogFileName = "app.log";
+using platform::kLogFileName;
 
 // The part of a target after its last "::" ("frontend::panel" -> "panel").
 std::string_view shorten_target(std::string_view target);

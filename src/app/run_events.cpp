@@ -4,8 +4,8 @@
 #include "engine/event_names.hpp"
 #include "json/writer.hpp"
 #include "operations/intake_operations.hpp"
-#include "project/data_files.hpp"
 #include "util/url.hpp"
+#include "util/utf8.hpp"
 
 namespace glowmere::app {
 
@@ -22,7 +22,7 @@ std::optional<std::string> file_url_to_path(std::string_view text) {
         path += decoded;
     }
     if (path.empty()) path.push_back('/');
-    if (!project::is_valid_utf8(path)) return std::nullopt;
+    if (!util::is_valid_utf8(path)) return std::nullopt;
     return path;
 }
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <string>
 
-#include "app/file_logger.hpp"
 #include "commands/register_commands.hpp"
 #include "platform/data_directory.hpp"
 #include "platform/launcher.hpp"
@@ -15,6 +14,7 @@
 #include "util/log.hpp"
 #include "util/os_error.hpp"
 #include "util/unique_fd.hpp"
+#include "util/utf8.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -24,7 +24,7 @@ constexpr std::string_view kNoDataDir = "App data directory not found: ";
 util::Result<std::filesystem::path> log_file_path() {
     auto dir = platform::app_data_dir();
     if (!dir) return util::Err(std::string(kNoDataDir) + dir.error());
-    return *dir / app::kLogFileName;
+    return *dir / platform::kLogFileName;
 }
 
 log::Level frontend_level(std::string_view level) {
@@ -63,7 +63,7 @@ void register_log_commands(Dispatcher& d) {
     d.add_sync("reveal_log_file", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         auto path = log_file_path();
         if (!path) return util::Err(path.error());
-        if (!project::is_valid_utf8(path->native())) return util::Err(std::string("Log path contains invalid characters"));
+        if (!util::is_valid_utf8(path->native())) return util::Err(std::string("Log path contains invalid characters"));
         if (auto started = platform::reveal_in_file_manager(*path); !started)
             return util::Err("Failed to open Finder: " + started.error());
         return ok_null();

@@ -45,20 +45,6 @@ json::Status read_point(const json::Value& v, Point2D& out) {
     return json::ok();
 }
 
-template <class T, class ReadOne>
-json::Status read_list(const json::Value& v, std::vector<T>& out, ReadOne read_one) {
-    if (!v.is_array()) return util::Err(json::invalid_type(v, "a sequence"));
-    std::vector<T> items;
-    items.reserve(v.items().size());
-    for (const json::Value& item : v.items()) {
-        T x{};
-        GLOWMERE_JSON_TRY(read_one(item, x));
-        items.push_back(std::move(x));
-    }
-    out = std::move(items);
-    return json::ok();
-}
-
 json::Status read_stop(const json::Value& v, ColorStopDef& out) {
     ColorStopDef stop;
     GLOWMERE_JSON_TRY(json::read_record(
@@ -121,7 +107,7 @@ json::Result<ParameterType> read_config(const json::Value& v, std::size_t kind) 
                 {json::field("default", &ColorPaletteConfig::default_value,
                              json::Presence::Required,
                              [](const json::Value& d, std::vector<ColorStopDef>& out) {
-                                 return read_list(d, out, read_stop);
+                                 return json::read_list(d, out, read_stop);
                              })}));
             return ParameterType(std::move(c));
         }
@@ -132,7 +118,7 @@ json::Result<ParameterType> read_config(const json::Value& v, std::size_t kind) 
                 {json::field("default", &EnumConfig::default_value),
                  json::field("options", &EnumConfig::options, json::Presence::Required,
                              [](const json::Value& o, std::vector<EnumOption>& out) {
-                                 return read_list(o, out, read_option);
+                                 return json::read_list(o, out, read_option);
                              })}));
             return ParameterType(std::move(c));
         }
@@ -150,7 +136,7 @@ json::Result<ParameterType> read_config(const json::Value& v, std::size_t kind) 
                 v, "CurveConfig", c,
                 {json::field("default", &CurveConfig::default_value, json::Presence::Required,
                              [](const json::Value& d, Curve& out) {
-                                 return read_list(d, out, read_point);
+                                 return json::read_list(d, out, read_point);
                              })}));
             return ParameterType(std::move(c));
         }
@@ -246,7 +232,7 @@ json::Result<ParameterDefinition> deserialize_parameter_definition(const json::V
 json::Result<std::vector<ParameterDefinition>> deserialize_parameter_definitions(
     const json::Value& value) {
     std::vector<ParameterDefinition> definitions;
-    GLOWMERE_JSON_TRY(read_list(value, definitions,
+    GLOWMERE_JSON_TRY(json::read_list(value, definitions,
                                 [](const json::Value& v, ParameterDefinition& out) -> json::Status {
                                     auto d = deserialize_parameter_definition(v);
                                     if (!d) return util::Err(std::move(d).error());

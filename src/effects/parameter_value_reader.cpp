@@ -59,20 +59,6 @@ json::Status read_color_stop(const json::Value& v, ColorStop& out) {
     return json::ok();
 }
 
-template <class T, class ReadOne>
-json::Status read_list(const json::Value& v, std::vector<T>& out, ReadOne read_one) {
-    if (!v.is_array()) return util::Err(json::invalid_type(v, "a sequence"));
-    std::vector<T> items;
-    items.reserve(v.items().size());
-    for (const json::Value& item : v.items()) {
-        T x{};
-        GLOWMERE_JSON_TRY(read_one(item, x));
-        items.push_back(std::move(x));
-    }
-    out = std::move(items);
-    return json::ok();
-}
-
 template <class T>
 json::Result<ParameterValue> read_as(const json::Value& v) {
     T x{};
@@ -105,7 +91,7 @@ json::Result<ParameterValue> visit_parameter_value(const json::Value& value) {
         }
         case 4: {
             ColorPalette stops;
-            GLOWMERE_JSON_TRY(read_list(content, stops, read_color_stop));
+            GLOWMERE_JSON_TRY(json::read_list(content, stops, read_color_stop));
             return ParameterValue(std::move(stops));
         }
         case 5: {
@@ -120,7 +106,7 @@ json::Result<ParameterValue> visit_parameter_value(const json::Value& value) {
         }
         default: {
             Curve points;
-            GLOWMERE_JSON_TRY(read_list(content, points, read_point));
+            GLOWMERE_JSON_TRY(json::read_list(content, points, read_point));
             return ParameterValue(std::move(points));
         }
     }

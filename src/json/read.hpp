@@ -70,18 +70,25 @@ Status read_value(const Value& v, std::optional<T>& out) {
     return ok();
 }
 
-template <class T>
-Status read_value(const Value& v, std::vector<T>& out) {
+// A list whose elements `read_one(const Value&, T&)` reads; `out` changes
+// only when every element was read.
+template <class T, class ReadOne>
+Status read_list(const Value& v, std::vector<T>& out, ReadOne read_one) {
     if (!v.is_array()) return util::Err(invalid_type(v, "a sequence"));
     std::vector<T> items;
     items.reserve(v.items().size());
     for (const Value& item : v.items()) {
         T x{};
-        GLOWMERE_JSON_TRY(read_value(item, x));
+        GLOWMERE_JSON_TRY(read_one(item, x));
         items.push_back(std::move(x));
     }
     out = std::move(items);
     return ok();
+}
+
+template <class T>
+Status read_value(const Value& v, std::vector<T>& out) {
+    return read_list(v, out, [](const Value& item, T& x) { return read_value(item, x); });
 }
 
 // Maps: every member in order; a later repeated key replaces the earlier value.

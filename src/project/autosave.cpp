@@ -6,6 +6,7 @@
 #include "project/data_files.hpp"
 #include "util/atomic_file.hpp"
 #include "util/os_error.hpp"
+#include "util/utf8.hpp"
 
 namespace glowmere::project {
 namespace {
@@ -14,7 +15,7 @@ constexpr std::string_view kInvalidPathText = "Pfad enthaelt ungueltige Unicode-
 
 util::Result<std::string> path_text(const std::filesystem::path& path) {
     std::string text = path.string();
-    if (!is_valid_utf8(text)) return util::Err(std::string(kInvalidPathText));
+    if (!util::is_valid_utf8(text)) return util::Err(std::string(kInvalidPathText));
     return text;
 }
 

@@ -12,8 +12,6 @@
 
 namespace glowmere::project {
 
-bool is_valid_utf8(std::string_view text) { return util::is_valid_utf8(text); }
-
 bool file_exists(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;

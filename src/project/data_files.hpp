@@ -16,8 +16,6 @@ inline constexpr std::string_view kNoDataDirPrefix = "App-Datenverzeichnis konnt
 inline constexpr std::string_view kCreateDirPrefix = "Verzeichnis konnte nicht erstellt werden: ";
 using util::kInvalidUtf8Text;
 
-bool is_valid_utf8(std::string_view text);
-
 // Reads the whole file; the error is the system's text, or kInvalidUtf8Text.
 using util::read_utf8_file;
 

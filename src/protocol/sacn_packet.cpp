@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "util/sha256.hpp"
+#include "util/utf8.hpp"
 
 namespace glowmere::protocol {
 
@@ -17,38 +18,6 @@ namespace {
 void put16(std::span<std::uint8_t, kSacnPacketSize> out, std::size_t at, std::uint16_t value) {
     out[at] = static_cast<std::uint8_t>(value >> 8);
     out[at + 1] = static_cast<std::uint8_t>(value & 0xFF);
-}
-
-// Replaces each broken UTF-8 sequence with U+FFFD so the host name hashes as text.
-std::string to_valid_utf8(std::string_view bytes) {
-    std::string text;
-    std::size_t i = 0;
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    while (i < bytes.size()) {
-        const unsigned char c = at(i);
-        std::size_t len = 0;
-        std::uint32_t min = 0;
-        if (c < 0x80) len = 1;
-        else if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
-        std::size_t good = len == 0 ? 0 : 1;  // bytes of a well-formed prefix
-        std::uint32_t cp = len == 1 ? c : (c & (0x7Fu >> len));
-        while (good > 0 && good < len && i + good < bytes.size() && (at(i + good) & 0xC0) == 0x80) {
-            cp = (cp << 6) | (at(i + good) & 0x3F);
-            ++good;
-        }
-        const bool valid = len > 0 && good == len &&
-                           (len == 1 || (cp >= min && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)));
-        if (valid) {
-            text.append(bytes.substr(i, len));
-            i += len;
-        } else {
-            text.append("\xEF\xBF\xBD");
-            i += good > 0 ? good : 1;
-        }
-    }
-    return text;
 }
 
 }  // namespace
@@ -65,7 +34,7 @@ SacnCid derive_sacn_cid_from(std::string_view text) {
 SacnCid derive_sacn_cid() {
     char name[HOST_NAME_MAX + 1] = {};
     if (gethostname(name, sizeof(name) - 1) != 0) return derive_sacn_cid_from("GlowmereStudio");
-    return derive_sacn_cid_from(to_valid_utf8(std::string_view(name, ::strnlen(name, sizeof(name)))));
+    return derive_sacn_cid_from(util::utf8_lossy(std::string_view(name, ::strnlen(name, sizeof(name)))));
 }
 
 void write_sacn_packet(const SacnCid& cid, std::string_view source_name, std::uint8_t priority,

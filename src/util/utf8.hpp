@@ -16,6 +16,9 @@ bool is_valid_utf8(std::string_view text);
 // Decodes `bytes` as UTF-8, putting one U+FFFD in place of each maximal
 // invalid subpart (the Unicode "substitution of maximal subparts" practice).
 std::string utf8_lossy(std::span<const std::uint8_t> bytes);
+inline std::string utf8_lossy(std::string_view bytes) {
+    return utf8_lossy(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
 
 // Removes leading and trailing code points with the Unicode White_Space
 // property. `text` must be valid UTF-8.

@@ -11,7 +11,7 @@
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
 #include "operations/services.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "platform/task_pool.hpp"
 #include "util/log.hpp"
 
@@ -31,7 +31,7 @@ void poison(operations::Services& services) {
 }
 
 struct Harness {
-    std::shared_ptr<platform::RecordingShell> shell = std::make_shared<platform::RecordingShell>();
+    std::shared_ptr<glowmere::testing::RecordingShell> shell = std::make_shared<glowmere::testing::RecordingShell>();
     std::shared_ptr<operations::Services> state = new_state();
     platform::TaskPool pool{1};
     commands::Dispatcher dispatcher{{shell, [this] { return state; }, pool.executor()}};
@@ -106,7 +106,7 @@ TEST(AppState, PoisonedLockTextsOfTheHandOverCommands) {
 
 TEST(StartupTask, DefaultSettingsLogTheDisabledLines) {
     log::ScopedCapture capture;
-    auto shell = std::make_shared<platform::RecordingShell>();
+    auto shell = std::make_shared<glowmere::testing::RecordingShell>();
     auto state = new_state();
     platform::TaskPool pool(1);
     pool.spawn(app::run_startup_task(shell, state, pool));
@@ -122,7 +122,7 @@ TEST(StartupTask, DefaultSettingsLogTheDisabledLines) {
 
 TEST(StartupTask, APoisonedStateLockStartsNeitherControlTransport) {
     log::ScopedCapture capture;
-    auto shell = std::make_shared<platform::RecordingShell>();
+    auto shell = std::make_shared<glowmere::testing::RecordingShell>();
     auto state = new_state();
     poison(*state);
     platform::TaskPool pool(1);

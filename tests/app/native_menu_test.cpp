@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/native_menu.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 
 using namespace glowmere;
 using platform::PredefinedItem;
@@ -43,7 +43,7 @@ TEST(NativeMenu, FiveSubmenusWithTheOwnItemsInPlace) {
 }
 
 TEST(NativeMenu, OnlyOwnItemsAreForwarded) {
-    platform::RecordingShell shell;
+    glowmere::testing::RecordingShell shell;
     for (const char* id : {"projekt_speichern_unter", "copy", "quit", "Projekt_neu", "log_anzeigen", ""})
         app::handle_menu_event(shell, id);
     auto events = shell.events();

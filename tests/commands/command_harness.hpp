@@ -23,7 +23,7 @@
 #include "engine/render_queue.hpp"
 #include "json/reader.hpp"
 #include "operations/services.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "platform/task_pool.hpp"
 
 namespace glowmere::testing {
@@ -57,7 +57,7 @@ public:
 
     CommandHarness() : CommandHarness(Options{}) {}
     explicit CommandHarness(Options options)
-        : shell_(std::make_shared<platform::RecordingShell>()),
+        : shell_(std::make_shared<glowmere::testing::RecordingShell>()),
           dispatcher_(commands::DispatcherContext{shell_, [this] { return services_; }, pool_.executor()}) {
         operations::ServicesInit init;
         effects::register_builtin_effects(init.effect_registry);
@@ -144,14 +144,14 @@ public:
 
     const operations::Services& services() const { return *services_; }
 
-    std::vector<platform::RecordingShell::Event> events() const { return shell_->events(); }
+    std::vector<glowmere::testing::RecordingShell::Event> events() const { return shell_->events(); }
     void clear_events() { shell_->clear(); }
-    platform::RecordingShell& shell() { return *shell_; }
+    glowmere::testing::RecordingShell& shell() { return *shell_; }
     std::optional<engine::RenderReceiver>& receiver() { return receiver_; }
 
 private:
     platform::TaskPool pool_{1};
-    std::shared_ptr<platform::RecordingShell> shell_;
+    std::shared_ptr<glowmere::testing::RecordingShell> shell_;
     std::shared_ptr<operations::Services> services_;
     std::optional<engine::RenderReceiver> receiver_;
     commands::Dispatcher dispatcher_;

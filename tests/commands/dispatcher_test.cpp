@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "platform/stdio_bridge.hpp"
 #include "platform/task_pool.hpp"
 
@@ -217,7 +217,7 @@ TEST_F(DispatcherTest, AsynchronousCallsAreAnsweredWhenTheirTaskEnds) {
 
 TEST(DispatcherNames, MatchingIsExactAndCaseSensitive) {
     platform::TaskPool pool(1);
-    commands::Dispatcher d({std::make_shared<platform::RecordingShell>(), nullptr, pool.executor()});
+    commands::Dispatcher d({std::make_shared<glowmere::testing::RecordingShell>(), nullptr, pool.executor()});
     d.add_sync("greet", args(arg<std::string>("name")), Uses::Nothing,
                [](const CommandEnv&, std::string) { return CommandResult(commands::ok_null()); });
     EXPECT_TRUE(d.has("greet"));

@@ -4,7 +4,7 @@
 
 #include "engine/dmx_monitor.hpp"
 #include "engine/event_payloads.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 
 using namespace glowmere;
 using namespace glowmere::engine;
@@ -27,7 +27,7 @@ TEST(DmxMonitor, DueOnEveryFourthFrameAfterSelection) {
 }
 
 TEST(DmxMonitor, PayloadWithUniverseAndWithNull) {
-    platform::RecordingShell shell;
+    glowmere::testing::RecordingShell shell;
     DmxMonitor monitor;
     monitor.select(0);
     std::array<std::uint8_t, 512> data{};

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/led_preview.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "util/log.hpp"
 
 using namespace glowmere;
@@ -90,7 +90,7 @@ TEST(LedPreview, FailedSendLogsOnceAndEndsTheStream) {
 }
 
 TEST(LedPreview, SentFrameGoesToTheSubscribedChannel) {
-    platform::RecordingShell shell;
+    glowmere::testing::RecordingShell shell;
     LedPreview preview;
     preview.set_channel(9);
     const std::vector<LinRgba> pixels(2, LinRgba{1, 1, 1, 1, 0, 0.5f});

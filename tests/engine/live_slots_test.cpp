@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/live_slots.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "test_effect.hpp"
 #include "util/log.hpp"
 
@@ -101,7 +101,7 @@ TEST(LiveSlots, StopUpdateAndSetParameter) {
 }
 
 TEST(LiveSlots, StopAllEmitsOneEventPerSlot) {
-    platform::RecordingShell shell;
+    glowmere::testing::RecordingShell shell;
     LiveSlots slots;
     slots.stop_all_slots(shell);
     EXPECT_TRUE(shell.events().empty());
@@ -141,7 +141,7 @@ protected:
     FixtureIndex index;
     std::vector<LinRgba> pixels;
     LiveSlotFrame frame;
-    platform::RecordingShell shell;
+    glowmere::testing::RecordingShell shell;
     LiveSlots slots;
 };
 

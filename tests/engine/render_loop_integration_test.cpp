@@ -8,7 +8,7 @@
 #include <future>
 
 #include "engine/render_loop.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "support/udp_receiver.hpp"
 #include "test_effect.hpp"
 
@@ -77,7 +77,7 @@ Packet decode(const std::vector<std::uint8_t>& p) {
 
 TEST(RenderLoopIntegration, StreamsALiveSlotOverAllThreeProtocolsInOrder) {
     glowmere::testing::UdpReceiver rx;
-    auto shell = std::make_shared<platform::RecordingShell>();
+    auto shell = std::make_shared<glowmere::testing::RecordingShell>();
     auto started = start_render_loop({shell, nullptr, nullptr});
     ASSERT_TRUE(started.ok()) << started.error();
     auto handle = std::move(started.value());
@@ -146,7 +146,7 @@ TEST(RenderLoopIntegration, StreamsALiveSlotOverAllThreeProtocolsInOrder) {
 }
 
 TEST(RenderLoopIntegration, QueryIsAnsweredWithinAFrameOrTwo) {
-    auto shell = std::make_shared<platform::RecordingShell>();
+    auto shell = std::make_shared<glowmere::testing::RecordingShell>();
     auto started = start_render_loop({shell, nullptr, nullptr});
     ASSERT_TRUE(started.ok());
     auto handle = std::move(started.value());

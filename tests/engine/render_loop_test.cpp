@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render_loop.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "test_effect.hpp"
 #include "support/allocation_counter.hpp"
 #include "support/render_loop_fixture.hpp"

@@ -14,7 +14,7 @@
 
 #include "engine/render_loop.hpp"
 #include "platform/clock.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 
 namespace glowmere::testing {
 
@@ -63,7 +63,7 @@ protected:
         for (int i = 0; i < n; ++i) ASSERT_TRUE(loop->run_frame());
     }
 
-    std::shared_ptr<platform::RecordingShell> shell = std::make_shared<platform::RecordingShell>();
+    std::shared_ptr<glowmere::testing::RecordingShell> shell = std::make_shared<glowmere::testing::RecordingShell>();
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
     engine::RenderSender sender;
     std::unique_ptr<engine::RenderLoop> loop;

@@ -10,7 +10,7 @@
 #include "engine/sequence_edit.hpp"
 #include "engine/sequence_json.hpp"
 #include "json/reader.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "timeline_samples.hpp"
 #include "timeline_test_effects.hpp"
 
@@ -100,7 +100,7 @@ protected:
     }
     void create(std::uint64_t duration_ms = 10000) { expect_ok(CreateSequence{"seq", "Show", duration_ms, 120.0}); }
 
-    std::shared_ptr<platform::RecordingShell> shell = std::make_shared<platform::RecordingShell>();
+    std::shared_ptr<glowmere::testing::RecordingShell> shell = std::make_shared<glowmere::testing::RecordingShell>();
     std::shared_ptr<timeline_test::RenderLog> log = std::make_shared<timeline_test::RenderLog>();
     RenderLoopHandle handle;
 };

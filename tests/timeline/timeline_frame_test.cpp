@@ -5,7 +5,7 @@
 #include "engine/render_loop_state.hpp"
 #include "engine/timeline_frame.hpp"
 #include "engine/timeline_playback.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "support/allocation_counter.hpp"
 #include "support/udp_receiver.hpp"
 #include "timeline_samples.hpp"
@@ -30,7 +30,7 @@ FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count) {
 // A render thread's state built by hand, stepped directly.
 struct DirectState {
     DirectState() {
-        state.shell = std::make_shared<platform::RecordingShell>();
+        state.shell = std::make_shared<glowmere::testing::RecordingShell>();
         state.clock = clock;
         OutputConfig config;
         OutputUniverse route;

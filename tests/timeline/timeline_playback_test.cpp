@@ -10,7 +10,7 @@
 #include "engine/render_loop.hpp"
 #include "engine/sequence_edit.hpp"
 #include "engine/timeline_playback.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "support/render_loop_fixture.hpp"
 #include "support/udp_receiver.hpp"
 #include "timeline_samples.hpp"

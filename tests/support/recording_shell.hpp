@@ -6,17 +6,18 @@
 
 #include "platform/shell.hpp"
 
-namespace glowmere::platform {
+namespace glowmere::testing {
 
-// A shell that keeps everything it is handed; used by tests and tools.
-class RecordingShell final : public Shell {
+// A shell that keeps everything it is handed: the events and frames a test
+// checks.
+class RecordingShell final : public platform::Shell {
 public:
     struct Event {
         std::string name;
         std::string payload_json;
     };
     struct ChannelFrame {
-        ChannelId channel;
+        platform::ChannelId channel;
         std::vector<std::uint8_t> data;
     };
 
@@ -24,7 +25,7 @@ public:
         std::lock_guard lock(mutex_);
         events_.push_back({std::string(name), std::move(payload_json)});
     }
-    bool send_channel(ChannelId channel, std::span<const std::uint8_t> data) override {
+    bool send_channel(platform::ChannelId channel, std::span<const std::uint8_t> data) override {
         std::lock_guard lock(mutex_);
         frames_.push_back({channel, std::vector<std::uint8_t>(data.begin(), data.end())});
         return true;
@@ -57,4 +58,4 @@ private:
     std::vector<ChannelFrame> frames_;
 };
 
-}  // namespace glowmere::platform
+}  // namespace glowmere::testing
