@@ -49,7 +49,7 @@ CommandResult add_fixture(const CommandEnv& env, std::string device_id, std::uin
     if (!type) return util::Err(std::move(type).error());
     auto fixture = operations::add_fixture(
         *env.services, device_id,
-        {std::move(name), *type, universe, start_address, led_count.value, pixel_offset.value,
+        {{std::move(name), *type, universe, start_address, led_count.value, pixel_offset.value},
          color_order.value_or(std::vector<std::uint8_t>{})});
     if (!fixture) return util::Err(error_text(fixture.error(), kWording));
     emit_devices_updated(*env.shell);
@@ -64,9 +64,9 @@ CommandResult update_fixture(const CommandEnv& env, std::string device_id, std::
                              std::optional<project::MatrixStart> matrix_start) {
     auto type = check_led_type(led_type, color_order);
     if (!type) return util::Err(std::move(type).error());
-    auto update = operations::FixtureUpdate{std::move(name), *type, universe, start_address, led_count.value,
-                                            pixel_offset.value, std::move(color_order), kelvin, std::nullopt,
-                                            serpentin, vertikal, matrix_start};
+    auto update = operations::FixtureUpdate{
+        {std::move(name), *type, universe, start_address, led_count.value, pixel_offset.value},
+        std::move(color_order), kelvin, std::nullopt, serpentin, vertikal, matrix_start};
     if (matrix_breite) update.matrix_breite = matrix_breite->value;
     return changed(env, operations::update_fixture(*env.services, device_id, fixture_id, std::move(update)));
 }

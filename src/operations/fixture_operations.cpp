@@ -5,21 +5,28 @@
 #include "util/uuid.hpp"
 
 namespace glowmere::operations {
+namespace {
 
-OpResult<project::LedFixture> add_fixture(const Services& services, std::string_view device_id, NewFixture fields) {
-    auto locked = services.devices->lock();
-    if (!locked) return op_err(ErrorKind::StatePoisoned);
-    auto* device = find_device((*locked)->devices, device_id);
-    if (!device) return op_err(ErrorKind::DeviceNotFound, std::string(device_id));
-    project::LedFixture fixture;
-    fixture.id = util::new_uuid_v4();
+void set_fields(project::LedFixture& fixture, FixtureFields fields) {
     fixture.name = std::move(fields.name);
     fixture.led_type = fields.led_type;
     fixture.start_address = fields.start_address;
     fixture.universe = fields.universe;
     fixture.led_count = fields.led_count;
     fixture.pixel_offset = fields.pixel_offset;
-    fixture.color_order = std::move(fields.color_order);
+}
+
+}  // namespace
+
+OpResult<project::LedFixture> add_fixture(const Services& services, std::string_view device_id, NewFixture added) {
+    auto locked = services.devices->lock();
+    if (!locked) return op_err(ErrorKind::StatePoisoned);
+    auto* device = find_device((*locked)->devices, device_id);
+    if (!device) return op_err(ErrorKind::DeviceNotFound, std::string(device_id));
+    project::LedFixture fixture;
+    fixture.id = util::new_uuid_v4();
+    set_fields(fixture, std::move(added.fields));
+    fixture.color_order = std::move(added.color_order);
     fixture.color_temperature_kelvin = 4000;
     fixture.matrix_breite = 0;
     fixture.matrix_serpentin = true;
@@ -46,12 +53,7 @@ OpStatus change_fixture(const Services& services, std::string_view device_id, st
 OpStatus update_fixture(const Services& services, std::string_view device_id, std::string_view fixture_id,
                         FixtureUpdate update) {
     return change_fixture(services, device_id, fixture_id, [&](project::LedFixture& f) {
-        f.name = std::move(update.name);
-        f.led_type = update.led_type;
-        f.start_address = update.start_address;
-        f.universe = update.universe;
-        f.led_count = update.led_count;
-        f.pixel_offset = update.pixel_offset;
+        set_fields(f, std::move(update.fields));
         if (update.color_order) f.color_order = std::move(*update.color_order);
         if (update.color_temperature_kelvin) f.color_temperature_kelvin = *update.color_temperature_kelvin;
         if (update.matrix_breite) f.matrix_breite = *update.matrix_breite;

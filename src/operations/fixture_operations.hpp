@@ -16,15 +16,20 @@
 
 namespace glowmere::operations {
 
-// The fields a new fixture is given; the rest take their defaults (4000 K,
-// no matrix, serpentine, start top left, no channel alignment, not reversed).
-struct NewFixture {
+// The fields every add and update sets.
+struct FixtureFields {
     std::string name;
     project::LedType led_type{};
     std::uint16_t universe = 0;
     std::uint16_t start_address = 0;
     std::uint64_t led_count = 0;
     std::uint64_t pixel_offset = 0;
+};
+
+// A new fixture; the rest take their defaults (4000 K, no matrix, serpentine,
+// start top left, no channel alignment, not reversed).
+struct NewFixture {
+    FixtureFields fields;
     std::vector<std::uint8_t> color_order;
 };
 
@@ -35,12 +40,7 @@ OpResult<project::LedFixture> add_fixture(const Services& services, std::string_
 // A whole update: the required fields always, the optional ones only when
 // given (an empty colour order clears it).
 struct FixtureUpdate {
-    std::string name;
-    project::LedType led_type{};
-    std::uint16_t universe = 0;
-    std::uint16_t start_address = 0;
-    std::uint64_t led_count = 0;
-    std::uint64_t pixel_offset = 0;
+    FixtureFields fields;
     std::optional<std::vector<std::uint8_t>> color_order;
     std::optional<std::uint16_t> color_temperature_kelvin;
     std::optional<std::uint64_t> matrix_breite;

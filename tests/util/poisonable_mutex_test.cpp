@@ -88,3 +88,25 @@ TEST(PoisonableMutex, TryLockWouldBlockWhileHeldElsewhere) {
     held->unlock();
     EXPECT_TRUE(m.try_lock().ok());
 }
+
+TEST(PoisonableMutex, MutexesSharingAPoisonFlagFailTogetherButLockApart) {
+    auto flag = glowmere::util::new_shared_poison_flag();
+    PoisonableMutex<int> a(glowmere::util::SharePoison{flag}, 1);
+    PoisonableMutex<std::string> b(glowmere::util::SharePoison{flag}, "b");
+    PoisonableMutex<int> own(3);
+    {
+        auto held_a = a.lock();
+        ASSERT_TRUE(held_a.ok());
+        EXPECT_TRUE(b.try_lock().ok());  // separate locks: b is free while a is held
+    }
+    try {
+        auto held_b = b.lock();
+        throw std::runtime_error("failed inside b");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(a.is_poisoned());
+    auto locked_a = a.lock();
+    ASSERT_FALSE(locked_a.ok());
+    EXPECT_EQ(locked_a.error().message(), "poisoned lock: another task failed inside");
+    EXPECT_FALSE(own.is_poisoned());
+}
