@@ -16,7 +16,7 @@
 #include "effects/effect_instance.hpp"
 #include "engine/fixture_index.hpp"
 #include "engine/live_slots.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 
 using namespace glowmere;
 using namespace glowmere::engine;
@@ -84,7 +84,7 @@ StartEffect slot(std::string id, std::optional<FixtureIds> targets) {
 }
 
 void run(benchmark::State& state, LiveSlots& slots, const FixtureIndex& index) {
-    platform::RecordingShell shell;
+    glowmere::testing::RecordingShell shell;
     std::vector<effects::LinRgba> pixels(kLeds);
     LiveSlotFrame frame;
     frame.fixtures = &index;

@@ -72,8 +72,9 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     // 6. The Art-Net node, answering polls with the version's major and
     //    minor bytes; it runs until the application stops.
     const auto version_bytes = version_major_minor(kAppVersion);
-    [[maybe_unused]] auto stop_responder =
+    auto stop_responder =
         start_artpoll_responder(*options.pool, discovery::NodeVersion{version_bytes[0], version_bytes[1]});
+    if (!options.subsystems->add("artpoll-responder", stop_responder)) stop_responder();
 
     // 7., 8. Settings, read once.
     auto mcp_config = project::new_shared_mcp_config(mcp::load_mcp_config(settings_dir()));
