@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "engine/render_queue.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 
 namespace engine = glowmere::engine;
 namespace operations = glowmere::operations;
@@ -39,7 +39,7 @@ struct Rig {
 
     std::shared_ptr<operations::Services> services;
     std::optional<engine::RenderReceiver> receiver;
-    glowmere::platform::RecordingShell shell;
+    glowmere::testing::RecordingShell shell;
 };
 
 }  // namespace
