@@ -275,4 +275,22 @@ TEST_F(ExportThroughTheBridge, OtherCommandsAreAnsweredWhileAnExportRuns) {
     EXPECT_EQ(exported["ok"]["frame_count"], 1800);
 }
 
+TEST_F(ExportThroughTheBridge, StoppingTheProgramCallsOffARunningExport) {
+    BridgeProcess p;
+    make_rig(p);
+    add_fixture(p, device_a_, "Big", 4, 20000, "RGB");
+    const fs::path target = dir_ / "long.wled";
+    std::ofstream(target, std::ios::binary) << "the previous export";
+    p.send_line(json{{"id", "export"}, {"cmd", "export_wled"},
+                     {"args", {{"sequenceJson", with_ids(show(600000))}, {"path", target}, {"framerate", 60},
+                               {"deviceId", device_b_}}}}
+                    .dump());
+    ASSERT_TRUE(p.call("list_devices").contains("ok"));  // the export is under way
+    // Ten minutes of show take far longer than the wait: the export is
+    // called off, its temporary file removed, and the program ends with 0.
+    EXPECT_EQ(p.signal_and_wait(SIGTERM, std::chrono::seconds(20)), 0);
+    EXPECT_EQ(bytes_of(target), "the previous export");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 }  // namespace
