@@ -129,7 +129,7 @@ void BM_OscServerLoopback(benchmark::State& state) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(*server->local_port());
+    to.sin_port = htons(server->wait_until_bound().value_or(0));
     constexpr int kWindow = 32;
     std::uint64_t sent = 0;
     for (auto _ : state) {

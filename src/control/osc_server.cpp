@@ -58,26 +58,26 @@ std::unique_ptr<OscServer> OscServer::start(std::shared_ptr<RemoteControl> contr
                                             std::uint16_t port) {
     std::unique_ptr<OscServer> server(new OscServer());
     server->wake_ = util::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    std::promise<void> settled;
-    auto settled_future = settled.get_future();
+    std::promise<std::optional<std::uint16_t>> settled;
+    server->bound_ = settled.get_future().share();
     OscServer* self = server.get();
     self->thread_ = std::thread([self, control = std::move(control), text = bind + ":" + std::to_string(port),
                                  settled = std::move(settled)]() mutable {
         auto bound = bind_udp(text);
         if (!bound) {
             log::error(kTarget, "OSC control server failed to bind {}: {}", text, bound.error());
-            settled.set_value();
+            settled.set_value(std::nullopt);
             return;
         }
         self->socket_ = std::move(*bound);
-        self->local_port_ = bound_port(self->socket_.get());
         log::info(kTarget, "OSC control server listening on {}", text);
-        settled.set_value();
+        settled.set_value(bound_port(self->socket_.get()));
         self->run(std::move(control));
     });
-    settled_future.wait();
     return server;
 }
+
+std::optional<std::uint16_t> OscServer::wait_until_bound() { return bound_.get(); }
 
 void OscServer::run(std::shared_ptr<RemoteControl> control) {
     // Allocated and zeroed once, reused for every datagram.

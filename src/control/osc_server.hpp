@@ -6,6 +6,7 @@
 // "osc".
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,9 +22,9 @@ inline constexpr std::size_t kOscReceiveBufferSize = 1536;
 class OscServer {
 public:
     // Starts the thread, which binds "<bind>:<port>" (every resolved address
-    // in turn) and logs "OSC control server listening on <addr>", or
-    // "OSC control server failed to bind <addr>: <e>" and ends. Returns once
-    // the thread has bound or given up.
+    // in turn; a host name is resolved there, not on the caller's thread) and
+    // logs "OSC control server listening on <addr>", or "OSC control server
+    // failed to bind <addr>: <e>" and ends.
     static std::unique_ptr<OscServer> start(std::shared_ptr<RemoteControl> control, std::string bind,
                                             std::uint16_t port);
 
@@ -31,8 +32,8 @@ public:
     OscServer(const OscServer&) = delete;
     OscServer& operator=(const OscServer&) = delete;
 
-    // The bound port; none when binding failed.
-    std::optional<std::uint16_t> local_port() const { return local_port_; }
+    // Waits until the thread has bound or given up: the bound port, or none.
+    std::optional<std::uint16_t> wait_until_bound();
 
     // Ends the receive loop and joins the thread. Safe to call twice.
     void stop();
@@ -43,7 +44,7 @@ private:
 
     util::UniqueFd socket_;
     util::UniqueFd wake_;  // eventfd: stop() writes, the loop wakes up
-    std::optional<std::uint16_t> local_port_;
+    std::shared_future<std::optional<std::uint16_t>> bound_;
     std::thread thread_;
 };
 

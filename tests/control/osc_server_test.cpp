@@ -46,8 +46,9 @@ TEST(OscServer, ServesDatagramsAndSurvivesBadOnes) {
     log::ScopedCapture capture;
     auto fake = std::make_shared<glowmere::testing::FakeRemoteControl>();
     auto server = OscServer::start(fake, "127.0.0.1", 0);
-    ASSERT_TRUE(server->local_port());
-    const auto port = *server->local_port();
+    const auto bound = server->wait_until_bound();
+    ASSERT_TRUE(bound);
+    const auto port = *bound;
     EXPECT_TRUE(capture.sink().contains("OSC control server listening on 127.0.0.1:0"));
 
     send_datagram(port, "garbage");
@@ -70,11 +71,12 @@ TEST(OscServer, ServesDatagramsAndSurvivesBadOnes) {
 TEST(OscServer, TakenPortLogsTheBindFailure) {
     auto fake = std::make_shared<glowmere::testing::FakeRemoteControl>();
     auto first = OscServer::start(fake, "127.0.0.1", 0);
-    ASSERT_TRUE(first->local_port());
+    const auto port = first->wait_until_bound();
+    ASSERT_TRUE(port);
     log::ScopedCapture capture;
-    const std::string text = "127.0.0.1:" + std::to_string(*first->local_port());
-    auto second = OscServer::start(fake, "127.0.0.1", *first->local_port());
-    EXPECT_FALSE(second->local_port());
+    const std::string text = "127.0.0.1:" + std::to_string(*port);
+    auto second = OscServer::start(fake, "127.0.0.1", *port);
+    EXPECT_FALSE(second->wait_until_bound());
     const auto records = capture.sink().records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, log::Level::Error);
