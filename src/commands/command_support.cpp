@@ -22,6 +22,7 @@ std::string error_text(const operations::OperationError& error, const ErrorWordi
         case ErrorKind::FixtureNotInGroup:  // worded by the group commands, which know the group
         case ErrorKind::SettingsPoisoned:   // worded by the settings commands
         case ErrorKind::DataDirMissing:
+        case ErrorKind::ReplyTimedOut:  // no command waits with a time limit
         case ErrorKind::Refused:
         case ErrorKind::EffectFailed: break;
     }

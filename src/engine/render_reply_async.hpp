@@ -4,6 +4,7 @@
 // calling coroutine is suspended (no pool thread is blocked) until the render
 // thread has answered or dropped the reply.
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -33,6 +34,34 @@ boost::asio::awaitable<std::optional<T>> await_render_reply(std::future<T> reply
         co_return std::optional<T>(reply.get());
     } catch (const std::future_error&) {
         co_return std::nullopt;
+    }
+}
+
+enum class ReplyOutcome { Answered, Dropped, TimedOut };
+
+template <class T>
+struct TimedReply {
+    ReplyOutcome outcome = ReplyOutcome::TimedOut;
+    std::optional<T> value;  // set when answered
+};
+
+// As above, but gives up at `deadline` (monotonic clock). The reply is looked
+// at before the deadline is, so an answer present at the deadline counts.
+template <class T>
+boost::asio::awaitable<TimedReply<T>> await_render_reply_until(std::future<T> reply,
+                                                               std::chrono::steady_clock::time_point deadline) {
+    auto executor = co_await boost::asio::this_coro::executor;
+    boost::asio::steady_timer timer(executor);
+    while (reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) co_return TimedReply<T>{ReplyOutcome::TimedOut, std::nullopt};
+        timer.expires_after(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(1), deadline - now));
+        co_await timer.async_wait(boost::asio::use_awaitable);
+    }
+    try {
+        co_return TimedReply<T>{ReplyOutcome::Answered, std::optional<T>(reply.get())};
+    } catch (const std::future_error&) {
+        co_return TimedReply<T>{ReplyOutcome::Dropped, std::nullopt};
     }
 }
 

@@ -19,6 +19,7 @@ enum class ErrorKind {
     QueueFull,          // the render queue has no room (non-waiting sends)
     QueueClosed,        // the render loop has ended
     ReplyDropped,       // the render loop ended before it answered a query
+    ReplyTimedOut,      // the render loop did not answer a query in time
     DeviceNotFound,     // detail: the device id asked for
     FixtureNotFound,    // detail: the fixture id asked for
     UnknownProtocol,    // detail: the protocol text given
