@@ -1,16 +1,33 @@
 #include "control/rest_server.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
 #include "util/log.hpp"
 
 namespace glowmere::control {
 
 namespace {
+
 constexpr std::string_view kTarget = "rest";
+
+boost::asio::awaitable<void> serve(std::shared_ptr<platform::http::Server> server, std::shared_ptr<std::promise<void>> done) {
+    auto serving = server->serve();
+    auto served = co_await std::move(serving);
+    if (!served) log::error(kTarget, "REST control API error: {}", served.error());
+    done->set_value();
 }
 
-boost::asio::awaitable<std::shared_ptr<platform::http::Server>> bind_rest_server(
-    boost::asio::any_io_executor executor, platform::http::Handler handler, project::SharedControlConfig config,
-    std::string bind, std::uint16_t port) {
+}  // namespace
+
+bool open_to_network_without_token(const boost::asio::ip::address& address, bool token_set) {
+    return !token_set && !address.is_loopback();
+}
+
+boost::asio::awaitable<std::shared_ptr<RestServer>> RestServer::start(boost::asio::any_io_executor executor,
+                                                                      platform::http::Handler handler,
+                                                                      project::SharedControlConfig config,
+                                                                      std::string bind, std::uint16_t port) {
     const std::string address = bind + ":" + std::to_string(port);
     auto binding = platform::http::Server::bind(executor, address, std::move(handler));
     auto bound = co_await std::move(binding);
@@ -22,16 +39,20 @@ boost::asio::awaitable<std::shared_ptr<platform::http::Server>> bind_rest_server
 
     bool token_set = false;
     if (auto locked = config->lock()) token_set = !(*locked)->rest.password_hash.empty();
-    const auto listening = (*bound)->local_endpoint().address();
-    if (!listening.is_loopback() && !token_set)
+    if (open_to_network_without_token((*bound)->local_endpoint().address(), token_set))
         log::warn(kTarget, "REST control API on {} is open to the network without a token", address);
-    co_return *bound;
+
+    auto server = std::shared_ptr<RestServer>(new RestServer());
+    server->server_ = *bound;
+    auto done = std::make_shared<std::promise<void>>();
+    server->served_ = done->get_future().share();
+    boost::asio::co_spawn(executor, serve(server->server_, std::move(done)), boost::asio::detached);
+    co_return server;
 }
 
-boost::asio::awaitable<void> serve_rest_server(std::shared_ptr<platform::http::Server> server) {
-    auto serving = server->serve();
-    auto served = co_await std::move(serving);
-    if (!served) log::error(kTarget, "REST control API error: {}", served.error());
+void RestServer::stop() {
+    server_->stop();
+    served_.wait();
 }
 
 }  // namespace glowmere::control

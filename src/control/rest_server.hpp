@@ -1,29 +1,46 @@
 #pragma once
 
-// Starting the REST server: bind "<bind>:<port>" and serve on the async task
-// pool until the server is stopped or fails. Log lines carry the target "rest".
+// The REST server: bound to "<bind>:<port>" and serving on the async task
+// pool until it is stopped. Log lines carry the target "rest".
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "project/shared_settings.hpp"
 #include "platform/http/server.hpp"
+#include "project/shared_settings.hpp"
 
 namespace glowmere::control {
 
-// Binds and logs "REST control API started on http://<bind>:<port>/api", or
-// "REST control API failed to bind <bind>:<port>: <reason>" and gives none.
-// A listener outside the loopback network without a token set adds one WARN
-// line saying so.
-boost::asio::awaitable<std::shared_ptr<platform::http::Server>> bind_rest_server(
-    boost::asio::any_io_executor executor, platform::http::Handler handler, project::SharedControlConfig config,
-    std::string bind, std::uint16_t port);
+class RestServer {
+public:
+    // Binds and logs "REST control API started on http://<bind>:<port>/api",
+    // then serves; a serving failure is logged "REST control API error:
+    // <reason>". None, after "REST control API failed to bind
+    // <bind>:<port>: <reason>", when no address binds. A listener outside the
+    // loopback network without a token set adds one WARN line saying so.
+    static boost::asio::awaitable<std::shared_ptr<RestServer>> start(boost::asio::any_io_executor executor,
+                                                                     platform::http::Handler handler,
+                                                                     project::SharedControlConfig config,
+                                                                     std::string bind, std::uint16_t port);
 
-// Serves until stopped; a serving failure is logged "REST control API error: <reason>".
-boost::asio::awaitable<void> serve_rest_server(std::shared_ptr<platform::http::Server> server);
+    std::uint16_t port() const { return server_->local_endpoint().port(); }
+
+    // Closes the listener and every connection and waits until serving has
+    // ended. Not from a thread of the pool the server runs on.
+    void stop();
+
+private:
+    std::shared_ptr<platform::http::Server> server_;
+    std::shared_future<void> served_;
+};
+
+// Whether a listener on `address` is reachable from other hosts while no
+// token is set (the case the start-up warns about).
+bool open_to_network_without_token(const boost::asio::ip::address& address, bool token_set);
 
 }  // namespace glowmere::control
