@@ -1,5 +1,7 @@
 #include "control/rest_server.hpp"
 
+#include <chrono>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
@@ -52,7 +54,9 @@ boost::asio::awaitable<std::shared_ptr<RestServer>> RestServer::start(boost::asi
 
 void RestServer::stop() {
     server_->stop();
-    served_.wait();
+    // Serving ends as soon as the pool runs the close; it can only hang while
+    // the pool is gone, so the wait is bounded.
+    (void)served_.wait_for(std::chrono::seconds(5));
 }
 
 }  // namespace glowmere::control

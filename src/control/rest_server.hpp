@@ -30,8 +30,8 @@ public:
 
     std::uint16_t port() const { return server_->local_endpoint().port(); }
 
-    // Closes the listener and every connection and waits until serving has
-    // ended. Not from a thread of the pool the server runs on.
+    // Closes the listener and every connection and waits (at most five
+    // seconds) until serving has ended. Not from a thread of the server's pool.
     void stop();
 
 private:
