@@ -1,6 +1,18 @@
 #include "app/startup_task.hpp"
 
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/this_coro.hpp>
+
 #include "app/panic.hpp"
+#include "control/osc_server.hpp"
+#include "control/rest_routes.hpp"
+#include "control/rest_server.hpp"
+#include "control/services_remote_control.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::app {
@@ -33,14 +45,28 @@ boost::asio::awaitable<void> start_mcp_server(std::shared_ptr<platform::Shell>, 
     log::warn(kMcpTarget, "MCP server is enabled (port {}) but not part of this build yet, not starting", port);
 }
 
-// Stand-ins for the REST and OSC servers until they land.
-void start_rest_server(const project::RestConfig& rest) {
-    log::warn(kControlTarget, "REST control API is enabled ({}:{}) but not part of this build yet, not starting",
-              rest.bind, rest.port);
+// A started server runs until the application stops; the holder ends it
+// when the process winds down.
+void keep_until_application_stops(std::string name, std::function<void()> stop) {
+    static std::mutex mutex;
+    static std::vector<std::pair<std::string, std::function<void()>>> running;
+    std::lock_guard lock(mutex);
+    running.emplace_back(std::move(name), std::move(stop));
 }
-void start_osc_server(const project::OscConfig& osc) {
-    log::warn(kControlTarget, "OSC control server is enabled ({}:{}) but not part of this build yet, not starting",
-              osc.bind, osc.port);
+
+boost::asio::awaitable<void> start_rest_server(std::shared_ptr<control::RemoteControl> remote,
+                                               operations::ServicesHandle services, project::RestConfig rest) {
+    auto executor = co_await boost::asio::this_coro::executor;
+    auto handler = control::make_rest_handler(std::move(remote), services->control_config);
+    auto starting = control::RestServer::start(executor, std::move(handler), services->control_config, rest.bind,
+                                               rest.port);
+    std::shared_ptr<control::RestServer> server = co_await std::move(starting);
+    if (server) keep_until_application_stops("rest-server", [server] { server->stop(); });
+}
+
+void start_osc_server(std::shared_ptr<control::RemoteControl> remote, const project::OscConfig& osc) {
+    std::shared_ptr<control::OscServer> server = control::OscServer::start(std::move(remote), osc.bind, osc.port);
+    keep_until_application_stops("osc-server", [server] { server->stop(); });
 }
 
 }  // namespace
@@ -62,13 +88,15 @@ boost::asio::awaitable<void> run_startup_task(std::shared_ptr<platform::Shell> s
         settings = **locked;
     }
 
+    // REST and OSC act through the same control actions.
+    auto remote = std::make_shared<control::ServicesRemoteControl>(services, shell);
     if (settings.rest.enabled)
-        start_rest_server(settings.rest);
+        pool.spawn(start_rest_server(remote, services, settings.rest));
     else
         log::info(kControlTarget, "REST control API disabled via settings, not starting");
 
     if (settings.osc.enabled)
-        start_osc_server(settings.osc);
+        start_osc_server(remote, settings.osc);
     else
         log::info(kControlTarget, "OSC control server disabled via settings, not starting");
 }
