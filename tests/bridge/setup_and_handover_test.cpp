@@ -55,12 +55,12 @@ TEST(Setup, WritesItsLogLinesInTheSetUpOrder) {
     EXPECT_EQ(p.read_app_log().substr(0, 2), "\n[");
 }
 
-TEST(Setup, BrokenSettingsFilesGiveTheDefaultsWithAWarningAndEnabledServersSayTheyAreNotBuiltYet) {
+TEST(Setup, BrokenSettingsFilesGiveTheDefaultsWithAWarningAndAnEnabledRestServerStarts) {
     BridgeProcess::Options options;
     options.before_start = [](const std::filesystem::path& dir) {
         glowmere::test::write_file(dir / "mcp.json", "{\"enabled\": true}");
         glowmere::test::write_file(dir / "control.json",
-                                   R"({"rest": {"enabled": true, "port": 8080}, "osc": {"enabled": false, "port": 9000}})");
+                                   R"({"rest": {"enabled": true, "port": 0}, "osc": {"enabled": false, "port": 9000}})");
     };
     BridgeProcess q(options);
     ASSERT_TRUE(glowmere::test::wait_for_startup(q));
@@ -69,11 +69,10 @@ TEST(Setup, BrokenSettingsFilesGiveTheDefaultsWithAWarningAndEnabledServersSayTh
               std::string::npos)
         << log;
     EXPECT_NE(log.find("[INFO] [mcp] MCP server disabled via settings, not starting"), std::string::npos);
-    EXPECT_NE(log.find("[WARN] [control] REST control API is enabled (127.0.0.1:8080) but not part of this build "
-                       "yet, not starting"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("REST control API disabled via settings"), std::string::npos);
+    // The REST part alone is read whole; port 0 lets the system pick one.
+    EXPECT_TRUE(glowmere::test::wait_for_log(q, "[INFO] [rest] REST control API started on http://127.0.0.1:0/api"))
+        << q.read_app_log();
+    EXPECT_EQ(q.read_app_log().find("REST control API disabled via settings"), std::string::npos);
 }
 
 TEST(Handover, AnExistingProjectFileArgumentIsHandedOutOnceThenNull) {
