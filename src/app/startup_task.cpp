@@ -1,10 +1,8 @@
 #include "app/startup_task.hpp"
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include <boost/asio/this_coro.hpp>
 
@@ -45,13 +43,11 @@ boost::asio::awaitable<void> start_mcp_server(std::shared_ptr<platform::Shell>, 
     log::warn(kMcpTarget, "MCP server is enabled (port {}) but not part of this build yet, not starting", port);
 }
 
-// A started server runs until the application stops; the holder ends it
-// when the process winds down.
-void keep_until_application_stops(std::string name, std::function<void()> stop) {
-    static std::mutex mutex;
-    static std::vector<std::pair<std::string, std::function<void()>>> running;
-    std::lock_guard lock(mutex);
-    running.emplace_back(std::move(name), std::move(stop));
+// A started server runs until the application stops it, in order with the
+// rest; when the application is already stopping, it ends at once.
+void keep_until_application_stops(const operations::Services& services, std::string name,
+                                  std::function<void()> stop) {
+    if (!services.subsystems || !services.subsystems->add(std::move(name), stop)) stop();
 }
 
 boost::asio::awaitable<void> start_rest_server(std::shared_ptr<control::RemoteControl> remote,
@@ -61,12 +57,13 @@ boost::asio::awaitable<void> start_rest_server(std::shared_ptr<control::RemoteCo
     auto starting = control::RestServer::start(executor, std::move(handler), services->control_config, rest.bind,
                                                rest.port);
     std::shared_ptr<control::RestServer> server = co_await std::move(starting);
-    if (server) keep_until_application_stops("rest-server", [server] { server->stop(); });
+    if (server) keep_until_application_stops(*services, "rest-server", [server] { server->stop(); });
 }
 
-void start_osc_server(std::shared_ptr<control::RemoteControl> remote, const project::OscConfig& osc) {
+void start_osc_server(std::shared_ptr<control::RemoteControl> remote, const operations::Services& services,
+                      const project::OscConfig& osc) {
     std::shared_ptr<control::OscServer> server = control::OscServer::start(std::move(remote), osc.bind, osc.port);
-    keep_until_application_stops("osc-server", [server] { server->stop(); });
+    keep_until_application_stops(services, "osc-server", [server] { server->stop(); });
 }
 
 }  // namespace
@@ -96,7 +93,7 @@ boost::asio::awaitable<void> run_startup_task(std::shared_ptr<platform::Shell> s
         log::info(kControlTarget, "REST control API disabled via settings, not starting");
 
     if (settings.osc.enabled)
-        start_osc_server(remote, settings.osc);
+        start_osc_server(remote, *services, settings.osc);
     else
         log::info(kControlTarget, "OSC control server disabled via settings, not starting");
 }

@@ -9,7 +9,7 @@
 #include "control/rest_routes.hpp"
 #include "control/services_remote_control.hpp"
 #include "operations/cue_operations.hpp"
-#include "platform/recording_shell.hpp"
+#include "support/recording_shell.hpp"
 #include "project/cue.hpp"
 
 using namespace glowmere;
@@ -42,7 +42,7 @@ struct Rig {
         return std::get<http::Response>(future.get());
     }
     std::shared_ptr<operations::Services> services;
-    std::shared_ptr<platform::RecordingShell> shell = std::make_shared<platform::RecordingShell>();
+    std::shared_ptr<glowmere::testing::RecordingShell> shell = std::make_shared<glowmere::testing::RecordingShell>();
     std::shared_ptr<ServicesRemoteControl> control;
 };
 

@@ -5,6 +5,9 @@
 #include "commands_e2e/e2e_support.hpp"
 #include "control_e2e/control_e2e_support.hpp"
 #include "control_e2e/show_fixtures.hpp"
+#include "support/http_client.hpp"
+
+#include <csignal>
 
 using namespace glowmere::test;
 using json = nlohmann::json;
@@ -226,4 +229,17 @@ TEST(RestOrigin, PagesOfOtherOriginsCannotChangeTheShow) {
                    {"-H", "Origin: http://127.0.0.1:" + std::to_string(settings.rest_port)})
                   .line(),
               R"(200 {"ok":true,"value":0.5})");
+}
+
+TEST(RestSettings, ServersEndWithTheProgram) {
+    RemoteSettings settings;
+    BridgeProcess p(settings.options());
+    ASSERT_TRUE(log_shows(p, "REST control API started"));
+    ASSERT_TRUE(log_shows(p, "OSC control server listening"));
+    // A kept-alive connection does not hold the program up.
+    glowmere::testing::RawHttpClient client(settings.rest_port);
+    client.send_request("GET", "/api/brightness");
+    ASSERT_TRUE(client.read_answer());
+    EXPECT_EQ(p.signal_and_wait(SIGTERM), 0);
+    EXPECT_TRUE(client.peer_closed());
 }
