@@ -1,11 +1,11 @@
-// Remote-control throughput:
-//  - REST requests per second on one kept-alive connection for GET
-//    /api/status and POST /api/brightness, through the real HTTP server and
-//    routes on the async task pool;
-//  - OSC messages per second: decoding plus dispatch alone, and datagrams
-//    through the OSC server thread over loopback.
-// The actions behind them are a stand-in that answers at once, so the
-// figures are the front doors' own cost.
+// Remote-control throughput with the render loop running at 60 fps (a
+// built-in effect on its default 60 LEDs), through the real operations:
+//  - REST requests per second on kept-alive connections (1 and 16 clients)
+//    for GET /api/status (each waits for the render loop's next frame) and
+//    POST /api/brightness (offered to the render queue without waiting; a
+//    full queue answers 400, counted in `queue_full_share`);
+//  - OSC messages per second: decoding and dispatch on their own, and
+//    datagrams through the OSC server thread over loopback.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,7 +26,12 @@
 #include "control/osc_dispatch.hpp"
 #include "control/osc_server.hpp"
 #include "control/rest_routes.hpp"
-#include "platform/http/server.hpp"
+#include "control/rest_server.hpp"
+#include "control/services_remote_control.hpp"
+#include "effects/builtin/register_builtin_effects.hpp"
+#include "engine/render_loop.hpp"
+#include "operations/effect_operations.hpp"
+#include "operations/slot_counter.hpp"
 #include "platform/task_pool.hpp"
 #include "protocol/osc_packet.hpp"
 #include "support/http_client.hpp"
@@ -36,109 +42,142 @@ using namespace std::string_literals;
 
 namespace {
 
-class CountingControl final : public control::RemoteControl {
+class NullShell final : public platform::Shell {
 public:
+    void emit_event(std::string_view, std::string) override {}
+    bool send_channel(platform::ChannelId, std::span<const std::uint8_t>) override { return true; }
+};
+
+// Counts the actions the OSC server carried out, passing them on.
+class CountingRemote final : public control::RemoteControl {
+public:
+    explicit CountingRemote(std::shared_ptr<control::RemoteControl> inner) : inner_(std::move(inner)) {}
     std::atomic<std::uint64_t> handled{0};
     util::Result<float> apply_master_brightness(float value) override {
-        handled.fetch_add(1, std::memory_order_relaxed);
-        return value;
+        auto result = inner_->apply_master_brightness(value);
+        handled.fetch_add(1, std::memory_order_release);
+        return result;
     }
-    float read_master_brightness() override { return 0.5f; }
-    util::Status send_play() override { return count(); }
-    util::Status send_pause() override { return count(); }
-    util::Status send_stop() override { return count(); }
-    util::Status send_set_position(std::uint64_t) override { return count(); }
-    util::Result<std::string> trigger_cue(std::string_view id) override {
-        handled.fetch_add(1, std::memory_order_relaxed);
-        return std::string(id);
-    }
-    std::vector<control::CueSummary> list_cues() override { return {}; }
-    std::optional<control::CueSummary> active_cue() override { return control::CueSummary{"1", "Intro", "look"}; }
+    float read_master_brightness() override { return inner_->read_master_brightness(); }
+    util::Status send_play() override { return inner_->send_play(); }
+    util::Status send_pause() override { return inner_->send_pause(); }
+    util::Status send_stop() override { return inner_->send_stop(); }
+    util::Status send_set_position(std::uint64_t ms) override { return inner_->send_set_position(ms); }
+    util::Result<std::string> trigger_cue(std::string_view id) override { return inner_->trigger_cue(id); }
+    std::vector<control::CueSummary> list_cues() override { return inner_->list_cues(); }
+    std::optional<control::CueSummary> active_cue() override { return inner_->active_cue(); }
     asio::awaitable<util::Result<control::PlaybackStatus>> playback_status() override {
-        control::PlaybackStatus status;
-        status.has_sequence = true;
-        status.duration_ms = 60000;
-        status.position_ms = 1234;
-        status.state = "Running";
-        status.active_segment_ids = {"a", "b"};
-        co_return status;
+        return inner_->playback_status();
     }
 
 private:
-    util::Status count() {
-        handled.fetch_add(1, std::memory_order_relaxed);
-        return util::Ok();
-    }
+    std::shared_ptr<control::RemoteControl> inner_;
 };
 
-asio::awaitable<std::shared_ptr<platform::http::Server>> bind_local(asio::any_io_executor ex,
-                                                                    platform::http::Handler handler) {
-    auto bound = co_await platform::http::Server::bind(ex, "127.0.0.1:0", std::move(handler));
-    co_return bound ? *bound : nullptr;
-}
-asio::awaitable<void> serve(std::shared_ptr<platform::http::Server> server) { co_await server->serve(); }
+// The running program's remote-control side, made once for all benchmarks.
+struct Show {
+    Show() {
+        auto loop = engine::start_render_loop(engine::RenderLoopOptions{shell, nullptr, nullptr});
+        if (!loop) std::abort();
+        render_thread = std::move(loop->thread);
+        effects::EffectRegistry registry;
+        effects::register_builtin_effects(registry);
+        services = operations::make_services(
+            operations::ServicesInit{operations::RenderLink(loop->sender), std::move(registry), {}, {}, {}, {}});
+        if (!operations::start_builtin_effect(*services, "regenbogen", std::nullopt, operations::kSlotPrefixEffect))
+            std::abort();
+        remote = std::make_shared<control::ServicesRemoteControl>(services, shell);
+        auto handler = control::make_rest_handler(remote, services->control_config);
+        rest = asio::co_spawn(pool.executor(),
+                              control::RestServer::start(pool.executor(), handler, services->control_config,
+                                                         "127.0.0.1", 0),
+                              asio::use_future)
+                   .get();
+        counting = std::make_shared<CountingRemote>(remote);
+        osc = control::OscServer::start(counting, "127.0.0.1", 0);
+        osc_port = osc->wait_until_bound().value_or(0);
+    }
+    ~Show() {
+        osc->stop();
+        rest->stop();
+        (void)services->render.send_now(engine::RenderCommand{engine::Shutdown{}});
+        render_thread.join();
+    }
+    static Show& get() {
+        static Show show;
+        return show;
+    }
+
+    std::shared_ptr<NullShell> shell = std::make_shared<NullShell>();
+    std::thread render_thread;
+    std::shared_ptr<operations::Services> services;
+    std::shared_ptr<control::ServicesRemoteControl> remote;
+    platform::TaskPool pool{2};
+    std::shared_ptr<control::RestServer> rest;
+    std::shared_ptr<CountingRemote> counting;
+    std::unique_ptr<control::OscServer> osc;
+    std::uint16_t osc_port = 0;
+};
 
 void rest_requests(benchmark::State& state, const char* method, const char* target) {
-    auto control = std::make_shared<CountingControl>();
-    platform::TaskPool pool(2);
-    auto handler = control::make_rest_handler(control, project::new_shared_control_config({}));
-    auto server = asio::co_spawn(pool.executor(), bind_local(pool.executor(), handler), asio::use_future).get();
-    auto served = asio::co_spawn(pool.executor(), serve(server), asio::use_future);
-    {
-        testing::RawHttpClient client(server->local_endpoint().port());
-        for (auto _ : state) {
-            client.send_request(method, target);
-            auto answer = client.read_answer();
-            if (!answer || answer->status != 200) {
-                state.SkipWithError("request failed");
-                break;
-            }
-            benchmark::DoNotOptimize(answer->body.data());
+    Show& show = Show::get();
+    testing::RawHttpClient client(show.rest->port());
+    std::int64_t full = 0;
+    for (auto _ : state) {
+        client.send_request(method, target);
+        auto answer = client.read_answer();
+        if (!answer || (answer->status != 200 && answer->status != 400)) {
+            state.SkipWithError("request failed");
+            break;
         }
+        if (answer->status == 400) ++full;
     }
     state.SetItemsProcessed(state.iterations());
-    server->stop();
-    served.get();
+    // The share of answers that were 400 because the render queue was full.
+    state.counters["queue_full_share"] = benchmark::Counter(
+        state.iterations() ? static_cast<double>(full) / static_cast<double>(state.iterations()) : 0.0,
+        benchmark::Counter::kAvgThreads);
 }
 
 void BM_RestStatus(benchmark::State& state) { rest_requests(state, "GET", "/api/status"); }
 void BM_RestSetBrightness(benchmark::State& state) { rest_requests(state, "POST", "/api/brightness?value=0.5"); }
-BENCHMARK(BM_RestStatus)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RestSetBrightness)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestStatus)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestSetBrightness)->Threads(1)->Threads(16)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
 const std::string kBrightnessMessage = "/glowmere/brightness\0\0\0\0,f\0\0\x3F\x00\x00\x00"s;
 
+// Decoding and dispatch alone, into the real control action.
 void BM_OscDecodeAndDispatch(benchmark::State& state) {
-    CountingControl control;
+    Show& show = Show::get();
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(kBrightnessMessage.data()),
                                               kBrightnessMessage.size());
     for (auto _ : state) {
         auto packet = protocol::decode_osc_packet(bytes);
-        control::dispatch_osc_packet(control, *packet);
+        control::dispatch_osc_packet(*show.remote, *packet);
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_OscDecodeAndDispatch);
+BENCHMARK(BM_OscDecodeAndDispatch)->MinTime(2.0);
 
 // Datagrams in windows of 32, each window handled before the next goes out,
 // so the socket's receive buffer never overflows.
 void BM_OscServerLoopback(benchmark::State& state) {
-    auto control = std::make_shared<CountingControl>();
-    auto server = control::OscServer::start(control, "127.0.0.1", 0);
+    Show& show = Show::get();
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(server->wait_until_bound().value_or(0));
+    to.sin_port = htons(show.osc_port);
     constexpr int kWindow = 32;
-    std::uint64_t sent = 0;
+    std::uint64_t sent = show.counting->handled.load();
+    const std::uint64_t first = sent;
     for (auto _ : state) {
         for (int i = 0; i < kWindow; ++i)
             ::sendto(fd, kBrightnessMessage.data(), kBrightnessMessage.size(), 0, reinterpret_cast<sockaddr*>(&to),
                      sizeof to);
         sent += kWindow;
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (control->handled.load(std::memory_order_relaxed) < sent) {
+        while (show.counting->handled.load(std::memory_order_acquire) < sent) {
             if (std::chrono::steady_clock::now() > give_up) {
                 state.SkipWithError("datagrams lost");
                 break;
@@ -146,10 +185,9 @@ void BM_OscServerLoopback(benchmark::State& state) {
             std::this_thread::yield();
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(sent));
+    state.SetItemsProcessed(static_cast<std::int64_t>(sent - first));
     ::close(fd);
-    server->stop();
 }
-BENCHMARK(BM_OscServerLoopback)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OscServerLoopback)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
