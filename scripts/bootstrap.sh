@@ -17,6 +17,7 @@ PACKAGES=(
   tshark curl
   ola
   chromium nodejs
+  sox alsa-utils
 )
 
 missing=()
