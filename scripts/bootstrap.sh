@@ -17,7 +17,6 @@ PACKAGES=(
   tshark curl
   ola
   chromium nodejs
-  sox alsa-utils
 )
 
 missing=()
