@@ -100,6 +100,7 @@ TEST(CaptureStart, ALateReportIsStoppedByTheStarterThatGaveUp) {
     rig.host->release_builds();
     for (int i = 0; i < 500 && (rig.host->streams_built() == 0 || rig.host->open_streams() > 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    rig.workers->shutdown();  // joins the thread, which is ending by itself
     EXPECT_EQ(rig.host->streams_built(), 1);
     EXPECT_EQ(rig.host->open_streams(), 0);
     EXPECT_TRUE(capture.sink().contains("Audio stream thread ended"));
