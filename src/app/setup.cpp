@@ -7,6 +7,7 @@
 #include "app/file_logger.hpp"
 #include "app/native_menu.hpp"
 #include "app/startup_task.hpp"
+#include "audio/audio_workers.hpp"
 #include "app/panic.hpp"
 #include "control/control_config_load.hpp"
 #include "engine/render_loop.hpp"
@@ -91,6 +92,12 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     init.mcp_config = std::move(mcp_config);
     init.control_config = std::move(control_config);
     init.subsystems = options.subsystems;
+    // The audio threads come and go with captures; the application ends
+    // whatever still runs before the render loop they feed.
+    auto audio_workers = std::make_shared<audio::AudioWorkers>();
+    auto stop_audio = [audio_workers] { audio_workers->shutdown(); };
+    if (!options.subsystems->add("audio", stop_audio)) stop_audio();
+    init.audio.workers = audio_workers;
     init.intake.pending_open_file = std::move(open_file);
     init.intake.pending_deep_link = std::move(deep_link);
     std::shared_ptr<operations::Services> services = operations::make_services(std::move(init));

@@ -37,8 +37,15 @@ void AudioWorkers::shutdown() {
     }
     for (auto& w : workers)
         if (w.stop_flag && !w.done->load() && !stop_requested(*w.stop_flag)) signal_audio_stop(*w.stop_flag);
-    for (auto& w : workers)
-        if (w.thread.joinable()) w.thread.join();
+    for (auto& w : workers) {
+        if (!w.thread.joinable()) continue;
+        // The last owner may be released on one of these threads; it cannot
+        // wait for itself, and it is past its body already.
+        if (w.thread.get_id() == std::this_thread::get_id())
+            w.thread.detach();
+        else
+            w.thread.join();
+    }
 }
 
 std::size_t AudioWorkers::unjoined() {

@@ -19,12 +19,15 @@ std::string error_text(const operations::OperationError& error, const ErrorWordi
         case ErrorKind::NoCanvas: return "Kein Canvas konfiguriert";
         case ErrorKind::CueNotFound: return "Cue '" + error.detail + "' not found";
         case ErrorKind::PortOutOfRange: return "Port must be between 1024 and 65535";
+        case ErrorKind::AudioRunning: return "Audio-Capture laeuft bereits";
+        case ErrorKind::AudioNotRunning: return "Audio-Capture nicht aktiv";
         case ErrorKind::FixtureNotInGroup:  // worded by the group commands, which know the group
         case ErrorKind::SettingsPoisoned:   // worded by the settings commands
         case ErrorKind::DataDirMissing:
         case ErrorKind::ReplyTimedOut:  // no command waits with a time limit
         case ErrorKind::Refused:
-        case ErrorKind::EffectFailed: break;
+        case ErrorKind::EffectFailed:
+        case ErrorKind::AudioFailed: break;
     }
     return error.detail;
 }

@@ -22,6 +22,7 @@ void register_all_commands(Dispatcher& d) {
     register_settings_commands(d);
     register_cue_commands(d);
     register_export_commands(d);
+    register_audio_commands(d);
 }
 
 }  // namespace glowmere::commands

@@ -26,6 +26,7 @@ void register_preset_commands(Dispatcher& d);           // voreinstellungen.json
 void register_settings_commands(Dispatcher& d);         // mcp.json and control.json
 void register_cue_commands(Dispatcher& d);              // the cue list and trigger_cue
 void register_export_commands(Dispatcher& d);    // sequence exports to files
+void register_audio_commands(Dispatcher& d);    // audio capture, levels, gain, soundtrack files
 
 void register_all_commands(Dispatcher& d);
 

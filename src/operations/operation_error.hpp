@@ -32,6 +32,9 @@ enum class ErrorKind {
     SettingsPoisoned,   // an earlier holder failed inside a settings record (MCP or control)
     PortOutOfRange,     // an MCP port below 1024
     DataDirMissing,     // detail: why the application data directory could not be found
+    AudioRunning,       // a capture is already running
+    AudioNotRunning,    // no capture is running
+    AudioFailed,        // detail: the audio layer's or the system's text
 };
 
 struct OperationError {

@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "audio/capture_start.hpp"
 #include "effects/effect_registry.hpp"
+#include "operations/audio_store.hpp"
 #include "operations/cue_store.hpp"
 #include "operations/device_store.hpp"
 #include "operations/intake_store.hpp"
@@ -35,6 +37,8 @@ struct Services {
     // Where a thread started later (a server, a capture) registers, so the
     // application ends it in order.
     std::shared_ptr<platform::Subsystems> subsystems;
+    // The audio system, the permission check and the owner of the audio threads.
+    audio::CaptureEnvironment audio;
 
     // --- mutable stores, each behind its own lock ---
     util::SharedPoisonFlag poison;
@@ -43,6 +47,7 @@ struct Services {
     std::shared_ptr<CueStore> cues;
     std::shared_ptr<LayoutStore> layout;
     std::shared_ptr<BrightnessStore> brightness;
+    std::shared_ptr<AudioStore> audio_capture;
 
     // Whether an earlier holder of any store's lock failed inside it.
     bool state_poisoned() const { return poison && poison->load(); }
@@ -57,6 +62,9 @@ struct ServicesInit {
     project::SharedControlConfig control_config;  // null: defaults
     std::shared_ptr<platform::Subsystems> subsystems;  // null: a registry of its own
     Intake intake;
+    // Parts left null: PortAudio, the "authorized" stand-in, a thread owner
+    // of its own, the system clock.
+    audio::CaptureEnvironment audio;
 };
 
 // The services with empty stores (no devices, full brightness, the default

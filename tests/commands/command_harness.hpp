@@ -31,7 +31,9 @@ namespace glowmere::testing {
 struct CommandReplyView {
     bool ok = false;
     std::string json;  // the result as compact JSON (ok), or the rejection as JSON
-    std::thread::id answered_on;  // the thread that answered the call
+    std::thread::id answered_on{};  // the thread that answered the call
+    bool is_bytes = false;            // a result of kind bytes
+    std::vector<std::uint8_t> bytes{};  // its content
     // The rejection's text (error) or, for a JSON-text result, the string's content.
     std::string text() const {
         auto v = nlohmann::json::parse(json);
@@ -53,6 +55,7 @@ public:
     struct Options {
         bool render_loop = true;
         std::size_t queue_capacity = engine::kRenderQueueCapacity;
+        audio::CaptureEnvironment audio{};  // parts left null: the application's defaults
     };
 
     CommandHarness() : CommandHarness(Options{}) {}
@@ -61,6 +64,7 @@ public:
           dispatcher_(commands::DispatcherContext{shell_, [this] { return services_; }, pool_.executor()}) {
         operations::ServicesInit init;
         effects::register_builtin_effects(init.effect_registry);
+        init.audio = options.audio;
         if (options.render_loop) {
             auto [sender, receiver] = engine::make_render_queue(options.queue_capacity);
             init.render = operations::RenderLink(std::move(sender));
@@ -89,8 +93,10 @@ public:
         EXPECT_TRUE(payload.ok()) << args_json;
         platform::CommandCall call{name, payload.ok() ? std::move(payload).value() : json::Value(),
                                    [promise](platform::CommandReply reply) {
+                                       const bool is_bytes = reply.kind == platform::CommandReply::Kind::OkBytes;
                                        promise->set_value({reply.kind != platform::CommandReply::Kind::Error,
-                                                           reply.json, std::this_thread::get_id()});
+                                                           reply.json, std::this_thread::get_id(), is_bytes,
+                                                           std::move(reply.bytes)});
                                    }};
         EXPECT_TRUE(dispatcher_.dispatch(call)) << name;
         return answer;
