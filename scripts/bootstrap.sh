@@ -41,7 +41,7 @@ install_node_packages() {
       echo "bootstrap: npm ci failed in $dir; the browser test will be skipped" >&2
   fi
 }
-NODE_PACKAGE_DIRS=(tests/control_e2e/browser)
+NODE_PACKAGE_DIRS=(tests/control/browser)
 
 if [ ${#missing[@]} -eq 0 ]; then
   for d in "${NODE_PACKAGE_DIRS[@]}"; do install_node_packages "$d"; done

@@ -20,7 +20,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-const std::filesystem::path kBrowserDir = std::filesystem::path(GLOWMERE_FIXTURES_DIR) / ".." / "control_e2e" / "browser";
+const std::filesystem::path kBrowserDir = std::filesystem::path(GLOWMERE_FIXTURES_DIR) / ".." / "control" / "browser";
 
 asio::awaitable<std::shared_ptr<platform::http::Server>> bind_local(asio::any_io_executor ex,
                                                                     platform::http::Handler handler) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/lua/prelude.hpp"
-#include "effects_lua/lua_test_helpers.hpp"
+#include "effects/lua/lua_test_helpers.hpp"
 
 using namespace lua_test;
 

@@ -4,7 +4,7 @@
 
 #include "effects/lua/host_functions.hpp"
 #include "effects/lua/render_slice.hpp"
-#include "effects_lua/lua_test_helpers.hpp"
+#include "effects/lua/lua_test_helpers.hpp"
 
 using namespace lua_test;
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_config.hpp"
-#include "discovery_e2e/discovery_e2e_support.hpp"
+#include "discovery/e2e/discovery_e2e_support.hpp"
 #include "support/discovery_fakes.hpp"
 #include "support/tshark.hpp"
 #include "support/udp_peer.hpp"

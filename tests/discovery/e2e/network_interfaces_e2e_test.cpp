@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery_e2e/discovery_e2e_support.hpp"
+#include "discovery/e2e/discovery_e2e_support.hpp"
 
 namespace glowmere::test {
 namespace {

@@ -4,15 +4,15 @@
 
 #include <filesystem>
 
-#include "commands_e2e/e2e_support.hpp"
-#include "control_e2e/control_e2e_support.hpp"
-#include "control_e2e/show_fixtures.hpp"
+#include "commands/e2e/e2e_support.hpp"
+#include "control/e2e/control_e2e_support.hpp"
+#include "control/e2e/show_fixtures.hpp"
 
 using namespace glowmere::test;
 using json = nlohmann::json;
 
 namespace {
-const std::filesystem::path kBrowserDir = std::filesystem::path(GLOWMERE_FIXTURES_DIR) / ".." / "control_e2e" / "browser";
+const std::filesystem::path kBrowserDir = std::filesystem::path(GLOWMERE_FIXTURES_DIR) / ".." / "control" / "browser";
 }
 
 TEST(LiveControlPage, InChromiumAgainstTheProgram) {

@@ -2,7 +2,7 @@
 
 #include "effects/instantiate_effect.hpp"
 #include "effects/lua/lua_effect.hpp"
-#include "effects_lua/lua_test_helpers.hpp"
+#include "effects/lua/lua_test_helpers.hpp"
 #include "util/log.hpp"
 
 using namespace lua_test;

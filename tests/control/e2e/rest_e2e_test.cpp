@@ -2,9 +2,9 @@
 // for byte as a client sees it.
 #include <gtest/gtest.h>
 
-#include "commands_e2e/e2e_support.hpp"
-#include "control_e2e/control_e2e_support.hpp"
-#include "control_e2e/show_fixtures.hpp"
+#include "commands/e2e/e2e_support.hpp"
+#include "control/e2e/control_e2e_support.hpp"
+#include "control/e2e/show_fixtures.hpp"
 #include "support/http_client.hpp"
 
 #include <csignal>

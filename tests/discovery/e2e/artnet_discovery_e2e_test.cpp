@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "discovery_e2e/discovery_e2e_support.hpp"
+#include "discovery/e2e/discovery_e2e_support.hpp"
 #include "support/discovery_fakes.hpp"
 #include "support/udp_peer.hpp"
 
