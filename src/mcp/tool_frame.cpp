@@ -1,0 +1,42 @@
+#include "mcp/tool_frame.hpp"
+
+#include "util/poisonable_mutex.hpp"
+
+namespace glowmere::mcp {
+
+ToolOutcome deserialize_error_result(std::string_view reading_error) {
+    return tool_error(kInvalidParams, "failed to deserialize parameters: " + std::string(reading_error));
+}
+
+ToolError common_tool_error(const operations::OperationError& error) {
+    using operations::ErrorKind;
+    switch (error.kind) {
+        case ErrorKind::StatePoisoned: return {kInternalError, "Mutex poisoned: " + std::string(util::kPoisonedLockText)};
+        case ErrorKind::RenderLoopMissing: return {kInternalError, "Render loop not started"};
+        case ErrorKind::QueueFull: return {kInternalError, "Send failed: no available capacity"};
+        case ErrorKind::QueueClosed: return {kInternalError, "Send failed: channel closed"};
+        default: return {kInternalError, error.detail};
+    }
+}
+
+util::Result<util::Unit, ToolError> check_render_reachable(const ToolEnv& env) {
+    if (env.services->state_poisoned())
+        return util::Err(common_tool_error(operations::operation_error(operations::ErrorKind::StatePoisoned)));
+    if (!env.services->render.started())
+        return util::Err(common_tool_error(operations::operation_error(operations::ErrorKind::RenderLoopMissing)));
+    return util::Unit{};
+}
+
+util::Result<util::Unit, ToolError> send_render_command(const ToolEnv& env, engine::RenderCommand command) {
+    auto reachable = check_render_reachable(env);
+    if (!reachable) return reachable;
+    auto sent = env.services->render.send_now(std::move(command));
+    if (!sent) return util::Err(common_tool_error(sent.error()));
+    return util::Unit{};
+}
+
+ToolOutcome tool_not_built(std::string_view tool) {
+    return tool_error(kInternalError, "Tool `" + std::string(tool) + "` is not available in this build yet");
+}
+
+}  // namespace glowmere::mcp

@@ -1,0 +1,66 @@
+#pragma once
+
+// What every tool body shares: its environment, its outcome (one reply text
+// or a JSON-RPC error), the two error codes, and the common failures of
+// reaching the render loop with their client texts.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/render_command.hpp"
+#include "operations/operation_error.hpp"
+#include "operations/services.hpp"
+#include "platform/shell.hpp"
+#include "util/result.hpp"
+
+namespace glowmere::mcp {
+
+inline constexpr std::int32_t kInvalidParams = -32602;  // the caller's input is wrong
+inline constexpr std::int32_t kInternalError = -32603;  // the application could not carry the call out
+
+// A failed call: answered as the JSON-RPC error of the tools/call request.
+struct ToolError {
+    std::int32_t code = kInternalError;
+    std::string message;
+    friend bool operator==(const ToolError&, const ToolError&) = default;
+};
+
+// Success holds the reply text: the call's result is one text item.
+using ToolOutcome = util::Result<std::string, ToolError>;
+
+// What a body may use: the application handle for front-end events and the
+// services every front door shares.
+struct ToolEnv {
+    std::shared_ptr<platform::Shell> shell;
+    operations::ServicesHandle services;
+};
+
+inline ToolOutcome text_tool_result(std::string text) { return ToolOutcome(std::move(text)); }
+inline util::ErrValue<ToolError> tool_error(std::int32_t code, std::string message) {
+    return util::Err(ToolError{code, std::move(message)});
+}
+
+// -32602 "failed to deserialize parameters: <reading error>"
+ToolOutcome deserialize_error_result(std::string_view reading_error);
+
+// The common failures in their client texts (-32603):
+//   StatePoisoned     "Mutex poisoned: poisoned lock: another task failed inside"
+//   RenderLoopMissing "Render loop not started"
+//   QueueFull         "Send failed: no available capacity"
+//   QueueClosed       "Send failed: channel closed"
+// Other kinds are the bodies' own; here they become -32603 with the detail.
+ToolError common_tool_error(const operations::OperationError& error);
+
+// The state and render-loop checks every sending body makes first.
+util::Result<util::Unit, ToolError> check_render_reachable(const ToolEnv& env);
+
+// Puts one command on the render queue without waiting (the checks above
+// included); the command is dropped when the queue is full or closed.
+util::Result<util::Unit, ToolError> send_render_command(const ToolEnv& env, engine::RenderCommand command);
+
+// The answer of a tool whose body is not part of this build yet (-32603).
+ToolOutcome tool_not_built(std::string_view tool);
+
+}  // namespace glowmere::mcp
