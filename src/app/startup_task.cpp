@@ -11,6 +11,7 @@
 #include "control/rest_routes.hpp"
 #include "control/rest_server.hpp"
 #include "control/services_remote_control.hpp"
+#include "mcp/mcp_server.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::app {
@@ -19,10 +20,17 @@ namespace {
 constexpr std::string_view kControlTarget = "control";
 constexpr std::string_view kMcpTarget = "mcp";
 
-// The MCP server task's own settings check. The server itself is not part of
-// this build yet: an enabled server says so in one WARN line. When the server
-// lands, this is replaced by its start function.
-boost::asio::awaitable<void> start_mcp_server(std::shared_ptr<platform::Shell>, operations::ServicesHandle services) {
+// A started server runs until the application stops it, in order with the
+// rest; when the application is already stopping, it ends at once.
+void keep_until_application_stops(const operations::Services& services, std::string name,
+                                  std::function<void()> stop) {
+    if (!services.subsystems || !services.subsystems->add(std::move(name), stop)) stop();
+}
+
+// The MCP server task: its settings are read once, here; a changed switch or
+// port takes effect at the next start.
+boost::asio::awaitable<void> start_mcp_server(std::shared_ptr<platform::Shell> shell,
+                                              operations::ServicesHandle services) {
     if (services->state_poisoned()) {
         log::error(kMcpTarget, "AppState lock poisoned, MCP server not starting: {}", util::kPoisonedLockText);
         co_return;
@@ -40,14 +48,10 @@ boost::asio::awaitable<void> start_mcp_server(std::shared_ptr<platform::Shell>, 
         log::info(kMcpTarget, "MCP server disabled via settings, not starting");
         co_return;
     }
-    log::warn(kMcpTarget, "MCP server is enabled (port {}) but not part of this build yet, not starting", port);
-}
-
-// A started server runs until the application stops it, in order with the
-// rest; when the application is already stopping, it ends at once.
-void keep_until_application_stops(const operations::Services& services, std::string name,
-                                  std::function<void()> stop) {
-    if (!services.subsystems || !services.subsystems->add(std::move(name), stop)) stop();
+    auto executor = co_await boost::asio::this_coro::executor;
+    auto starting = mcp::McpServer::start(executor, std::move(shell), services, port);
+    std::shared_ptr<mcp::McpServer> server = co_await std::move(starting);
+    if (server) keep_until_application_stops(*services, "mcp-server", [server] { server->stop(); });
 }
 
 boost::asio::awaitable<void> start_rest_server(std::shared_ptr<control::RemoteControl> remote,

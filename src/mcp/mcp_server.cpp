@@ -1,0 +1,86 @@
+#include "mcp/mcp_server.hpp"
+
+#include <chrono>
+#include <stdexcept>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "mcp/request_guards.hpp"
+#include "util/log.hpp"
+
+namespace glowmere::mcp {
+namespace http = platform::http;
+
+namespace {
+
+constexpr std::string_view kTarget = "mcp";
+
+bool is_mcp_path(std::string_view path) { return path == "/mcp" || path.starts_with("/mcp/"); }
+
+boost::asio::awaitable<void> serve(std::shared_ptr<http::Server> server, std::shared_ptr<std::promise<void>> done) {
+    auto serving = server->serve();
+    auto served = co_await std::move(serving);
+    if (!served) log::error(kTarget, "MCP server error: {}", served.error());
+    done->set_value();
+}
+
+}  // namespace
+
+http::Handler make_mcp_handler(std::shared_ptr<McpTransport> transport, project::SharedMcpConfig config) {
+    return [transport = std::move(transport),
+            config = std::move(config)](const http::Request& request) -> boost::asio::awaitable<http::Reply> {
+        if (auto refused = mcp_host_guard(request)) co_return std::move(*refused);
+        if (auto refused = mcp_bearer_auth(config, request)) co_return std::move(*refused);
+        if (!is_mcp_path(http::split_target(request.target()).path))
+            co_return http::make_response(http::Status::not_found, {});
+        auto handling = transport->handle(request);
+        co_return co_await std::move(handling);
+    };
+}
+
+boost::asio::awaitable<std::shared_ptr<McpServer>> McpServer::start(boost::asio::any_io_executor executor,
+                                                                    std::shared_ptr<platform::Shell> shell,
+                                                                    operations::ServicesHandle services,
+                                                                    std::uint16_t port, TransportOptions options) {
+    project::SharedMcpConfig config = services->mcp_config;
+    auto transport = std::make_shared<McpTransport>(ToolEnv{std::move(shell), std::move(services)}, options);
+    auto handler = make_mcp_handler(transport, config);
+
+    // Loopback only: the server is never reachable from another host.
+    std::string address = "127.0.0.1:" + std::to_string(port);
+    auto binding = http::Server::bind(executor, std::move(address), std::move(handler));
+    auto bound = co_await std::move(binding);
+    if (!bound) {
+        log::error(kTarget, "MCP server failed to bind port {}: {}", port, bound.error());
+        co_return nullptr;
+    }
+
+    bool password_set = false;
+    {
+        auto locked = config->lock();
+        if (!locked) {
+            (*bound)->stop();
+            throw std::runtime_error("MCP config mutex poisoned");
+        }
+        password_set = !(*locked)->password_hash.empty();
+    }
+    log::info(kTarget, "MCP server started on http://127.0.0.1:{}/mcp (auth: {})", port,
+              password_set ? "password" : "none");
+
+    auto server = std::shared_ptr<McpServer>(new McpServer());
+    server->transport_ = std::move(transport);
+    server->server_ = *bound;
+    auto done = std::make_shared<std::promise<void>>();
+    server->served_ = done->get_future().share();
+    boost::asio::co_spawn(executor, serve(server->server_, std::move(done)), boost::asio::detached);
+    co_return server;
+}
+
+void McpServer::stop() {
+    server_->stop();
+    // Serving ends as soon as the pool runs the close; bounded in case the pool is gone.
+    (void)served_.wait_for(std::chrono::seconds(5));
+}
+
+}  // namespace glowmere::mcp

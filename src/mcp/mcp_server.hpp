@@ -1,0 +1,49 @@
+#pragma once
+
+// The MCP server: the transport under /mcp behind the Host guard and the
+// bearer check, bound to 127.0.0.1 only and serving on the async task pool
+// until it is stopped. Log lines carry the target "mcp".
+
+#include <cstdint>
+#include <future>
+#include <memory>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "mcp/mcp_transport.hpp"
+#include "platform/http/server.hpp"
+#include "platform/shell.hpp"
+
+namespace glowmere::mcp {
+
+// Every request: Host guard, then bearer check, then "/mcp", "/mcp/" and
+// "/mcp/<more>" to the transport, anything else 404.
+platform::http::Handler make_mcp_handler(std::shared_ptr<McpTransport> transport, project::SharedMcpConfig config);
+
+class McpServer {
+public:
+    // Binds 127.0.0.1:<port> and logs "MCP server started on
+    // http://127.0.0.1:<port>/mcp (auth: password|none)", then serves; a
+    // serving failure is logged "MCP server error: <reason>". None, after
+    // "MCP server failed to bind port <port>: <reason>", when it cannot bind.
+    // A poisoned settings lock ends the task with "MCP config mutex poisoned".
+    static boost::asio::awaitable<std::shared_ptr<McpServer>> start(boost::asio::any_io_executor executor,
+                                                                    std::shared_ptr<platform::Shell> shell,
+                                                                    operations::ServicesHandle services,
+                                                                    std::uint16_t port, TransportOptions options = {});
+
+    std::uint16_t port() const { return server_->local_endpoint().port(); }
+    McpTransport& transport() { return *transport_; }
+
+    // Closes the listener, every connection and event stream, and waits (at
+    // most five seconds) until serving has ended. Not from a pool thread.
+    void stop();
+
+private:
+    std::shared_ptr<McpTransport> transport_;
+    std::shared_ptr<platform::http::Server> server_;
+    std::shared_future<void> served_;
+};
+
+}  // namespace glowmere::mcp

@@ -1,0 +1,48 @@
+#pragma once
+
+// The two checks every request to the MCP listener passes, in this order,
+// before the transport sees it: the Host guard (only names of the loopback
+// host, against DNS rebinding) and the bearer check (the MCP password, when
+// one is set, read anew for every request).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/http/message.hpp"
+#include "project/shared_settings.hpp"
+
+namespace glowmere::mcp {
+
+inline constexpr std::string_view kHostRejection = "Forbidden: invalid Host header";
+inline constexpr std::string_view kConfigUnavailable = "MCP config unavailable";
+inline constexpr std::string_view kMissingToken = "Missing or empty Bearer token";
+inline constexpr std::string_view kInvalidToken = "Invalid Bearer token";
+inline constexpr std::string_view kBearerChallenge = "Bearer realm=\"Glowmere MCP\"";
+
+// The Host value as the guard judges it: empty when absent or when a byte is
+// outside 0x20..0x7E and not a tab.
+std::string readable_header_value(std::optional<std::string_view> value);
+
+// The text before the last colon, or the whole value without one.
+std::string_view host_part(std::string_view host_value);
+
+// "localhost", "127.0.0.1", "::1" or "[::1]", compared byte for byte.
+bool is_allowed_host_part(std::string_view host);
+
+// None when the request may pass; otherwise 403 "Forbidden: invalid Host
+// header", after a WARN line (target "mcp") quoting the value.
+std::optional<platform::http::Response> mcp_host_guard(const platform::http::Request& request);
+
+// The token of an Authorization value: after exactly "Bearer " or "bearer ",
+// trimmed of blanks and tabs. None when absent, unreadable, of another form
+// or empty.
+std::optional<std::string> presented_mcp_token(std::optional<std::string_view> authorization);
+
+// None when the request may pass; otherwise 500 "MCP config unavailable"
+// (poisoned settings lock), 401 "Missing or empty Bearer token" with the
+// challenge header, or 401 "Invalid Bearer token". Nothing is logged.
+std::optional<platform::http::Response> mcp_bearer_auth(const project::SharedMcpConfig& config,
+                                                        const platform::http::Request& request);
+
+}  // namespace glowmere::mcp
