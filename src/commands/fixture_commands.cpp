@@ -50,7 +50,7 @@ CommandResult add_fixture(const CommandEnv& env, std::string device_id, std::uin
     auto fixture = operations::add_fixture(
         *env.services, device_id,
         {{std::move(name), *type, universe, start_address, led_count.value, pixel_offset.value},
-         color_order.value_or(std::vector<std::uint8_t>{})});
+         color_order.value_or(std::vector<std::uint8_t>{}), {}});
     if (!fixture) return util::Err(error_text(fixture.error(), kWording));
     emit_devices_updated(*env.shell);
     return ok_raw_json(project::serialize_led_fixture_compact(*fixture));

@@ -36,6 +36,18 @@ std::string effect_started_payload(std::string_view slot_id, std::string_view ef
     return out;
 }
 
+std::string script_effect_started_payload(std::string_view slot_id, std::string_view effect_id,
+                                          std::string_view source_code,
+                                          const std::optional<std::vector<std::string>>& targets) {
+    std::string out;
+    json::Writer w(out, json::Layout::Compact);
+    w.begin_object();
+    w.member("effect_id", effect_id).member("slot_id", slot_id).member("source_code", source_code);
+    w.member("target_fixture_ids", targets);
+    w.end_object();
+    return out;
+}
+
 std::string parameter_changed_payload(std::string_view slot_id, std::string_view parameter_id,
                                       const json::Value& value) {
     std::string out;

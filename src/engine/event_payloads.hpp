@@ -29,6 +29,12 @@ std::string effect_stopped_payload(std::optional<std::string_view> slot_id);
 std::string effect_started_payload(std::string_view slot_id, std::string_view effect_id,
                                    const std::optional<std::vector<std::string>>& targets);
 
+// {"effect_id":…,"slot_id":…,"source_code":…,"target_fixture_ids":[…]|null}
+// (a script started by an assistant: the front end shows its text)
+std::string script_effect_started_payload(std::string_view slot_id, std::string_view effect_id,
+                                          std::string_view source_code,
+                                          const std::optional<std::vector<std::string>>& targets);
+
 // {"parameter_id":…,"slot_id":…,"value":<the value as sent>}
 std::string parameter_changed_payload(std::string_view slot_id, std::string_view parameter_id,
                                       const json::Value& value);

@@ -28,10 +28,10 @@ OpResult<project::LedFixture> add_fixture(const Services& services, std::string_
     set_fields(fixture, std::move(added.fields));
     fixture.color_order = std::move(added.color_order);
     fixture.color_temperature_kelvin = 4000;
-    fixture.matrix_breite = 0;
-    fixture.matrix_serpentin = true;
-    fixture.matrix_vertikal = false;
-    fixture.matrix_start = project::MatrixStart::ObenLinks;
+    fixture.matrix_breite = added.matrix.breite;
+    fixture.matrix_serpentin = added.matrix.serpentin;
+    fixture.matrix_vertikal = added.matrix.vertikal;
+    fixture.matrix_start = added.matrix.start;
     fixture.channel_align = false;
     fixture.reverse = false;
     device->fixtures.push_back(fixture);

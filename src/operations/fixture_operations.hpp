@@ -26,11 +26,20 @@ struct FixtureFields {
     std::uint64_t pixel_offset = 0;
 };
 
-// A new fixture; the rest take their defaults (4000 K, no matrix, serpentine,
-// start top left, no channel alignment, not reversed).
+// How a new fixture is wired as a matrix; the defaults make a strip.
+struct FixtureMatrix {
+    std::uint64_t breite = 0;  // 0: a strip
+    bool serpentin = true;
+    bool vertikal = false;
+    project::MatrixStart start = project::MatrixStart::ObenLinks;
+};
+
+// A new fixture; the rest take their defaults (4000 K, no channel alignment,
+// not reversed).
 struct NewFixture {
     FixtureFields fields;
     std::vector<std::uint8_t> color_order;
+    FixtureMatrix matrix;
 };
 
 // Appends the fixture with a fresh id to the device and returns it.

@@ -1,4 +1,4 @@
-#include "mcp/tools/script_guide.hpp"
+#include "mcp/script_guide.hpp"
 
 namespace glowmere::mcp {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "effects/lua/lua_api.hpp"
-#include "mcp/tools/script_guide.hpp"
+#include "mcp/script_guide.hpp"
 
 TEST(ScriptGuide, SectionsInOrder) {
     const std::string guide(glowmere::mcp::script_guide());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/effect_definition_json.hpp"
-#include "mcp/tools/tool_effect_definitions.hpp"
+#include "mcp/tool_effect_definitions.hpp"
 
 namespace fx = glowmere::effects;
 using namespace glowmere::mcp;

@@ -1,4 +1,4 @@
-#include "mcp/tools/tool_effect_definitions.hpp"
+#include "mcp/tool_effect_definitions.hpp"
 
 #include "effects/scripted_effect_definition.hpp"
 #include "operations/builtin_effect_definition.hpp"

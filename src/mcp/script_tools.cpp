@@ -1,0 +1,48 @@
+// The Lua script tools: hand out the script guide, check a script, and run
+// one in a live slot ("mcp-lua-<n>") with the start values of its
+// "@params:" header. A script's top-level code runs under the Lua time
+// budget and memory cap, outside every lock, so an endless script fails
+// within the budget and other calls keep being answered.
+
+#include <string>
+
+#include "effects/lua/lua_api.hpp"
+#include "effects/script_parameter_header.hpp"
+#include "engine/event_names.hpp"
+#include "engine/event_payloads.hpp"
+#include "mcp/script_guide.hpp"
+#include "mcp/tool_bodies.hpp"
+#include "mcp/tool_effect_definitions.hpp"
+#include "mcp/tool_support.hpp"
+#include "operations/effect_operations.hpp"
+#include "operations/slot_counter.hpp"
+
+namespace glowmere::mcp::tools {
+
+Reply get_script_guide(ToolEnv) { co_return text_tool_result(std::string(script_guide())); }
+
+Reply validate_lua_script(ToolEnv, ValidateScriptRequest request) {
+    // A script that fails the check is a successful answer saying why.
+    auto valid = effects::lua::validate_lua_source(request.source_code);
+    if (!valid) co_return text_tool_result("Validation error: " + valid.error());
+    co_return text_tool_result("Script is valid");
+}
+
+Reply run_lua_script(ToolEnv env, StartScriptEffectRequest request) {
+    std::string name = request.name ? *request.name : std::string(kDefaultScriptName);
+    auto parameters = effects::read_script_parameter_header(request.source_code);
+    auto start_values = effects::parameter_start_values(parameters);
+    auto definition = mcp_script_effect_definition(name, request.source_code, std::move(parameters));
+    auto instance = operations::prepare_effect(*env.services, std::move(definition));
+    if (!instance) co_return util::Err(common_tool_error(instance.error()));
+    auto slot_id = operations::start_prepared_effect(
+        *env.services, std::move(instance).value(),
+        {{}, "lua", request.target_fixture_ids, std::move(start_values), operations::kSlotPrefixMcpLua});
+    if (!slot_id) co_return util::Err(common_tool_error(slot_id.error()));
+    emit_tool_event(env, engine::events::kEffectStarted,
+                    engine::script_effect_started_payload(*slot_id, "lua", request.source_code,
+                                                          request.target_fixture_ids));
+    co_return text_tool_result("Lua script '" + name + "' started in slot '" + *slot_id + "'");
+}
+
+}  // namespace glowmere::mcp::tools

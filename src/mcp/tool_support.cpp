@@ -1,0 +1,31 @@
+#include "mcp/tool_support.hpp"
+
+#include "effects/parameter_value_parser.hpp"
+#include "engine/event_names.hpp"
+#include "json/reader.hpp"
+
+namespace glowmere::mcp {
+
+void emit_tool_event(const ToolEnv& env, std::string_view name, std::string payload_json) {
+    if (env.shell) platform::emit_quietly(*env.shell, name, std::move(payload_json));
+}
+
+void emit_devices_updated(const ToolEnv& env) { emit_tool_event(env, engine::events::kDevicesUpdated, "null"); }
+
+ToolError render_reply_tool_error(const operations::OperationError& error) {
+    switch (error.kind) {
+        case operations::ErrorKind::ReplyDropped: return {kInternalError, "Render loop dropped reply"};
+        case operations::ErrorKind::ReplyTimedOut: return {kInternalError, "Render loop did not respond"};
+        default: return common_tool_error(error);
+    }
+}
+
+util::Result<TaggedValue, ToolError> read_tagged_value(std::string_view value_json) {
+    auto parsed = json::parse(value_json);
+    if (!parsed) return util::Err(invalid_params("Invalid JSON: " + parsed.error().to_string()));
+    auto value = effects::parse_parameter_value(*parsed);
+    if (!value) return util::Err(invalid_params(std::move(value).error()));
+    return TaggedValue{std::move(parsed).value(), std::move(value).value()};
+}
+
+}  // namespace glowmere::mcp
