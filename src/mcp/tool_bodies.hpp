@@ -4,9 +4,9 @@
 // A body gets the environment and, for the tools with arguments, the request
 // already read; it returns the reply text or a ToolError (tool_frame.hpp).
 // The catalogue (tool_catalogue.cpp) pairs each with its name, description
-// and request type. A body defined in tool_bodies_pending.cpp is not built
-// yet and answers so; a family's own file (effect_tools.cpp, …) replaces
-// those definitions.
+// and request type. Each family's bodies live in a file of their own:
+// effect_tools.cpp, script_tools.cpp, playback_tools.cpp, timeline_tools.cpp
+// and device_tools.cpp.
 
 #include <boost/asio/awaitable.hpp>
 
