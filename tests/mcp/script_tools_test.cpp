@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/render_command.hpp"
+#include "mcp/script_guide.hpp"
+#include "mcp/tool_call_support.hpp"
+
+using namespace glowmere;
+using glowmere::testing::ok_text;
+using glowmere::testing::QueueEnv;
+
+namespace {
+
+const std::string kHeader =
+    R"(-- @params: [{"id":"speed","name":"Speed","param_type":{"type":"Float","config":{"default":2.0,"min":0,"max":5,"step":0.1}},"automatable":true},)"
+    R"({"id":"tint","name":"Tint","param_type":{"type":"Color","config":{"default":[1,0,0,1]}},"automatable":true},)"
+    R"({"id":"at","name":"At","param_type":{"type":"Point2D","config":{"default":[0.5,0.5]}},"automatable":false}])";
+const std::string kRender = "function render() for i = 0, led_count - 1 do set_led_rgb(i, 1, 0, 0) end end";
+
+// A JSON string holding `text`.
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        if (ch == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (ch == '\r') {
+            out += "\\r";
+            continue;
+        }
+        out += ch;
+    }
+    return out + "\"";
+}
+
+std::string source_args(std::string_view source, std::string_view more = "") {
+    return "{\"source_code\": " + json_string(source) + std::string(more) + "}";
+}
+
+}  // namespace
+
+TEST(ScriptTools, GuideWhateverTheArguments) {
+    auto q = QueueEnv::without_render_loop();
+    EXPECT_EQ(ok_text(q.call("get_script_guide", R"({"x": [1]})")), std::string(mcp::script_guide()));
+}
+
+TEST(ScriptTools, ValidateAnswersEitherWay) {
+    auto q = QueueEnv::without_render_loop();  // the check needs no render loop
+    EXPECT_EQ(ok_text(q.call("validate_lua_script", source_args(kRender))), "Script is valid");
+    EXPECT_EQ(ok_text(q.call("validate_lua_script", source_args("local x = 1"))),
+              "Validation error: Lua-Skript muss eine `function render() ... end` definieren.");
+    const std::string broken = ok_text(q.call("validate_lua_script", source_args("function render(")));
+    EXPECT_TRUE(broken.starts_with("Validation error: Lua-Fehler: ")) << broken;
+    // The top level runs, under the budget.
+    const std::string endless = ok_text(q.call("validate_lua_script", source_args("while true do end")));
+    EXPECT_TRUE(endless.starts_with("Validation error: Lua-Fehler: ")) << endless;
+    EXPECT_NE(endless.find("time budget of 1000 ms exceeded"), std::string::npos) << endless;
+}
+
+TEST(ScriptTools, RunStartsTheScriptWithItsHeaderDefaults) {
+    QueueEnv q;
+    const std::string source = kHeader + "\r\n" + kRender;
+    const std::string reply = ok_text(q.call("run_lua_script", source_args(source, R"(, "target_fixture_ids": ["f1"])")));
+    ASSERT_TRUE(reply.starts_with("Lua script 'MCP Lua Script' started in slot 'mcp-lua-")) << reply;
+    const std::string slot_id = reply.substr(reply.find("'mcp-lua-") + 1, reply.size() - reply.find("'mcp-lua-") - 2);
+
+    auto sent = q.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto& start = std::get<engine::StartEffect>(sent[0]);
+    EXPECT_EQ(start.slot_id, slot_id);
+    EXPECT_EQ(start.effect_id, "lua");
+    EXPECT_EQ(start.target_fixture_ids, (std::vector<std::string>{"f1"}));
+    EXPECT_EQ(start.parameter.size(), 2u);  // the point gets no start value
+    EXPECT_EQ(start.parameter.at("speed"), effects::ParameterValue(2.0));
+    EXPECT_EQ(start.parameter.at("tint"), effects::ParameterValue(effects::LinRgba{1, 0, 0, 1, 0, 0.5f}));
+    const auto& definition = start.instance->definition();
+    EXPECT_EQ(definition.parameter.size(), 3u);
+    EXPECT_EQ(definition.metadata.name, "MCP Lua Script");
+    EXPECT_EQ(definition.id.size(), 36u);
+
+    auto events = q.shell->events_named("effekt-gestartet");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload_json, R"({"effect_id":"lua","slot_id":")" + slot_id + R"(","source_code":)" +
+                                          json_string(source) + R"(,"target_fixture_ids":["f1"]})");
+}
+
+TEST(ScriptTools, RunNamesAndHeadersThatDoNotRead) {
+    QueueEnv q;
+    // An empty name is a name; a header on the second line or with bad JSON is none.
+    const std::string named = ok_text(q.call("run_lua_script", source_args("-- effect\n" + kHeader + "\n" + kRender, R"(, "name": "")")));
+    EXPECT_TRUE(named.starts_with("Lua script '' started in slot 'mcp-lua-")) << named;
+    ok_text(q.call("run_lua_script", source_args("-- @params: [{\"id\":\n" + kRender)));
+    // No render function: the slot starts all the same.
+    ok_text(q.call("run_lua_script", source_args("local x = 1")));
+    auto sent = q.sent();
+    ASSERT_EQ(sent.size(), 3u);
+    for (const auto& message : sent) {
+        const auto& start = std::get<engine::StartEffect>(message);
+        EXPECT_TRUE(start.parameter.empty());
+        EXPECT_TRUE(start.instance->definition().parameter.empty());
+        EXPECT_FALSE(start.target_fixture_ids.has_value());
+    }
+    EXPECT_EQ(q.shell->events_named("effekt-gestartet").size(), 3u);
+    EXPECT_NE(q.shell->events()[0].payload_json.find(R"("target_fixture_ids":null)"), std::string::npos);
+}
+
+TEST(ScriptTools, RunFailures) {
+    QueueEnv q;
+    auto broken = q.call("run_lua_script", source_args("function render("));
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().code, -32603);
+    EXPECT_TRUE(broken.error().message.starts_with("Lua-Kompilierungsfehler: ")) << broken.error().message;
+
+    // An endless top level ends within the budget, as a failure.
+    auto endless = q.call("run_lua_script", source_args("while true do end"));
+    ASSERT_FALSE(endless.ok());
+    EXPECT_EQ(endless.error().code, -32603);
+    EXPECT_NE(endless.error().message.find("time budget of 1000 ms exceeded"), std::string::npos)
+        << endless.error().message;
+    EXPECT_TRUE(q.sent().empty());
+    EXPECT_TRUE(q.shell->events().empty());
+
+    auto none = QueueEnv::without_render_loop();
+    auto missing = none.call("run_lua_script", source_args(kRender));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), (mcp::ToolError{-32603, "Render loop not started"}));
+}
