@@ -28,7 +28,7 @@ done
 # Some nodejs builds carry npm themselves; Debian's comes as its own package.
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 
-# Test-only JavaScript, pinned by its lock file: the browser driver of the
+# Test-only JavaScript, pinned by its lock files: the browser driver of the
 # Live Control page test (it drives Debian's chromium; it downloads no browser).
 install_node_packages() {
   local dir="$1"
@@ -38,10 +38,10 @@ install_node_packages() {
   if command -v npm >/dev/null 2>&1; then
     echo "bootstrap: npm ci in $dir" >&2
     (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2) ||
-      echo "bootstrap: npm ci failed in $dir; the browser test will be skipped" >&2
+      echo "bootstrap: npm ci failed in $dir; the test that needs it will be skipped" >&2
   fi
 }
-NODE_PACKAGE_DIRS=(tests/control/browser)
+NODE_PACKAGE_DIRS=(tests/control/browser tests/mcp/client)
 
 if [ ${#missing[@]} -eq 0 ]; then
   for d in "${NODE_PACKAGE_DIRS[@]}"; do install_node_packages "$d"; done
