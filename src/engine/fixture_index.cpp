@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "engine/render_context_builders.hpp"
-
 namespace glowmere::engine {
 namespace {
 
@@ -13,22 +11,10 @@ std::uint64_t next_generation() {
     return ++counter;
 }
 
-void merge_slice(TargetRange& range, const FixtureSlice& slice) {
+void merge_slice(FixtureGeometry& range, const FixtureSlice& slice) {
     const std::size_t end = std::max(range.pixel_start + range.pixel_count, slice.pixel_start + slice.pixel_count);
     range.pixel_start = std::min(range.pixel_start, slice.pixel_start);
     range.pixel_count = end > range.pixel_start ? end - range.pixel_start : 0;
-}
-
-TargetRange range_of(const std::string& id, const FixtureSlice& slice) {
-    TargetRange r;
-    r.fixture_id = id;
-    r.pixel_start = slice.pixel_start;
-    r.pixel_count = slice.pixel_count;
-    r.matrix_breite = slice.matrix_breite;
-    r.matrix_serpentin = slice.matrix_serpentin;
-    r.matrix_vertikal = slice.matrix_vertikal;
-    r.matrix_start = slice.matrix_start;
-    return r;
 }
 
 }  // namespace
@@ -41,14 +27,12 @@ FixtureIndex::FixtureIndex(std::span<const OutputUniverse> artnet, std::span<con
     for (auto list : {artnet, tpm2, sacn}) {
         for (const auto& route : list) {
             for (const auto& slice : route.slices) {
-                if (!slice.fixture_id) continue;
-                const std::string& id = *slice.fixture_id;
-                if (auto it = by_id_.find(id); it != by_id_.end()) {
+                if (auto it = by_id_.find(slice.fixture_id); it != by_id_.end()) {
                     merge_slice(fixtures_[it->second].range, slice);
                     continue;
                 }
-                by_id_.emplace(id, fixtures_.size());
-                fixtures_.push_back({range_of(id, slice), std::nullopt, fixtures_.size()});
+                by_id_.emplace(slice.fixture_id, fixtures_.size());
+                fixtures_.push_back({static_cast<const FixtureGeometry&>(slice), std::nullopt, fixtures_.size()});
             }
         }
     }
@@ -58,8 +42,8 @@ FixtureIndex::FixtureIndex(std::span<const OutputUniverse> artnet, std::span<con
         auto placed = std::find_if(layout->fixtures.begin(), layout->fixtures.end(),
                                    [&](const CanvasFixture& f) { return f.fixture_id == id; });
         if (placed == layout->fixtures.end()) continue;
-        fixture.placed = placed_fixture_of(*placed);
-        fixture.placed->led_count = fixture.range.pixel_count;
+        fixture.placed = *placed;
+        fixture.placed->pixel_count = fixture.range.pixel_count;
     }
 }
 

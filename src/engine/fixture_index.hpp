@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fixture_geometry.hpp"
 #include "engine/output_config.hpp"
-#include "engine/target_range.hpp"
 
 namespace glowmere::engine {
 
 struct IndexedFixture {
-    TargetRange range;                    // all of the fixture's slices merged
-    std::optional<PlacedFixture> placed;  // its canvas cell, LED count taken from the range
+    FixtureGeometry range;                // all of the fixture's slices merged
+    std::optional<CanvasFixture> placed;  // its canvas cell, pixel count taken from the range
     std::size_t rank = 0;                 // order of first appearance among the routes
 };
 
@@ -53,9 +53,9 @@ public:
     // targets stayed costs one comparison of the list and allocates nothing.
     void refresh(std::span<const std::string> ids, const FixtureIndex& index);
 
-    std::span<const TargetRange> ranges() const { return ranges_; }
+    std::span<const FixtureGeometry> ranges() const { return ranges_; }
     // The canvas cells of the ranges that have one, in range order.
-    std::span<const PlacedFixture> placed() const { return placed_; }
+    std::span<const CanvasFixture> placed() const { return placed_; }
 
 private:
     void resolve(std::span<const std::string> ids, const FixtureIndex& index);
@@ -63,8 +63,8 @@ private:
     std::optional<std::uint64_t> generation_;
     std::vector<std::string> ids_;
     std::vector<const IndexedFixture*> found_;
-    std::vector<TargetRange> ranges_;
-    std::vector<PlacedFixture> placed_;
+    std::vector<FixtureGeometry> ranges_;
+    std::vector<CanvasFixture> placed_;
 };
 
 }  // namespace glowmere::engine

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "effects/lin_rgba.hpp"
+#include "engine/fixture_geometry.hpp"
 #include "protocol/output_kinds.hpp"
 
 namespace glowmere::engine {
@@ -86,20 +87,14 @@ public:
 std::unique_ptr<FixtureMapper> create_fixture_mapper(protocol::LedType led_type, std::uint16_t kelvin);
 
 // The part of one fixture routed to one universe (Art-Net, sACN) or one
-// output (TPM2.net).
-struct FixtureSlice {
+// output (TPM2.net): the fixture's shape over the slice's pixels, and how
+// those pixels become channel bytes.
+struct FixtureSlice : FixtureGeometry {
     std::vector<std::uint8_t> color_order;  // empty: the mapper's own order
-    std::optional<std::string> fixture_id;
     std::unique_ptr<FixtureMapper> mapper;
-    std::size_t pixel_start = 0;
-    std::size_t pixel_count = 0;
     std::size_t skip_channels = 0;  // leading channels of the first LED already in the previous universe
-    std::size_t matrix_breite = 0;
     std::uint16_t start_address = 1;  // 1-based
-    bool matrix_serpentin = false;
-    bool matrix_vertikal = false;
     bool reverse = false;
-    protocol::MatrixStart matrix_start = protocol::MatrixStart::ObenLinks;
 };
 
 // Maps one LED through the slice's mapper and colour order into `out` and

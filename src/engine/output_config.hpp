@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fixture_geometry.hpp"
 #include "engine/fixture_mapper.hpp"
 #include "protocol/output_kinds.hpp"
 
@@ -28,19 +29,16 @@ struct OutputUniverse {
     std::uint8_t priority = 100;                      // sACN
 };
 
-// One fixture placed on the canvas; coordinates are relative to the canvas.
-struct CanvasFixture {
-    std::string fixture_id;
-    std::size_t breite = 0;
+// One fixture placed on the canvas: its shape and its cell, whose
+// coordinates are relative to the canvas.
+struct CanvasFixture : FixtureGeometry {
+    std::size_t breite = 0;  // the cell before rotation: a matrix's width, a strip's length
     std::size_t hoehe = 0;
-    std::size_t pixel_start = 0;
-    std::size_t led_count = 0;
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::uint16_t rotation = 0;  // 90, 180, 270 rotate; anything else is 0
-    bool matrix_serpentin = false;
-    bool matrix_vertikal = false;
-    protocol::MatrixStart matrix_start = protocol::MatrixStart::ObenLinks;
+
+    friend bool operator==(const CanvasFixture&, const CanvasFixture&) = default;
 };
 
 struct CanvasLayout {

@@ -132,9 +132,9 @@ RenderContext build_matrix_render_context(std::uint64_t frame, std::size_t n, st
 }
 
 RenderContext build_render_context(std::uint64_t frame, std::int32_t canvas_w, std::int32_t canvas_h,
-                                   std::span<const PlacedFixture> fixtures, double time, double delta) {
+                                   std::span<const CanvasFixture> fixtures, double time, double delta) {
     std::size_t n = 0;
-    for (const auto& f : fixtures) n += f.led_count;
+    for (const auto& f : fixtures) n += f.pixel_count;
     auto list = std::make_shared<std::vector<Position2D>>();
     list->reserve(n);
     const float div_x = canvas_w >= 2 ? static_cast<float>(canvas_w - 1) : 1.0f;
@@ -144,7 +144,7 @@ RenderContext build_render_context(std::uint64_t frame, std::int32_t canvas_w, s
         const std::int64_t h = static_cast<std::int64_t>(f.hoehe);
         const std::int64_t w1 = w > 0 && h > 0 ? w - 1 : 0;
         const std::int64_t h1 = w > 0 && h > 0 ? h - 1 : 0;
-        for (std::size_t j = 0; j < f.led_count; ++j) {
+        for (std::size_t j = 0; j < f.pixel_count; ++j) {
             const auto cell = matrix_index_to_xy(j, f.breite, f.hoehe, f.matrix_serpentin, f.matrix_vertikal,
                                                  f.matrix_start);
             const auto c = static_cast<std::int64_t>(cell.column);
@@ -167,35 +167,30 @@ RenderContext build_render_context(std::uint64_t frame, std::int32_t canvas_w, s
     return make_context(frame, n, strip_positions_1d(n), std::move(list), W, H, time, delta);
 }
 
-PlacedFixture placed_fixture_of(const CanvasFixture& f) {
-    return {f.breite, f.hoehe, f.led_count, f.x, f.y, f.rotation, f.matrix_start, f.matrix_serpentin,
-            f.matrix_vertikal};
-}
-
-std::vector<PlacedFixture> placed_fixtures_by_pixel_start(std::span<const CanvasFixture> fixtures) {
+std::vector<CanvasFixture> placed_fixtures_by_pixel_start(std::span<const CanvasFixture> fixtures) {
     std::vector<const CanvasFixture*> order;
     order.reserve(fixtures.size());
     for (const auto& f : fixtures) order.push_back(&f);
     std::stable_sort(order.begin(), order.end(),
                      [](const CanvasFixture* a, const CanvasFixture* b) { return a->pixel_start < b->pixel_start; });
-    std::vector<PlacedFixture> out;
+    std::vector<CanvasFixture> out;
     out.reserve(order.size());
-    for (const auto* f : order) out.push_back(placed_fixture_of(*f));
+    for (const auto* f : order) out.push_back(*f);
     return out;
 }
 
-std::optional<PlacedFixture> lookup_canvas_fixture(const CanvasLayout& layout, const TargetRange& range) {
+std::optional<CanvasFixture> lookup_canvas_fixture(const CanvasLayout& layout, const FixtureGeometry& range) {
     for (const auto& f : layout.fixtures) {
         if (f.fixture_id == range.fixture_id) {
-            auto placed = placed_fixture_of(f);
-            placed.led_count = range.pixel_count;
+            auto placed = f;
+            placed.pixel_count = range.pixel_count;
             return placed;
         }
     }
     return std::nullopt;
 }
 
-std::vector<TargetRange> resolve_slot_targets(std::span<const std::string> ids,
+std::vector<FixtureGeometry> resolve_slot_targets(std::span<const std::string> ids,
                                               std::span<const OutputUniverse> artnet,
                                               std::span<const OutputUniverse> tpm2,
                                               std::span<const OutputUniverse> sacn) {
@@ -205,13 +200,13 @@ std::vector<TargetRange> resolve_slot_targets(std::span<const std::string> ids,
     return {targets.ranges().begin(), targets.ranges().end()};
 }
 
-RenderContext build_target_render_context(std::span<const TargetRange> ranges, std::uint64_t frame,
+RenderContext build_target_render_context(std::span<const FixtureGeometry> ranges, std::uint64_t frame,
                                           const CanvasLayout* layout, double time, double delta) {
     std::size_t n = 0;
     for (const auto& r : ranges) n += r.pixel_count;
 
     if (layout) {
-        std::vector<PlacedFixture> placed;
+        std::vector<CanvasFixture> placed;
         for (const auto& r : ranges)
             if (auto p = lookup_canvas_fixture(*layout, r)) placed.push_back(*p);
         if (!placed.empty()) return build_render_context(frame, layout->breite, layout->hoehe, placed, time, delta);
@@ -220,7 +215,7 @@ RenderContext build_target_render_context(std::span<const TargetRange> ranges, s
     if (!ranges.empty()) {
         const auto& first = ranges.front();
         const std::size_t w = first.matrix_breite;
-        const bool uniform = std::all_of(ranges.begin(), ranges.end(), [&](const TargetRange& r) {
+        const bool uniform = std::all_of(ranges.begin(), ranges.end(), [&](const FixtureGeometry& r) {
             return r.matrix_breite == w && r.matrix_start == first.matrix_start;
         });
         if (w != 0 && uniform && n >= w)
@@ -246,7 +241,7 @@ RenderContext ContextScratch::canvas_context(std::uint64_t frame, std::int32_t c
     return ctx;
 }
 
-RenderContext build_target_render_context(std::span<const TargetRange> ranges, std::uint64_t frame,
+RenderContext build_target_render_context(std::span<const FixtureGeometry> ranges, std::uint64_t frame,
                                           const CanvasLayout* layout, double time, double delta,
                                           ContextScratch& scratch) {
     if (layout) {
@@ -278,8 +273,9 @@ RenderContext build_all_leds_render_context(std::uint64_t frame, std::size_t led
     for (std::size_t i = 0; i < layout->fixtures.size(); ++i)
         scratch.order.emplace_back(layout->fixtures[i].pixel_start, i);
     std::sort(scratch.order.begin(), scratch.order.end());
-    scratch.placed.clear();
-    for (const auto& [start, i] : scratch.order) scratch.placed.push_back(placed_fixture_of(layout->fixtures[i]));
+    // Assigning over the previous frame's entries keeps their ids' storage.
+    scratch.placed.resize(scratch.order.size());
+    for (std::size_t k = 0; k < scratch.order.size(); ++k) scratch.placed[k] = layout->fixtures[scratch.order[k].second];
     return scratch.canvas_context(frame, layout->breite, layout->hoehe, time, delta);
 }
 

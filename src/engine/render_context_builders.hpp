@@ -17,8 +17,6 @@
 #include "effects/render_context.hpp"
 #include "engine/fixture_index.hpp"
 #include "engine/output_config.hpp"
-#include "engine/target_range.hpp"
-#include "effects/render_context.hpp"
 #include "protocol/output_kinds.hpp"
 
 namespace glowmere::engine {
@@ -47,27 +45,26 @@ RenderContext build_matrix_render_context(std::uint64_t frame, std::size_t led_c
                                           std::size_t height, bool serpentine, bool vertical,
                                           protocol::MatrixStart corner, double time, double delta);
 
-// Positions on a canvas of W x H cells, fixture by fixture (not cached).
+// Positions on a canvas of W x H cells, fixture by fixture, each with its
+// pixel count of LEDs (not cached).
 RenderContext build_render_context(std::uint64_t frame, std::int32_t canvas_breite, std::int32_t canvas_hoehe,
-                                   std::span<const PlacedFixture> fixtures, double time, double delta);
-
-PlacedFixture placed_fixture_of(const CanvasFixture& fixture);
+                                   std::span<const CanvasFixture> fixtures, double time, double delta);
 
 // Sorted by pixel start (stable).
-std::vector<PlacedFixture> placed_fixtures_by_pixel_start(std::span<const CanvasFixture> fixtures);
+std::vector<CanvasFixture> placed_fixtures_by_pixel_start(std::span<const CanvasFixture> fixtures);
 
-// The first canvas fixture with the range's id, its LED count taken from the range.
-std::optional<PlacedFixture> lookup_canvas_fixture(const CanvasLayout& layout, const TargetRange& range);
+// The first canvas fixture with the range's id, its pixel count taken from the range.
+std::optional<CanvasFixture> lookup_canvas_fixture(const CanvasLayout& layout, const FixtureGeometry& range);
 
 // Art-Net, then TPM2.net, then sACN slices; one merged range per matched
 // fixture, sorted by pixel start. Builds an index: rendering keeps one per
 // configuration and resolves through it instead.
-std::vector<TargetRange> resolve_slot_targets(std::span<const std::string> ids,
+std::vector<FixtureGeometry> resolve_slot_targets(std::span<const std::string> ids,
                                               std::span<const OutputUniverse> artnet,
                                               std::span<const OutputUniverse> tpm2,
                                               std::span<const OutputUniverse> sacn);
 
-RenderContext build_target_render_context(std::span<const TargetRange> ranges, std::uint64_t frame,
+RenderContext build_target_render_context(std::span<const FixtureGeometry> ranges, std::uint64_t frame,
                                           const CanvasLayout* layout, double time, double delta);
 
 // Per-caller scratch for the builders below: the canvas positions of the
@@ -78,11 +75,11 @@ public:
     RenderContext canvas_context(std::uint64_t frame, std::int32_t canvas_breite, std::int32_t canvas_hoehe,
                                  double time, double delta);
 
-    std::vector<PlacedFixture> placed;  // input of canvas_context, filled by the caller
+    std::vector<CanvasFixture> placed;  // input of canvas_context, filled by the caller
     std::vector<std::pair<std::size_t, std::size_t>> order;
 
 private:
-    std::vector<PlacedFixture> key_;
+    std::vector<CanvasFixture> key_;
     std::int32_t breite_ = 0;
     std::int32_t hoehe_ = 0;
     bool valid_ = false;
@@ -90,7 +87,7 @@ private:
 };
 
 // build_target_render_context with reused scratch (same result).
-RenderContext build_target_render_context(std::span<const TargetRange> ranges, std::uint64_t frame,
+RenderContext build_target_render_context(std::span<const FixtureGeometry> ranges, std::uint64_t frame,
                                           const CanvasLayout* layout, double time, double delta,
                                           ContextScratch& scratch);
 

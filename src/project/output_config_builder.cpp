@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 
+#include "project/fixture_geometry_of.hpp"
 #include "project/universe_split.hpp"
 
 namespace glowmere::project {
@@ -84,17 +85,14 @@ std::optional<engine::CanvasLayout> build_canvas_layout(const std::vector<Device
                                 [&](const LedFixture& f, const project::CanvasPlatzierung& at, std::uint64_t w,
                                     std::uint64_t h) {
                                     engine::CanvasFixture e;
-                                    e.fixture_id = f.id;
+                                    static_cast<engine::FixtureGeometry&>(e) = fixture_geometry_of(
+                                        f, static_cast<std::size_t>(f.pixel_offset),
+                                        static_cast<std::size_t>(f.led_count));
                                     e.breite = static_cast<std::size_t>(w);
                                     e.hoehe = static_cast<std::size_t>(h);
-                                    e.pixel_start = static_cast<std::size_t>(f.pixel_offset);
-                                    e.led_count = static_cast<std::size_t>(f.led_count);
                                     e.x = at.x;
                                     e.y = at.y;
                                     e.rotation = at.rotation;
-                                    e.matrix_serpentin = f.matrix_serpentin;
-                                    e.matrix_vertikal = f.matrix_vertikal;
-                                    e.matrix_start = f.matrix_start;
                                     entries.push_back(std::move(e));
                                 });
     if (!bounds) return std::nullopt;
@@ -111,17 +109,25 @@ std::optional<engine::CanvasLayout> build_canvas_layout(const std::vector<Device
     return layout;
 }
 
+// Gives each of the device's fixtures its place in the pixel buffer, running
+// on from `offset`, and hands it to `route` with that place.
+template <class Route>
+void place_fixtures(Device& device, std::uint64_t& offset, Route&& route) {
+    for (auto& fixture : device.fixtures) {
+        fixture.pixel_offset = offset;
+        route(fixture, static_cast<std::size_t>(offset));
+        offset += fixture.led_count;
+    }
+}
+
 // Splits every fixture of one device over its universes, grouped by universe
 // number in ascending order.
 std::map<std::uint16_t, std::vector<engine::FixtureSlice>> split_device(Device& device, std::uint64_t& offset) {
     std::map<std::uint16_t, std::vector<engine::FixtureSlice>> groups;
-    for (auto& fixture : device.fixtures) {
-        fixture.pixel_offset = offset;
-        for (auto& [universe, slice] :
-             project::split_fixture_universes(fixture, static_cast<std::size_t>(offset), fixture.channel_align))
+    place_fixtures(device, offset, [&](const LedFixture& fixture, std::size_t start) {
+        for (auto& [universe, slice] : project::split_fixture_universes(fixture, start, fixture.channel_align))
             groups[universe].push_back(std::move(slice));
-        offset += fixture.led_count;
-    }
+    });
     return groups;
 }
 
@@ -179,13 +185,11 @@ engine::OutputConfig build_output_config(std::vector<Device>& devices,
                 engine::OutputUniverse route;
                 route.target = plain_target(device);
                 route.protocol = engine::OutputProtocol::Tpm2;
-                for (auto& fixture : device.fixtures) {
-                    fixture.pixel_offset = offset;
-                    route.slices.push_back(fixture_slice(fixture, static_cast<std::size_t>(offset),
-                                                      static_cast<std::size_t>(fixture.led_count), 0,
-                                                      fixture.start_address));
-                    offset += fixture.led_count;
-                }
+                // TPM2.net carries each fixture whole, in one frame.
+                place_fixtures(device, offset, [&](const LedFixture& fixture, std::size_t start) {
+                    route.slices.push_back(fixture_slice(fixture, start, static_cast<std::size_t>(fixture.led_count),
+                                                         0, fixture.start_address));
+                });
                 config.udp_outputs.push_back(std::move(route));
                 break;
             }

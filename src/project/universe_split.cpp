@@ -1,5 +1,6 @@
 #include "project/universe_split.hpp"
 
+#include "project/fixture_geometry_of.hpp"
 #include "project/universe_plan.hpp"
 #include "util/log.hpp"
 
@@ -8,17 +9,11 @@ namespace glowmere::project {
 engine::FixtureSlice fixture_slice(const LedFixture& fixture, std::size_t pixel_start, std::size_t pixel_count,
                                    std::size_t skip_channels, std::uint16_t start_address) {
     engine::FixtureSlice slice;
-    slice.fixture_id = fixture.id;
+    static_cast<engine::FixtureGeometry&>(slice) = fixture_geometry_of(fixture, pixel_start, pixel_count);
     slice.color_order = fixture.color_order;
     slice.mapper = engine::create_fixture_mapper(fixture.led_type, fixture.color_temperature_kelvin);
-    slice.pixel_start = pixel_start;
-    slice.pixel_count = pixel_count;
     slice.skip_channels = skip_channels;
     slice.start_address = start_address;
-    slice.matrix_breite = static_cast<std::size_t>(fixture.matrix_breite);
-    slice.matrix_serpentin = fixture.matrix_serpentin;
-    slice.matrix_vertikal = fixture.matrix_vertikal;
-    slice.matrix_start = fixture.matrix_start;
     slice.reverse = fixture.reverse;
     return slice;
 }

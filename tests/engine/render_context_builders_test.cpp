@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/fixture_index.hpp"
 #include "engine/render_context_builders.hpp"
+#include "support/allocation_counter.hpp"
 
 using namespace glowmere;
 using namespace glowmere::engine;
@@ -99,8 +101,9 @@ TEST(MatrixContext, PositionsAndHeightOne) {
 }
 
 TEST(CanvasContext, RotatedStripOnCanvas) {
-    PlacedFixture strip{4, 1, 4, 2, 0, 90, MatrixStart::ObenLinks, false, false};
-    std::vector<PlacedFixture> fixtures{strip};
+    // A 4 x 1 cell at (2, 0) turned by 90 degrees.
+    CanvasFixture strip{{"", 0, 4, 0, false, false, MatrixStart::ObenLinks}, 4, 1, 2, 0, 90};
+    std::vector<CanvasFixture> fixtures{strip};
     auto ctx = build_render_context(0, 7, 5, fixtures, 0, 0);
     ASSERT_EQ(ctx.led_count, 4u);
     EXPECT_EQ(positions(ctx)[1], (Position2D{2.0f / 6.0f, 1.0f / 4.0f}));
@@ -109,8 +112,8 @@ TEST(CanvasContext, RotatedStripOnCanvas) {
 }
 
 TEST(CanvasContext, PlacedFixturesAreOrderedByPixelStart) {
-    CanvasFixture a{"A", 2, 1, 10, 2, 0, 0, 0, false, false, MatrixStart::ObenLinks};
-    CanvasFixture b{"B", 3, 1, 0, 3, 5, 0, 0, false, false, MatrixStart::ObenLinks};
+    CanvasFixture a{{"A", 10, 2, 0, false, false, MatrixStart::ObenLinks}, 2, 1, 0, 0, 0};
+    CanvasFixture b{{"B", 0, 3, 0, false, false, MatrixStart::ObenLinks}, 3, 1, 5, 0, 0};
     auto placed = placed_fixtures_by_pixel_start(std::vector<CanvasFixture>{a, b});
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[0].x, 5);
@@ -167,7 +170,7 @@ TEST(TargetContext, MatricesStripsAndLayouts) {
     CanvasLayout layout;
     layout.breite = 8;
     layout.hoehe = 4;
-    layout.fixtures.push_back({"M2", 8, 4, 32, 32, 0, 0, 0, false, false, MatrixStart::ObenLinks});
+    layout.fixtures.push_back({{"M2", 32, 32, 0, false, false, MatrixStart::ObenLinks}, 8, 4, 0, 0, 0});
     auto placed = build_target_render_context(ranges, 0, &layout, 0, 0);
     EXPECT_EQ(placed.led_count, 32u);
     EXPECT_EQ(placed.matrix_breite, 8u);
@@ -180,4 +183,38 @@ TEST(TargetContext, MatricesStripsAndLayouts) {
     EXPECT_EQ(first.positions.get(), second.positions.get());
     EXPECT_EQ(second.frame, 2u);
     EXPECT_DOUBLE_EQ(second.time, 0.6);
+}
+
+TEST(CanvasContext, WarmCallsWithIdsLongerThanTheShortStringBufferAllocateNothing) {
+    // Real fixture ids are 36-character UUIDs: copying them into the scratch
+    // must reuse its storage once warm.
+    const std::string a = "0b6f2c3e-9d1a-4c5b-8e7f-112233445566";
+    const std::string b = "7c8d9e0f-1a2b-4c3d-9e4f-665544332211";
+    std::vector<OutputUniverse> artnet;
+    artnet.push_back(route(1, [&] {
+        std::vector<FixtureSlice> v;
+        v.push_back(slice(a, 0, 2));
+        v.push_back(slice(b, 2, 2));
+        return v;
+    }()));
+    CanvasLayout layout;
+    layout.breite = 4;
+    layout.hoehe = 2;
+    layout.fixtures.push_back({{b, 2, 2, 0, false, false, MatrixStart::ObenLinks}, 2, 1, 0, 1, 0});
+    layout.fixtures.push_back({{a, 0, 2, 0, false, false, MatrixStart::ObenLinks}, 2, 1, 0, 0, 0});
+    const FixtureIndex index(artnet, {}, {}, &layout);
+    ResolvedTargets targets;
+    const std::vector<std::string> ids{b};
+    ContextScratch all_scratch;
+    ContextScratch target_scratch;
+    auto frame = [&](std::uint64_t n) {
+        targets.refresh(ids, index);
+        auto all = build_all_leds_render_context(n, 4, &layout, 0, 0, all_scratch);
+        auto one = build_target_render_context(targets, n, &layout, 0, 0, target_scratch);
+        return std::pair{all.led_count, one.led_count};
+    };
+    EXPECT_EQ(frame(0), (std::pair<std::size_t, std::size_t>{4, 2}));
+    const long before = glowmere::testing::allocation_count();
+    for (std::uint64_t n = 1; n <= 3; ++n) frame(n);
+    EXPECT_EQ(glowmere::testing::allocation_count(), before);
 }
