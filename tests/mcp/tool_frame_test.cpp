@@ -78,12 +78,12 @@ namespace glowmere::mcp {
 namespace {
 
 TEST(ToolFrame, ToolsWithoutArgumentsIgnoreWhatWasSent) {
-    // The body runs whatever the arguments hold; an unbuilt body says so.
-    for (const char* args : {R"({"x": 1})", "[1]", "\"text\""}) {
-        auto outcome = call("list_devices", std::string(args), env_with({}));
-        if (outcome.ok()) continue;  // the body is built
-        EXPECT_EQ(outcome.error().code, -32603) << args;
-        EXPECT_EQ(outcome.error().message.find("failed to deserialize"), std::string::npos) << args;
+    const ToolOutcome plain = call("list_effects", std::nullopt, env_with({}));
+    ASSERT_TRUE(plain.ok()) << plain.error().message;
+    for (const char* args : {R"({"x": 1})", "[1]", "\"text\"", "{}"}) {
+        auto outcome = call("list_effects", std::string(args), env_with({}));
+        ASSERT_TRUE(outcome.ok()) << args;
+        EXPECT_EQ(*outcome, *plain) << args;
     }
 }
 
