@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The folder include graph of src/ must follow the layer order of DESIGN.md:
+# a folder includes only folders of lower layers, so no include cycle can
+# form. Prints the graph; exits 1 naming every edge against the order, every
+# cycle and every folder without a layer.
+#
+#   scripts/check_layers.sh [SRC_DIR]      (default: the src/ next to this script)
+set -euo pipefail
+
+src_dir=${1:-"$(dirname "$0")/../src"}
+if [ ! -d "$src_dir" ]; then
+    echo "check_layers: no such folder: $src_dir" >&2
+    exit 2
+fi
+
+# Lowest first. Folders of one layer include none of each other (the front
+# doors stay independent); audio sits below effects (effects read the levels),
+# discovery beside effects, export below the operations that run it.
+layers='
+util 0
+json 1
+platform 2
+protocol 3
+audio 3
+effects 4
+discovery 4
+engine 5
+project 6
+export 7
+operations 8
+commands 9
+control 9
+mcp 9
+app 10
+'
+
+# One "from to file" line per quoted include of another src/ folder; files
+# directly in src/ (the entry point) sit above every layer and are skipped.
+edges=$(
+    cd "$src_dir"
+    folders=$(find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n')
+    grep -rHo --include='*.cpp' --include='*.hpp' --include='*.h' \
+        '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]*/' . |
+        awk -v folders="$folders" '
+            BEGIN { n = split(folders, list, "\n"); for (i = 1; i <= n; i++) known[list[i]] = 1 }
+            {
+                colon = index($0, ":")
+                file = substr($0, 3, colon - 3)
+                if (index(file, "/") == 0) next
+                from = substr(file, 1, index(file, "/") - 1)
+                to = substr($0, colon + 1)
+                sub(/^[^"]*"/, "", to)
+                sub(/\/$/, "", to)
+                if (to != from && (to in known)) print from, to, file
+            }' | LC_ALL=C sort -k3,3
+)
+
+printf '%s\n' "$edges" | LC_ALL=C sort -s -k1,1 -k2,2 | awk -v layers="$layers" '
+BEGIN {
+    n = split(layers, lines, "\n")
+    for (i = 1; i <= n; i++) if (split(lines[i], pair, " ") == 2) rank[pair[1]] = pair[2] + 0
+}
+NF == 3 {
+    key = $1 " -> " $2
+    if (!(key in count)) { order[++edges] = key; first[key] = $3; from[key] = $1; to[key] = $2 }
+    count[key]++
+    folders[$1] = 1; folders[$2] = 1
+    adj[$1] = adj[$1] " " $2
+}
+function visit(v,    i, m, next_, path, k) {
+    state[v] = 1; stack[++depth] = v
+    m = split(adj[v], next_, " ")
+    for (i = 1; i <= m; i++) {
+        if (state[next_[i]] == 1) {
+            path = next_[i]
+            for (k = depth; k >= 1 && stack[k] != next_[i]; k--) ;
+            for (k = k + 1; k <= depth; k++) path = path " -> " stack[k]
+            path = path " -> " next_[i]
+            if (!(path in cycles)) { cycles[path] = 1; print "cycle: " path; bad = 1 }
+        } else if (state[next_[i]] == 0) visit(next_[i])
+    }
+    depth--; state[v] = 2
+}
+END {
+    for (i = 1; i <= edges; i++) {
+        key = order[i]
+        printf "%s (%d)\n", key, count[key]
+    }
+    for (f in folders) if (!(f in rank)) { unplaced[f] = 1 }
+    m = 0
+    for (f in unplaced) names[++m] = f
+    for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (names[j] < names[i]) { t = names[i]; names[i] = names[j]; names[j] = t }
+    for (i = 1; i <= m; i++) { print "no layer: " names[i] " (give it a layer in scripts/check_layers.sh)"; bad = 1 }
+    for (i = 1; i <= edges; i++) {
+        key = order[i]
+        if (!(from[key] in rank) || !(to[key] in rank)) continue
+        if (rank[to[key]] >= rank[from[key]]) {
+            print "against the layer order: " key " (" first[key] ")"
+            bad = 1
+        }
+    }
+    for (i = 1; i <= edges; i++) if (state[from[order[i]]] == 0) visit(from[order[i]])
+    if (bad) exit 1
+    print "layers ok: " edges " folder edges, no cycle"
+}'
