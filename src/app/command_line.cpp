@@ -1,6 +1,7 @@
 #include "app/command_line.hpp"
 
 #include "project/data_files.hpp"
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace glowmere::app {
@@ -11,13 +12,7 @@ bool is_project_file_name(std::string_view path) {
     // extension, so lower-casing the ASCII letters of the tail decides the
     // same. Texts that are not UTF-8 never match.
     if (path.size() < kProjectFileExtension.size() || !util::is_valid_utf8(path)) return false;
-    std::string_view tail = path.substr(path.size() - kProjectFileExtension.size());
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kProjectFileExtension[i]) return false;
-    }
-    return true;
+    return util::equals_ascii_lower(path.substr(path.size() - kProjectFileExtension.size()), kProjectFileExtension);
 }
 
 std::optional<std::string> find_project_file_argument(std::span<const std::string> arguments) {

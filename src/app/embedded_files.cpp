@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "util/ascii.hpp"
 #include "util/base64.hpp"
 #include "util/log.hpp"
 #include "util/sha256.hpp"
@@ -89,9 +90,7 @@ std::string_view content_type_for(std::string_view path) {
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return "application/octet-stream";
-    std::string extension(name.substr(dot));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string extension = util::ascii_lower(name.substr(dot));
     for (const Type& t : kTypes)
         if (t.extension == extension) return t.type;
     return "application/octet-stream";

@@ -1,6 +1,7 @@
 #include "control/rest_guards.hpp"
 
 #include "project/token_hash.hpp"
+#include "util/ascii.hpp"
 #include "util/url.hpp"
 
 namespace glowmere::control {
@@ -9,21 +10,6 @@ namespace http = platform::http;
 namespace {
 
 constexpr std::string_view kBearerPrefix = "Bearer ";
-
-bool is_visible_ascii_or_tab(std::string_view value) {
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
-    }
-    return true;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // "host:port" of a Host header value, the port 80 when none is given.
 std::optional<std::string> host_authority(std::string_view host) {
@@ -36,13 +22,13 @@ std::optional<std::string> host_authority(std::string_view host) {
         port = host.substr(colon + 1);
     }
     if (name.empty()) return std::nullopt;
-    return lower(name) + ":" + std::string(port);
+    return util::ascii_lower(name) + ":" + std::string(port);
 }
 
 }  // namespace
 
 std::string presented_bearer_token(std::optional<std::string_view> authorization) {
-    if (!authorization || !is_visible_ascii_or_tab(*authorization)) return {};
+    if (!authorization || !util::is_visible_ascii_or_tab(*authorization)) return {};
     if (authorization->substr(0, kBearerPrefix.size()) != kBearerPrefix) return {};
     return std::string(authorization->substr(kBearerPrefix.size()));
 }
@@ -63,7 +49,7 @@ std::optional<http::Response> check_rest_bearer(const project::SharedControlConf
 std::optional<http::Response> refuse_foreign_origin(const http::Request& request) {
     const auto refuse = [] { return http::plain_text_response(http::Status::forbidden, std::string(kForeignOriginRejection)); };
     if (const auto site = http::first_header(request, "Sec-Fetch-Site")) {
-        const std::string said = lower(*site);
+        const std::string said = util::ascii_lower(*site);
         if (said == "cross-site" || said == "same-site") return refuse();
     }
     const auto origin = http::first_header(request, http::beast_http::field::origin);

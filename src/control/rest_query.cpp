@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "util/ascii.hpp"
 #include "util/url.hpp"
 
 namespace glowmere::control {
@@ -26,16 +27,6 @@ util::Result<std::string> single_field(std::optional<std::string_view> query, st
     }
     if (!found) return util::Err(std::string(kQueryRejectionPrefix) + "missing field `" + std::string(name) + "`");
     return std::move(*found);
-}
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -137,9 +128,9 @@ util::Result<float> parse_f32_text(std::string_view text) {
         body.remove_prefix(1);
     }
     const float sign = negative ? -1.0f : 1.0f;
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
+    if (util::equals_ascii_lower(body, "inf") || util::equals_ascii_lower(body, "infinity"))
         return sign * std::numeric_limits<float>::infinity();
-    if (equals_ignoring_case(body, "nan")) return std::copysign(std::numeric_limits<float>::quiet_NaN(), sign);
+    if (util::equals_ascii_lower(body, "nan")) return std::copysign(std::numeric_limits<float>::quiet_NaN(), sign);
     if (!is_decimal_literal(body)) return util::Err(std::string("invalid float literal"));
 
     float value = 0;

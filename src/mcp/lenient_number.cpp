@@ -4,19 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "util/ascii.hpp"
+
 namespace glowmere::mcp {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view text, std::string_view word) {
-    if (text.size() != word.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (lower(text[i]) != word[i]) return false;
-    return true;
-}
 
 // Where the digits of a decimal literal stand, once its form was checked.
 struct DecimalShape {
@@ -49,7 +42,7 @@ bool decimal_shape(std::string_view text, DecimalShape& shape) {
     }
     if (mantissa_digits == 0) return false;
     std::int64_t exponent = 0;
-    if (i < text.size() && lower(text[i]) == 'e') {
+    if (i < text.size() && util::ascii_lower(text[i]) == 'e') {
         ++i;
         bool negative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -95,9 +88,9 @@ util::Result<double> parse_double_text(std::string_view text) {
         body.remove_prefix(1);
     }
     const double sign = negative ? -1.0 : 1.0;
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
+    if (util::equals_ascii_lower(body, "inf") || util::equals_ascii_lower(body, "infinity"))
         return sign * std::numeric_limits<double>::infinity();
-    if (equals_ignoring_case(body, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+    if (util::equals_ascii_lower(body, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
 
     DecimalShape shape;
     if (!decimal_shape(body, shape)) return util::Err(std::string(kInvalidFloat));

@@ -9,6 +9,7 @@
 #include "mcp/request_dispatch.hpp"
 #include "mcp/request_guards.hpp"
 #include "mcp/server_info.hpp"
+#include "util/ascii.hpp"
 #include "util/url.hpp"
 
 namespace glowmere::mcp {
@@ -24,13 +25,6 @@ http::Response text_response(http::Status status, std::string_view body) {
     return http::make_response(status, std::string(body));
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -39,7 +33,7 @@ std::string_view trim(std::string_view s) {
 
 // The media type of a Content-Type value, without parameters.
 std::string media_type_of(std::string_view value) {
-    return lower(trim(value.substr(0, value.find(';'))));
+    return util::ascii_lower(trim(value.substr(0, value.find(';'))));
 }
 
 bool is_digits(std::string_view s) {
@@ -123,7 +117,7 @@ std::optional<http::Response> check_transport_host(const http::Request& request)
         if (!is_digits(port)) return text_response(http::Status::bad_request, "Bad Request: Invalid Host header");
     }
     if (host.empty()) return text_response(http::Status::bad_request, "Bad Request: Invalid Host header");
-    const std::string name = lower(host);
+    const std::string name = util::ascii_lower(host);
     if (name != "localhost" && name != "127.0.0.1" && name != "::1")
         return text_response(http::Status::forbidden, "Forbidden: Host header is not allowed");
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "mcp/request_guards.hpp"
 
 #include "project/token_hash.hpp"
+#include "util/ascii.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::mcp {
@@ -10,20 +11,12 @@ namespace {
 
 constexpr std::string_view kTarget = "mcp";
 
-bool is_visible_ascii_or_tab(std::string_view value) {
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
-    }
-    return true;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
 std::string readable_header_value(std::optional<std::string_view> value) {
-    if (!value || !is_visible_ascii_or_tab(*value)) return {};
+    if (!value || !util::is_visible_ascii_or_tab(*value)) return {};
     return std::string(*value);
 }
 
@@ -44,7 +37,7 @@ std::optional<http::Response> mcp_host_guard(const http::Request& request) {
 }
 
 std::optional<std::string> presented_mcp_token(std::optional<std::string_view> authorization) {
-    if (!authorization || !is_visible_ascii_or_tab(*authorization) || authorization->size() <= 6) return std::nullopt;
+    if (!authorization || !util::is_visible_ascii_or_tab(*authorization) || authorization->size() <= 6) return std::nullopt;
     const std::string_view scheme = authorization->substr(0, 7);
     if (scheme != "Bearer " && scheme != "bearer ") return std::nullopt;
     std::string_view token = authorization->substr(7);

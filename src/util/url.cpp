@@ -1,5 +1,6 @@
 #include "util/url.hpp"
 
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 #include <array>
@@ -15,10 +16,9 @@ namespace {
 bool is_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_hex(unsigned char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 int hex_value(unsigned char c) {
     if (is_digit(c)) return c - '0';
-    return to_lower(static_cast<char>(c)) - 'a' + 10;
+    return ascii_lower(static_cast<char>(c)) - 'a' + 10;
 }
 
 enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
@@ -90,7 +90,7 @@ bool is_normalized_windows_drive_letter(std::string_view s) { return is_windows_
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (to_lower(a[i]) != to_lower(b[i])) return false;
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     return true;
 }
 bool is_single_dot(std::string_view s) { return s == "." || iequals(s, "%2e"); }
@@ -287,7 +287,7 @@ Result<std::string> parse_host(std::string_view input, bool not_special) {
     std::string domain = percent_decode(input);
     if (!is_valid_utf8(domain)) return fail("invalid host");
     std::string ascii;
-    for (char c : domain) ascii += to_lower(c);
+    for (char c : domain) ascii += ascii_lower(c);
     if (ascii.empty()) return fail("empty host");
     for (unsigned char c : ascii)
         if (is_forbidden_domain_char(c)) return fail("forbidden domain code point");
@@ -406,7 +406,7 @@ Result<Url> parse_url(std::string_view raw) {
         switch (state) {
             case State::SchemeStart:
                 if (c != kEof && is_alpha(static_cast<unsigned char>(c))) {
-                    buffer += to_lower(static_cast<char>(c));
+                    buffer += ascii_lower(static_cast<char>(c));
                     state = State::Scheme;
                 } else {
                     return fail("relative URL without a base");
@@ -416,7 +416,7 @@ Result<Url> parse_url(std::string_view raw) {
             case State::Scheme:
                 if (c != kEof && (is_alpha(static_cast<unsigned char>(c)) || is_digit(static_cast<unsigned char>(c)) ||
                                   c == '+' || c == '-' || c == '.')) {
-                    buffer += to_lower(static_cast<char>(c));
+                    buffer += ascii_lower(static_cast<char>(c));
                 } else if (c == ':') {
                     url.scheme = std::move(buffer);
                     buffer.clear();
