@@ -55,7 +55,6 @@ Rig make_rig(std::size_t leds) {
     for (std::size_t start = 0, u = 1; start < leds; start += 170, ++u) {
         const std::size_t n = std::min<std::size_t>(170, leds - start);
         ExportFixture f;
-        f.id = "f" + std::to_string(u);
         f.led_count = n;
         f.pixel_offset = start;
         rig.fixtures.push_back(f);

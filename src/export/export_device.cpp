@@ -4,15 +4,10 @@ namespace glowmere::exports {
 
 ExportFixture export_fixture_of(const project::LedFixture& f) {
     ExportFixture e;
-    e.id = f.id;
     e.led_count = f.led_count;
     e.pixel_offset = f.pixel_offset;
-    e.matrix_breite = f.matrix_breite;
     e.color_temperature_kelvin = f.color_temperature_kelvin;
-    e.matrix_serpentin = f.matrix_serpentin;
-    e.matrix_vertikal = f.matrix_vertikal;
     e.led_type = f.led_type;
-    e.matrix_start = f.matrix_start;
     return e;
 }
 

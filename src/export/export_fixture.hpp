@@ -1,32 +1,26 @@
 #pragma once
 
 // A device's fixtures as the exports see them: render inputs (where each LED
-// lives in the pixel buffer, which mapper and matrix wiring it has) and DMX
+// lives in the pixel buffer and which mapper turns it into bytes) and DMX
 // placements (which universe and channel its bytes start on). Copies, so an
-// export never holds the device list.
+// export never holds the device list. The shape of each fixture (its matrix
+// wiring) reaches the offline renderer through the output configuration.
 
 #include <cstdint>
-#include <string>
 
 #include "protocol/output_kinds.hpp"
 
 namespace glowmere::exports {
 
 using protocol::LedType;
-using protocol::MatrixStart;
 
 // No reverse flag and no colour order: no export reverses LEDs, and the
 // colour order is applied (or not) per format after rendering.
 struct ExportFixture {
-    std::string id;
     std::uint64_t led_count = 0;
     std::uint64_t pixel_offset = 0;  // index of the fixture's first LED in the device's pixel buffer
-    std::uint64_t matrix_breite = 0;  // 0: a strip
     std::uint16_t color_temperature_kelvin = 4000;
-    bool matrix_serpentin = false;
-    bool matrix_vertikal = false;
     LedType led_type = LedType::RGB;
-    MatrixStart matrix_start = MatrixStart::ObenLinks;
     friend bool operator==(const ExportFixture&, const ExportFixture&) = default;
 };
 

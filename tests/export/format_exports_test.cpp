@@ -42,9 +42,8 @@ private:
     std::vector<std::vector<Bytes>> frames_;
 };
 
-ExportFixture rgb_fixture(std::string id, std::uint64_t leds, std::uint64_t offset = 0) {
+ExportFixture rgb_fixture(std::uint64_t leds, std::uint64_t offset = 0) {
     ExportFixture f;
-    f.id = std::move(id);
     f.led_count = leds;
     f.pixel_offset = offset;
     return f;
@@ -94,7 +93,7 @@ const std::vector<Bytes> kThreeFrames{bytes_of({1, 2, 3, 4, 5, 6}), bytes_of({7,
 
 TEST_F(FormatExports, Tpm2SerialWithColourOrder) {
     ScriptedSource source({kThreeFrames});
-    const auto dev = device({rgb_fixture("a", 2)}, {{2, 3, 1, 1, false}}, {bytes_of({1, 0, 2})});
+    const auto dev = device({rgb_fixture(2)}, {{2, 3, 1, 1, false}}, {bytes_of({1, 0, 2})});
     const fs::path target = dir_ / "show.tpm2";
     auto stats = export_tpm2(source, plan_of(3, 6, 100), dev, Tpm2Form::Serial, target);
     ASSERT_TRUE(stats.ok()) << stats.error();
@@ -113,7 +112,7 @@ TEST_F(FormatExports, Tpm2SerialWithColourOrder) {
 
 TEST_F(FormatExports, Tpm2OversizedFrameIsRefusedBeforeRendering) {
     ScriptedSource source({});
-    const auto dev = device({rgb_fixture("a", 21846)}, {{21846, 3, 1, 1, false}}, {{}});
+    const auto dev = device({rgb_fixture(21846)}, {{21846, 3, 1, 1, false}}, {{}});
     put(dir_ / "show.tpm2", "previous");
     auto stats = export_tpm2(source, plan_of(3, 65538, 100), dev, Tpm2Form::Serial, dir_ / "show.tpm2");
     ASSERT_FALSE(stats.ok());
@@ -124,7 +123,7 @@ TEST_F(FormatExports, Tpm2OversizedFrameIsRefusedBeforeRendering) {
 
 TEST_F(FormatExports, WledFile) {
     ScriptedSource source({kThreeFrames});
-    const auto dev = device({rgb_fixture("a", 2)}, {{2, 3, 1, 1, false}}, {bytes_of({1, 0, 2})});
+    const auto dev = device({rgb_fixture(2)}, {{2, 3, 1, 1, false}}, {bytes_of({1, 0, 2})});
     auto stats = export_wled(source, plan_of(3, 6, 100), dev, 30, dir_ / "show.wled");
     ASSERT_TRUE(stats.ok()) << stats.error();
     const Bytes file = read(dir_ / "show.wled");
@@ -138,7 +137,7 @@ TEST_F(FormatExports, WledFile) {
 
 TEST_F(FormatExports, WledWithMoreThan65535LedsIsRefused) {
     ScriptedSource source({});
-    const auto dev = device({rgb_fixture("a", 65536)}, {{65536, 3, 1, 1, false}}, {{}});
+    const auto dev = device({rgb_fixture(65536)}, {{65536, 3, 1, 1, false}}, {{}});
     auto stats = export_wled(source, plan_of(1, 3 * 65536, 10), dev, 30, dir_ / "show.wled");
     ASSERT_FALSE(stats.ok());
     EXPECT_EQ(stats.error(), "Fehler beim Schreiben der .wled-Datei: Frame 0 hat ungueltige Groesse: 196608 (erwartet 0)");
@@ -185,9 +184,9 @@ TEST_F(FormatExports, ScnWithAuxUniverse) {
 
 TEST_F(FormatExports, ArtnetStreamMergesDevicesByOr) {
     // Two devices feed universe 1; the second also universe 2.
-    const auto first = device({rgb_fixture("a", 1)}, {{1, 3, 1, 1, false}}, {{}});
+    const auto first = device({rgb_fixture(1)}, {{1, 3, 1, 1, false}}, {{}});
     const auto second =
-        device({rgb_fixture("b", 1), rgb_fixture("c", 1, 1)}, {{1, 3, 1, 1, false}, {1, 3, 2, 1, false}},
+        device({rgb_fixture(1), rgb_fixture(1, 1)}, {{1, 3, 1, 1, false}, {1, 3, 2, 1, false}},
                {bytes_of({2, 1, 0}), {}});
     ScriptedSource source({{bytes_of({0x01, 0x02, 0x04}), bytes_of({0x10, 0, 0})},
                            {bytes_of({0x40, 0x20, 0x10, 9, 9, 9}), bytes_of({0, 0, 0, 1, 1, 1})}});
@@ -212,7 +211,7 @@ TEST_F(FormatExports, ArtnetStreamMergesDevicesByOr) {
 
 TEST_F(FormatExports, ArtnetUniverseBeyondThePortAddressIsRefusedFirst) {
     ScriptedSource source({});
-    const std::vector<ExportDevice> devices{device({rgb_fixture("a", 1)}, {{1, 3, 40000, 1, false}}, {{}})};
+    const std::vector<ExportDevice> devices{device({rgb_fixture(1)}, {{1, 3, 40000, 1, false}}, {{}})};
     const std::vector<OfflineRenderPlan> plans{plan_of(2, 3, 60)};
     auto stats = export_artnet_stream(source, plans, devices, 40, dir_ / "show.artnet");
     ASSERT_FALSE(stats.ok());
@@ -225,7 +224,7 @@ TEST_F(FormatExports, FailedWriteKeepsThePreviousFile) {
     put(target, "previous export");
     std::vector<Bytes> frames(20, Bytes(3000, 1));
     ScriptedSource source({frames});
-    const auto dev = device({rgb_fixture("a", 1000)}, {{1000, 3, 1, 1, false}}, {{}});
+    const auto dev = device({rgb_fixture(1000)}, {{1000, 3, 1, 1, false}}, {{}});
 
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -247,7 +246,7 @@ TEST_F(FormatExports, CalledOffExportLeavesThePreviousFile) {
     put(dir_ / "show.tpm2", "previous");
     ScriptedSource source({kThreeFrames});
     source.stop_at = 1;
-    const auto dev = device({rgb_fixture("a", 2)}, {{2, 3, 1, 1, false}}, {{}});
+    const auto dev = device({rgb_fixture(2)}, {{2, 3, 1, 1, false}}, {{}});
     auto stats = export_tpm2(source, plan_of(3, 6, 100), dev, Tpm2Form::Serial, dir_ / "show.tpm2");
     ASSERT_FALSE(stats.ok());
     EXPECT_EQ(stats.error(), "Export abgebrochen");
@@ -257,7 +256,7 @@ TEST_F(FormatExports, CalledOffExportLeavesThePreviousFile) {
 
 TEST_F(FormatExports, MissingFolder) {
     ScriptedSource source({kThreeFrames});
-    const auto dev = device({rgb_fixture("a", 2)}, {{2, 3, 1, 1, false}}, {{}});
+    const auto dev = device({rgb_fixture(2)}, {{2, 3, 1, 1, false}}, {{}});
     auto stats = export_tpm2(source, plan_of(3, 6, 100), dev, Tpm2Form::Net, dir_ / "missing" / "show.tpm2net");
     ASSERT_FALSE(stats.ok());
     EXPECT_EQ(stats.error(), "Datei konnte nicht erstellt werden: No such file or directory");

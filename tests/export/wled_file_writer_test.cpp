@@ -15,7 +15,6 @@ using testing::slice;
 
 ExportFixture fixture(LedType type, std::uint64_t leds) {
     ExportFixture f;
-    f.id = "f";
     f.led_type = type;
     f.led_count = leds;
     return f;
