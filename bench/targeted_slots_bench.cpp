@@ -3,6 +3,8 @@
 //  - 100 slots, each targeting its own 100-LED fixture.
 // Targets resolve through the fixture index once, so the second should cost
 // about what the first does; the ratio is reported as "targeted/untargeted".
+// The same pair again with the fixtures placed on a canvas (one 100 x 1 cell
+// per row) under 36-character ids, as real fixture ids are.
 
 #include <benchmark/benchmark.h>
 
@@ -50,8 +52,14 @@ public:
 
 std::string fixture_id(std::size_t i) { return "fixture-" + std::to_string(i); }
 
+// A UUID-shaped id: longer than the short-string buffer.
+std::string long_fixture_id(std::size_t i) {
+    std::string digits = std::to_string(i);
+    return "0b6f2c3e-9d1a-4c5b-8e7f-" + std::string(12 - digits.size(), '0') + digits;
+}
+
 // 100 RGB fixtures laid over Art-Net universes of 170 LEDs, as the builder splits them.
-std::vector<OutputUniverse> routes() {
+std::vector<OutputUniverse> routes(std::string (*id_of)(std::size_t) = fixture_id) {
     std::vector<OutputUniverse> list;
     for (std::size_t start = 0, u = 0; start < kLeds; start += 170, ++u) {
         OutputUniverse route;
@@ -62,7 +70,7 @@ std::vector<OutputUniverse> routes() {
             const std::size_t fixture = at / kLedsPerFixture;
             const std::size_t stop = std::min(end, (fixture + 1) * kLedsPerFixture);
             FixtureSlice slice;
-            slice.fixture_id = fixture_id(fixture);
+            slice.fixture_id = id_of(fixture);
             slice.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
             slice.pixel_start = at;
             slice.pixel_count = stop - at;
@@ -83,11 +91,31 @@ StartEffect slot(std::string id, std::optional<FixtureIds> targets) {
     return message;
 }
 
-void run(benchmark::State& state, LiveSlots& slots, const FixtureIndex& index) {
+// Every fixture a 100 x 1 cell in its own row of a 100 x 100 canvas.
+CanvasLayout canvas() {
+    CanvasLayout layout;
+    layout.breite = static_cast<std::int32_t>(kLedsPerFixture);
+    layout.hoehe = static_cast<std::int32_t>(kFixtures);
+    for (std::size_t i = 0; i < kFixtures; ++i) {
+        CanvasFixture f;
+        f.fixture_id = long_fixture_id(i);
+        f.pixel_start = i * kLedsPerFixture;
+        f.pixel_count = kLedsPerFixture;
+        f.breite = kLedsPerFixture;
+        f.hoehe = 1;
+        f.y = static_cast<std::int32_t>(i);
+        layout.fixtures.push_back(std::move(f));
+    }
+    return layout;
+}
+
+void run(benchmark::State& state, LiveSlots& slots, const FixtureIndex& index,
+         const CanvasLayout* layout = nullptr) {
     glowmere::testing::RecordingShell shell;
     std::vector<effects::LinRgba> pixels(kLeds);
     LiveSlotFrame frame;
     frame.fixtures = &index;
+    frame.layout = layout;
     frame.led_count = kLeds;
     frame.delta = 1.0 / 60;
     for (auto _ : state) {
@@ -116,5 +144,26 @@ void BM_HundredTargetedSlots(benchmark::State& state) {
     run(state, slots, index);
 }
 BENCHMARK(BM_HundredTargetedSlots)->Unit(benchmark::kMicrosecond);
+
+void BM_OneUntargetedSlotOnCanvas(benchmark::State& state) {
+    const auto list = routes(long_fixture_id);
+    const auto layout = canvas();
+    const FixtureIndex index(list, {}, {}, &layout);
+    LiveSlots slots;
+    slots.start(slot("all", std::nullopt), {});
+    run(state, slots, index, &layout);
+}
+BENCHMARK(BM_OneUntargetedSlotOnCanvas)->Unit(benchmark::kMicrosecond);
+
+void BM_HundredTargetedSlotsOnCanvas(benchmark::State& state) {
+    const auto list = routes(long_fixture_id);
+    const auto layout = canvas();
+    const FixtureIndex index(list, {}, {}, &layout);
+    LiveSlots slots;
+    for (std::size_t i = 0; i < kFixtures; ++i)
+        slots.start(slot("slot-" + std::to_string(i), FixtureIds{long_fixture_id(i)}), {});
+    run(state, slots, index, &layout);
+}
+BENCHMARK(BM_HundredTargetedSlotsOnCanvas)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
