@@ -1,6 +1,7 @@
 #include "export/buffered_file_writer.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,22 +11,30 @@
 #include "util/unique_fd.hpp"
 
 namespace glowmere::exports {
-namespace {
 
-util::Status write_through(int fd, std::span<const std::uint8_t> bytes) {
+util::Status BufferedFileWriter::write_through(std::span<const std::uint8_t> bytes) {
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (int error = util::write_all(fd, view)) return util::Err(util::os_error_text(error));
+    if (int error = util::write_all(fd_, view)) return util::Err(util::os_error_text(error));
+    on_file_ += bytes.size();
+    start_writeback();
     return util::Ok();
 }
 
-}  // namespace
+void BufferedFileWriter::start_writeback() {
+    if (on_file_ - written_back_ < kExportWritebackStep) return;
+    // Only a hint that starts the disk writes early: whatever fails here, the
+    // final fsync reports.
+    ::sync_file_range(fd_, static_cast<off_t>(written_back_), static_cast<off_t>(on_file_ - written_back_),
+                      SYNC_FILE_RANGE_WRITE);
+    written_back_ = on_file_;
+}
 
 util::Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() > buffer_.size() - used_) {
+    if (bytes.size() > kExportBufferSize - used_) {
         if (auto flushed = flush(); !flushed) return flushed;
         // A block at least as large as the buffer gains nothing from a copy.
-        if (bytes.size() >= buffer_.size()) {
-            if (auto written = write_through(fd_, bytes); !written) return written;
+        if (bytes.size() >= kExportBufferSize) {
+            if (auto written = write_through(bytes); !written) return written;
             size_ += bytes.size();
             return util::Ok();
         }
@@ -55,7 +64,7 @@ util::Status BufferedFileWriter::flush() {
     if (used_ == 0) return util::Ok();
     const std::size_t pending = used_;
     used_ = 0;  // a failed flush drops the bytes; the export is abandoned anyway
-    return write_through(fd_, std::span<const std::uint8_t>(buffer_.data(), pending));
+    return write_through(std::span<const std::uint8_t>(buffer_.data(), pending));
 }
 
 }  // namespace glowmere::exports

@@ -2,6 +2,8 @@
 
 // A ByteSink over an open file descriptor with an 8192-byte buffer: small
 // writes (a header field, a 6-byte packet head) cost no system call each.
+// Written data is handed to the disk every few megabytes while the export
+// renders on, so the final flush to disk has little left to wait for.
 
 #include <array>
 #include <cstddef>
@@ -12,6 +14,8 @@
 namespace glowmere::exports {
 
 inline constexpr std::size_t kExportBufferSize = 8192;
+// How much written data accumulates before its write-back to disk is started.
+inline constexpr std::uint64_t kExportWritebackStep = 2 * 1024 * 1024;
 
 class BufferedFileWriter final : public ByteSink {
 public:
@@ -23,9 +27,14 @@ public:
     std::uint64_t size() const override { return size_; }
 
 private:
+    util::Status write_through(std::span<const std::uint8_t> bytes);
+    void start_writeback();
+
     int fd_;
     std::size_t used_ = 0;
     std::uint64_t size_ = 0;
+    std::uint64_t on_file_ = 0;       // bytes that reached the file
+    std::uint64_t written_back_ = 0;  // bytes whose write-back to disk has been started
     std::array<std::uint8_t, kExportBufferSize> buffer_{};
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The file an export writes: a temporary file next to the target behind an
-// 8192-byte buffer, renamed over the target only when every byte is on disk.
+// The file an export writes: a temporary file next to the target behind a
+// write buffer, renamed over the target only when every byte is on disk.
 // A failed or abandoned export leaves the previous file untouched and no
 // partial file behind.
 

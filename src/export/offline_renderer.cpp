@@ -27,7 +27,8 @@ OfflineRenderer::OfflineRenderer(engine::Sequence sequence, std::shared_ptr<cons
       delta_(1.0 / static_cast<double>(framerate)),
       cancel_(cancel),
       canvas_(config.led_count, effects::kBlankPixel),
-      frame_(config.led_count, effects::kBlankPixel) {
+      ahead_([this](std::uint64_t index, std::vector<effects::LinRgba>& frame) { render_pixels(index, frame); },
+             plan.frame_count, config.led_count) {
     for (const auto& device : exported) {
         std::vector<MappedFixture> mapped;
         std::uint64_t bytes = 0;
@@ -41,9 +42,7 @@ OfflineRenderer::OfflineRenderer(engine::Sequence sequence, std::shared_ptr<cons
     }
 }
 
-bool OfflineRenderer::render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) {
-    if (cancel_ && cancel_->load(std::memory_order_relaxed)) return false;
-
+void OfflineRenderer::render_pixels(std::uint64_t index, std::vector<effects::LinRgba>& frame) {
     engine::TimelineFrameInputs in;
     in.sequence = &sequence_;
     in.registry = registry_.get();
@@ -54,8 +53,13 @@ bool OfflineRenderer::render(std::uint64_t index, std::span<std::vector<std::uin
     in.delta = delta_;
     in.instantiation_failed = log_instantiation_failure;
     const engine::TimelineFrameWork work{&segments_, &scratch_, &canvas_};
-    engine::render_crossfaded_timeline_frame(in, work, offline_frame_time(plan_, index), frame_, tail_);
+    engine::render_crossfaded_timeline_frame(in, work, offline_frame_time(plan_, index), frame, tail_);
+}
 
+bool OfflineRenderer::render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) return false;
+
+    const std::span<const effects::LinRgba> frame = ahead_.frame(index);
     for (std::size_t d = 0; d < devices.size() && d < exported_.size(); ++d) {
         auto& out = devices[d];
         out.resize(static_cast<std::size_t>(bytes_per_frame_[d]));
@@ -63,8 +67,8 @@ bool OfflineRenderer::render(std::uint64_t index, std::span<std::vector<std::uin
         for (const auto& fixture : exported_[d]) {
             for (std::uint64_t j = 0; j < fixture.led_count; ++j) {
                 const std::uint64_t p = fixture.pixel_offset + j;
-                if (p >= frame_.size()) break;  // past the rig's pixels: nothing to map
-                used += fixture.mapper->map(frame_[p], std::span(out).subspan(used));
+                if (p >= frame.size()) break;  // past the rig's pixels: nothing to map
+                used += fixture.mapper->map(frame[p], std::span(out).subspan(used));
             }
         }
         out.resize(used);

@@ -23,6 +23,7 @@
 #include "export/export_fixture.hpp"
 #include "export/frame_source.hpp"
 #include "export/offline_render_plan.hpp"
+#include "export/render_ahead.hpp"
 
 namespace glowmere::exports {
 
@@ -39,10 +40,13 @@ public:
 
     // Frame i at i × (1000 ÷ framerate) ms, truncated; the loop crossfade
     // folded into the start. Each fixture LED's bytes from its mapper: no
-    // colour order, no reversal, no master brightness.
+    // colour order, no reversal, no master brightness. Frames are asked for
+    // in order: the next one is rendered ahead while the caller writes this one.
     bool render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) override;
 
 private:
+    void render_pixels(std::uint64_t index, std::vector<effects::LinRgba>& frame);
+
     struct MappedFixture {
         std::uint64_t pixel_offset = 0;
         std::uint64_t led_count = 0;
@@ -63,8 +67,8 @@ private:
     std::unordered_map<std::string, engine::SegmentRuntime> segments_;
     engine::TimelineScratch scratch_;
     std::vector<effects::LinRgba> canvas_;
-    std::vector<effects::LinRgba> frame_;
     std::vector<effects::LinRgba> tail_;
+    RenderAhead ahead_;  // last: its worker uses everything above
 };
 
 }  // namespace glowmere::exports

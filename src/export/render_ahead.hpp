@@ -1,0 +1,65 @@
+#pragma once
+
+// Renders an export's frames ahead on a thread of its own: while the caller
+// maps and writes frame i, the effects and blending of the next frames run on
+// another core. A few frames are kept ready, so the two threads rarely wait
+// for each other. Frames are asked for in order (as an export does); the
+// effect instances are only ever used by one thread at a time, so every frame
+// comes out as a single thread would render it.
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "effects/lin_rgba.hpp"
+
+namespace glowmere::exports {
+
+class RenderAhead {
+public:
+    // Renders frame `index` into `out` (sized to the frame's pixels).
+    using RenderFrame = std::function<void(std::uint64_t index, std::vector<effects::LinRgba>& out)>;
+
+    RenderAhead(RenderFrame render, std::uint64_t frame_count, std::size_t pixels);
+    ~RenderAhead();
+    RenderAhead(const RenderAhead&) = delete;
+    RenderAhead& operator=(const RenderAhead&) = delete;
+
+    // Frame `index`: taken from the frames rendered ahead when it is the next
+    // one in order, else rendered here once the worker has stopped. The
+    // pixels stay valid until the next call. An exception of the render
+    // reaches the caller here.
+    std::span<const effects::LinRgba> frame(std::uint64_t index);
+
+private:
+    static constexpr std::size_t kSlots = 4;
+
+    void work();
+
+    RenderFrame render_;
+    std::uint64_t frame_count_;
+    std::array<std::vector<effects::LinRgba>, kSlots> slots_;
+
+    std::mutex mutex_;
+    std::condition_variable ready_changed_;  // the caller waits for a frame
+    std::condition_variable room_changed_;   // the worker waits for a free slot or a new start
+    std::size_t head_ = 0;         // slot of the oldest frame kept (the one handed out last, if held)
+    std::size_t ready_ = 0;        // rendered frames kept, from head_ on
+    bool held_ = false;            // the caller holds slot head_
+    std::uint64_t head_index_ = 0;  // frame index in slot head_
+    std::uint64_t next_ = 0;       // the frame the worker renders next
+    bool running_ = false;         // the worker may render ahead
+    bool rendering_ = false;       // the worker is inside a render
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::thread worker_;  // started with the first frame rendered ahead
+};
+
+}  // namespace glowmere::exports
