@@ -98,6 +98,12 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     auto stop_audio = [audio_workers] { audio_workers->shutdown(); };
     if (!options.subsystems->add("audio", stop_audio)) stop_audio();
     init.audio.workers = audio_workers;
+    // Script top levels run there for the asynchronous front doors; it is
+    // ended before the task pool whose callers it resumes.
+    auto blocking_work = std::make_shared<platform::BlockingWorkPool>();
+    auto stop_blocking_work = [blocking_work] { blocking_work->stop(); };
+    if (!options.subsystems->add("blocking-work", stop_blocking_work)) stop_blocking_work();
+    init.blocking_work = blocking_work;
     init.intake.pending_open_file = std::move(open_file);
     init.intake.pending_deep_link = std::move(deep_link);
     std::shared_ptr<operations::Services> services = operations::make_services(std::move(init));

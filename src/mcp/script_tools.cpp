@@ -1,8 +1,8 @@
 // The Lua script tools: hand out the script guide, check a script, and run
 // one in a live slot ("mcp-lua-<n>") with the start values of its
 // "@params:" header. A script's top-level code runs under the Lua time
-// budget and memory cap, outside every lock, so an endless script fails
-// within the budget and other calls keep being answered.
+// budget and memory cap, outside every lock and off the task pool, so an
+// endless script fails within the budget and other calls keep being answered.
 
 #include <string>
 
@@ -21,9 +21,11 @@ namespace glowmere::mcp::tools {
 
 Reply get_script_guide(ToolEnv) { co_return text_tool_result(std::string(script_guide())); }
 
-Reply validate_lua_script(ToolEnv, ValidateScriptRequest request) {
+Reply validate_lua_script(ToolEnv env, ValidateScriptRequest request) {
+    auto checking = env.services->blocking_work->run(
+        [source = std::move(request.source_code)] { return effects::lua::validate_lua_source(source); });
+    auto valid = co_await std::move(checking);
     // A script that fails the check is a successful answer saying why.
-    auto valid = effects::lua::validate_lua_source(request.source_code);
     if (!valid) co_return text_tool_result("Validation error: " + valid.error());
     co_return text_tool_result("Script is valid");
 }
@@ -33,7 +35,8 @@ Reply run_lua_script(ToolEnv env, StartScriptEffectRequest request) {
     auto parameters = effects::read_script_parameter_header(request.source_code);
     auto start_values = effects::parameter_start_values(parameters);
     auto definition = mcp_script_effect_definition(name, request.source_code, std::move(parameters));
-    auto instance = operations::prepare_effect(*env.services, std::move(definition));
+    auto preparing = operations::prepare_effect_async(env.services, std::move(definition));
+    auto instance = co_await std::move(preparing);
     if (!instance) co_return util::Err(common_tool_error(instance.error()));
     auto slot_id = operations::start_prepared_effect(
         *env.services, std::move(instance).value(),

@@ -15,6 +15,20 @@ OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, ef
     return std::move(made).value();
 }
 
+boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_async(ServicesHandle services,
+                                                                                  effects::EffectDefinition definition) {
+    if (services->state_poisoned()) co_return op_err(ErrorKind::StatePoisoned);
+    // The job holds only what it reads, never the services themselves.
+    auto making = services->blocking_work->run(
+        [registry = services->effect_registry, definition = std::move(definition)]() mutable {
+            return effects::instantiate_effect(*registry, std::move(definition));
+        });
+    auto made = co_await std::move(making);
+    if (!made) co_return op_err(ErrorKind::EffectFailed, std::move(made).error());
+    if (!services->render.started()) co_return op_err(ErrorKind::RenderLoopMissing);
+    co_return std::move(made).value();
+}
+
 OpResult<std::string> start_prepared_effect(const Services& services, effects::EffectInstancePtr instance,
                                             StartEffectRequest request) {
     if (!services.render.started()) return op_err(ErrorKind::RenderLoopMissing);

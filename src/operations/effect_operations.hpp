@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/asio/awaitable.hpp>
+
 #include "effects/effect_definition.hpp"
 #include "effects/effect_instance.hpp"
 #include "effects/parameter_definition.hpp"
@@ -37,6 +39,12 @@ OpResult<std::string> start_effect(const Services& services, StartEffectRequest 
 // them. The instance is made under no lock (a script's top-level code runs
 // under its own time budget): StatePoisoned, EffectFailed, RenderLoopMissing.
 OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, effects::EffectDefinition definition);
+
+// prepare_effect for asynchronous callers: the instance is made on the
+// blocking-work pool, so a script's top level (up to its time budget) holds
+// no task-pool thread. The same failures in the same order.
+boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_async(ServicesHandle services,
+                                                                                  effects::EffectDefinition definition);
 
 // Takes the slot id and sends the start of a prepared instance (the request's
 // definition is not used): RenderLoopMissing, QueueFull, QueueClosed.

@@ -17,6 +17,8 @@ std::shared_ptr<Services> make_services(ServicesInit init) {
     if (!services->audio.permission) services->audio.permission = std::make_shared<audio::AuthorizedPermission>();
     if (!services->audio.workers) services->audio.workers = std::make_shared<audio::AudioWorkers>();
     if (!services->audio.clock) services->audio.clock = std::make_shared<platform::SystemClock>();
+    services->blocking_work =
+        init.blocking_work ? std::move(init.blocking_work) : std::make_shared<platform::BlockingWorkPool>();
     services->poison = util::new_shared_poison_flag();
     const util::SharePoison shared{services->poison};
     services->devices = std::make_shared<DeviceStore>(shared);

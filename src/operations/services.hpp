@@ -18,6 +18,7 @@
 #include "operations/device_store.hpp"
 #include "operations/intake_store.hpp"
 #include "operations/render_link.hpp"
+#include "platform/blocking_work_pool.hpp"
 #include "platform/subsystems.hpp"
 #include "project/led_layout.hpp"
 #include "project/shared_settings.hpp"
@@ -39,6 +40,8 @@ struct Services {
     std::shared_ptr<platform::Subsystems> subsystems;
     // The audio system, the permission check and the owner of the audio threads.
     audio::CaptureEnvironment audio;
+    // Where asynchronous callers run a script's top level (see the pool).
+    std::shared_ptr<platform::BlockingWorkPool> blocking_work;
 
     // --- mutable stores, each behind its own lock ---
     util::SharedPoisonFlag poison;
@@ -65,6 +68,7 @@ struct ServicesInit {
     // Parts left null: PortAudio, the "authorized" stand-in, a thread owner
     // of its own, the system clock.
     audio::CaptureEnvironment audio;
+    std::shared_ptr<platform::BlockingWorkPool> blocking_work;  // null: a pool of its own
 };
 
 // The services with empty stores (no devices, full brightness, the default
