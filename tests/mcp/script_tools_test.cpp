@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/render_command.hpp"
 #include "mcp/script_guide.hpp"
 #include "mcp/tool_call_support.hpp"
+#include "platform/task_pool.hpp"
 
 using namespace glowmere;
 using glowmere::testing::ok_text;
@@ -127,4 +132,50 @@ TEST(ScriptTools, RunFailures) {
     auto missing = none.call("run_lua_script", source_args(kRender));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), (mcp::ToolError{-32603, "Render loop not started"}));
+}
+
+namespace {
+
+// Calls a tool on the task pool and notes when it finished.
+boost::asio::awaitable<std::optional<mcp::ToolOutcome>> call_and_note(const mcp::ToolRoute* route, mcp::ToolEnv env,
+                                                                      json::Value arguments, std::string label,
+                                                                      std::shared_ptr<std::mutex> lock,
+                                                                      std::shared_ptr<std::vector<std::string>> order) {
+    auto calling = route->call(std::move(env), &arguments);
+    auto outcome = co_await std::move(calling);
+    std::lock_guard guard(*lock);
+    order->push_back(std::move(label));
+    co_return outcome;
+}
+
+}  // namespace
+
+TEST(ScriptTools, EndlessScriptsHoldNoTaskPoolThread) {
+    // More endless scripts than the task pool has threads: a cheap call
+    // started after them still finishes first.
+    QueueEnv q;
+    platform::TaskPool pool(2);
+    auto lock = std::make_shared<std::mutex>();
+    auto order = std::make_shared<std::vector<std::string>>();
+    std::vector<std::future<std::optional<mcp::ToolOutcome>>> endless;
+    for (int i = 0; i < 4; ++i)
+        endless.push_back(boost::asio::co_spawn(
+            pool.executor(),
+            call_and_note(mcp::find_tool("run_lua_script"), q.env, *json::parse(source_args("while true do end")),
+                          "endless", lock, order),
+            boost::asio::use_future));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let them start
+    auto listed = boost::asio::co_spawn(
+        pool.executor(),
+        call_and_note(mcp::find_tool("list_devices"), q.env, *json::parse("{}"), "list_devices", lock, order),
+        boost::asio::use_future);
+    EXPECT_EQ(ok_text(*listed.get()), "[]");
+    for (auto& f : endless) {
+        auto outcome = *f.get();
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_NE(outcome.error().message.find("time budget of 1000 ms exceeded"), std::string::npos);
+    }
+    std::lock_guard guard(*lock);
+    ASSERT_EQ(order->size(), 5u);
+    EXPECT_EQ(order->front(), "list_devices");
 }
