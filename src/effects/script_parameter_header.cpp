@@ -36,7 +36,8 @@ ParameterMap parameter_start_values(const std::vector<ParameterDefinition>& defi
                 using C = std::decay_t<decltype(config)>;
                 if constexpr (std::is_same_v<C, IntegerConfig> || std::is_same_v<C, FloatConfig> ||
                               std::is_same_v<C, BooleanConfig>) {
-                    insert_parameter_value(values, definition.id, ParameterValue(std::in_place_type<std::decay_t<decltype(config.default_value)>>, config.default_value));
+                    using V = std::decay_t<decltype(config.default_value)>;
+                    insert_parameter_value(values, definition.id, ParameterValue(std::in_place_type<V>, config.default_value));
                 } else if constexpr (std::is_same_v<C, ColorConfig>) {
                     const auto& [r, g, b, a] = config.default_value;
                     insert_parameter_value(values, definition.id,

@@ -16,7 +16,9 @@
 
 namespace glowmere::mcp::tools {
 
-Reply list_effects(ToolEnv) { co_return text_tool_result(effects::builtin_effect_catalogue_json(json::Layout::Indented)); }
+Reply list_effects(ToolEnv) {
+    co_return text_tool_result(effects::builtin_effect_catalogue_json(json::Layout::Indented));
+}
 
 Reply get_effect_parameters(ToolEnv env, GetEffectParametersRequest request) {
     auto parameters = operations::builtin_effect_parameters(*env.services, request.effect_id);
@@ -40,7 +42,8 @@ Reply set_parameter(ToolEnv env, SetParameterRequest request) {
     // The value is checked before anything else, render loop or not.
     auto tagged = read_tagged_value(request.value_json);
     if (!tagged) co_return util::Err(std::move(tagged).error());
-    auto sent = operations::set_parameter(*env.services, request.slot_id, request.parameter_id, std::move(tagged->value));
+    auto sent =
+        operations::set_parameter(*env.services, request.slot_id, request.parameter_id, std::move(tagged->value));
     if (!sent) co_return util::Err(common_tool_error(sent.error()));
     emit_tool_event(env, engine::events::kParameterChanged,
                     engine::parameter_changed_payload(request.slot_id, request.parameter_id, tagged->json));

@@ -89,7 +89,7 @@ Reply add_track(ToolEnv env, AddTrackRequest request) {
     track.id = util::new_uuid_v4();
     track.name = std::move(request.name);
     track.color = request.color ? std::move(*request.color) : std::string(kDefaultColor);
-    track.target_fixture_ids = request.target_fixture_ids ? std::move(*request.target_fixture_ids) : engine::FixtureIdList{};
+    if (request.target_fixture_ids) track.target_fixture_ids = std::move(*request.target_fixture_ids);
     std::string text = "Added track '" + track.id + "'";
     auto sending = send_edit(std::move(env), engine::AddTrack{std::move(track)}, std::move(text));
     co_return co_await std::move(sending);
@@ -137,7 +137,8 @@ Reply remove_segment(ToolEnv env, RemoveSegmentRequest request) {
 
 Reply move_segment(ToolEnv env, MoveSegmentRequest request) {
     std::string text = "Moved segment '" + request.segment_id + "'";
-    engine::MoveSegment edit{std::move(request.segment_id), request.start_ms, request.end_ms, std::move(request.track_id)};
+    engine::MoveSegment edit{std::move(request.segment_id), request.start_ms, request.end_ms,
+                             std::move(request.track_id)};
     auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
     co_return co_await std::move(sending);
 }
