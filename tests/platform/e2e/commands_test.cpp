@@ -77,7 +77,10 @@ TEST(LogCommands, RevealStartsTheFileManagerOnTheFolderWithoutAShell) {
     const auto bin = scratch.data_home() / "bin with space";
     std::filesystem::create_directories(bin);
     const auto script = bin / "xdg-open";
-    glowmere::test::write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
+    // Written aside and renamed, so the test never reads a half-written file.
+    glowmere::test::write_file(script,
+                               "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$#\" \"$@\" > \"$d/args.tmp\" && "
+                               "mv \"$d/args.tmp\" \"$d/args.txt\"\n");
     ::chmod(script.c_str(), 0755);
 
     BridgeProcess::Options options;
