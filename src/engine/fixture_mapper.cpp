@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "util/unit_interval.hpp"
+#include "engine/led_channels.hpp"
 
 namespace glowmere::engine {
 
@@ -19,27 +19,9 @@ std::array<std::uint8_t, 256> build_gamma_table() {
     return table;
 }
 
-// Rounds a value in 0..255 to the nearest integer, halves away from zero.
-// Exact (the fraction x - trunc(x) is computed without rounding) and cheaper
-// than std::round, which matters at one call per channel per LED.
-unsigned round_byte_range(float x) {
-    const auto whole = static_cast<unsigned>(x);
-    return x - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
-}
-
-// Linear 0..1 → 0..255 with halves away from zero; NaN gives 0.
-std::uint8_t to_linear_byte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
-    return static_cast<std::uint8_t>(round_byte_range(v * 255.0f));
-}
-
-// A colour temperature within 0.01 of 0.5 means "none of its own"; NaN too.
-bool has_own_temperature(float ct) { return std::fabs(ct - 0.5f) > 0.01f; }
-
-std::size_t write_bytes(std::span<std::uint8_t> out, std::initializer_list<std::uint8_t> bytes) {
-    const std::size_t n = std::min(out.size(), bytes.size());
-    std::copy_n(bytes.begin(), n, out.begin());
+std::size_t write_bytes(std::span<std::uint8_t> out, const std::uint8_t* bytes, std::size_t count) {
+    const std::size_t n = std::min(out.size(), count);
+    std::copy_n(bytes, n, out.begin());
     return n;
 }
 
@@ -50,21 +32,7 @@ const std::array<std::uint8_t, 256>& gamma_table() {
     return table;
 }
 
-namespace {
-
-using GammaTable = std::array<std::uint8_t, 256>;
-
-// quantize_channel with the table already at hand: the mappers fetch it once
-// per LED instead of once per channel.
-inline std::uint8_t quantize(const GammaTable& table, float v) {
-    if (!(v > 0.0f)) return table[0];  // below 0 or NaN
-    if (v >= 1.0f) return table[255];
-    return table[round_byte_range(v * 255.0f)];
-}
-
-}  // namespace
-
-std::uint8_t quantize_channel(float v) { return quantize(gamma_table(), v); }
+std::uint8_t quantize_channel(float v) { return channels::quantize(gamma_table(), v); }
 
 std::vector<std::uint8_t> FixtureMapper::to_vec(const LinRgba& colour) const {
     std::array<std::uint8_t, kMaxLedChannels> bytes{};
@@ -73,48 +41,32 @@ std::vector<std::uint8_t> FixtureMapper::to_vec(const LinRgba& colour) const {
 }
 
 std::size_t RgbMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
-    const auto& t = gamma_table();
-    return write_bytes(out, {quantize(t, c.r * c.a), quantize(t, c.g * c.a),
-                             quantize(t, c.b * c.a)});
+    std::uint8_t bytes[3];
+    channels::rgb(gamma_table(), c, bytes);
+    return write_bytes(out, bytes, 3);
 }
 std::vector<std::string> RgbMapper::channel_names() const { return {"Red", "Green", "Blue"}; }
 
 std::size_t RgbwMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
-    const auto& t = gamma_table();
-    return write_bytes(out, {quantize(t, c.r * c.a), quantize(t, c.g * c.a),
-                             quantize(t, c.b * c.a), quantize(t, c.w * c.a)});
+    std::uint8_t bytes[4];
+    channels::rgbw(gamma_table(), c, bytes);
+    return write_bytes(out, bytes, 4);
 }
 std::vector<std::string> RgbwMapper::channel_names() const { return {"Red", "Green", "Blue", "White"}; }
 
 std::size_t RgbWarmColdMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
-    const auto& t = gamma_table();
-    float cold = has_own_temperature(c.ct)
-                     ? c.ct
-                     : (static_cast<float>(kelvin_) - 2700.0f) / 3800.0f;  // 2700 K → 0, 6500 K → 1
-    cold = util::unit_level(cold);
-    const float white = c.w * c.a;
-    return write_bytes(out, {quantize(t, c.r * c.a), quantize(t, c.g * c.a),
-                             quantize(t, c.b * c.a), quantize(t, (1.0f - cold) * white),
-                             quantize(t, cold * white)});
+    std::uint8_t bytes[5];
+    channels::rgb_warm_cold(gamma_table(), c, channels::kelvin_cold_share(kelvin_), bytes);
+    return write_bytes(out, bytes, 5);
 }
 std::vector<std::string> RgbWarmColdMapper::channel_names() const {
     return {"Red", "Green", "Blue", "Warm White", "Cold White"};
 }
 
 std::size_t BrightnessCctMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
-    const auto& t = gamma_table();
-    const float red = c.r * c.a;
-    const float blue = c.b * c.a;
-    const float brightness =
-        c.w > 0.0f ? c.a * c.w : 0.2126f * red + 0.7152f * (c.a * c.g) + 0.0722f * blue;
-    float temperature = 0.5f;
-    if (has_own_temperature(c.ct)) {
-        temperature = util::unit_level(c.ct);
-    } else if (red + blue > 0.0f) {
-        temperature = util::unit_level(blue / (red + blue));  // reddish is warm, bluish cold
-    }
-    // The temperature channel is linear: no gamma.
-    return write_bytes(out, {quantize(t, brightness), to_linear_byte(temperature)});
+    std::uint8_t bytes[2];
+    channels::brightness_cct(gamma_table(), c, bytes);
+    return write_bytes(out, bytes, 2);
 }
 std::vector<std::string> BrightnessCctMapper::channel_names() const {
     return {"Brightness", "Color Temperature"};
@@ -153,50 +105,6 @@ std::size_t map_led(const FixtureSlice& slice, const LinRgba& colour,
         out[m] = e < group_len ? raw[base + e] : 0;
     }
     return k;
-}
-
-namespace {
-
-// Calls `emit(byte)` for every byte of the slice in output order; stops when
-// `emit` returns false.
-template <class Emit>
-void walk_slice(const FixtureSlice& slice, std::span<const LinRgba> pixels, Emit&& emit) {
-    if (slice.pixel_start >= pixels.size() || slice.pixel_count == 0) return;
-    const std::size_t end = slice.pixel_start + std::min(slice.pixel_count, pixels.size() - slice.pixel_start);
-    const std::size_t n = end - slice.pixel_start;
-    std::array<std::uint8_t, kMaxLedChannels> bytes{};
-    for (std::size_t j = 0; j < n; ++j) {
-        const std::size_t index = slice.reverse ? end - 1 - j : slice.pixel_start + j;
-        const std::size_t k = map_led(slice, pixels[index], bytes);
-        const std::size_t first = j == 0 ? std::min(slice.skip_channels, k) : 0;
-        for (std::size_t b = first; b < k; ++b) {
-            if (!emit(bytes[b])) return;
-        }
-    }
-}
-
-}  // namespace
-
-void map_fixtures_to_dmx(std::span<const FixtureSlice> slices, std::span<const LinRgba> pixels,
-                         std::span<std::uint8_t, kDmxUniverseSize> universe) {
-    for (const auto& slice : slices) {
-        std::size_t pos = slice.start_address == 0 ? 0 : slice.start_address - 1u;
-        walk_slice(slice, pixels, [&](std::uint8_t byte) {
-            if (pos >= kDmxUniverseSize) return false;  // the rest would land past channel 512
-            universe[pos++] = byte;
-            return true;
-        });
-    }
-}
-
-void append_fixture_bytes(std::span<const FixtureSlice> slices, std::span<const LinRgba> pixels,
-                          std::vector<std::uint8_t>& out) {
-    for (const auto& slice : slices) {
-        walk_slice(slice, pixels, [&](std::uint8_t byte) {
-            out.push_back(byte);
-            return true;
-        });
-    }
 }
 
 }  // namespace glowmere::engine

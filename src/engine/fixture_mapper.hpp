@@ -45,6 +45,9 @@ public:
     std::vector<std::uint8_t> to_vec(const LinRgba& colour) const;
     virtual std::size_t channel_count() const = 0;
     virtual std::vector<std::string> channel_names() const = 0;
+    // Lets the per-slice mapping pick its loop once per slice instead of
+    // calling `map` for every LED.
+    virtual protocol::LedType led_type() const = 0;
 };
 
 class RgbMapper final : public FixtureMapper {
@@ -52,6 +55,7 @@ public:
     std::size_t map(const LinRgba& colour, std::span<std::uint8_t> out) const override;
     std::size_t channel_count() const override { return 3; }
     std::vector<std::string> channel_names() const override;
+    protocol::LedType led_type() const override { return protocol::LedType::RGB; }
 };
 
 class RgbwMapper final : public FixtureMapper {
@@ -59,6 +63,7 @@ public:
     std::size_t map(const LinRgba& colour, std::span<std::uint8_t> out) const override;
     std::size_t channel_count() const override { return 4; }
     std::vector<std::string> channel_names() const override;
+    protocol::LedType led_type() const override { return protocol::LedType::RGBW; }
 };
 
 // RGB plus warm and cold white; the white amount is shared between the two by
@@ -69,6 +74,7 @@ public:
     std::size_t map(const LinRgba& colour, std::span<std::uint8_t> out) const override;
     std::size_t channel_count() const override { return 5; }
     std::vector<std::string> channel_names() const override;
+    protocol::LedType led_type() const override { return protocol::LedType::RGBCCT; }
     std::uint16_t kelvin() const { return kelvin_; }
 
 private:
@@ -81,6 +87,7 @@ public:
     std::size_t map(const LinRgba& colour, std::span<std::uint8_t> out) const override;
     std::size_t channel_count() const override { return 2; }
     std::vector<std::string> channel_names() const override;
+    protocol::LedType led_type() const override { return protocol::LedType::CCT; }
 };
 
 // The kelvin value only matters for RGBCCT. Never fails.
@@ -104,7 +111,8 @@ std::size_t map_led(const FixtureSlice& slice, const LinRgba& colour,
                     std::span<std::uint8_t, kMaxLedChannels> out);
 
 // Writes the slices' bytes into `universe` (which the caller has zeroed).
-// Bytes that would land past channel 512 are dropped. Allocates nothing.
+// Bytes that would land past channel 512 are dropped. Allocates nothing; the
+// mapper, colour order and gamma table are chosen once per slice.
 void map_fixtures_to_dmx(std::span<const FixtureSlice> slices, std::span<const LinRgba> pixels,
                          std::span<std::uint8_t, kDmxUniverseSize> universe);
 
