@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "effects/range_rendering.hpp"
+
 namespace glowmere::effects {
 
 BuiltinEffectInstance::BuiltinEffectInstance(EffectDefinition definition, EffectPtr effect)
@@ -13,7 +15,7 @@ BuiltinEffectInstance::BuiltinEffectInstance(EffectDefinition definition, Effect
 
 void BuiltinEffectInstance::render(const effects::RenderContext& ctx, const ParameterMap& params,
                                    std::span<LinRgba> out) {
-    effect_->render(ctx, params, out);
+    render_effect(*effect_, ctx, params, out, platform::WorkerPool::shared());
 }
 
 }  // namespace glowmere::effects

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "effects/builtin/register_builtin_effects.hpp"
+#include "effects/range_rendering.hpp"
+#include "platform/worker_pool.hpp"
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_value.hpp"
 #include "effects/render_context.hpp"
@@ -91,7 +94,15 @@ inline std::vector<LinRgba> render_effect(std::string_view id, const effects::Re
                              kUntouched);
     for (const auto& e : builtin_effects()) {
         if (e.id == id) {
-            e.make()->render(ctx, p, out);
+            const auto effect = e.make();
+            // The same render in ranges of one LED and up, spread over workers,
+            // must give the very same bits.
+            auto ranged = out;
+            effect->render(ctx, p, out);
+            static platform::WorkerPool pool(3);
+            effects::render_effect(*effect, ctx, p, ranged, pool, 2, 1);
+            EXPECT_EQ(std::memcmp(out.data(), ranged.data(), out.size() * sizeof(LinRgba)), 0)
+                << id << ": rendering in ranges changed the pixels";
             return out;
         }
     }

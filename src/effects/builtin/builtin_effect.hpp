@@ -13,7 +13,9 @@ namespace glowmere::effects::builtin {
 
 // Base of the built-in effects: the identity texts come from the effect's
 // static kId / kName / kDescription and its list from make_parameters(), so
-// every effect stays a type without fields.
+// every effect stays a type without fields. Every built-in effect colours each
+// LED from its own index and position alone: it renders by ranges, and a
+// whole render is the range of all LEDs.
 template <class Derived>
 class BuiltinEffect : public Effect {
 public:
@@ -21,6 +23,11 @@ public:
     std::string_view name() const final { return Derived::kName; }
     std::string_view description() const final { return Derived::kDescription; }
     std::vector<ParameterDefinition> parameters() const final { return Derived::make_parameters(); }
+    void render(const effects::RenderContext& ctx, const ParameterMap& params,
+                std::span<LinRgba> out) const final {
+        this->render_range(ctx, params, out, LedRange{});
+    }
+    bool independent_leds() const final { return true; }
 };
 
 // Builders for the parameter lists. A group of std::nullopt means "no group".

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "effects/effect.hpp"
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_definition.hpp"
 #include "effects/parameter_getters.hpp"
@@ -92,6 +93,27 @@ inline std::size_t render_count(const effects::RenderContext& ctx, std::span<con
     return std::min(ctx.led_count, out.size());
 }
 
+// The LEDs [first, end) one range render writes.
+struct IndexSpan {
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+
+inline IndexSpan clip(std::size_t count, const LedRange& range) {
+    const std::size_t end = std::min(count, range.end);
+    return {std::min(range.first, end), end};
+}
+
+// The range's LEDs below both the LED count and the output length.
+inline IndexSpan led_span(const effects::RenderContext& ctx, std::span<const LinRgba> out, const LedRange& range) {
+    return clip(render_count(ctx, out), range);
+}
+
+inline void fill_span(std::span<LinRgba> out, IndexSpan span, const LinRgba& colour) {
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(span.first),
+              out.begin() + static_cast<std::ptrdiff_t>(span.end), colour);
+}
+
 // The normalised 1-D positions (empty when the context has none).
 inline std::span<const float> strip_positions(const effects::RenderContext& ctx) {
     return ctx.positions_1d ? std::span<const float>(*ctx.positions_1d) : std::span<const float>();
@@ -109,21 +131,28 @@ inline std::size_t strip_count(const effects::RenderContext& ctx, std::span<cons
     return std::min(render_count(ctx, out), strip_positions(ctx).size());
 }
 
+// The range's LEDs an effect that reads the 1-D positions writes.
+inline IndexSpan strip_span(const effects::RenderContext& ctx, std::span<const LinRgba> out,
+                            const LedRange& range) {
+    return clip(strip_count(ctx, out), range);
+}
+
 // Calls f(i, x, y) for every LED the render writes: (x, y) from the 2-D list
 // when the context has one, else the 1-D position with y = 0.5. Stops at the
 // end of the list it reads.
 template <class F>
-inline void for_each_xy(const effects::RenderContext& ctx, std::span<const LinRgba> out, F&& f) {
+inline void for_each_xy(const effects::RenderContext& ctx, std::span<const LinRgba> out, const LedRange& range,
+                        F&& f) {
     const std::size_t n = render_count(ctx, out);
     const auto grid = matrix_positions(ctx);
     if (!grid.empty()) {
-        const std::size_t m = std::min(n, grid.size());
-        for (std::size_t i = 0; i < m; ++i) f(i, double(grid[i].x), double(grid[i].y));
+        const auto [first, m] = clip(std::min(n, grid.size()), range);
+        for (std::size_t i = first; i < m; ++i) f(i, double(grid[i].x), double(grid[i].y));
         return;
     }
     const auto line = strip_positions(ctx);
-    const std::size_t m = std::min(n, line.size());
-    for (std::size_t i = 0; i < m; ++i) f(i, double(line[i]), 0.5);
+    const auto [first, m] = clip(std::min(n, line.size()), range);
+    for (std::size_t i = first; i < m; ++i) f(i, double(line[i]), 0.5);
 }
 
 // Like for_each_xy, but hands the positions over in blocks of up to Block
@@ -131,13 +160,13 @@ inline void for_each_xy(const effects::RenderContext& ctx, std::span<const LinRg
 // stage over a block, which keeps independent LEDs in flight together.
 template <std::size_t Block, class F>
 inline void for_each_xy_block(const effects::RenderContext& ctx, std::span<const LinRgba> out,
-                              F&& f) {
+                              const LedRange& range, F&& f) {
     const std::size_t n = render_count(ctx, out);
     const auto grid = matrix_positions(ctx);
     const auto line = strip_positions(ctx);
-    const std::size_t m = std::min(n, grid.empty() ? line.size() : grid.size());
+    const auto [begin, m] = clip(std::min(n, grid.empty() ? line.size() : grid.size()), range);
     double xs[Block], ys[Block];
-    for (std::size_t first = 0; first < m; first += Block) {
+    for (std::size_t first = begin; first < m; first += Block) {
         const std::size_t count = std::min(Block, m - first);
         for (std::size_t j = 0; j < count; ++j) {
             if (grid.empty()) {
@@ -155,11 +184,11 @@ inline void for_each_xy_block(const effects::RenderContext& ctx, std::span<const
 // The strip form: f(first, count, ps) over blocks of the 1-D positions.
 template <std::size_t Block, class F>
 inline void for_each_strip_block(const effects::RenderContext& ctx, std::span<const LinRgba> out,
-                                 F&& f) {
+                                 const LedRange& range, F&& f) {
     const auto line = strip_positions(ctx);
-    const std::size_t m = strip_count(ctx, out);
+    const auto [begin, m] = strip_span(ctx, out, range);
     double ps[Block];
-    for (std::size_t first = 0; first < m; first += Block) {
+    for (std::size_t first = begin; first < m; first += Block) {
         const std::size_t count = std::min(Block, m - first);
         for (std::size_t j = 0; j < count; ++j) ps[j] = line[first + j];
         f(first, count, ps);

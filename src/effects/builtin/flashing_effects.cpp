@@ -27,13 +27,13 @@ std::vector<ParameterDefinition> FlashEffect::make_parameters() {
     };
 }
 
-void FlashEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                         std::span<LinRgba> out) const {
+void FlashEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                               std::span<LinRgba> out, LedRange range) const {
     const LinRgba color = read_color(params, "farbe", kFlashColor);
     const double frequency = read_f64(params, "frequenz", kFlashFrequency);
     const double duty = read_f64(params, "tastverhaeltnis", kFlashDuty);
     const double frac = rem1(frequency * ctx.time);
-    std::fill_n(out.begin(), render_count(ctx, out), duty > frac ? color : kDarkPixel);
+    fill_span(out, led_span(ctx, out, range), duty > frac ? color : kDarkPixel);
 }
 
 // ---- stroboskop ------------------------------------------------------------
@@ -71,8 +71,8 @@ std::vector<ParameterDefinition> StrobeEffect::make_parameters() {
     };
 }
 
-void StrobeEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                          std::span<LinRgba> out) const {
+void StrobeEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                std::span<LinRgba> out, LedRange range) const {
     const LinRgba color = read_color(params, "farbe", kStrobeColor);
     const double frequency = read_f64(params, "frequenz", kStrobeFrequency);
     const double duty = read_f64(params, "tastverhaeltnis", kStrobeDuty);
@@ -87,8 +87,8 @@ void StrobeEffect::render(const effects::RenderContext& ctx, const ParameterMap&
     const bool on = duty > frac;
 
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, n] = strip_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) {
         const double p = positions[i];
         bool lit;
         switch (pattern) {
@@ -128,8 +128,8 @@ std::vector<ParameterDefinition> PoliceEffect::make_parameters() {
     };
 }
 
-void PoliceEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                          std::span<LinRgba> out) const {
+void PoliceEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                std::span<LinRgba> out, LedRange range) const {
     const LinRgba a = read_color(params, "farbe_a", kPoliceLeft);
     const LinRgba b = read_color(params, "farbe_b", kPoliceRight);
     const double speed = read_f64(params, "geschwindigkeit", kPoliceSpeed);
@@ -141,8 +141,8 @@ void PoliceEffect::render(const effects::RenderContext& ctx, const ParameterMap&
     const LinRgba left = (0.5 > f1) && burst ? a : kDarkPixel;
     const LinRgba right = (f1 >= 0.5) && burst ? b : kDarkPixel;
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) out[i] = positions[i] < 0.5f ? left : right;
+    const auto [first, n] = strip_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) out[i] = positions[i] < 0.5f ? left : right;
 }
 
 }  // namespace glowmere::effects::builtin

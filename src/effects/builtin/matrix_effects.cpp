@@ -38,15 +38,15 @@ std::vector<ParameterDefinition> MatrixTestEffect::make_parameters() {
     return {speed_param(0.0), mode_param("0=Quadrants, 1=Diagonal, 2=Circles, 3=Grid")};
 }
 
-void MatrixTestEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                              std::span<LinRgba> out) const {
+void MatrixTestEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                    std::span<LinRgba> out, LedRange range) const {
     const double t = ctx.time * read_f64(params, "geschwindigkeit", 1.0);
     const float pulse = static_cast<float>(0.5 * std::sin(2.0 * t) + 0.5);
     const LinRgba odd_cell = rgb_pixel(0.0f, pulse, 0.0f);
     const LinRgba even_cell = rgb_pixel(pulse, 0.0f, 1.0f - pulse);
     switch (pattern_number(params)) {
         case 0:
-            for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
+            for_each_xy(ctx, out, range, [&](std::size_t i, double x, double y) {
                 static constexpr LinRgba kQuadrants[4] = {
                     {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f},   // top left: red
                     {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.5f},   // top right: green
@@ -56,13 +56,13 @@ void MatrixTestEffect::render(const effects::RenderContext& ctx, const Parameter
             });
             break;
         case 1:
-            for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
+            for_each_xy(ctx, out, range, [&](std::size_t i, double x, double y) {
                 const double hue = fmod_small_divisor((x + y) * 0.5 * 360.0 + 60.0 * t, 360.0);
                 out[i] = hsv_to_rgb(static_cast<float>(hue), 1.0f, 1.0f);
             });
             break;
         case 2:
-            for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
+            for_each_xy(ctx, out, range, [&](std::size_t i, double x, double y) {
                 const double dx = x - 0.5;
                 const double dy = y - 0.5;
                 const double hue = wrap_hue(1440.0 * std::sqrt(dx * dx + dy * dy) - 90.0 * t);
@@ -70,7 +70,7 @@ void MatrixTestEffect::render(const effects::RenderContext& ctx, const Parameter
             });
             break;
         default:
-            for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
+            for_each_xy(ctx, out, range, [&](std::size_t i, double x, double y) {
                 const std::int64_t gx = saturating_cast<std::int32_t>(std::floor(8.0 * x));
                 const std::int64_t gy = saturating_cast<std::int32_t>(std::floor(8.0 * y));
                 out[i] = (gx + gy) % 2 != 0 ? odd_cell : even_cell;
@@ -94,8 +94,8 @@ std::vector<ParameterDefinition> Plasma2dEffect::make_parameters() {
     };
 }
 
-void Plasma2dEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                            std::span<LinRgba> out) const {
+void Plasma2dEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                  std::span<LinRgba> out, LedRange range) const {
     const double t = read_f64(params, "geschwindigkeit", 1.0) * ctx.time;
     const double c = read_f64(params, "skala", 2.0);
     const double k = read_f64(params, "komplexitaet", 1.0);
@@ -111,7 +111,7 @@ void Plasma2dEffect::render(const effects::RenderContext& ctx, const ParameterMa
     double last_w = std::nan("");
     double row_s2 = 0.0, row_cos = 0.0, row_dw = 0.0;
     constexpr std::size_t kBlock = 16;
-    for_each_xy_block<kBlock>(ctx, out, [&](std::size_t first, std::size_t m, const double* xs,
+    for_each_xy_block<kBlock>(ctx, out, range, [&](std::size_t first, std::size_t m, const double* xs,
                                             const double* ys) {
         double u[kBlock], w[kBlock], rho[kBlock], s1[kBlock], s2[kBlock], s3[kBlock], s4[kBlock],
             s5[kBlock], s6[kBlock];
@@ -154,13 +154,13 @@ std::vector<ParameterDefinition> Rainbow2dEffect::make_parameters() {
     };
 }
 
-void Rainbow2dEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                             std::span<LinRgba> out) const {
+void Rainbow2dEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                   std::span<LinRgba> out, LedRange range) const {
     const double base = ctx.time * read_f64(params, "geschwindigkeit", 1.0) * 0.5;
     const double segments = read_f64(params, "segmente", 1.0);
     const int mode = pattern_number(params);
     auto paint = [&](auto distance) {
-        for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
+        for_each_xy(ctx, out, range, [&](std::size_t i, double x, double y) {
             const double hue = wrap_hue((distance(x, y) * segments + base) * 360.0);
             out[i] = hsv_to_rgb(static_cast<float>(hue), 1.0f, 1.0f);
         });
@@ -206,15 +206,15 @@ std::vector<ParameterDefinition> Wave2dEffect::make_parameters() {
     };
 }
 
-void Wave2dEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                          std::span<LinRgba> out) const {
+void Wave2dEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                std::span<LinRgba> out, LedRange range) const {
     const double phase = read_f64(params, "geschwindigkeit", 1.0) * ctx.time * kTwoPi;
     const double tf = kTwoPi * read_f64(params, "frequenz", 3.0);
     const int mode = pattern_number(params);
     const LinRgba c1 = read_color(params, "farbe1", kWave2dColor1);
     const LinRgba c2 = read_color(params, "farbe2", kWave2dColor2);
     auto paint = [&](auto wave) {
-        for_each_xy(ctx, out, [&](std::size_t i, double x, double y) {
+        for_each_xy(ctx, out, range, [&](std::size_t i, double x, double y) {
             const float k = clamp_unit(static_cast<float>(0.5 * wave(x, y) + 0.5));
             out[i] = lerp(c1, c2, k);
         });

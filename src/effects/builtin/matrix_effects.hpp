@@ -18,8 +18,8 @@ public:
     static constexpr std::string_view kDescription =
         "Diagnostic pattern for LED matrices (quadrants, circles, grid)";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const effects::RenderContext& ctx, const ParameterMap& params,
-                std::span<LinRgba> out) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                      std::span<LinRgba> out, LedRange range) const override;
 };
 
 class Plasma2dEffect final : public BuiltinEffect<Plasma2dEffect> {
@@ -28,8 +28,8 @@ public:
     static constexpr std::string_view kName = "Plasma 2D";
     static constexpr std::string_view kDescription = "Psychedelic 2D plasma with overlaid waves";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const effects::RenderContext& ctx, const ParameterMap& params,
-                std::span<LinRgba> out) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                      std::span<LinRgba> out, LedRange range) const override;
 };
 
 class Rainbow2dEffect final : public BuiltinEffect<Rainbow2dEffect> {
@@ -38,8 +38,8 @@ public:
     static constexpr std::string_view kName = "Rainbow 2D";
     static constexpr std::string_view kDescription = "2D rainbow with various directions";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const effects::RenderContext& ctx, const ParameterMap& params,
-                std::span<LinRgba> out) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                      std::span<LinRgba> out, LedRange range) const override;
 };
 
 class Wave2dEffect final : public BuiltinEffect<Wave2dEffect> {
@@ -49,8 +49,8 @@ public:
     static constexpr std::string_view kDescription =
         "Two-dimensional wave patterns with two colors";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const effects::RenderContext& ctx, const ParameterMap& params,
-                std::span<LinRgba> out) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                      std::span<LinRgba> out, LedRange range) const override;
 };
 
 }  // namespace glowmere::effects::builtin

@@ -29,16 +29,16 @@ std::vector<ParameterDefinition> WaveEffect::make_parameters() {
     };
 }
 
-void WaveEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                        std::span<LinRgba> out) const {
+void WaveEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                              std::span<LinRgba> out, LedRange range) const {
     const LinRgba c = read_color(params, "farbe", kWaveColor);
     const double speed = read_f64(params, "geschwindigkeit", kWaveSpeed);
     const double k = read_f64(params, "frequenz", kWaveFrequency);
     const float m = static_cast<float>(read_f64(params, "min_helligkeit", kWaveMin));
     const double phase = speed * ctx.time * kTwoPi;
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, n] = strip_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) {
         const double p = positions[i];
         float v = static_cast<float>(std::sin(p * k * kTwoPi - phase) * 0.5 + 0.5);
         v = v * (1.0f - m) + m;
@@ -70,8 +70,8 @@ std::vector<ParameterDefinition> ColorChaseEffect::make_parameters() {
     };
 }
 
-void ColorChaseEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                              std::span<LinRgba> out) const {
+void ColorChaseEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                    std::span<LinRgba> out, LedRange range) const {
     const LinRgba a = read_color(params, "farbe_a", kChaseA);
     const LinRgba b = read_color(params, "farbe_b", kChaseB);
     const double speed = read_f64(params, "geschwindigkeit", kChaseSpeed);
@@ -79,8 +79,8 @@ void ColorChaseEffect::render(const effects::RenderContext& ctx, const Parameter
     const double segments = read_f64(params, "segmente", double(kChaseSegments));
     const double shift = speed * ctx.time;
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, n] = strip_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) {
         const double y = rem1(double(positions[i]) * segments + shift);
         const float m = clamp_unit(static_cast<float>(std::cos(y * kPi * 2.0) * 0.5 + 0.5));
         out[i] = lerp(a, b, m);
@@ -107,8 +107,8 @@ std::vector<ParameterDefinition> CometEffect::make_parameters() {
     };
 }
 
-void CometEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                         std::span<LinRgba> out) const {
+void CometEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                               std::span<LinRgba> out, LedRange range) const {
     const LinRgba c = read_color(params, "farbe", kCometColor);
     const double speed = read_f64(params, "geschwindigkeit", kCometSpeed);
     const double tail = read_f64(params, "schweif", kCometTail);
@@ -116,8 +116,8 @@ void CometEffect::render(const effects::RenderContext& ctx, const ParameterMap& 
     // The head runs to 1 + tail so the tail leaves the strip before the next pass.
     const double head = std::fmod(speed * ctx.time * 0.5, 1.0 + tail);
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, n] = strip_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) {
         const double p = positions[i];
         const double d = head - (reverse ? 1.0 - p : p);
         float v = 0.0f;
@@ -152,8 +152,8 @@ std::vector<ParameterDefinition> ScannerEffect::make_parameters() {
     };
 }
 
-void ScannerEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                           std::span<LinRgba> out) const {
+void ScannerEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                 std::span<LinRgba> out, LedRange range) const {
     const LinRgba c = read_color(params, "farbe", kScannerColor);
     const double speed = read_f64(params, "geschwindigkeit", kScannerSpeed);
     const double width = read_f64(params, "breite", kScannerWidth);
@@ -161,8 +161,8 @@ void ScannerEffect::render(const effects::RenderContext& ctx, const ParameterMap
     const double centre = clamp_unit(std::sin(speed * ctx.time * 0.5) * 0.5 + 0.5);
     const bool has_glow = !(trail <= 0.0);
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, n] = strip_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) {
         const double d = std::fabs(double(positions[i]) - centre);
         // fmax/fmin ignore a NaN operand, so a NaN core falls back to the glow.
         const double core = std::fmax(0.0, 1.0 - std::fmin(1.0, d / width));
@@ -196,8 +196,8 @@ std::vector<ParameterDefinition> PlasmaEffect::make_parameters() {
     };
 }
 
-void PlasmaEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                          std::span<LinRgba> out) const {
+void PlasmaEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                std::span<LinRgba> out, LedRange range) const {
     const double speed = read_f64(params, "geschwindigkeit", kPlasmaSpeed);
     const double scale = read_f64(params, "skala", kPlasmaScale);
     const float sat = static_cast<float>(read_f64(params, "saettigung", kPlasmaSaturation));
@@ -209,7 +209,7 @@ void PlasmaEffect::render(const effects::RenderContext& ctx, const ParameterMap&
     const double k4 = std::cos(0.4 * t);
     // Stage by stage over blocks of LEDs, so independent sines overlap.
     constexpr std::size_t kBlock = 16;
-    for_each_strip_block<kBlock>(ctx, out, [&](std::size_t first, std::size_t m,
+    for_each_strip_block<kBlock>(ctx, out, range, [&](std::size_t first, std::size_t m,
                                                const double* ps) {
         // 6.28 and 3.14 are the pattern's two-digit constants, not 2 pi and pi.
         double s1[kBlock], s2[kBlock], s3[kBlock];

@@ -28,8 +28,8 @@ std::vector<ParameterDefinition> SparksEffect::make_parameters() {
     };
 }
 
-void SparksEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                          std::span<LinRgba> out) const {
+void SparksEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                std::span<LinRgba> out, LedRange range) const {
     const LinRgba spark = read_color(params, "farbe", kSparkColor);
     const double density = read_f64(params, "dichte", kSparkDensity);
     const double speed = read_f64(params, "geschwindigkeit", kSparkSpeed);
@@ -44,8 +44,8 @@ void SparksEffect::render(const effects::RenderContext& ctx, const ParameterMap&
     const float levels[4] = {0.0f, clamp_unit(static_cast<float>(frac)),
                              clamp_unit(static_cast<float>(1.0 - frac)), 1.0f};
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, n] = strip_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) {
         const double q = double(positions[i]) * 100.0;
         const int now = density > sine_hash(s0 + q) ? 2 : 0;
         const int next = density > sine_hash(q + s1) ? 1 : 0;
@@ -75,8 +75,8 @@ std::vector<ParameterDefinition> DropsEffect::make_parameters() {
     };
 }
 
-void DropsEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                         std::span<LinRgba> out) const {
+void DropsEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                               std::span<LinRgba> out, LedRange range) const {
     const LinRgba c = read_color(params, "farbe", kDropColor);
     const double rate = read_f64(params, "rate", kDropRate);
     const double size = read_f64(params, "groesse", kDropSize);
@@ -85,8 +85,8 @@ void DropsEffect::render(const effects::RenderContext& ctx, const ParameterMap& 
     const double time = ctx.time;
 
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    std::fill_n(out.begin(), n, kDarkPixel);
+    const IndexSpan span = strip_span(ctx, out, range);
+    fill_span(out, span, kDarkPixel);
 
     // Each slot fires once per period at a hashed phase and place.
     const double period = (1.0 / rate) * 20.0;
@@ -98,7 +98,7 @@ void DropsEffect::render(const effects::RenderContext& ctx, const ParameterMap& 
         const double centre = sine_hash(k * 5.71 + start * 31.37);
         const double remaining = 1.0 - age / life;
         const float fade = static_cast<float>(remaining * remaining);
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = span.first; i < span.end; ++i) {
             const double d = std::fabs(double(positions[i]) - centre);
             if (!(size > d)) continue;
             const float weight = static_cast<float>(1.0 - d / size) * fade;
@@ -131,15 +131,15 @@ std::vector<ParameterDefinition> FireEffect::make_parameters() {
     };
 }
 
-void FireEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                        std::span<LinRgba> out) const {
+void FireEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                              std::span<LinRgba> out, LedRange range) const {
     const double intensity = read_f64(params, "intensitaet", kFireIntensity);
     const double t = read_f64(params, "geschwindigkeit", kFireSpeed) * ctx.time;
     const double t2 = 2.0 * t;
     const double t05 = 0.5 * t;
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, n] = strip_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) {
         const double p = positions[i];
         const double na = 0.5 * fire_noise(4.0 * p + t2);
         const double nb = 0.5 * fire_noise(2.0 * p + t05);

@@ -41,8 +41,8 @@ std::vector<ParameterDefinition> RingWaves2dEffect::make_parameters() {
     };
 }
 
-void RingWaves2dEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                               std::span<LinRgba> out) const {
+void RingWaves2dEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                     std::span<LinRgba> out, LedRange range) const {
     const double t = read_f64(params, "geschwindigkeit", 1.0) * ctx.time;
     const std::int64_t count =
         std::clamp<std::int64_t>(param_get_i64(params, "quellen").value_or(kDefaultSources), 1, 6);
@@ -64,7 +64,7 @@ void RingWaves2dEffect::render(const effects::RenderContext& ctx, const Paramete
     // Source by source over blocks of LEDs: the sines of neighbouring LEDs
     // are independent and overlap in the pipeline.
     constexpr std::size_t kBlock = 16;
-    for_each_xy_block<kBlock>(ctx, out, [&](std::size_t first, std::size_t m, const double* xs,
+    for_each_xy_block<kBlock>(ctx, out, range, [&](std::size_t first, std::size_t m, const double* xs,
                                             const double* ys) {
         double crests[kBlock] = {};
         double wave[kBlock];
@@ -114,8 +114,8 @@ std::vector<ParameterDefinition> LightToMusicEffect::make_parameters() {
     };
 }
 
-void LightToMusicEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                                std::span<LinRgba> out) const {
+void LightToMusicEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                      std::span<LinRgba> out, LedRange range) const {
     // Computed in f32 throughout.
     const float t = static_cast<float>(read_f64(params, "geschwindigkeit", 1.0)) *
                     static_cast<float>(ctx.time);
@@ -140,8 +140,8 @@ void LightToMusicEffect::render(const effects::RenderContext& ctx, const Paramet
     const float mids_shift = 4.0f * t;
     const float highs_shift = 8.0f * t;
     // By index only: p runs over the LED count, the loop stops at the output's end too.
-    const std::size_t n = render_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, n] = led_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) {
         const float p = static_cast<float>(i) / total;
         const float q = 2.0f * std::fabs(p - 0.5f);
         const float lb = clamp_unit((1.0f - 1.5f * q) * bass *

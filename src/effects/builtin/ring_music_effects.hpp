@@ -18,8 +18,8 @@ public:
     static constexpr std::string_view kDescription =
         "Overlapping ring waves from moving source points for LED matrices";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const effects::RenderContext& ctx, const ParameterMap& params,
-                std::span<LinRgba> out) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                      std::span<LinRgba> out, LedRange range) const override;
 };
 
 class LightToMusicEffect final : public BuiltinEffect<LightToMusicEffect> {
@@ -29,8 +29,8 @@ public:
     static constexpr std::string_view kDescription =
         "Audio-reactive effect: bass, mids and highs as color bands";
     static std::vector<ParameterDefinition> make_parameters();
-    void render(const effects::RenderContext& ctx, const ParameterMap& params,
-                std::span<LinRgba> out) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                      std::span<LinRgba> out, LedRange range) const override;
 };
 
 }  // namespace glowmere::effects::builtin

@@ -19,10 +19,10 @@ std::vector<ParameterDefinition> SolidColorEffect::make_parameters() {
                         kSolidColor, true)};
 }
 
-void SolidColorEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                              std::span<LinRgba> out) const {
+void SolidColorEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                    std::span<LinRgba> out, LedRange range) const {
     const LinRgba color = read_color(params, "farbe", kSolidColor);
-    std::fill_n(out.begin(), render_count(ctx, out), color);
+    fill_span(out, led_span(ctx, out, range), color);
 }
 
 // ---- farbwechsel -----------------------------------------------------------
@@ -44,8 +44,8 @@ std::vector<ParameterDefinition> ColorFadeEffect::make_parameters() {
     };
 }
 
-void ColorFadeEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                             std::span<LinRgba> out) const {
+void ColorFadeEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                   std::span<LinRgba> out, LedRange range) const {
     const LinRgba colors[3] = {read_color(params, "farbe_a", kFadeA),
                                read_color(params, "farbe_b", kFadeB),
                                read_color(params, "farbe_c", kFadeC)};
@@ -56,7 +56,7 @@ void ColorFadeEffect::render(const effects::RenderContext& ctx, const ParameterM
     // Cosine easing on each change, in f32 with the f32 value of pi.
     const float t = clamp_unit((1.0f - std::cos(f * 3.1415927f)) * 0.5f);
     const LinRgba pixel = lerp(colors[k % 3], colors[(k + 1) % 3], t);
-    std::fill_n(out.begin(), render_count(ctx, out), pixel);
+    fill_span(out, led_span(ctx, out, range), pixel);
 }
 
 // ---- atmen -----------------------------------------------------------------
@@ -80,8 +80,8 @@ std::vector<ParameterDefinition> BreathingEffect::make_parameters() {
     };
 }
 
-void BreathingEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                             std::span<LinRgba> out) const {
+void BreathingEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                   std::span<LinRgba> out, LedRange range) const {
     const LinRgba c = read_color(params, "farbe", kBreathColor);
     const double speed = read_f64(params, "geschwindigkeit", kBreathSpeed);
     const double m = read_f64(params, "min_helligkeit", kBreathMin);
@@ -89,7 +89,7 @@ void BreathingEffect::render(const effects::RenderContext& ctx, const ParameterM
     const float level = static_cast<float>(m + (1.0 - m) * (s * 0.5 + 0.5));
     const LinRgba pixel{clamp_unit(c.r * level), clamp_unit(c.g * level), clamp_unit(c.b * level),
                         c.a,                  clamp_unit(c.w * level), c.ct};
-    std::fill_n(out.begin(), render_count(ctx, out), pixel);
+    fill_span(out, led_span(ctx, out, range), pixel);
 }
 
 // ---- farbverlauf -----------------------------------------------------------
@@ -112,8 +112,8 @@ std::vector<ParameterDefinition> ColorGradientEffect::make_parameters() {
     };
 }
 
-void ColorGradientEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                                 std::span<LinRgba> out) const {
+void ColorGradientEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                       std::span<LinRgba> out, LedRange range) const {
     const LinRgba a = read_color(params, "farbe_a", kGradientA);
     const LinRgba b = read_color(params, "farbe_b", kGradientB);
     const double speed = read_f64(params, "geschwindigkeit", kGradientSpeed);
@@ -121,8 +121,8 @@ void ColorGradientEffect::render(const effects::RenderContext& ctx, const Parame
     const bool moving = speed > 0.0;  // NaN and negative speeds keep it still
     const double shift = ctx.time * speed;
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, n] = strip_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) {
         double x = positions[i];
         if (mirror) x = std::fabs(2.0 * x - 1.0);
         if (moving) x = std::fabs(rem1(x + shift));
@@ -148,15 +148,15 @@ std::vector<ParameterDefinition> RainbowEffect::make_parameters() {
     };
 }
 
-void RainbowEffect::render(const effects::RenderContext& ctx, const ParameterMap& params,
-                           std::span<LinRgba> out) const {
+void RainbowEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                                 std::span<LinRgba> out, LedRange range) const {
     const double speed = read_f64(params, "geschwindigkeit", kRainbowSpeed);
     const double segments = read_f64(params, "segmente", kRainbowSegments);
     const bool mirror = read_bool(params, "spiegel");
     const double shift = speed * ctx.time * 60.0;
     const auto positions = strip_positions(ctx);
-    const std::size_t n = strip_count(ctx, out);
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, n] = strip_span(ctx, out, range);
+    for (std::size_t i = first; i < n; ++i) {
         double x = positions[i];
         if (mirror) x = std::fabs(2.0 * x - 1.0);
         const float h = static_cast<float>(fmod_small_divisor(x * 360.0 * segments + shift, 360.0));

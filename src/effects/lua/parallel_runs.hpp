@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "effects/lua/run_pool.hpp"
+#include "platform/worker_pool.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::effects::lua {
@@ -41,7 +41,7 @@ std::optional<std::string> render_runs_on_workers(const std::array<Run, kMaxStat
                                                       util::Ok(), util::Ok(), util::Ok(), util::Ok()};
     };
     Frame frame{&runs, &render};
-    RunPool::shared().run(count, [](void* context, std::size_t k) {
+    platform::WorkerPool::shared().run(count, [](void* context, std::size_t k) {
         auto& f = *static_cast<Frame*>(context);
         try {
             f.results[k] = (*f.render)(k, (*f.runs)[k]);

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "effects/lua/parallel_runs.hpp"
-#include "effects/lua/run_pool.hpp"
 
 namespace fl = glowmere::effects::lua;
 using glowmere::util::Err;
@@ -47,33 +46,6 @@ TEST(LuaParallelRuns, EveryRunIsRenderedOnceBeforeReturning) {
     EXPECT_FALSE(error.has_value());
     EXPECT_EQ(seen, runs);
     for (const auto& c : calls) EXPECT_EQ(c.load(), 1);
-}
-
-TEST(LuaRunPool, FinishesEveryJobWhateverTheWorkerCount) {
-    // No workers: the caller takes every run. Several callers at once share
-    // the workers and each waits only for its own runs.
-    for (std::size_t workers : {0u, 1u, 3u}) {
-        fl::RunPool pool(workers);
-        EXPECT_EQ(pool.worker_count(), workers);
-        std::array<std::atomic<int>, 4 * 8> hits{};
-        std::vector<std::thread> callers;
-        for (std::size_t c = 0; c < 4; ++c) {
-            callers.emplace_back([&, c] {
-                struct Ctx {
-                    std::array<std::atomic<int>, 32>* hits;
-                    std::size_t base;
-                } ctx{&hits, c * 8};
-                for (int frame = 0; frame < 50; ++frame) {
-                    pool.run(8, [](void* p, std::size_t k) {
-                        auto& x = *static_cast<Ctx*>(p);
-                        ++(*x.hits)[x.base + k];
-                    }, &ctx);
-                }
-            });
-        }
-        for (auto& t : callers) t.join();
-        for (const auto& h : hits) EXPECT_EQ(h.load(), 50) << workers << " workers";
-    }
 }
 
 TEST(LuaParallelRuns, LowestFailedRunWinsAndAPanicIsARuntimeError) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// A small process-wide set of worker threads for the parallel Lua runs of a
-// frame. Starting eight threads per frame costs milliseconds on a busy
-// machine; waking parked ones costs far less. The calling thread takes runs
+// A small process-wide set of worker threads for the parallel parts of a
+// frame (Lua runs, ranges of a built-in effect). Starting eight threads per
+// frame costs milliseconds on a busy machine; waking parked ones costs far less. The calling thread takes runs
 // itself while it waits, so a frame always finishes, even when every worker
 // is busy with another caller's frame or none could be started.
 
@@ -12,19 +12,20 @@
 #include <thread>
 #include <vector>
 
-namespace glowmere::effects::lua {
+namespace glowmere::platform {
 
-class RunPool {
+class WorkerPool {
 public:
     using Task = void (*)(void* context, std::size_t index);
 
-    // The shared pool, started on first use with `workers` threads.
-    static RunPool& shared();
+    // The shared pool, started on first use with seven workers (eight
+    // threads with the caller).
+    static WorkerPool& shared();
 
-    explicit RunPool(std::size_t workers);
-    ~RunPool();
-    RunPool(const RunPool&) = delete;
-    RunPool& operator=(const RunPool&) = delete;
+    explicit WorkerPool(std::size_t workers);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Calls task(context, k) once for every k in [0, count), spread over the
     // workers and the calling thread, and returns when all calls have
@@ -59,4 +60,4 @@ private:
     std::vector<std::thread> workers_;
 };
 
-}  // namespace glowmere::effects::lua
+}  // namespace glowmere::platform

@@ -1,33 +1,36 @@
-#include "effects/lua/run_pool.hpp"
+#include "platform/worker_pool.hpp"
 
 #include <system_error>
 
-#include "effects/lua/parallel_runs.hpp"
 #include "util/log.hpp"
 
-namespace glowmere::effects::lua {
+namespace glowmere::platform {
 
-RunPool& RunPool::shared() {
+namespace {
+constexpr std::size_t kSharedWorkers = 7;
+}  // namespace
+
+WorkerPool& WorkerPool::shared() {
     // Never destroyed: a frame rendered during process exit must not find
     // its pool gone.
-    static RunPool* pool = new RunPool(kMaxStates - 1);
+    static WorkerPool* pool = new WorkerPool(kSharedWorkers);
     return *pool;
 }
 
-RunPool::RunPool(std::size_t workers) {
+WorkerPool::WorkerPool(std::size_t workers) {
     workers_.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) {
         try {
             workers_.emplace_back([this] { work(); });
         } catch (const std::system_error& e) {
             // Fewer workers only means the callers take more runs themselves.
-            log::warn("lua", "Lua worker thread could not be started: {}", e.what());
+            log::warn("worker-pool", "Worker thread could not be started: {}", e.what());
             break;
         }
     }
 }
 
-RunPool::~RunPool() {
+WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -36,7 +39,7 @@ RunPool::~RunPool() {
     for (auto& worker : workers_) worker.join();
 }
 
-bool RunPool::claim(Job*& job, std::size_t& index) {
+bool WorkerPool::claim(Job*& job, std::size_t& index) {
     while (head_ != nullptr) {
         Job* front = head_;
         if (front->next < front->count) {
@@ -50,7 +53,7 @@ bool RunPool::claim(Job*& job, std::size_t& index) {
     return false;
 }
 
-void RunPool::unlink(Job* job) {
+void WorkerPool::unlink(Job* job) {
     Job* prev = nullptr;
     for (Job* j = head_; j != nullptr; prev = j, j = j->next_job) {
         if (j != job) continue;
@@ -61,11 +64,11 @@ void RunPool::unlink(Job* job) {
     }
 }
 
-void RunPool::finish(Job* job) {
+void WorkerPool::finish(Job* job) {
     if (++job->done == job->count) job_done_.notify_all();
 }
 
-void RunPool::work() {
+void WorkerPool::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         work_ready_.wait(lock, [this] { return stopping_ || head_ != nullptr; });
@@ -80,7 +83,7 @@ void RunPool::work() {
     }
 }
 
-void RunPool::run(std::size_t count, Task task, void* context) {
+void WorkerPool::run(std::size_t count, Task task, void* context) {
     if (count == 0) return;
     Job job{task, context, count};
     std::unique_lock lock(mutex_);
@@ -101,4 +104,4 @@ void RunPool::run(std::size_t count, Task task, void* context) {
     job_done_.wait(lock, [&job] { return job.done == job.count; });
 }
 
-}  // namespace glowmere::effects::lua
+}  // namespace glowmere::platform
