@@ -1,15 +1,26 @@
 #include "engine/event_payloads.hpp"
 
+#include "json/number_format.hpp"
 #include "json/writer.hpp"
 
 namespace glowmere::engine {
 
 std::string render_stats_payload(double fps, double render_ms, std::uint32_t target_fps) {
     std::string out;
-    json::Writer w(out, json::Layout::Compact);
-    w.begin_object().member("fps", fps).member("render_ms", render_ms).member("target_fps", target_fps);
-    w.end_object();
+    append_render_stats_payload(out, fps, render_ms, target_fps);
     return out;
+}
+
+void append_render_stats_payload(std::string& out, double fps, double render_ms, std::uint32_t target_fps) {
+    // Written by hand: the render thread sends it once a second and the
+    // writer's nesting stack would allocate.
+    out += "{\"fps\":";
+    json::append_f64(out, fps);
+    out += ",\"render_ms\":";
+    json::append_f64(out, render_ms);
+    out += ",\"target_fps\":";
+    json::append_u64(out, target_fps);
+    out += '}';
 }
 
 std::string script_error_payload(std::string_view slot_id, std::string_view message) {

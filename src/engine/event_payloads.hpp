@@ -18,6 +18,8 @@ namespace glowmere::engine {
 
 // {"fps":…,"render_ms":…,"target_fps":…}
 std::string render_stats_payload(double fps, double render_ms, std::uint32_t target_fps);
+// The same appended to `out`: with a buffer reserved ahead, it allocates nothing.
+void append_render_stats_payload(std::string& out, double fps, double render_ms, std::uint32_t target_fps);
 
 // {"slot_id":…,"message":…}
 std::string script_error_payload(std::string_view slot_id, std::string_view message);

@@ -82,6 +82,7 @@ RenderLoop::RenderLoop(RenderReceiver receiver, RenderLoopOptions options)
     pacer_.start(now);
     stats_.start(now);
     state_.last_render = now;
+    stats_payload_.reserve(128);  // the once-a-second event never grows it
 }
 
 void RenderLoop::shutdown() {
@@ -302,8 +303,9 @@ bool RenderLoop::run_frame() {
 
     const auto stats_now = clock.now();
     if (auto report = stats_.add_frame(elapsed_between(frame_start, stats_now), stats_now)) {
-        platform::emit_quietly(*s.shell, events::kRenderStats, render_stats_payload(report->fps, round_half_away(report->frame_ms, 2),
-                                                                    s.target_fps));
+        stats_payload_.clear();
+        append_render_stats_payload(stats_payload_, report->fps, round_half_away(report->frame_ms, 2), s.target_fps);
+        platform::emit_text_quietly(*s.shell, events::kRenderStats, stats_payload_);
         if (log::enabled(log::Level::Debug)) {
             log::debug(kTarget,
                        "[PERF] fps={:.1f}/{} frame={:.2f}ms | render={:.2f} preview={:.2f} output={:.2f} | leds={} "

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <thread>
 
 #include "audio/audio_levels.hpp"
@@ -62,6 +63,7 @@ private:
     RenderLoopState state_;
     FramePacer pacer_;
     RenderStatsWindow stats_;
+    std::string stats_payload_;  // "render-stats", built in place
     bool timeline_shown_ = false;
     bool running_ = true;
 };

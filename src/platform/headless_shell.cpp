@@ -7,15 +7,19 @@ namespace glowmere::platform {
 HeadlessShell::HeadlessShell(std::shared_ptr<LineWriter> output) : output_(std::move(output)) {}
 
 void HeadlessShell::emit_event(std::string_view name, std::string payload_json) {
+    emit_event_text(name, payload_json);
+}
+
+void HeadlessShell::emit_event_text(std::string_view name, std::string_view payload_json) {
     if (!output_) return;
-    std::string line;
-    line.reserve(name.size() + payload_json.size() + 24);
-    line += "{\"event\":";
-    json::append_quoted(line, name);
-    line += ",\"payload\":";
-    line += payload_json.empty() ? std::string_view("null") : std::string_view(payload_json);
-    line += '}';
-    output_->write_line(std::move(line));
+    // Composed into one of the writer's recycled lines: no allocation once warm.
+    output_->compose_line([&](std::string& line) {
+        line += "{\"event\":";
+        json::append_quoted(line, name);
+        line += ",\"payload\":";
+        line += payload_json.empty() ? std::string_view("null") : payload_json;
+        line += '}';
+    });
 }
 
 bool HeadlessShell::send_channel(ChannelId channel, std::span<const std::uint8_t> data) {

@@ -50,6 +50,7 @@ public:
 
     // --- Shell ---
     void emit_event(std::string_view name, std::string payload_json) override;
+    void emit_event_text(std::string_view name, std::string_view payload_json) override;
     bool send_channel(ChannelId channel, std::span<const std::uint8_t> data) override;
 
     // --- channels the front end opened ---

@@ -24,13 +24,23 @@ LineWriter::~LineWriter() {
     if (thread_.joinable()) thread_.join();
 }
 
+LineWriter::Item& LineWriter::push_item() {
+    if (queued_ == ring_.size()) {
+        std::vector<Item> grown(ring_.size() * 2);
+        for (std::size_t k = 0; k < queued_; ++k) std::swap(grown[k], ring_[(head_ + k) % ring_.size()]);
+        ring_.swap(grown);
+        head_ = 0;
+    }
+    return ring_[(head_ + queued_++) % ring_.size()];
+}
+
 void LineWriter::write_line(std::string line) {
     {
         std::lock_guard lock(mutex_);
         if (broken_) return;
-        Item item;
+        Item& item = push_item();
+        item.is_frame = false;
         item.line = std::move(line);
-        queue_.push_back(std::move(item));
         ++handed_;
     }
     wake_.notify_one();
@@ -44,16 +54,11 @@ bool LineWriter::write_frame(ChannelId channel, std::span<const std::uint8_t> da
             ++dropped_;
             return false;
         }
-        Item item;
-        if (!spare_buffers_.empty()) {
-            item.frame = std::move(spare_buffers_.back());
-            spare_buffers_.pop_back();
-        }
+        Item& item = push_item();
         item.frame.assign(data.begin(), data.end());
         item.channel = channel;
         item.is_frame = true;
         pending_frame_bytes_ += data.size();
-        queue_.push_back(std::move(item));
         ++handed_;
     }
     wake_.notify_one();
@@ -89,14 +94,21 @@ void LineWriter::write_all(const std::string& text) {
 
 void LineWriter::run() {
     std::string text;  // reused for every line
+    Item item;         // swapped with the slot it takes, buffers and all
     for (;;) {
-        Item item;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) break;  // stopping and drained
-            item = std::move(queue_.front());
-            queue_.pop_front();
+            wake_.wait(lock, [&] { return stopping_ || queued_ > 0; });
+            if (queued_ == 0) break;  // stopping and drained
+            Item& front = ring_[head_];
+            std::swap(item.line, front.line);
+            std::swap(item.frame, front.frame);
+            item.channel = front.channel;
+            item.is_frame = front.is_frame;
+            head_ = (head_ + 1) % ring_.size();
+            // An empty queue starts again at the first slot: a slow stream of
+            // lines keeps reusing the few slots whose buffers have grown.
+            if (--queued_ == 0) head_ = 0;
         }
         text.clear();
         if (item.is_frame) {
@@ -117,10 +129,7 @@ void LineWriter::run() {
         if (!broken) write_all(text);
         {
             std::lock_guard lock(mutex_);
-            if (item.is_frame) {
-                pending_frame_bytes_ -= item.frame.size();
-                if (spare_buffers_.size() < 8) spare_buffers_.push_back(std::move(item.frame));
-            }
+            if (item.is_frame) pending_frame_bytes_ -= item.frame.size();
             ++written_;
         }
         drained_.notify_all();

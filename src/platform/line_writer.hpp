@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <span>
 #include <string>
@@ -35,6 +34,22 @@ public:
 
     // One JSON object without the line feed.
     void write_line(std::string line);
+    // The same, composed by `compose(std::string&)` into a recycled line (it
+    // is empty when handed over, and runs under the writer's lock: keep it
+    // short). Allocates nothing once the lines have their capacity.
+    template <class Compose>
+    void compose_line(Compose&& compose) {
+        {
+            std::lock_guard lock(mutex_);
+            if (broken_) return;
+            Item& item = push_item();
+            item.is_frame = false;
+            item.line.clear();
+            compose(item.line);
+            ++handed_;
+        }
+        wake_.notify_one();
+    }
     // {"channel":n,"data":"<base64>"}; false when the frame was dropped.
     bool write_frame(ChannelId channel, std::span<const std::uint8_t> data);
     // Waits until everything handed over so far has been written, the
@@ -52,6 +67,10 @@ private:
         bool is_frame = false;
     };
 
+    // The next free slot of the queue, grown (the only allocation) when the
+    // backlog is longer than ever before. With the lock held.
+    Item& push_item();
+
     void run();
     void write_all(const std::string& text);
 
@@ -59,8 +78,12 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable drained_;
-    std::deque<Item> queue_;
-    std::vector<std::vector<std::uint8_t>> spare_buffers_;  // recycled frame buffers
+    // A ring of slots whose line and frame buffers are reused: the writer
+    // swaps its own buffers with a slot's instead of taking them away, so
+    // capacity circulates and a steady stream of events allocates nothing.
+    std::vector<Item> ring_ = std::vector<Item>(16);
+    std::size_t head_ = 0;   // oldest queued slot
+    std::size_t queued_ = 0;
     std::size_t pending_frame_bytes_ = 0;
     std::uint64_t handed_ = 0;
     std::uint64_t written_ = 0;

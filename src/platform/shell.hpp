@@ -19,6 +19,12 @@ public:
     // `payload_json` is one compact JSON value. Must be callable from any thread.
     virtual void emit_event(std::string_view name, std::string payload_json) = 0;
 
+    // The same for a caller that keeps its payload in a buffer of its own (the
+    // render thread): a shell that can take the text without a copy overrides it.
+    virtual void emit_event_text(std::string_view name, std::string_view payload_json) {
+        emit_event(name, std::string(payload_json));
+    }
+
     // Sends one binary frame on a channel; false when the channel is gone.
     // Must be callable from any thread and must not block for long.
     virtual bool send_channel(ChannelId channel, std::span<const std::uint8_t> data) = 0;
@@ -29,6 +35,12 @@ public:
 inline void emit_quietly(Shell& shell, std::string_view name, std::string payload_json) {
     try {
         shell.emit_event(name, std::move(payload_json));
+    } catch (...) {
+    }
+}
+inline void emit_text_quietly(Shell& shell, std::string_view name, std::string_view payload_json) {
+    try {
+        shell.emit_event_text(name, payload_json);
     } catch (...) {
     }
 }

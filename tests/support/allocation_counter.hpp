@@ -8,4 +8,8 @@ namespace glowmere::testing {
 // Number of operator new calls in this process so far.
 long allocation_count();
 
+// Number of operator new calls made by the calling thread so far (other
+// threads of the process, such as a log or output writer, are not counted).
+long thread_allocation_count();
+
 }  // namespace glowmere::testing
