@@ -17,6 +17,8 @@ public:
                 std::span<LinRgba> out) override;
     // Built-in effects never leave an error.
     std::optional<std::string> take_error() override { return std::nullopt; }
+    // Built-in effects write every LED below the count and the positions.
+    bool writes_every_led() const override { return true; }
 
 private:
     EffectDefinition definition_;

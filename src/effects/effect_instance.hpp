@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,7 +31,22 @@ public:
     // The last script error since the previous take, if any (always none for
     // built-in effects).
     virtual std::optional<std::string> take_error() = 0;
+
+    // True when every render writes each of the first written_leds() LEDs, so
+    // the caller need not clear them first (a script may fail half way).
+    virtual bool writes_every_led() const { return false; }
 };
+
+// The LEDs a render that writes every LED is sure to write into an output of
+// `out_size` entries: below the LED count and the output length, and within
+// the positions the effects walk (the grid when there is one, else the strip).
+inline std::size_t written_leds(const RenderContext& ctx, std::size_t out_size) {
+    std::size_t n = ctx.led_count < out_size ? ctx.led_count : out_size;
+    const std::size_t line = ctx.positions_1d ? ctx.positions_1d->size() : 0;
+    if (line < n) n = line;
+    if (ctx.positions && !ctx.positions->empty() && ctx.positions->size() < n) n = ctx.positions->size();
+    return n;
+}
 
 using EffectInstancePtr = std::unique_ptr<EffectInstance>;
 

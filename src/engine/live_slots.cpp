@@ -98,10 +98,11 @@ std::optional<platform::TimePoint> LiveSlots::earliest_start() const {
     return earliest;
 }
 
-void LiveSlots::run_effect(EffectSlot& slot, const RenderContext& ctx, std::span<effects::LinRgba> out) {
-    if (!slot.instance) return;
+bool LiveSlots::run_effect(EffectSlot& slot, const RenderContext& ctx, std::span<effects::LinRgba> out) {
+    if (!slot.instance) return true;
     try {
         slot.instance->render(ctx, slot.parameter, out);
+        return true;
     } catch (const std::exception& e) {
         // The loop must outlive a faulty effect; log once per slot, not per frame.
         if (!slot.render_failure_logged)
@@ -112,16 +113,28 @@ void LiveSlots::run_effect(EffectSlot& slot, const RenderContext& ctx, std::span
             log::error("render_loop", "Effect render failed in slot {}: unknown error", slot.slot_id);
         slot.render_failure_logged = true;
     }
+    return false;
 }
 
-void LiveSlots::render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::span<effects::LinRgba> pixels) {
+bool LiveSlots::renders_whole_frame(const EffectSlot& slot) {
+    const bool targeted = slot.target_fixture_ids && !slot.target_fixture_ids->empty();
+    return !targeted && slot.instance && slot.instance->writes_every_led();
+}
+
+void LiveSlots::render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::span<effects::LinRgba> pixels,
+                            bool uncleared) {
     const double time = seconds_between(slot.started_at, frame.now);
     const bool targeted = slot.target_fixture_ids && !slot.target_fixture_ids->empty();
     if (!targeted) {
         RenderContext ctx = build_all_leds_render_context(slot.frame, frame.led_count, frame.layout, time,
                                                           frame.delta, slot.context_scratch);
         if (frame.audio) ctx.audio = *frame.audio;
-        run_effect(slot, ctx, pixels);
+        if (uncleared) {
+            // Only what the effect will not write needs clearing.
+            const std::size_t written = effects::written_leds(ctx, pixels.size());
+            std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(written), pixels.end(), effects::kBlankPixel);
+        }
+        if (!run_effect(slot, ctx, pixels) && uncleared) std::fill(pixels.begin(), pixels.end(), effects::kBlankPixel);
         return;
     }
 
@@ -132,8 +145,16 @@ void LiveSlots::render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::s
     RenderContext ctx =
         build_target_render_context(slot.targets, slot.frame, frame.layout, time, frame.delta, slot.context_scratch);
     if (frame.audio) ctx.audio = *frame.audio;
-    scratch_.assign(ctx.led_count, effects::kBlankPixel);
-    run_effect(slot, ctx, scratch_);
+    if (slot.instance && slot.instance->writes_every_led()) {
+        // Kept values are overwritten by the effect; only new entries need a value.
+        scratch_.resize(ctx.led_count, effects::kBlankPixel);
+        const std::size_t written = effects::written_leds(ctx, scratch_.size());
+        std::fill(scratch_.begin() + static_cast<std::ptrdiff_t>(written), scratch_.end(), effects::kBlankPixel);
+    } else {
+        scratch_.assign(ctx.led_count, effects::kBlankPixel);
+    }
+    if (!run_effect(slot, ctx, scratch_) && slot.instance->writes_every_led())
+        std::fill(scratch_.begin(), scratch_.end(), effects::kBlankPixel);
 
     // Copy back range by range; the scratch is numbered consecutively in range order.
     std::size_t source = 0;
@@ -148,9 +169,14 @@ void LiveSlots::render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::s
 }
 
 void LiveSlots::render(const LiveSlotFrame& frame, std::span<effects::LinRgba> pixels, platform::Shell& shell) {
-    std::fill(pixels.begin(), pixels.end(), effects::kBlankPixel);
+    // A first slot that paints every LED overwrites the previous frame anyway:
+    // the buffer is then not cleared ahead (0.6 ms at 200,000 LEDs).
+    const bool first_paints_all = !slots_.empty() && renders_whole_frame(slots_.begin()->second);
+    if (!first_paints_all) std::fill(pixels.begin(), pixels.end(), effects::kBlankPixel);
+    bool first = true;
     for (auto& [id, slot] : slots_) {
-        render_slot(slot, frame, pixels);
+        render_slot(slot, frame, pixels, first && first_paints_all);
+        first = false;
         if (slot.instance) {
             std::optional<std::string> error;
             try {

@@ -72,8 +72,14 @@ public:
     void render(const LiveSlotFrame& frame, std::span<effects::LinRgba> pixels, platform::Shell& shell);
 
 private:
-    void render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::span<effects::LinRgba> pixels);
-    void run_effect(EffectSlot& slot, const RenderContext& ctx, std::span<effects::LinRgba> out);
+    // An untargeted slot whose effect writes every LED.
+    static bool renders_whole_frame(const EffectSlot& slot);
+    // `uncleared`: `pixels` still holds the previous frame; clear what the
+    // effect leaves unwritten.
+    void render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::span<effects::LinRgba> pixels,
+                     bool uncleared);
+    // False when the effect failed (its output is then undefined).
+    bool run_effect(EffectSlot& slot, const RenderContext& ctx, std::span<effects::LinRgba> out);
 
     std::unordered_map<std::string, EffectSlot> slots_;
     std::vector<effects::LinRgba> scratch_;  // reused per targeted slot

@@ -53,10 +53,26 @@ SegmentRuntime* segment_runtime(const TimelineFrameInputs& in, const TimelineFra
     return &segments.emplace(segment.id, std::move(runtime)).first->second;
 }
 
-void render_effect(SegmentRuntime& runtime, const SequenceSegment& segment, const RenderContext& ctx,
+// Sizes a layer buffer to `size` and blanks what the segment's effect will not
+// write: all of it, unless the effect writes every LED (then only the LEDs
+// past what it writes; the rest it overwrites anyway).
+template <class Buffer>
+void prepare_layer(const SegmentRuntime& runtime, const RenderContext& ctx, Buffer& layer, std::size_t size) {
+    if (!runtime.instance->writes_every_led()) {
+        layer.assign(size, effects::kBlankPixel);
+        return;
+    }
+    layer.resize(size, effects::kBlankPixel);
+    const std::size_t written = effects::written_leds(ctx, layer.size());
+    std::fill(layer.begin() + static_cast<std::ptrdiff_t>(written), layer.end(), effects::kBlankPixel);
+}
+
+// False when the effect failed; its layer is then undefined.
+bool render_effect(SegmentRuntime& runtime, const SequenceSegment& segment, const RenderContext& ctx,
                    std::span<effects::LinRgba> out) {
     try {
         runtime.instance->render(ctx, runtime.parameters.map(), out);
+        return true;
     } catch (const std::exception& e) {
         // The frame must outlive a faulty effect; say so once per instance.
         if (!runtime.render_failure_logged)
@@ -67,6 +83,14 @@ void render_effect(SegmentRuntime& runtime, const SequenceSegment& segment, cons
             log::error(kTarget, "Effect render failed in segment {}: unknown error", segment.id);
         runtime.render_failure_logged = true;
     }
+    return false;
+}
+
+// A failed effect whose layer was not cleared ahead leaves old pixels: blank them.
+void render_layer(SegmentRuntime& runtime, const SequenceSegment& segment, const RenderContext& ctx,
+                  std::vector<effects::LinRgba>& layer) {
+    if (!render_effect(runtime, segment, ctx, layer) && runtime.instance->writes_every_led())
+        std::fill(layer.begin(), layer.end(), effects::kBlankPixel);
 }
 
 }  // namespace
@@ -107,8 +131,8 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
                                                             in.delta, runtime->context);
             ctx.audio = audio;
             auto& pixels = scratch.target_pixels;
-            pixels.assign(ctx.led_count, effects::kBlankPixel);
-            render_effect(*runtime, segment, ctx, pixels);
+            prepare_layer(*runtime, ctx, pixels, ctx.led_count);
+            render_layer(*runtime, segment, ctx, pixels);
             // The effect's pixels are numbered consecutively in range order;
             // a range is blended as far as both the frame and the pixels reach.
             std::size_t j = 0;
@@ -128,8 +152,8 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
             build_all_leds_render_context(in.frame_index, led_count, in.layout, time, in.delta, runtime->context);
         ctx.audio = audio;
         auto& canvas = *work.canvas;
-        std::fill(canvas.begin(), canvas.end(), effects::kBlankPixel);
-        render_effect(*runtime, segment, ctx, canvas);
+        prepare_layer(*runtime, ctx, canvas, canvas.size());
+        render_layer(*runtime, segment, ctx, canvas);
         const std::size_t n = std::min({led_count, frame.size(), canvas.size()});
         blend_layer_span(frame.first(n), std::span<const effects::LinRgba>(canvas).first(n), segment.blend_mode, weight);
     }
