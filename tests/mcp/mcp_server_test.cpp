@@ -33,6 +33,8 @@ protected:
     }
     void TearDown() override {
         if (server) server->stop();
+        // The pool's threads end before the server's objects go.
+        pool.stop();
     }
 
     HttpAnswer exchange(RawHttpClient& client, std::string_view method, std::string_view target,
