@@ -111,6 +111,30 @@ TEST_F(OscThroughTheProgram, BundlesRunInOrderWhateverTheTimeTag) {
     EXPECT_GE((*running)["position_ms"].get<std::uint64_t>(), 3000u);
 }
 
+TEST_F(OscThroughTheProgram, NestedBundlesRunTheirMessagesInTheOrderWritten) {
+    // Three brightness messages of 32 bytes each: the address padded to 24, ",f" padded to 4, the float.
+    auto brightness = [](const std::string& value_bytes) {
+        return "/glowmere/brightness\0\0\0\0"s + ",f\0\0"s + value_bytes;  // 32 bytes
+    };
+    const std::string quarter = brightness("\x3E\x80\x00\x00"s);        // 0.25
+    const std::string three_quarters = brightness("\x3F\x40\x00\x00"s); // 0.75
+    const std::string half = brightness("\x3F\x00\x00\x00"s);           // 0.5
+    const std::string size32 = "\x00\x00\x00\x20"s;
+    // The inner bundle's time tag lies far in the future, the outer one's is "now" (1).
+    const std::string inner = "#bundle\0"s + "\xFF\xFF\xFF\xFF\x00\x00\x00\x00"s + size32 + three_quarters;  // 52 bytes
+    const std::string outer = "#bundle\0"s + "\x00\x00\x00\x00\x00\x00\x00\x01"s + size32 + quarter +
+                              "\x00\x00\x00\x34"s + inner + size32 + half;
+    send_datagram(settings.osc_port, outer);
+    std::vector<double> announced;
+    for (int i = 0; i < 3; ++i) {
+        auto value = wait_for_event(*process, "master-brightness");
+        ASSERT_TRUE(value) << i;
+        announced.push_back(value->get<double>());
+    }
+    EXPECT_EQ(announced, (std::vector<double>{0.25, 0.75, 0.5}));
+    EXPECT_EQ(curl("GET", settings.base() + "/api/brightness").body, R"({"value":0.5})");
+}
+
 TEST_F(OscThroughTheProgram, CuesFireAndFailuresAreLogged) {
     ASSERT_EQ(process->call("set_cues", {{"cuesJson", "[" + show_cue("7", "Seven") + "]"}})["ok"], nullptr);
     send({"/glowmere/cue/7/go"});
