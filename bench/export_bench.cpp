@@ -6,6 +6,9 @@
 // frame during the crossfade), and one Lua segment. BM_ExportPeakMemory
 // exports 1 and then 10 minutes at 60 fps with 10,000 LEDs and reports the
 // process's peak resident size after each: flat memory shows as the same peak.
+// Next to the wall-clock multiple, `x_realtime_cpu` divides by the CPU time of
+// all the process's threads: on a loaded machine the wall clock mostly shows
+// the load, the CPU time what the export itself costs.
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +90,13 @@ std::filesystem::path target(const char* name) {
     return std::filesystem::temp_directory_path() / ("glowmere-export-bench-" + std::to_string(::getpid()) + name);
 }
 
+double process_cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double peak_rss_mb() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -103,11 +113,13 @@ void run(benchmark::State& state, operations::ExportFormat format, bool lua) {
     request.framerate = 60;
     request.device_id = "rig";
     request.path = target(".out");
-    double show_seconds = 0, wall_seconds = 0;
+    double show_seconds = 0, wall_seconds = 0, cpu_seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = process_cpu_seconds();
         auto stats = operations::export_sequence(*services, request);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        cpu_seconds += process_cpu_seconds() - cpu_start;
         if (!stats) {
             state.SkipWithError(stats.error().detail.c_str());
             break;
@@ -118,6 +130,7 @@ void run(benchmark::State& state, operations::ExportFormat format, bool lua) {
     }
     std::filesystem::remove(request.path);
     state.counters["x_realtime"] = wall_seconds > 0 ? show_seconds / wall_seconds : 0;
+    state.counters["x_realtime_cpu"] = cpu_seconds > 0 ? show_seconds / cpu_seconds : 0;
 }
 
 void BM_ExportTpm2RainbowCrossfade(benchmark::State& s) { run(s, operations::ExportFormat::Tpm2Serial, false); }
