@@ -65,7 +65,7 @@ void BM_Ranges(benchmark::State& state, const fx::BuiltinEffectEntry* entry, std
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns/LED"] = benchmark::Counter(static_cast<double>(n) * 1e9,
+    state.counters["ns/LED"] = benchmark::Counter(static_cast<double>(n),
                                                   benchmark::Counter::kIsIterationInvariantRate |
                                                       benchmark::Counter::kInvert);
 }

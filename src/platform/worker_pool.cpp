@@ -1,5 +1,7 @@
 #include "platform/worker_pool.hpp"
 
+#include <pthread.h>
+
 #include <system_error>
 
 #include "util/log.hpp"
@@ -21,7 +23,12 @@ WorkerPool::WorkerPool(std::size_t workers) {
     workers_.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) {
         try {
-            workers_.emplace_back([this] { work(); });
+            workers_.emplace_back([this] {
+                // Named, or they carry the name of the thread that first used
+                // the pool (the render loop) and blur its figures in /proc.
+                pthread_setname_np(pthread_self(), "worker-pool");
+                work();
+            });
         } catch (const std::system_error& e) {
             // Fewer workers only means the callers take more runs themselves.
             log::warn("worker-pool", "Worker thread could not be started: {}", e.what());

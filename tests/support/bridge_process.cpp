@@ -40,7 +40,7 @@ BridgeProcess::BridgeProcess(Options options) : data_home_(make_temp_dir()) {
     // Helpers the program starts may keep standard error open after it ends.
     ::fcntl(err[0], F_SETFL, ::fcntl(err[0], F_GETFL) | O_NONBLOCK);
 
-    std::vector<std::string> argv_text = {GLOWMERE_BINARY};
+    std::vector<std::string> argv_text = {options.binary.empty() ? std::string(GLOWMERE_BINARY) : options.binary};
     if (options.stdio) argv_text.push_back("--stdio");
     for (auto& a : options.arguments) argv_text.push_back(a);
     std::vector<char*> argv;

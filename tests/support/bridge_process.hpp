@@ -24,6 +24,7 @@ namespace glowmere::test {
 class BridgeProcess {
 public:
     struct Options {
+        std::string binary;                              // empty: the program under test
         std::vector<std::string> arguments;              // after --stdio
         std::map<std::string, std::string> environment;  // added to (or replacing) the test's own
         bool stdio = true;                               // false: start without --stdio
