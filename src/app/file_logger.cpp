@@ -8,6 +8,7 @@
 
 #include "app/log_timestamp.hpp"
 #include "app/panic.hpp"
+#include "util/control_escape.hpp"
 #include "util/os_error.hpp"
 
 namespace glowmere::app {
@@ -38,9 +39,10 @@ std::string format_log_line(std::string_view timestamp, log::Level level, std::s
     line += "] [";
     line += log::level_name(level);
     line += "] [";
-    line += shorten_target(target);
+    // One record, one line: whatever a target or message carries from outside.
+    util::append_escaping_controls(line, shorten_target(target));
     line += "] ";
-    line += message;
+    util::append_escaping_controls(line, message);
     line += '\n';
     return line;
 }

@@ -26,7 +26,8 @@ using platform::kLogFileName;
 // The part of a target after its last "::" ("frontend::panel" -> "panel").
 std::string_view shorten_target(std::string_view target);
 
-// "[<timestamp>] [LEVEL] [<short target>] <message>\n"
+// "[<timestamp>] [LEVEL] [<short target>] <message>\n"; control characters of
+// target and message are escaped (util/control_escape.hpp).
 std::string format_log_line(std::string_view timestamp, log::Level level, std::string_view target,
                             std::string_view message);
 // "\n[<timestamp>] [INFO] [app] === Glowmere Studio session started ===\n"

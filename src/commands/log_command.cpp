@@ -11,6 +11,7 @@
 #include "platform/data_directory.hpp"
 #include "platform/launcher.hpp"
 #include "project/data_files.hpp"
+#include "project/file_size_limits.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
 #include "util/unique_fd.hpp"
@@ -47,7 +48,7 @@ void register_log_commands(Dispatcher& d) {
     d.add_sync("read_log_file", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         auto path = log_file_path();
         if (!path) return util::Err(path.error());
-        auto text = project::read_utf8_file(*path);
+        auto text = project::read_utf8_file(*path, project::kLogFileReadLimit);
         if (!text) return util::Err("Failed to read log file: " + text.error());
         return ok_text(*text);
     });

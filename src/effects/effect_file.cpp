@@ -1,13 +1,23 @@
 #include "effects/effect_file.hpp"
 
+#include <cstdint>
+
 #include "effects/effect_definition_json.hpp"
 #include "util/atomic_file.hpp"
+#include "util/regular_file.hpp"
 #include "util/text_file.hpp"
 
 namespace glowmere::effects {
 
+namespace {
+
+// An effect file holds one definition, Lua source included.
+constexpr std::uint64_t kEffectFileLimit = 16 * util::kMiB;
+
+}  // namespace
+
 util::Result<EffectFileContent, EffectFileError> read_effect_file_content(const std::filesystem::path& path) {
-    auto text = util::read_utf8_file(path);
+    auto text = util::read_utf8_file(path, kEffectFileLimit);
     if (!text) return util::Err(EffectFileError{EffectFileError::Kind::Io, std::move(text).error()});
     auto definition = parse_effect_definition(*text);
     if (!definition) return util::Err(EffectFileError{EffectFileError::Kind::Invalid, std::move(definition).error()});

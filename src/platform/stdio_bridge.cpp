@@ -10,6 +10,7 @@
 
 #include "json/reader.hpp"
 #include "json/writer.hpp"
+#include "platform/request_id.hpp"
 #include "util/base64.hpp"
 
 namespace glowmere::platform {
@@ -27,10 +28,11 @@ bool is_blank(std::string_view line) {
 void write_reply(LineWriter& output, const std::string& id_json, const CommandReply& reply);
 
 StdioBridge::StdioBridge(std::shared_ptr<HeadlessShell> shell, std::shared_ptr<LineWriter> output,
-                         CommandHandler handler)
+                         CommandHandler handler, std::size_t max_line)
     : shell_(std::move(shell)),
       output_(std::move(output)),
       handler_(std::move(handler)),
+      max_line_(max_line),
       pending_(std::make_shared<Pending>()) {}
 
 void write_reply(LineWriter& output, const std::string& id_json, const CommandReply& reply) {
@@ -78,7 +80,10 @@ void StdioBridge::handle_line(std::string_view line) {
     if (is_blank(line)) return;
     auto parsed = json::parse(line);
     if (!parsed) {
-        reply_error(nullptr, "not a JSON object: " + parsed.error().to_string());
+        // A bad member after a readable id still gets its answer under that id.
+        const std::string text = "not a JSON object: " + parsed.error().to_string();
+        if (auto id = salvage_request_id(line)) send_reply(*id, CommandReply::error_text(text));
+        else reply_error(nullptr, text);
         return;
     }
     const json::Value& message = *parsed;
@@ -216,8 +221,18 @@ void StdioBridge::handle_shell_request(const json::Value& message, const json::V
     reply_error(id, fmt::format("unknown shell request `{}`", request));
 }
 
+void StdioBridge::handle_too_long_line(std::string_view prefix) {
+    const std::string text = too_long_line_text(max_line_);
+    if (auto id = salvage_request_id(prefix)) send_reply(*id, CommandReply::error_text(text));
+    else reply_error(nullptr, text);
+}
+
 bool StdioBridge::run(int fd, int stop_fd) {
-    std::string buffer;
+    LineReader reader(max_line_);
+    const LineReader::Handler handler{
+        [this](std::string_view line) { handle_line(line); },
+        [this](std::string_view prefix) { handle_too_long_line(prefix); },
+    };
     char chunk[65536];
     for (;;) {
         if (stop_fd >= 0) {
@@ -235,19 +250,15 @@ bool StdioBridge::run(int fd, int stop_fd) {
             break;
         }
         if (n == 0) break;
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (;;) {
-            std::size_t end = buffer.find('\n', start);
-            if (end == std::string::npos) break;
-            handle_line(std::string_view(buffer).substr(start, end - start));
-            start = end + 1;
-        }
-        buffer.erase(0, start);
+        reader.feed(std::string_view(chunk, static_cast<std::size_t>(n)), handler);
     }
     // A last line without its line feed still counts.
-    if (!buffer.empty()) handle_line(buffer);
+    reader.finish(handler);
     return true;
+}
+
+std::string too_long_line_text(std::size_t max_line) {
+    return fmt::format("line longer than {} bytes", max_line);
 }
 
 bool StdioBridge::wait_for_pending(std::chrono::milliseconds limit) {

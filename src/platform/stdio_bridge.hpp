@@ -9,8 +9,10 @@
 //   {"shell": "deep_link", "payload": "<JSON text>"} (the deep-link plug-in's event)
 //   {"id": <any>, "shell": "asset", "path": "/..."} -> {"id","ok": {"content_type","base64"}}
 // Shell requests with an "id" are answered {"id","ok": null} when they carry
-// no result. A line that is not a JSON object gets {"error": "..."}; the
-// bridge goes on with the next line. Events and channel frames go out through
+// no result. A line that is not a JSON object gets {"error": "..."}, with the
+// request's "id" when that member can still be read; so does a line longer
+// than the cap ("line longer than 67108864 bytes"), which is never held whole.
+// The bridge goes on with the next line. Events and channel frames go out through
 // the same writer, so everything leaves in the order it was produced.
 
 #include <chrono>
@@ -24,13 +26,15 @@
 #include "json/value.hpp"
 #include "platform/command_call.hpp"
 #include "platform/headless_shell.hpp"
+#include "platform/line_reader.hpp"
 #include "platform/line_writer.hpp"
 
 namespace glowmere::platform {
 
 class StdioBridge {
 public:
-    StdioBridge(std::shared_ptr<HeadlessShell> shell, std::shared_ptr<LineWriter> output, CommandHandler handler);
+    StdioBridge(std::shared_ptr<HeadlessShell> shell, std::shared_ptr<LineWriter> output, CommandHandler handler,
+                std::size_t max_line = kMaxBridgeLine);
 
     // Handles one input line (without its line feed) on the calling thread,
     // which is the thread of the event loop.
@@ -45,6 +49,7 @@ public:
     bool wait_for_pending(std::chrono::milliseconds limit);
 
 private:
+    void handle_too_long_line(std::string_view prefix);
     void handle_call(const json::Value& message, const json::Value* id);
     void handle_shell_request(const json::Value& message, const json::Value* id, std::string_view request);
     void reply_ok(const json::Value* id, std::string_view result_json);
@@ -54,6 +59,7 @@ private:
     std::shared_ptr<HeadlessShell> shell_;
     std::shared_ptr<LineWriter> output_;
     CommandHandler handler_;
+    std::size_t max_line_;
 
     struct Pending {
         std::mutex mutex;
@@ -62,5 +68,8 @@ private:
     };
     std::shared_ptr<Pending> pending_;
 };
+
+// "line longer than <max_line> bytes"
+std::string too_long_line_text(std::size_t max_line);
 
 }  // namespace glowmere::platform

@@ -1,13 +1,9 @@
 #include "project/data_files.hpp"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/data_directory.hpp"
-#include "util/os_error.hpp"
-#include "util/unique_fd.hpp"
+#include "util/regular_file.hpp"
 #include "util/utf8.hpp"
 
 namespace glowmere::project {

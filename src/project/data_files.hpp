@@ -3,6 +3,7 @@
 // File helpers shared by the project stores: whole-file UTF-8 reads, the
 // existence test, and the application data directory with the stores' texts.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,7 +17,8 @@ inline constexpr std::string_view kNoDataDirPrefix = "App-Datenverzeichnis konnt
 inline constexpr std::string_view kCreateDirPrefix = "Verzeichnis konnte nicht erstellt werden: ";
 using util::kInvalidUtf8Text;
 
-// Reads the whole file; the error is the system's text, or kInvalidUtf8Text.
+// Reads the whole file, a regular file of at most `limit` bytes; the error is
+// the system's text, the reader's text or kInvalidUtf8Text.
 using util::read_utf8_file;
 
 // A file exists when its metadata can be read (symbolic links followed).

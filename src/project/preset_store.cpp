@@ -5,6 +5,7 @@
 #include "json/read.hpp"
 #include "json/record.hpp"
 #include "project/data_files.hpp"
+#include "project/file_size_limits.hpp"
 #include "util/atomic_file.hpp"
 #include "util/rfc3339.hpp"
 #include "util/uuid.hpp"
@@ -126,7 +127,7 @@ util::Result<PresetCollection> read_presets_file() {
     auto path = presets_file_path();
     if (!path) return util::Err(std::move(path).error());
     if (!file_exists(*path)) return PresetCollection{2, {}};
-    auto text = read_utf8_file(*path);
+    auto text = read_utf8_file(*path, kPresetsFileLimit);
     if (!text) return util::Err("Voreinstellungen konnten nicht gelesen werden: " + text.error());
 
     auto current = read_text_as<PresetCollection>(*text);

@@ -1,6 +1,7 @@
 #include "project/project_io.hpp"
 
 #include "project/data_files.hpp"
+#include "project/file_size_limits.hpp"
 #include "project/project_file.hpp"
 #include "util/atomic_file.hpp"
 #include "util/rfc3339.hpp"
@@ -21,7 +22,7 @@ util::Status save_project(std::string_view project_json, const std::filesystem::
 }
 
 util::Result<std::string> load_project(const std::filesystem::path& path) {
-    auto text = read_utf8_file(path);
+    auto text = read_utf8_file(path, kProjectFileLimit);
     if (!text) return util::Err("Datei konnte nicht gelesen werden: " + text.error());
     auto project = deserialize_project_file(*text);
     if (!project) return util::Err(std::string(kInvalidProject) + project.error());

@@ -1,6 +1,7 @@
 #include "project/recent_projects.hpp"
 
 #include "project/data_files.hpp"
+#include "project/file_size_limits.hpp"
 #include "util/atomic_file.hpp"
 
 namespace glowmere::project {
@@ -9,7 +10,7 @@ util::Result<std::string> load_recent_projects() {
     auto path = data_file_path(kRecentProjectsFileName);
     if (!path) return util::Err(std::move(path).error());
     if (!file_exists(*path)) return std::string("[]");
-    auto text = read_utf8_file(*path);
+    auto text = read_utf8_file(*path, kRecentProjectsFileLimit);
     if (!text) return util::Err("Datei konnte nicht gelesen werden: " + text.error());
     return std::move(text).value();
 }

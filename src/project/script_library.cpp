@@ -5,6 +5,7 @@
 #include "json/read.hpp"
 #include "json/record.hpp"
 #include "project/data_files.hpp"
+#include "project/file_size_limits.hpp"
 #include "util/atomic_file.hpp"
 #include "util/rfc3339.hpp"
 #include "util/uuid.hpp"
@@ -58,7 +59,7 @@ util::Result<ScriptLibrary> read_script_library() {
     auto path = script_library_path();
     if (!path) return util::Err(std::move(path).error());
     if (!file_exists(*path)) return ScriptLibrary{1, {}};
-    auto text = read_utf8_file(*path);
+    auto text = read_utf8_file(*path, kScriptLibraryFileLimit);
     if (!text) return util::Err("Bibliothek konnte nicht gelesen werden: " + text.error());
     auto library =
         json::read_text<ScriptLibrary>(*text, [](const json::Value& v, ScriptLibrary& out) { return read_value(v, out); });

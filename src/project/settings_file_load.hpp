@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "project/data_files.hpp"
+#include "project/file_size_limits.hpp"
 #include "util/log.hpp"
 #include "util/result.hpp"
 
@@ -30,7 +31,7 @@ template <class T, class Deserialize>
 T load_settings_file(const std::filesystem::path& dir, const SettingsFileNames& names, Deserialize deserialize) {
     const std::filesystem::path path = dir / names.file_name;
     if (!file_exists(path)) return T{};
-    auto text = read_utf8_file(path);
+    auto text = read_utf8_file(path, kSettingsFileLimit);
     if (!text) {
         log::warn(kSettingsLogTarget, "Failed to read {}: {}", names.read_name, text.error());
         return T{};

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 
 #include "util/hex.hpp"
 #include "util/os_error.hpp"
+#include "util/regular_file.hpp"
 #include "util/secure_random.hpp"
+#include "util/stale_temporaries.hpp"
 
 namespace glowmere::util {
 namespace {
@@ -39,9 +42,13 @@ std::filesystem::path folder_of(const std::filesystem::path& target) {
 }  // namespace
 
 Result<PendingFile> PendingFile::open(const std::filesystem::path& requested, std::optional<mode_t> mode) {
+    if (auto checked = check_path_text(requested.native()); !checked) return Err(std::move(checked).error());
     PendingFile file;
     file.target_ = resolve_symlink(requested);
     const std::filesystem::path folder = folder_of(file.target_);
+
+    // What a write killed half-way left behind goes now.
+    sweep_stale_temporaries(file.target_);
 
     std::optional<mode_t> final_mode = mode;
     if (!final_mode) {
@@ -50,16 +57,21 @@ Result<PendingFile> PendingFile::open(const std::filesystem::path& requested, st
             final_mode = existing.st_mode & 07777;
     }
 
+    // The temporary file is known as ours before it exists and locked while
+    // it is written, so no sweep (here or in another process) takes it.
     for (int attempt = 0; attempt < 16 && !file.fd_; ++attempt) {
-        file.temp_ = folder / ("." + file.target_.filename().string() + ".tmp-" + temp_suffix());
+        file.temp_ = folder / temporary_name(file.target_.filename().native(), temp_suffix());
+        file.in_flight_ = std::make_unique<TemporaryInFlight>(file.temp_);
         file.fd_ = UniqueFd(::open(file.temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!file.fd_ && errno != EEXIST) break;
     }
     if (!file.fd_) {
         const int error = errno;
         file.temp_.clear();
+        file.in_flight_.reset();
         return Err(os_error_text(error));
     }
+    (void)::flock(file.fd_.get(), LOCK_EX);
     if (final_mode && ::fchmod(file.fd_.get(), *final_mode) != 0) {
         const int error = errno;
         file.discard();
@@ -69,7 +81,10 @@ Result<PendingFile> PendingFile::open(const std::filesystem::path& requested, st
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : target_(std::move(other.target_)), temp_(std::exchange(other.temp_, {})), fd_(std::move(other.fd_)) {}
+    : target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, {})),
+      fd_(std::move(other.fd_)),
+      in_flight_(std::move(other.in_flight_)) {}
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     if (this != &other) {
@@ -77,6 +92,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
         target_ = std::move(other.target_);
         temp_ = std::exchange(other.temp_, {});
         fd_ = std::move(other.fd_);
+        in_flight_ = std::move(other.in_flight_);
     }
     return *this;
 }
@@ -87,6 +103,7 @@ void PendingFile::discard() {
     fd_.reset();
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    in_flight_.reset();
 }
 
 Status PendingFile::commit() {
@@ -99,6 +116,7 @@ Status PendingFile::commit() {
     if (int error = fd_.close()) return fail(error);
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(errno);
     temp_.clear();
+    in_flight_.reset();
 
     // Make the rename itself durable; the new content is in place either way.
     if (UniqueFd dir(::open(folder_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir) ::fsync(dir.get());

@@ -3,10 +3,12 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "util/result.hpp"
+#include "util/stale_temporaries.hpp"
 #include "util/unique_fd.hpp"
 
 namespace glowmere::util {
@@ -19,8 +21,10 @@ namespace glowmere::util {
 // `mode` sets the new file's permission bits exactly (0600 for settings that
 // hold a token hash); without it an existing file keeps its bits and a new one
 // gets 0666 less the process's file-creation mask. A symbolic link at the
-// target is written through, not replaced. Errors are the operating system's
-// text ("No space left on device"), for callers to prefix.
+// target is written through, not replaced. Temporary files of the same target
+// that an earlier, killed write left behind are removed on open (see
+// stale_temporaries.hpp). Errors are the operating system's text ("No space
+// left on device") or "path contains a NUL byte", for callers to prefix.
 class PendingFile {
 public:
     static Result<PendingFile> open(const std::filesystem::path& target, std::optional<mode_t> mode = std::nullopt);
@@ -47,6 +51,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
     UniqueFd fd_;
+    std::unique_ptr<TemporaryInFlight> in_flight_;
 };
 
 // Replaces the file at `target` whole through a PendingFile, so readers see

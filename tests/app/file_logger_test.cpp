@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,6 +80,17 @@ TEST(LogLine, TargetIsShortenedToItsLastSegment) {
               "[2024-02-29 23:59:59.500] [WARN] [project.save] Disk full\n");
     EXPECT_EQ(app::format_log_line("1970-01-01 00:00:00.999", gl::Level::Error, "lua", "a::b"),
               "[1970-01-01 00:00:00.999] [ERROR] [lua] a::b\n");
+}
+
+TEST(LogLine, ControlsFromOutsideStayInsideOneEscapedLine) {
+    // A front-end record trying to forge a session start and a second record.
+    const std::string forged = app::format_log_line(
+        "2024-01-01 00:00:00.000", gl::Level::Info, "frontend::ui\n[x] [ERROR] [y] z",
+        "ok\n\n[2024-01-01 00:00:00.001] [INFO] [app] === Glowmere Studio session started ===\r");
+    EXPECT_EQ(forged,
+              "[2024-01-01 00:00:00.000] [INFO] [ui\\n[x] [ERROR] [y] z] ok\\n\\n[2024-01-01 00:00:00.001] [INFO] "
+              "[app] === Glowmere Studio session started ===\\r\n");
+    EXPECT_EQ(std::count(forged.begin(), forged.end(), '\n'), 1);
 }
 
 TEST_F(FileLoggerTest, OpenAppendsAfterAnEmptyLineAndCountsTheFile) {

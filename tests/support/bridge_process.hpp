@@ -45,6 +45,8 @@ public:
     std::filesystem::path app_dir() const { return data_home_ / "com.harlo.glowmerestudio"; }
     std::string read_app_log() const;
 
+    pid_t pid() const { return pid_; }
+
     void send_line(std::string_view line);
     // The next output line parsed; nothing when none came in time or the
     // output ended.

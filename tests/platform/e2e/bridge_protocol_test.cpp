@@ -24,13 +24,20 @@ TEST(BridgeProtocol, GreetAnswersWithTheGivenIdAndEndOfInputEndsWithStatusZero) 
 
 TEST(BridgeProtocol, LinesThatAreNotObjectsGetAnErrorAndTheBridgeGoesOn) {
     BridgeProcess p;
-    for (const char* line : {"[1,2]", "not json", "\"text\"", "{\"id\":1,\"cmd\":\"greet\""}) {
+    for (const char* line : {"[1,2]", "not json", "\"text\""}) {
         p.send_line(line);
         auto message = p.read_message();
         ASSERT_TRUE(message.has_value()) << line;
         ASSERT_EQ(message->size(), 1u) << message->dump();
         EXPECT_TRUE((*message)["error"].is_string()) << line;
     }
+    // A cut-off object whose id was read whole is answered under that id.
+    p.send_line("{\"id\":1,\"cmd\":\"greet\"");
+    auto cut = p.read_message();
+    ASSERT_TRUE(cut.has_value());
+    ASSERT_EQ(cut->size(), 2u) << cut->dump();
+    EXPECT_EQ((*cut)["id"], 1);
+    EXPECT_TRUE((*cut)["error"].is_string());
     // Blank lines are passed over.
     p.send_line("");
     EXPECT_EQ(p.call("greet", {{"name", "C"}})["ok"], "Hallo, C! Willkommen bei Glowmere Studio.");
