@@ -28,15 +28,15 @@ bench: bootstrap
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench_*; do echo "== $$b"; $$b; done
 
-# Each fuzz target runs FUZZ_SECONDS under ASan/UBSan, seeded with the golden files.
-FUZZ_SECONDS ?= 60
+# Every fuzz target runs FUZZ_SECONDS under ASan/UBSan, FUZZ_JOBS of them side
+# by side, seeded with the golden files; the default is a short smoke run.
+# Ten minutes on four cores: make fuzz FUZZ_SECONDS=600 FUZZ_JOBS=4
+FUZZ_SECONDS ?= 15
+FUZZ_JOBS ?= 2
 fuzz: bootstrap
-	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DGLOWMERE_FUZZ=ON -DGLOWMERE_TESTS=OFF
+	CXX=clang++-16 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DGLOWMERE_FUZZ=ON -DGLOWMERE_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz_*; do \
-	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
-	  echo "== $$name"; $$f -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$name tests/fixtures || exit 1; \
-	done
+	bash scripts/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 asan: bootstrap
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLOWMERE_SANITIZE=ON

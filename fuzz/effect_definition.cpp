@@ -1,3 +1,4 @@
+// seeds: effects
 // Any text: the effect definition reader either refuses it or accepts it, and
 // then writing and reading the result gives the same definition and text.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// seeds: json project timeline effects
 // libFuzzer target: the JSON reader on arbitrary bytes. Accepted documents
 // are written in both layouts and must read back to the same tree; the record
 // helpers run over every accepted tree.

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config git ccache
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
   liblua5.4-dev
   libboost1.81-dev
   libssl-dev zlib1g-dev uuid-dev

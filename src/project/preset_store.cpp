@@ -130,18 +130,24 @@ util::Result<PresetCollection> read_presets_file() {
     auto text = read_utf8_file(*path, kPresetsFileLimit);
     if (!text) return util::Err("Voreinstellungen konnten nicht gelesen werden: " + text.error());
 
-    auto current = read_text_as<PresetCollection>(*text);
-    if (current && current->version > 1) return std::move(current).value();
+    auto parsed = parse_presets_text(*text);
+    if (!parsed) return util::Err(std::move(parsed).error());
+    // A failed rewrite is not reported: the file keeps its older form and is
+    // converted again on the next read.
+    if (parsed->converted) (void)write_presets_file(parsed->collection);
+    return std::move(parsed->collection);
+}
 
-    auto old = read_text_as<PresetCollectionV1>(*text);
+util::Result<ParsedPresets> parse_presets_text(std::string_view text) {
+    auto current = read_text_as<PresetCollection>(text);
+    if (current && current->version > 1) return ParsedPresets{std::move(current).value(), false};
+
+    auto old = read_text_as<PresetCollectionV1>(text);
     if (!old) return util::Err("Voreinstellungen-JSON ungueltig: " + old.error().to_string());
     PresetCollection converted{2, {}};
     converted.voreinstellungen.reserve(old->voreinstellungen.size());
     for (auto& preset : old->voreinstellungen) converted.voreinstellungen.push_back(convert(std::move(preset)));
-    // A failed rewrite is not reported: the file keeps its older form and is
-    // converted again on the next read.
-    (void)write_presets_file(converted);
-    return converted;
+    return ParsedPresets{std::move(converted), true};
 }
 
 util::Status write_presets_file(const PresetCollection& collection) {

@@ -30,6 +30,15 @@ std::string serialize_preset_collection(const PresetCollection& collection);
 
 util::Result<std::filesystem::path> presets_file_path();
 
+// The file's text read as a collection; one of the older form (version 1 or
+// less) is converted to version 2 and marked so. The error is
+// "Voreinstellungen-JSON ungueltig: " and the reader's message.
+struct ParsedPresets {
+    PresetCollection collection;
+    bool converted = false;
+};
+util::Result<ParsedPresets> parse_presets_text(std::string_view text);
+
 // A missing file reads as an empty collection of version 2 (nothing written).
 util::Result<PresetCollection> read_presets_file();
 util::Status write_presets_file(const PresetCollection& collection);

@@ -61,8 +61,12 @@ util::Result<ScriptLibrary> read_script_library() {
     if (!file_exists(*path)) return ScriptLibrary{1, {}};
     auto text = read_utf8_file(*path, kScriptLibraryFileLimit);
     if (!text) return util::Err("Bibliothek konnte nicht gelesen werden: " + text.error());
+    return parse_script_library_text(*text);
+}
+
+util::Result<ScriptLibrary> parse_script_library_text(std::string_view text) {
     auto library =
-        json::read_text<ScriptLibrary>(*text, [](const json::Value& v, ScriptLibrary& out) { return read_value(v, out); });
+        json::read_text<ScriptLibrary>(text, [](const json::Value& v, ScriptLibrary& out) { return read_value(v, out); });
     if (!library) return util::Err("Bibliothek-JSON ungueltig: " + library.error().to_string());
     return std::move(library).value();
 }

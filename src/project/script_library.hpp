@@ -24,6 +24,10 @@ void write_value(json::Writer& w, const ScriptLibrary& library);
 
 util::Result<std::filesystem::path> script_library_path();
 
+// The file's text read as a library; the error is "Bibliothek-JSON ungueltig: "
+// and the reader's message.
+util::Result<ScriptLibrary> parse_script_library_text(std::string_view text);
+
 // A missing file reads as an empty library of version 1.
 util::Result<ScriptLibrary> read_script_library();
 util::Status write_script_library(const ScriptLibrary& library);

@@ -1,0 +1,33 @@
+// seeds: timeline
+// The timeline readers: sequences, segment lists, transitions and parameter
+// automations. A sequence that reads is written and read back to the same text.
+#include "engine/automation_json.hpp"
+#include "engine/segment_json.hpp"
+#include "engine/sequence_json.hpp"
+#include "fuzz_support.hpp"
+#include "json/reader.hpp"
+
+using namespace glowmere;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto [which, text] = fuzz::select(fuzz::as_text(data, size), 4);
+    switch (which) {
+        case 0: {
+            auto sequence = engine::parse_sequence_json(text);
+            if (!sequence) break;
+            const std::string written = engine::serialize_sequence_pretty(*sequence);
+            auto again = engine::parse_sequence_json(written);
+            fuzz::check(again.ok());
+            fuzz::check(engine::serialize_sequence_pretty(*again) == written);
+            break;
+        }
+        case 1: {
+            auto segments = engine::deserialize_segment_list(text);
+            if (segments) (void)engine::segments_to_json_value(*segments);
+            break;
+        }
+        case 2: (void)engine::deserialize_segment_transition(text); break;
+        default: (void)engine::deserialize_automations(text); break;
+    }
+    return 0;
+}
