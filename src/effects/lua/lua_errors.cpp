@@ -64,6 +64,11 @@ util::Status call_script(LuaState& state, int nargs, int nresults) {
     return call_with_handler(state, nargs, nresults);
 }
 
+util::Status call_script(LuaState& state, int nargs, int nresults, std::chrono::milliseconds budget) {
+    state.arm_budget(budget);
+    return call_with_handler(state, nargs, nresults);
+}
+
 util::Status call_protected(LuaState& state, lua_CFunction fn, void* userdata, int nresults) {
     lua_State* L = state.get();
     lua_pushcfunction(L, fn);

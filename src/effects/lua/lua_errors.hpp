@@ -3,6 +3,7 @@
 // Turning Lua failures into the texts the effect layer reports, and calling
 // into a script under its budget with a stack traceback on runtime errors.
 
+#include <chrono>
 #include <string>
 
 #include <lua.hpp>
@@ -22,6 +23,8 @@ std::string pop_error_text(LuaState& state, int status);
 // traceback. On success `nresults` results are left on the stack; on failure
 // nothing is left and the error text is returned.
 util::Status call_script(LuaState& state, int nargs, int nresults);
+// The same under a shorter budget (see LuaState::arm_budget).
+util::Status call_script(LuaState& state, int nargs, int nresults, std::chrono::milliseconds budget);
 
 // Runs `fn` as a protected C function with one light userdata argument, so
 // that errors it raises (memory, metamethods) cannot escape into the host.

@@ -1,5 +1,6 @@
 #include "effects/lua/lua_state.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -20,6 +21,8 @@ struct LuaState::Guard {
     LuaLimits limits;
     std::size_t used = 0;
     bool cap_hit = false;
+    bool budget_hit = false;
+    std::chrono::milliseconds armed{};  // the budget of the call in progress
     std::chrono::steady_clock::time_point deadline{};
 };
 
@@ -52,8 +55,10 @@ void* capped_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
 }
 
 [[noreturn]] void raise_over_budget(lua_State* L, int level) {
+    auto& guard = guard_of(L);
+    guard.budget_hit = true;
     luaL_where(L, level);
-    lua_pushfstring(L, "time budget of %d ms exceeded", static_cast<int>(guard_of(L).limits.time_budget.count()));
+    lua_pushfstring(L, "time budget of %d ms exceeded", static_cast<int>(guard.armed.count()));
     lua_concat(L, 2);
     lua_error(L);
     std::abort();  // lua_error does not return
@@ -223,12 +228,18 @@ void check_budget(lua_State* L) {
 
 const LuaLimits& LuaState::limits() const { return guard_->limits; }
 
-void LuaState::arm_budget() {
-    guard_->deadline = std::chrono::steady_clock::now() + guard_->limits.time_budget;
+void LuaState::arm_budget() { arm_budget(guard_->limits.time_budget); }
+
+void LuaState::arm_budget(std::chrono::milliseconds budget) {
+    guard_->armed = std::clamp(budget, std::chrono::milliseconds(1), guard_->limits.time_budget);
+    guard_->deadline = std::chrono::steady_clock::now() + guard_->armed;
     guard_->cap_hit = false;
+    guard_->budget_hit = false;
     lua_sethook(state_, budget_hook, LUA_MASKCOUNT, kHookInterval);
 }
 
 bool LuaState::memory_cap_hit() const { return guard_->cap_hit; }
+
+bool LuaState::budget_hit() const { return guard_->budget_hit; }
 
 }  // namespace glowmere::effects::lua

@@ -44,10 +44,15 @@ public:
     // Starts a new time budget for the next call into the script. Every entry
     // from the host arms it first.
     void arm_budget();
+    // The same with a shorter budget (a render call inside a frame); never
+    // longer than the state's own and at least 1 ms.
+    void arm_budget(std::chrono::milliseconds budget);
 
     // True when the allocator refused memory because of the cap since the
     // last arm_budget().
     bool memory_cap_hit() const;
+    // True when the time budget ran out since the last arm_budget().
+    bool budget_hit() const;
 
     struct Guard;
 

@@ -63,6 +63,31 @@ TEST(LuaState, RunawayLoopsStopWithinTheTimeBudget) {
     }
 }
 
+TEST(LuaState, AShorterBudgetStopsACallSoonerAndIsReportedAsSpent) {
+    auto state = fl::LuaState::create(quick_limits());  // 150 ms for chunks
+    ASSERT_TRUE(state.ok());
+    lua_State* L = state->get();
+    ASSERT_EQ(luaL_loadstring(L, "while true do end"), LUA_OK);
+    auto ran = fl::call_script(*state, 0, 0, std::chrono::milliseconds(20));
+    ASSERT_FALSE(ran.ok());
+    EXPECT_NE(ran.error().find("time budget of 20 ms exceeded"), std::string::npos) << ran.error();
+    EXPECT_TRUE(state->budget_hit());
+    EXPECT_FALSE(state->memory_cap_hit());
+
+    // Arming again clears the mark; a budget above the state's own is cut to it.
+    ASSERT_EQ(luaL_loadstring(L, "while true do end"), LUA_OK);
+    state->arm_budget(std::chrono::seconds(30));
+    EXPECT_FALSE(state->budget_hit());
+    auto capped = fl::call_script(*state, 0, 0, std::chrono::seconds(30));
+    ASSERT_FALSE(capped.ok());
+    EXPECT_NE(capped.error().find("time budget of 150 ms exceeded"), std::string::npos) << capped.error();
+
+    // An ordinary error is not a spent budget.
+    ASSERT_EQ(luaL_loadstring(L, "error('x')"), LUA_OK);
+    EXPECT_FALSE(fl::call_script(*state, 0, 0, std::chrono::milliseconds(20)).ok());
+    EXPECT_FALSE(state->budget_hit());
+}
+
 TEST(LuaState, UnboundedAllocationHitsTheMemoryCap) {
     auto state = fl::LuaState::create(memory_limits());
     ASSERT_TRUE(state.ok());
