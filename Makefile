@@ -34,7 +34,7 @@ bench: bootstrap
 FUZZ_SECONDS ?= 15
 FUZZ_JOBS ?= 2
 fuzz: bootstrap
-	CXX=clang++-16 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DGLOWMERE_FUZZ=ON -DGLOWMERE_TESTS=OFF
+	CXX=clang++-16 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOWMERE_FUZZ=ON -DGLOWMERE_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	bash scripts/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
