@@ -1,3 +1,4 @@
+// seeds: project
 // Any device configuration (fixtures' DMX placements and LED types, export
 // ports): the channel layout, the Art-Net stream universe plan, the colour
 // order, the WLED pixel conversion and the SCN preparation never read or

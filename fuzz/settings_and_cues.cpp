@@ -1,3 +1,4 @@
+// seeds: project fuzz/stores
 // Any text given as control settings, an MCP settings change or a cue list:
 // each reader either refuses it with a message or accepts it, and an accepted
 // control record survives being written and read back.
