@@ -16,12 +16,16 @@
 //   }
 //
 // Synchronous bodies run on the calling thread (the shell's event-loop
-// thread). Asynchronous bodies are coroutines returning
+// thread); those that work on files (add_file_sync) run on the file worker
+// when the context has one, so that a slow or stuck disk holds up neither
+// the reading of the bridge's input nor any other command; they keep their
+// order among themselves. Asynchronous bodies are coroutines returning
 // boost::asio::awaitable<CommandResult>; they run as tasks on the async task
 // pool and the call is answered when the task ends.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -32,6 +36,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 
 #include "commands/command_args.hpp"
 #include "commands/command_result.hpp"
@@ -57,6 +62,8 @@ struct DispatcherContext {
     // The services registered with the shell; null before set-up registered them.
     std::function<operations::ServicesHandle()> find_services;
     boost::asio::any_io_executor executor;
+    // Where file bodies run (platform::FileWorker); none: on the calling thread.
+    std::optional<boost::asio::any_io_executor> file_executor = std::nullopt;
 };
 
 // "command `x`: the application state `zustand` is not registered"
@@ -73,6 +80,8 @@ public:
 
     template <class... T, class Body>
     void add_sync(std::string_view name, ArgList<T...> list, Uses uses, Body body);
+    template <class... T, class Body>
+    void add_file_sync(std::string_view name, ArgList<T...> list, Uses uses, Body body);
     template <class... T, class Body>
     void add_async(std::string_view name, ArgList<T...> list, Uses uses, Body body);
 
@@ -116,6 +125,32 @@ void Dispatcher::add_sync(std::string_view name, ArgList<T...> list, Uses uses, 
             result = util::Err(body_failure_text(command, e.what()));
         }
         call.respond(to_reply(std::move(result)));
+    });
+}
+
+template <class... T, class Body>
+void Dispatcher::add_file_sync(std::string_view name, ArgList<T...> list, Uses uses, Body body) {
+    static_assert(std::is_invocable_r_v<CommandResult, Body, const CommandEnv&, T...>,
+                  "a synchronous body takes (const CommandEnv&, arguments...) and returns CommandResult");
+    add_entry(name, [this, command = std::string(name), list, uses, body](platform::CommandCall& call) {
+        auto taken = take_arguments(command, call.payload, list);
+        if (!taken) return call.respond(platform::CommandReply::error_text(taken.error()));
+        auto env = make_env(command, uses);
+        if (!env) return call.respond(platform::CommandReply::error_text(env.error()));
+        auto run = [command, body, env = std::move(*env), arguments = std::move(*taken),
+                    respond = call.respond]() mutable {
+            CommandResult result = util::Err(std::string());
+            try {
+                result = std::apply(
+                    [&](auto&... a) -> CommandResult { return body(std::as_const(env), std::move(a)...); },
+                    arguments);
+            } catch (const std::exception& e) {
+                result = util::Err(body_failure_text(command, e.what()));
+            }
+            respond(to_reply(std::move(result)));
+        };
+        if (context_.file_executor) boost::asio::post(*context_.file_executor, std::move(run));
+        else run();
     });
 }
 

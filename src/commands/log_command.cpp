@@ -45,7 +45,7 @@ void register_log_commands(Dispatcher& d) {
                    return ok_null();
                });
 
-    d.add_sync("read_log_file", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
+    d.add_file_sync("read_log_file", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         auto path = log_file_path();
         if (!path) return util::Err(path.error());
         auto text = project::read_utf8_file(*path, project::kLogFileReadLimit);
@@ -53,7 +53,7 @@ void register_log_commands(Dispatcher& d) {
         return ok_text(*text);
     });
 
-    d.add_sync("clear_log_file", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
+    d.add_file_sync("clear_log_file", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         auto path = log_file_path();
         if (!path) return util::Err(path.error());
         util::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

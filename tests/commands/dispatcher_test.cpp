@@ -10,6 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.hpp"
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "json/reader.hpp"
+#include "platform/file_worker.hpp"
 #include "support/recording_shell.hpp"
 #include "platform/stdio_bridge.hpp"
 #include "platform/task_pool.hpp"
@@ -225,4 +231,65 @@ TEST(DispatcherNames, MatchingIsExactAndCaseSensitive) {
     EXPECT_THROW(d.add_sync("greet", commands::no_args(), Uses::Nothing,
                             [](const CommandEnv&) { return CommandResult(commands::ok_null()); }),
                  std::logic_error);
+}
+
+TEST(DispatcherFileBodies, RunOnTheFileWorkerInOrderWhileOtherCommandsAreAnswered) {
+    platform::TaskPool pool(1);
+    platform::FileWorker worker;
+    commands::Dispatcher d({std::make_shared<platform::RecordingShell>(), nullptr, pool.executor(), worker.executor()});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::string> order;
+    d.add_file_sync("stuck_read", args(arg<std::string>("path")), Uses::Nothing,
+                    [&](const CommandEnv&, std::string path) {
+                        released.wait();  // a disk that does not answer
+                        std::lock_guard lock(mutex);
+                        order.push_back("read " + path);
+                        return CommandResult(commands::ok_text(path));
+                    });
+    d.add_file_sync("write", args(arg<std::string>("path")), Uses::Nothing, [&](const CommandEnv&, std::string path) {
+        std::lock_guard lock(mutex);
+        order.push_back("write " + path);
+        return CommandResult(commands::ok_null());
+    });
+    d.add_sync("greet", commands::no_args(), Uses::Nothing,
+               [](const CommandEnv&) { return CommandResult(commands::ok_text("hi")); });
+
+    auto call = [&](std::string name, std::string args_json, std::promise<platform::CommandReply>& answer) {
+        auto payload = json::parse(args_json);
+        platform::CommandCall c{std::move(name), std::move(payload).value(),
+                                [&answer](platform::CommandReply r) { answer.set_value(std::move(r)); }};
+        ASSERT_TRUE(d.dispatch(c));
+    };
+    std::promise<platform::CommandReply> stuck, after, greet;
+    call("stuck_read", R"({"path":"a"})", stuck);
+    call("write", R"({"path":"b"})", after);
+    call("greet", "{}", greet);
+    // The calling thread went on: greet is answered while the file work waits.
+    auto greeted = greet.get_future();
+    ASSERT_EQ(greeted.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(greeted.get().json, "\"hi\"");
+    auto stuck_answer = stuck.get_future();
+    EXPECT_EQ(stuck_answer.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    release.set_value();
+    EXPECT_EQ(stuck_answer.get().json, "\"a\"");
+    EXPECT_EQ(after.get_future().get().kind, platform::CommandReply::Kind::Ok);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"read a", "write b"}));  // file work keeps its order
+}
+
+TEST(DispatcherFileBodies, WithoutAFileWorkerTheyRunOnTheCallingThread) {
+    platform::TaskPool pool(1);
+    commands::Dispatcher d({std::make_shared<platform::RecordingShell>(), nullptr, pool.executor()});
+    std::thread::id ran_on;
+    d.add_file_sync("write", commands::no_args(), Uses::Nothing, [&](const CommandEnv&) {
+        ran_on = std::this_thread::get_id();
+        return CommandResult(commands::ok_null());
+    });
+    bool answered = false;
+    platform::CommandCall c{"write", json::Value(), [&](platform::CommandReply) { answered = true; }};
+    ASSERT_TRUE(d.dispatch(c));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
