@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,9 @@ struct RenderContext {
     std::size_t matrix_breite = 0;  // grid width, 0 for a strip
     std::size_t matrix_hoehe = 0;   // grid height, 0 for a strip
     std::optional<audio::AudioLevels> audio;
+    // The live render loop bounds a script's render call by its frame period;
+    // zero leaves the script its own budget (offline renders, direct calls).
+    std::chrono::milliseconds script_budget{0};
 };
 
 }  // namespace glowmere::effects

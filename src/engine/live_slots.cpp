@@ -129,6 +129,7 @@ void LiveSlots::render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::s
         RenderContext ctx = build_all_leds_render_context(slot.frame, frame.led_count, frame.layout, time,
                                                           frame.delta, slot.context_scratch);
         if (frame.audio) ctx.audio = *frame.audio;
+        ctx.script_budget = frame.script_budget;
         if (uncleared) {
             // Only what the effect will not write needs clearing.
             const std::size_t written = effects::written_leds(ctx, pixels.size());
@@ -145,6 +146,7 @@ void LiveSlots::render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::s
     RenderContext ctx =
         build_target_render_context(slot.targets, slot.frame, frame.layout, time, frame.delta, slot.context_scratch);
     if (frame.audio) ctx.audio = *frame.audio;
+    ctx.script_budget = frame.script_budget;
     if (slot.instance && slot.instance->writes_every_led()) {
         // Kept values are overwritten by the effect; only new entries need a value.
         scratch_.resize(ctx.led_count, effects::kBlankPixel);

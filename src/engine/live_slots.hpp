@@ -3,6 +3,7 @@
 // Live effect slots: effects started outside the timeline, kept by the render
 // thread in a map and rendered into the frame's pixel buffer.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -45,6 +46,7 @@ struct LiveSlotFrame {
     const FixtureIndex* fixtures = nullptr;  // none: targets resolve to nothing
     const CanvasLayout* layout = nullptr;
     std::size_t led_count = 0;
+    std::chrono::milliseconds script_budget{0};  // for scripted effects, see script_budget.hpp
 };
 
 class LiveSlots {

@@ -11,6 +11,7 @@
 #include "engine/event_names.hpp"
 #include "engine/event_payloads.hpp"
 #include "engine/timeline_playback.hpp"
+#include "engine/script_budget.hpp"
 #include "util/log.hpp"
 #include "util/unit_interval.hpp"
 
@@ -248,6 +249,7 @@ void RenderLoop::render_live() {
     frame.fixtures = &s.fixtures;
     frame.layout = s.canvas_layout ? &*s.canvas_layout : nullptr;
     frame.led_count = s.led_count;
+    frame.script_budget = script_render_budget(s.target_fps);
     s.slots.render(frame, s.pixels, *s.shell);
 }
 

@@ -130,6 +130,7 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
             RenderContext ctx = build_target_render_context(runtime->targets, in.frame_index, in.layout, time,
                                                             in.delta, runtime->context);
             ctx.audio = audio;
+            ctx.script_budget = in.script_budget;
             auto& pixels = scratch.target_pixels;
             prepare_layer(*runtime, ctx, pixels, ctx.led_count);
             render_layer(*runtime, segment, ctx, pixels);
@@ -151,6 +152,7 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
         RenderContext ctx =
             build_all_leds_render_context(in.frame_index, led_count, in.layout, time, in.delta, runtime->context);
         ctx.audio = audio;
+        ctx.script_budget = in.script_budget;
         auto& canvas = *work.canvas;
         prepare_layer(*runtime, ctx, canvas, canvas.size());
         render_layer(*runtime, segment, ctx, canvas);

@@ -7,6 +7,7 @@
 // the offline renderer both call it, so the same sequence gives the same
 // pixels live and in an export.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,9 @@ struct TimelineFrameInputs {
     std::size_t led_count = 0;
     std::uint64_t frame_index = 0;
     double delta = kSegmentTimeStep;
+    // A script's time for one render: a few frame periods in the live loop
+    // (see script_budget.hpp); zero keeps the script's own budget (offline).
+    std::chrono::milliseconds script_budget{0};
     const std::optional<audio::AudioLevels>* audio = nullptr;
     // Says that a segment's effect could not be made (tried again next frame).
     void (*instantiation_failed)(const SequenceSegment& segment, const std::string& error) = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/event_names.hpp"
 #include "engine/frame_pacer.hpp"
 #include "engine/render_loop_state.hpp"
+#include "engine/script_budget.hpp"
 #include "engine/sequence_edit.hpp"
 #include "engine/timeline_evaluation.hpp"
 #include "engine/timeline_events.hpp"
@@ -79,6 +80,7 @@ TimelineFrameInputs live_frame_inputs(const RenderLoopState& state, const std::o
     in.frame_index = state.frame_counter;
     in.delta = kSegmentTimeStep;
     in.audio = &audio;
+    in.script_budget = script_render_budget(state.target_fps);
     return in;
 }
 

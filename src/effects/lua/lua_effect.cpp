@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -62,10 +63,11 @@ LuaEffect::LuaEffect(EffectDefinition definition, std::vector<LuaState> states, 
       parallel_(parallel) {}
 
 std::optional<std::string> LuaEffect::render_frame(const effects::RenderContext& ctx, const ParameterMap& params,
-                                                   std::span<LinRgba> out) {
+                                                   std::span<LinRgba> out,
+                                                   std::chrono::milliseconds budget) {
     const auto positions = positions_of(ctx);
     if (out.size() < kParallelThreshold || states_.size() < 2 || !parallel_) {
-        auto result = render_lua_slice(states_[0], ctx, params, global_names_, positions, out, 0);
+        auto result = render_lua_slice(states_[0], ctx, params, global_names_, positions, out, 0, budget);
         if (result) return std::nullopt;
         return std::move(result).error();
     }
@@ -73,15 +75,24 @@ std::optional<std::string> LuaEffect::render_frame(const effects::RenderContext&
     const std::size_t count = split_runs(out.size(), states_.size(), runs);
     return render_runs_on_workers(runs, count, [&](std::size_t k, Run run) {
         return render_lua_slice(states_[k], ctx, params, global_names_, positions,
-                                out.subspan(run.start, run.length), run.start);
+                                out.subspan(run.start, run.length), run.start, budget);
     });
 }
 
 void LuaEffect::render(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out) {
+    if (switched_off_) return;
     try {
-        auto error = render_frame(ctx, params, out);
+        const bool frame_bound = ctx.script_budget.count() > 0;
+        auto error = render_frame(ctx, params, out,
+                                  frame_bound ? ctx.script_budget : std::chrono::milliseconds::max());
         if (!error) return;
         log::error("lua", "Lua effect runtime error: {}", *error);
+        if (frame_bound &&
+            std::any_of(states_.begin(), states_.end(), [](const LuaState& s) { return s.budget_hit(); })) {
+            // Rendering on would cost this budget on every frame: off for the rest of this run.
+            switched_off_ = true;
+            log::error("lua", "Lua effect switched off: its render ran out of the frame's time budget");
+        }
         auto stored = last_error_.lock();
         if (stored) **stored = std::move(*error);  // a poisoned store drops the message
     } catch (const std::exception& e) {

@@ -33,7 +33,10 @@ public:
     // Renders serially with state 0, or in runs on worker threads when the
     // output has at least 1024 entries, there are several states and the
     // script asked for it. A failure is logged (target "lua") and kept for
-    // take_error; it is never thrown.
+    // take_error; it is never thrown. Under a frame's budget (the context's
+    // script_budget, set by the live render loop) a render that runs out of
+    // it switches the effect off for good: it is reported once and later
+    // calls render nothing, so the loop keeps its frame rate.
     void render(const effects::RenderContext& ctx, const ParameterMap& params,
                 std::span<LinRgba> out) override;
 
@@ -45,13 +48,14 @@ public:
 
 private:
     std::optional<std::string> render_frame(const effects::RenderContext& ctx, const ParameterMap& params,
-                                            std::span<LinRgba> out);
+                                            std::span<LinRgba> out, std::chrono::milliseconds budget);
 
     EffectDefinition definition_;
     std::vector<LuaState> states_;
     GlobalNames global_names_;
     util::PoisonableMutex<std::optional<std::string>> last_error_;
     bool parallel_ = false;
+    bool switched_off_ = false;  // only the rendering thread reads and sets it
 };
 
 // Builds the instance of a Lua definition: prepares the first state, reads

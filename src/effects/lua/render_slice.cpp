@@ -87,10 +87,10 @@ int prepare_frame(lua_State* L) {
 util::Status render_lua_slice(LuaState& state, const effects::RenderContext& ctx,
                               const ParameterMap& params, const GlobalNames& global_names,
                               std::span<const effects::Position2D> positions,
-                              std::span<LinRgba> run, std::size_t led_start) {
+                              std::span<LinRgba> run, std::size_t led_start, std::chrono::milliseconds budget) {
     SliceBindingScope binding(run, led_start, positions);
     lua_State* L = state.get();
-    state.arm_budget();
+    state.arm_budget(budget);
     FrameInputs inputs{&ctx, &params, &global_names, led_start, run.size()};
     if (auto prepared = call_protected(state, prepare_frame, &inputs, 1); !prepared) return prepared;
     if (!lua_isfunction(L, -1)) {
@@ -98,7 +98,7 @@ util::Status render_lua_slice(LuaState& state, const effects::RenderContext& ctx
         lua_pop(L, 1);
         return util::Err(std::move(text));
     }
-    return call_script(state, 0, 0);
+    return call_script(state, 0, 0, budget);
 }
 
 }  // namespace glowmere::effects::lua

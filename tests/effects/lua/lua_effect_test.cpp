@@ -219,3 +219,58 @@ TEST(LuaEffect, RunawayTopLevelCodeFailsInstantiation) {
     EXPECT_TRUE(starts_with(made.error(), "Lua-Kompilierungsfehler: runtime error: script:1: time budget of 150 ms exceeded"))
         << made.error();
 }
+
+TEST(LuaEffectFrameBudget, ARenderOverTheFramesBudgetIsReportedOnceAndSwitchesTheEffectOff) {
+    // Frame 0 writes red; every later frame loops without end.
+    auto effect = make("function render() set_led_rgb(0, 1, 0, 0) if frame > 0 then while true do end end end", 1);
+    ASSERT_TRUE(effect);
+    std::vector<fx::LinRgba> out(2);
+    auto ctx = strip_context(2);
+    ctx.script_budget = std::chrono::milliseconds(20);
+    effect->render(ctx, {}, out);
+    EXPECT_EQ(effect->take_error(), std::nullopt);
+
+    ctx.frame = 1;
+    effect->render(ctx, {}, out);
+    auto error = effect->take_error();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("time budget of 20 ms exceeded"), std::string::npos) << *error;
+
+    // Off for the rest of the run: nothing is rendered, nothing more reported.
+    for (int i = 0; i < 3; ++i) {
+        std::vector<fx::LinRgba> fresh(2);
+        effect->render(ctx, {}, fresh);
+        EXPECT_EQ(fresh[0].r, 0.0f);
+        EXPECT_EQ(effect->take_error(), std::nullopt);
+    }
+}
+
+TEST(LuaEffectFrameBudget, OrdinaryErrorsAndRendersWithoutAFrameBudgetKeepRunning) {
+    auto failing = make("function render() set_led_rgb(0, 1, 0, 0) error('bad') end", 1);
+    ASSERT_TRUE(failing);
+    std::vector<fx::LinRgba> out(1);
+    auto ctx = strip_context(1);
+    ctx.script_budget = std::chrono::milliseconds(20);
+    for (int i = 0; i < 3; ++i) {
+        out[0] = fx::LinRgba{};
+        failing->render(ctx, {}, out);
+        EXPECT_TRUE(failing->take_error().has_value());  // one report per frame, as before
+        EXPECT_EQ(out[0].r, 1.0f);
+    }
+
+    // Without a frame budget (offline renders) a spent budget is an error, no more.
+    fl::LuaLimits limits;
+    limits.time_budget = std::chrono::milliseconds(20);
+    auto slow = make("function render() if frame > 0 then while true do end end set_led_rgb(0, 1, 0, 0) end", 1, {},
+                     limits);
+    ASSERT_TRUE(slow);
+    auto plain = strip_context(1);
+    plain.frame = 1;
+    slow->render(plain, {}, out);
+    EXPECT_TRUE(slow->take_error().has_value());
+    plain.frame = 0;
+    out[0] = fx::LinRgba{};
+    slow->render(plain, {}, out);
+    EXPECT_EQ(slow->take_error(), std::nullopt);
+    EXPECT_EQ(out[0].r, 1.0f);
+}
