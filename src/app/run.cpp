@@ -24,6 +24,7 @@
 #include "commands/register_commands.hpp"
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "operations/services.hpp"
+#include "platform/file_worker.hpp"
 #include "platform/headless_shell.hpp"
 #include "platform/line_writer.hpp"
 #include "platform/stdio_bridge.hpp"
@@ -100,6 +101,10 @@ int run_with(RunOptions options) {
     auto subsystems = std::make_shared<platform::Subsystems>();
     auto pool = std::make_shared<platform::TaskPool>(platform::TaskPool::default_thread_count(), report_task_failure);
     subsystems->add("async-pool", [pool] { pool->stop(); });
+    // Commands that read or write files run here, never on the thread that
+    // reads the bridge's input: a stuck disk or a pipe stalls only them.
+    auto file_worker = std::make_shared<platform::FileWorker>();
+    subsystems->add("file-io", [file_worker] { file_worker->stop(); });
     std::weak_ptr<platform::HeadlessShell> weak_shell = shell;
     commands::Dispatcher dispatcher(commands::DispatcherContext{
         shell,
@@ -108,6 +113,7 @@ int run_with(RunOptions options) {
             return s ? s->state<operations::Services>() : nullptr;
         },
         pool->executor(),
+        file_worker->executor(),
     });
     commands::register_all_commands(dispatcher);
 

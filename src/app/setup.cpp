@@ -15,6 +15,7 @@
 #include "operations/services.hpp"
 #include "platform/data_directory.hpp"
 #include "platform/power_assertion.hpp"
+#include "project/store_sweep.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::app {
@@ -50,8 +51,13 @@ std::filesystem::path settings_dir() {
 
 util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, effects::EffectRegistry registry,
                        SetupOptions options) {
-    // 1. The log file (skipped silently without a data directory).
-    if (auto dir = platform::app_data_dir()) init_file_logger(*dir);
+    // 1. The log file (skipped silently without a data directory), and the
+    //    temporary files that writes killed mid-way left beside the stores.
+    if (auto dir = platform::app_data_dir()) {
+        init_file_logger(*dir);
+        if (const std::size_t removed = project::sweep_store_temporaries(*dir); removed > 0)
+            log::info(kLibTarget, "Removed {} abandoned temporary files from the data directory", removed);
+    }
 
     // 2.
     log::info(kLibTarget, "Glowmere Studio started");

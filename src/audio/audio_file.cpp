@@ -7,11 +7,13 @@
 #include <cerrno>
 
 #include "util/os_error.hpp"
+#include "util/regular_file.hpp"
 #include "util/unique_fd.hpp"
 
 namespace glowmere::audio {
 
 util::Result<std::vector<std::uint8_t>> read_audio_file(const std::filesystem::path& path, std::uint64_t limit) {
+    if (auto checked = util::check_path_text(path.native()); !checked) return util::Err(std::move(checked).error());
     // Non-blocking open: a named pipe must not wait for a writer.
     util::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) return util::Err(util::os_error_text(errno));

@@ -93,7 +93,7 @@ void register_audio_commands(Dispatcher& d) {
                    return null_or_error(operations::set_audio_agc(*env.services, enabled));
                });
     d.add_sync("get_audio_gain_info", no_args(), Uses::State, get_audio_gain_info);
-    d.add_sync("read_audio_file", args(arg<std::string>("path")), Uses::Nothing, read_audio_file);
+    d.add_file_sync("read_audio_file", args(arg<std::string>("path")), Uses::Nothing, read_audio_file);
 }
 
 }  // namespace glowmere::commands

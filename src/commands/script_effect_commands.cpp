@@ -127,10 +127,10 @@ void register_script_effect_commands(Dispatcher& d) {
                     arg<std::optional<std::string>>("initialParameterJson")),
                Uses::State, start_lua_effect);
     d.add_sync("validate_lua_script", args(arg<std::string>("sourceCode")), Uses::Nothing, validate_lua_script);
-    d.add_sync("export_hfx", args(arg<std::string>("definitionJson"), arg<std::string>("path")), Uses::Nothing,
-               export_hfx);
-    d.add_sync("import_hfx", args(arg<std::string>("path")), Uses::Nothing, import_hfx);
-    d.add_sync("start_hfx_effect", args(arg<std::string>("path")), Uses::State, start_hfx_effect);
+    d.add_file_sync("export_hfx", args(arg<std::string>("definitionJson"), arg<std::string>("path")), Uses::Nothing,
+                    export_hfx);
+    d.add_file_sync("import_hfx", args(arg<std::string>("path")), Uses::Nothing, import_hfx);
+    d.add_file_sync("start_hfx_effect", args(arg<std::string>("path")), Uses::State, start_hfx_effect);
     d.add_sync("create_hfx_from_script",
                args(arg<std::string>("name"), arg<std::string>("description"), arg<std::string>("sourceCode"),
                     arg<std::optional<std::string>>("parameterJson")),

@@ -64,17 +64,17 @@ CommandResult control_update_settings(const CommandEnv& env, std::string setting
 void register_settings_commands(Dispatcher& d) {
     d.add_sync("mcp_get_status", no_args(), Uses::State,
                [](const CommandEnv& env) { return mcp_status_reply(operations::mcp_status(*env.services)); });
-    d.add_sync("mcp_update_settings", args(arg<project::McpUpdate>("update")), Uses::State,
-               [](const CommandEnv& env, project::McpUpdate update) {
-                   return mcp_status_reply(operations::update_mcp_settings(*env.services, update));
-               });
+    d.add_file_sync("mcp_update_settings", args(arg<project::McpUpdate>("update")), Uses::State,
+                    [](const CommandEnv& env, project::McpUpdate update) {
+                        return mcp_status_reply(operations::update_mcp_settings(*env.services, update));
+                    });
     d.add_sync("control_get_settings", no_args(), Uses::State, control_get_settings);
-    d.add_sync("control_update_settings", args(arg<std::string>("settingsJson")), Uses::State,
-               control_update_settings);
-    d.add_sync("control_set_rest_token", args(arg<std::string>("token")), Uses::State,
-               [](const CommandEnv& env, std::string token) {
-                   return control_done(operations::set_rest_token(*env.services, token));
-               });
+    d.add_file_sync("control_update_settings", args(arg<std::string>("settingsJson")), Uses::State,
+                    control_update_settings);
+    d.add_file_sync("control_set_rest_token", args(arg<std::string>("token")), Uses::State,
+                    [](const CommandEnv& env, std::string token) {
+                        return control_done(operations::set_rest_token(*env.services, token));
+                    });
 }
 
 }  // namespace glowmere::commands

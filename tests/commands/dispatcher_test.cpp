@@ -9,16 +9,16 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "commands/dispatcher.hpp"
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "commands/dispatcher.hpp"
 #include "json/reader.hpp"
 #include "platform/file_worker.hpp"
-#include "support/recording_shell.hpp"
 #include "platform/stdio_bridge.hpp"
 #include "platform/task_pool.hpp"
+#include "support/recording_shell.hpp"
 
 using namespace glowmere;
 using commands::arg;
@@ -236,7 +236,7 @@ TEST(DispatcherNames, MatchingIsExactAndCaseSensitive) {
 TEST(DispatcherFileBodies, RunOnTheFileWorkerInOrderWhileOtherCommandsAreAnswered) {
     platform::TaskPool pool(1);
     platform::FileWorker worker;
-    commands::Dispatcher d({std::make_shared<platform::RecordingShell>(), nullptr, pool.executor(), worker.executor()});
+    commands::Dispatcher d({std::make_shared<glowmere::testing::RecordingShell>(), nullptr, pool.executor(), worker.executor()});
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::mutex mutex;
@@ -281,7 +281,7 @@ TEST(DispatcherFileBodies, RunOnTheFileWorkerInOrderWhileOtherCommandsAreAnswere
 
 TEST(DispatcherFileBodies, WithoutAFileWorkerTheyRunOnTheCallingThread) {
     platform::TaskPool pool(1);
-    commands::Dispatcher d({std::make_shared<platform::RecordingShell>(), nullptr, pool.executor()});
+    commands::Dispatcher d({std::make_shared<glowmere::testing::RecordingShell>(), nullptr, pool.executor()});
     std::thread::id ran_on;
     d.add_file_sync("write", commands::no_args(), Uses::Nothing, [&](const CommandEnv&) {
         ran_on = std::this_thread::get_id();

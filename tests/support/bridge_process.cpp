@@ -139,6 +139,15 @@ std::optional<nlohmann::json> BridgeProcess::read_message(std::chrono::milliseco
 }
 
 nlohmann::json BridgeProcess::wait_for_answer(const nlohmann::json& id) {
+    // Answers come in the order the calls end, not the order they were sent:
+    // one read while waiting for another id is kept for its own wait.
+    for (auto it = stray_.begin(); it != stray_.end(); ++it) {
+        if (it->contains("id") && (*it)["id"] == id) {
+            nlohmann::json answer = std::move(*it);
+            stray_.erase(it);
+            return answer;
+        }
+    }
     for (;;) {
         auto message = read_message();
         if (!message) throw std::runtime_error("no answer for id " + id.dump());

@@ -59,7 +59,8 @@ public:
     nlohmann::json call(std::string_view command, const nlohmann::json& args = nlohmann::json::object());
     // Sends a shell request with a fresh id and returns its answer.
     nlohmann::json shell(nlohmann::json request);
-    // Reads until the answer with this id; events on the way are kept.
+    // The answer with this id, read earlier or now; events and other
+    // answers on the way are kept.
     nlohmann::json wait_for_answer(const nlohmann::json& id);
 
     // Events seen so far, in order; take_events empties the list.

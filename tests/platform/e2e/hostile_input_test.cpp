@@ -34,27 +34,103 @@ TEST(HostileInput, PathsThatAreNotRegularFilesAreRefusedAtOnceWhileGreetIsAnswer
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const fs::path big = dir / "big.glowmere";
     std::ofstream(big) << "{}";
-    fs::resize_file(big, 256 * 1024 * 1024 + 1);  // sparse
+    fs::resize_file(big, 512 * 1024 * 1024 + 1);  // sparse; beyond every kind's limit
 
+    const std::string unreadable = "Datei konnte nicht gelesen werden: ";
+    const std::string no_audio = "Audio file could not be read: ";
     const struct {
         std::string path;
-        std::string reason;
-    } cases[] = {
-        {fifo.string(), "not a regular file: " + fifo.string()},
-        {"/proc/self/fd/0", "not a regular file: /proc/self/fd/0"},  // the program's own command stream
-        {"/dev/zero", "not a regular file: /dev/zero"},
-        {dir.string(), "not a regular file: " + dir.string()},
-        {big.string(), "file larger than 256 MiB: " + big.string()},
+        std::string reason;        // load_project, import_hfx, start_hfx_effect
+        std::string audio_reason;  // read_audio_file
+    } paths[] = {
+        {fifo.string(), "not a regular file: " + fifo.string(), "not a regular file"},
+        // The program's own command stream.
+        {"/proc/self/fd/0", "not a regular file: /proc/self/fd/0", "not a regular file"},
+        {"/dev/zero", "not a regular file: /dev/zero", "not a regular file"},
+        {dir.string(), "not a regular file: " + dir.string(), "Is a directory"},
+        {big.string(), "file larger than <limit>: " + big.string(), "the file is larger than 512 MiB"},
+    };
+    const struct {
+        const char* command;
+        std::string prefix;
+        std::string limit;
+    } commands[] = {
+        {"load_project", unreadable, "256 MiB"},
+        {"import_hfx", unreadable, "16 MiB"},
+        {"start_hfx_effect", unreadable, "16 MiB"},
+        {"read_audio_file", no_audio, ""},
     };
     int id = 1000;
+    for (const auto& c : commands) {
+        for (const auto& path : paths) {
+            json load{{"id", ++id}, {"cmd", c.command}, {"args", {{"path", path.path}}}};
+            json greet{{"id", -id}, {"cmd", "greet"}, {"args", {{"name", "x"}}}};
+            p.send_line(load.dump());
+            p.send_line(greet.dump());
+            std::string expected = c.prefix;
+            if (c.limit.empty()) {
+                expected += path.audio_reason;
+            } else {
+                std::string reason = path.reason;
+                if (auto at = reason.find("<limit>"); at != std::string::npos) reason.replace(at, 7, c.limit);
+                expected += reason;
+            }
+            EXPECT_EQ(p.wait_for_answer(id)["error"], expected) << c.command << " " << path.path;
+            EXPECT_EQ(p.wait_for_answer(-id)["ok"], "Hallo, x! Willkommen bei Glowmere Studio.");
+        }
+    }
+}
+
+TEST(HostileInput, StoresThatAreNotRegularFilesAreRefusedAtOnceWhileGreetIsAnswered) {
+    BridgeProcess::Options options;
+    options.before_start = [](const fs::path& app_dir) {
+        fs::create_directories(app_dir);
+        for (const char* name : {"voreinstellungen.json", "skript_bibliothek.json", "letzte_projekte.json"})
+            ASSERT_EQ(::mkfifo((app_dir / name).c_str(), 0600), 0);
+    };
+    BridgeProcess p(options);
+    const std::string app_dir = p.app_dir().string();
+    const struct {
+        const char* command;
+        json args;
+        std::string error;
+    } cases[] = {
+        {"load_presets", json::object(),
+         "Voreinstellungen konnten nicht gelesen werden: not a regular file: " + app_dir + "/voreinstellungen.json"},
+        {"save_preset", {{"name", "n"}, {"description", "d"}, {"slotsJson", "[]"}, {"color", "#fff"}},
+         "Voreinstellungen konnten nicht gelesen werden: not a regular file: " + app_dir + "/voreinstellungen.json"},
+        {"load_script_library", json::object(),
+         "Bibliothek konnte nicht gelesen werden: not a regular file: " + app_dir + "/skript_bibliothek.json"},
+        {"load_recent_projects", json::object(),
+         "Datei konnte nicht gelesen werden: not a regular file: " + app_dir + "/letzte_projekte.json"},
+    };
+    int id = 2000;
     for (const auto& c : cases) {
-        json load{{"id", ++id}, {"cmd", "load_project"}, {"args", {{"path", c.path}}}};
-        json greet{{"id", -id}, {"cmd", "greet"}, {"args", {{"name", "x"}}}};
-        p.send_line(load.dump());
-        p.send_line(greet.dump());
-        EXPECT_EQ(p.wait_for_answer(id)["error"], "Datei konnte nicht gelesen werden: " + c.reason) << c.path;
+        p.send_line(json{{"id", ++id}, {"cmd", c.command}, {"args", c.args}}.dump());
+        p.send_line(json{{"id", -id}, {"cmd", "greet"}, {"args", {{"name", "x"}}}}.dump());
+        EXPECT_EQ(p.wait_for_answer(id)["error"], c.error) << c.command;
         EXPECT_EQ(p.wait_for_answer(-id)["ok"], "Hallo, x! Willkommen bei Glowmere Studio.");
     }
+    // The pipes are still pipes: nothing was written over them.
+    struct stat info {};
+    ASSERT_EQ(::stat((p.app_dir() / "voreinstellungen.json").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST(HostileInput, StartUpRemovesTheTemporaryFilesOfKilledStoreWritesAndNothingElse) {
+    const std::vector<std::string> abandoned = {".voreinstellungen.json.tmp-0123456789ab", ".mcp.json.tmp-00000000ffff",
+                                                ".autosave.glowmere.tmp-a1b2c3d4e5f6"};
+    const std::vector<std::string> kept = {".voreinstellungen.json.tmp-xyz", ".show.glowmere.tmp-0123456789ab",
+                                           "voreinstellungen.json.tmp-0123456789ab", ".control.json.tmp-0123456789AB"};
+    BridgeProcess::Options options;
+    options.before_start = [&](const fs::path& app_dir) {
+        for (const auto& name : abandoned) glowmere::test::write_file(app_dir / name, "left by a kill");
+        for (const auto& name : kept) glowmere::test::write_file(app_dir / name, "not ours");
+    };
+    BridgeProcess p(options);
+    ASSERT_TRUE(glowmere::test::wait_for_startup(p));
+    for (const auto& name : abandoned) EXPECT_FALSE(fs::exists(p.app_dir() / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(p.app_dir() / name)) << name;
 }
 
 TEST(HostileInput, APathWithANulByteIsRefusedAndNothingIsWritten) {
@@ -65,8 +141,22 @@ TEST(HostileInput, APathWithANulByteIsRefusedAndNothingIsWritten) {
     json answer = p.call("save_project", {{"projectJson", project}, {"path", target}});
     EXPECT_EQ(answer["error"], "Datei konnte nicht geschrieben werden: path contains a NUL byte");
     EXPECT_FALSE(fs::exists(p.data_home() / "a"));
-    EXPECT_EQ(p.call("load_project", {{"path", target}})["error"],
-              "Datei konnte nicht gelesen werden: path contains a NUL byte");
+    const struct {
+        const char* command;
+        json args;
+        std::string error;
+    } others[] = {
+        {"load_project", {{"path", target}}, "Datei konnte nicht gelesen werden: path contains a NUL byte"},
+        {"import_hfx", {{"path", target}}, "Datei konnte nicht gelesen werden: path contains a NUL byte"},
+        {"start_hfx_effect", {{"path", target}}, "Datei konnte nicht gelesen werden: path contains a NUL byte"},
+        {"read_audio_file", {{"path", target}}, "Audio file could not be read: path contains a NUL byte"},
+    };
+    for (const auto& c : others) EXPECT_EQ(p.call(c.command, c.args)["error"], c.error) << c.command;
+    auto made = p.call("create_hfx_from_script", {{"name", "n"}, {"description", ""}, {"sourceCode", "x = 1"}});
+    ASSERT_TRUE(made["ok"].is_string()) << made.dump();
+    EXPECT_EQ(p.call("export_hfx", {{"definitionJson", made["ok"]}, {"path", target}})["error"],
+              "Datei konnte nicht geschrieben werden: path contains a NUL byte");
+    EXPECT_FALSE(fs::exists(p.data_home() / "a"));
 }
 
 TEST(HostileInput, ANumberBeyondDoubleRangeInAnUnusedFieldStillGetsAnAnswerWithItsId) {
