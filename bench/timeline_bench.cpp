@@ -7,11 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "engine/render_loop_state.hpp"
+#include "engine/timeline_evaluation.hpp"
 #include "engine/timeline_playback.hpp"
 
 using namespace glowmere;
@@ -93,8 +96,27 @@ void BM_TimelineFrame(benchmark::State& bench, const std::string& effect, bool c
     bench.counters["segments"] = static_cast<double>(count);
 }
 
+// One layer blended onto the frame, per mode: the timeline's own per-LED
+// cost, apart from the effects and the worker pool.
+void BM_BlendLayerSpan(benchmark::State& bench) {
+    const auto mode = static_cast<BlendMode>(bench.range(0));
+    const std::vector<effects::LinRgba> below(kLeds, effects::LinRgba{0.2f, 0.4f, 0.6f, 1.0f, 0.1f, 0.5f});
+    const std::vector<effects::LinRgba> layer(kLeds, effects::LinRgba{0.7f, 0.3f, 0.5f, 0.8f, 0.2f, 0.25f});
+    std::vector<effects::LinRgba> frame(kLeds);
+    for (auto _ : bench) {
+        // A fresh frame each time (the copy is timed too), or repeated
+        // blending would drift into denormals.
+        std::copy(below.begin(), below.end(), frame.begin());
+        blend_layer_span(frame, layer, mode, 0.8f);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations()) * static_cast<std::int64_t>(kLeds));
+    bench.SetLabel(std::string(blend_mode_name(mode)));
+}
+
 }  // namespace
 
+BENCHMARK(BM_BlendLayerSpan)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TimelineFrame, solid, std::string("volltonfarbe"), false)
     ->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TimelineFrame, solid_crossfade, std::string("volltonfarbe"), true)

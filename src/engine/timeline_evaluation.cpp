@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace glowmere::engine {
 namespace {
@@ -133,9 +135,80 @@ template <BlendMode Mode>
             base.a + k * (c.a - base.a), base.w + k * (c.w - base.w), base.ct + k * (c.ct - base.ct)};
 }
 
+// Red, green, blue and intensity of a pixel as one vector: the same
+// per-channel operations as blend_one, four channels per instruction, so the
+// result is bit for bit the same (no fused multiply-add on the target).
+using Quad = float __attribute__((vector_size(16)));
+
+static_assert(sizeof(effects::LinRgba) == 6 * sizeof(float));
+
+[[gnu::always_inline]] inline Quad load_rgba(const effects::LinRgba& p) {
+    Quad q;
+    std::memcpy(&q, &p.r, sizeof q);
+    return q;
+}
+
+[[gnu::always_inline]] inline Quad splat(float v) { return Quad{v, v, v, v}; }
+
+template <BlendMode Mode>
+[[gnu::always_inline]] inline Quad candidate_rgb(Quad b, Quad l) {
+    if constexpr (Mode == BlendMode::Additive) {
+        return b + l;
+    } else if constexpr (Mode == BlendMode::Multiply) {
+        return b * l;
+    } else if constexpr (Mode == BlendMode::Screen) {
+        return splat(1.0f) - (splat(1.0f) - b) * (splat(1.0f) - l);
+    } else if constexpr (Mode == BlendMode::Overlay) {
+        const Quad low = splat(2.0f) * b * l;
+        const Quad high = splat(1.0f) - splat(2.0f) * (splat(1.0f) - b) * (splat(1.0f) - l);
+        return b < splat(0.5f) ? low : high;
+    } else if constexpr (Mode == BlendMode::Maximum) {
+        return (l > b || b != b) ? l : b;
+    } else {
+        return (l < b || b != b) ? l : b;
+    }
+}
+
+template <BlendMode Mode>
+[[gnu::always_inline]] inline float candidate_white(float b, float l) {
+    if constexpr (Mode == BlendMode::Additive) {
+        return b + l;
+    } else if constexpr (Mode == BlendMode::Multiply) {
+        return b * l;
+    } else if constexpr (Mode == BlendMode::Screen) {
+        return 1.0f - (1.0f - b) * (1.0f - l);
+    } else if constexpr (Mode == BlendMode::Overlay) {
+        return overlay(b, l);
+    } else if constexpr (Mode == BlendMode::Maximum) {
+        return (l > b || b != b) ? l : b;
+    } else {
+        return (l < b || b != b) ? l : b;
+    }
+}
+
 template <BlendMode Mode>
 void blend_run(effects::LinRgba* base, const effects::LinRgba* layer, std::size_t n, float k) {
-    for (std::size_t i = 0; i < n; ++i) base[i] = blend_one<Mode>(base[i], layer[i], k);
+    if constexpr (Mode == BlendMode::Normal) {
+        // Already a plain lerp the compiler does well.
+        for (std::size_t i = 0; i < n; ++i) base[i] = blend_one<Mode>(base[i], layer[i], k);
+        return;
+    }
+    const Quad kq = splat(k);
+    for (std::size_t i = 0; i < n; ++i) {
+        effects::LinRgba& p = base[i];
+        const effects::LinRgba& q = layer[i];
+        const Quad b = load_rgba(p);
+        Quad c = candidate_rgb<Mode>(b, load_rgba(q));
+        c[3] = 1.0f;
+        const float cw = candidate_white<Mode>(p.w, q.w);
+        const float cct = weighted_ct(p, q);
+        const Quad out = b + kq * (c - b);
+        const float w = p.w + k * (cw - p.w);
+        const float ct = p.ct + k * (cct - p.ct);
+        std::memcpy(&p.r, &out, sizeof out);
+        p.w = w;
+        p.ct = ct;
+    }
 }
 
 }  // namespace
