@@ -169,21 +169,34 @@ template <BlendMode Mode>
     }
 }
 
+// White and colour temperature of four pixels at once, the same operations
+// as weighted_ct and blend_one lane by lane.
 template <BlendMode Mode>
-[[gnu::always_inline]] inline float candidate_white(float b, float l) {
-    if constexpr (Mode == BlendMode::Additive) {
-        return b + l;
-    } else if constexpr (Mode == BlendMode::Multiply) {
-        return b * l;
-    } else if constexpr (Mode == BlendMode::Screen) {
-        return 1.0f - (1.0f - b) * (1.0f - l);
-    } else if constexpr (Mode == BlendMode::Overlay) {
-        return overlay(b, l);
-    } else if constexpr (Mode == BlendMode::Maximum) {
-        return (l > b || b != b) ? l : b;
-    } else {
-        return (l < b || b != b) ? l : b;
+[[gnu::always_inline]] inline void blend_white_ct4(effects::LinRgba* base, const effects::LinRgba* layer, Quad kq) {
+    const Quad bw{base[0].w, base[1].w, base[2].w, base[3].w};
+    const Quad lw{layer[0].w, layer[1].w, layer[2].w, layer[3].w};
+    const Quad bct{base[0].ct, base[1].ct, base[2].ct, base[3].ct};
+    const Quad lct{layer[0].ct, layer[1].ct, layer[2].ct, layer[3].ct};
+    const Quad cw = candidate_rgb<Mode>(bw, lw);
+    const Quad white = bw + lw;
+    const Quad weighted = (bct * bw + lct * lw) / white;
+    const Quad mean = (bct + lct) / splat(2.0f);
+    const Quad cct = white > splat(0.0f) ? weighted : mean;
+    const Quad w = bw + kq * (cw - bw);
+    const Quad ct = bct + kq * (cct - bct);
+    for (int j = 0; j < 4; ++j) {
+        base[j].w = w[j];
+        base[j].ct = ct[j];
     }
+}
+
+template <BlendMode Mode>
+[[gnu::always_inline]] inline void blend_rgba(effects::LinRgba& p, const effects::LinRgba& q, Quad kq) {
+    const Quad b = load_rgba(p);
+    Quad c = candidate_rgb<Mode>(b, load_rgba(q));
+    c[3] = 1.0f;
+    const Quad out = b + kq * (c - b);
+    std::memcpy(&p.r, &out, sizeof out);
 }
 
 template <BlendMode Mode>
@@ -191,23 +204,14 @@ void blend_run(effects::LinRgba* base, const effects::LinRgba* layer, std::size_
     if constexpr (Mode == BlendMode::Normal) {
         // Already a plain lerp the compiler does well.
         for (std::size_t i = 0; i < n; ++i) base[i] = blend_one<Mode>(base[i], layer[i], k);
-        return;
-    }
-    const Quad kq = splat(k);
-    for (std::size_t i = 0; i < n; ++i) {
-        effects::LinRgba& p = base[i];
-        const effects::LinRgba& q = layer[i];
-        const Quad b = load_rgba(p);
-        Quad c = candidate_rgb<Mode>(b, load_rgba(q));
-        c[3] = 1.0f;
-        const float cw = candidate_white<Mode>(p.w, q.w);
-        const float cct = weighted_ct(p, q);
-        const Quad out = b + kq * (c - b);
-        const float w = p.w + k * (cw - p.w);
-        const float ct = p.ct + k * (cct - p.ct);
-        std::memcpy(&p.r, &out, sizeof out);
-        p.w = w;
-        p.ct = ct;
+    } else {
+        const Quad kq = splat(k);
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            blend_white_ct4<Mode>(base + i, layer + i, kq);
+            for (std::size_t j = i; j < i + 4; ++j) blend_rgba<Mode>(base[j], layer[j], kq);
+        }
+        for (; i < n; ++i) base[i] = blend_one<Mode>(base[i], layer[i], k);
     }
 }
 
