@@ -55,7 +55,7 @@ Status read_value(const Value& v, float& out);          // "f32"
 Status read_value(const Value& v, double& out);         // "f64"
 Status read_value(const Value& v, Value& out);          // any value
 
-// Unsigned 64-bit fields that the documents call "usize".
+// Unsigned 64-bit fields; their error texts name the type "usize".
 Status read_usize(const Value& v, std::uint64_t& out);
 
 template <class T>

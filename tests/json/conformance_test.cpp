@@ -71,7 +71,7 @@ TEST(JsonConformance, SameDecisionsOnEveryOneByteMutation) {
     EXPECT_GT(checked, 8000);
 }
 
-// Where the two parsers knowingly differ, ours follows the documents' rules.
+// Where the two parsers knowingly differ: ours caps nesting at 128 and reads a NUL as text after the value.
 TEST(JsonConformance, KnownDifferences) {
     const std::string deep = std::string(129, '[') + std::string(129, ']');
     EXPECT_TRUE(other_accepts(deep));

@@ -1,4 +1,4 @@
-// OSC packets written out by hand from the OSC 1.0 specification: strings
+// OSC packets written out by hand, byte by byte: strings
 // NUL-terminated and padded to four bytes, big-endian numbers.
 #include <gtest/gtest.h>
 
