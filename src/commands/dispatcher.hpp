@@ -96,6 +96,9 @@ private:
     using Entry = std::function<void(platform::CommandCall&)>;
 
     void add_entry(std::string_view name, Entry entry);
+    // Both synchronous kinds; file work goes to the file worker when there is one.
+    template <class... T, class Body>
+    void add_sync_entry(std::string_view name, ArgList<T...> list, Uses uses, Body body, bool file_work);
     // The env for one call; an error text when the state is needed but absent.
     util::Result<CommandEnv> make_env(std::string_view name, Uses uses) const;
 
@@ -110,29 +113,19 @@ std::string body_failure_text(std::string_view command, std::string_view what);
 
 template <class... T, class Body>
 void Dispatcher::add_sync(std::string_view name, ArgList<T...> list, Uses uses, Body body) {
-    static_assert(std::is_invocable_r_v<CommandResult, Body, const CommandEnv&, T...>,
-                  "a synchronous body takes (const CommandEnv&, arguments...) and returns CommandResult");
-    add_entry(name, [this, command = std::string(name), list, uses, body](platform::CommandCall& call) {
-        auto taken = take_arguments(command, call.payload, list);
-        if (!taken) return call.respond(platform::CommandReply::error_text(taken.error()));
-        auto env = make_env(command, uses);
-        if (!env) return call.respond(platform::CommandReply::error_text(env.error()));
-        CommandResult result = util::Err(std::string());
-        try {
-            result = std::apply(
-                [&](auto&... a) -> CommandResult { return body(std::as_const(*env), std::move(a)...); }, *taken);
-        } catch (const std::exception& e) {
-            result = util::Err(body_failure_text(command, e.what()));
-        }
-        call.respond(to_reply(std::move(result)));
-    });
+    add_sync_entry(name, list, uses, std::move(body), false);
 }
 
 template <class... T, class Body>
 void Dispatcher::add_file_sync(std::string_view name, ArgList<T...> list, Uses uses, Body body) {
+    add_sync_entry(name, list, uses, std::move(body), true);
+}
+
+template <class... T, class Body>
+void Dispatcher::add_sync_entry(std::string_view name, ArgList<T...> list, Uses uses, Body body, bool file_work) {
     static_assert(std::is_invocable_r_v<CommandResult, Body, const CommandEnv&, T...>,
                   "a synchronous body takes (const CommandEnv&, arguments...) and returns CommandResult");
-    add_entry(name, [this, command = std::string(name), list, uses, body](platform::CommandCall& call) {
+    add_entry(name, [this, command = std::string(name), list, uses, body, file_work](platform::CommandCall& call) {
         auto taken = take_arguments(command, call.payload, list);
         if (!taken) return call.respond(platform::CommandReply::error_text(taken.error()));
         auto env = make_env(command, uses);
@@ -149,7 +142,7 @@ void Dispatcher::add_file_sync(std::string_view name, ArgList<T...> list, Uses u
             }
             respond(to_reply(std::move(result)));
         };
-        if (context_.file_executor) boost::asio::post(*context_.file_executor, std::move(run));
+        if (file_work && context_.file_executor) boost::asio::post(*context_.file_executor, std::move(run));
         else run();
     });
 }
