@@ -5,17 +5,13 @@
 // queries are refused rather than answered).
 //
 // Commands write files at paths from the input: the target first locks
-// itself into a fresh empty folder (chroot; in a user namespace when not
-// root). Where neither is possible, lines that name a path or ask to reveal
-// a file are skipped.
+// itself into a jail of its own (see fuzz_jail.hpp). Where that is not
+// possible, lines that name a path or ask to reveal a file are skipped.
 #include <fcntl.h>
-#include <sched.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -23,6 +19,7 @@
 #include "commands/register_commands.hpp"
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "engine/render_queue.hpp"
+#include "fuzz_jail.hpp"
 #include "fuzz_support.hpp"
 #include "operations/services.hpp"
 #include "platform/headless_shell.hpp"
@@ -36,19 +33,6 @@ using namespace glowmere;
 namespace {
 
 bool g_jailed = false;
-
-// A fresh folder becomes the root of the file system for this process.
-bool enter_jail() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glowmere-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    std::filesystem::create_directories(pattern + "/data");
-    std::filesystem::create_directories(pattern + "/home");
-    if (::geteuid() != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    if (::chroot(pattern.c_str()) != 0 || ::chdir("/") != 0) return false;
-    ::setenv("XDG_DATA_HOME", "/data", 1);
-    ::setenv("HOME", "/home", 1);
-    return true;
-}
 
 struct Program {
     int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -89,9 +73,9 @@ Program& program() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_jailed = enter_jail();
-    if (!g_jailed) std::fputs("bridge_lines: no chroot possible, lines naming a path are skipped\n", stderr);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    g_jailed = fuzz::enter_jail(*argc, *argv);
+    if (!g_jailed) std::fputs("bridge_lines: no jail possible, lines naming a path are skipped\n", stderr);
     (void)program();
     return 0;
 }

@@ -32,5 +32,7 @@ export -f run_one
 ls "$build"/fuzz_* >/dev/null 2>&1 || { echo "no fuzz targets in $build" >&2; exit 1; }
 ls "$build"/fuzz_* | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$build" "$root"
 status=$?
+# The empty mount points of jailed targets.
+find "${TMPDIR:-/tmp}" -maxdepth 1 -type d -name 'glowmere-fuzz-*' -empty -delete 2>/dev/null
 [ $status -eq 0 ] || echo "a target found something: see $build/findings/" >&2
 exit $status
