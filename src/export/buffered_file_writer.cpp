@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -30,18 +31,23 @@ void BufferedFileWriter::start_writeback() {
 }
 
 util::Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() > kExportBufferSize - used_) {
-        if (auto flushed = flush(); !flushed) return flushed;
-        // A block at least as large as the buffer gains nothing from a copy.
-        if (bytes.size() >= kExportBufferSize) {
+    const std::size_t n = bytes.size();
+    // The buffer is filled to the brim before it goes out, so every system
+    // call but the last writes a whole buffer; a block at least as large as
+    // the buffer that meets an empty one gains nothing from a copy.
+    while (!bytes.empty()) {
+        if (used_ == 0 && bytes.size() >= kExportBufferSize) {
             if (auto written = write_through(bytes); !written) return written;
-            size_ += bytes.size();
-            return util::Ok();
+            break;
         }
+        const std::size_t take = std::min(bytes.size(), kExportBufferSize - used_);
+        std::memcpy(buffer_.data() + used_, bytes.data(), take);
+        used_ += take;
+        bytes = bytes.subspan(take);
+        if (used_ == kExportBufferSize)
+            if (auto flushed = flush(); !flushed) return flushed;
     }
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-    size_ += bytes.size();
+    size_ += n;
     return util::Ok();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// A ByteSink over an open file descriptor with an 8192-byte buffer: small
-// writes (a header field, a 6-byte packet head) cost no system call each.
+// A ByteSink over an open file descriptor with a 64 KiB buffer: small writes
+// (a header field, a 6-byte packet head) cost no system call each, and a
+// frame of a few kilobytes shares one system call with its neighbours.
 // Written data is handed to the disk every few megabytes while the export
 // renders on, so the final flush to disk has little left to wait for.
 
@@ -13,7 +14,7 @@
 
 namespace glowmere::exports {
 
-inline constexpr std::size_t kExportBufferSize = 8192;
+inline constexpr std::size_t kExportBufferSize = 64 * 1024;
 // How much written data accumulates before its write-back to disk is started.
 inline constexpr std::uint64_t kExportWritebackStep = 2 * 1024 * 1024;
 
@@ -35,7 +36,7 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t on_file_ = 0;       // bytes that reached the file
     std::uint64_t written_back_ = 0;  // bytes whose write-back to disk has been started
-    std::array<std::uint8_t, kExportBufferSize> buffer_{};
+    std::array<std::uint8_t, kExportBufferSize> buffer_{};  // the writer lives on the heap
 };
 
 }  // namespace glowmere::exports

@@ -1,12 +1,15 @@
 #include "export/offline_renderer.hpp"
 
 #include <algorithm>
+#include <limits>
 
-#include "export/saturating_math.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::exports {
 namespace {
+
+// Beyond any pixel buffer: a fixture placed there maps nothing.
+constexpr std::uint64_t kNoPixel = std::numeric_limits<std::size_t>::max();
 
 void log_instantiation_failure(const engine::SequenceSegment& segment, const std::string& error) {
     log::error("offline_renderer", "Offline renderer: Effect instantiation for '{}' failed: {}", segment.id, error);
@@ -30,15 +33,15 @@ OfflineRenderer::OfflineRenderer(engine::Sequence sequence, std::shared_ptr<cons
       ahead_([this](std::uint64_t index, std::vector<effects::LinRgba>& frame) { render_pixels(index, frame); },
              plan.frame_count, config.led_count) {
     for (const auto& device : exported) {
-        std::vector<MappedFixture> mapped;
-        std::uint64_t bytes = 0;
+        std::vector<engine::FixtureSlice> slices;
         for (const auto& f : device) {
-            mapped.push_back({f.pixel_offset, f.led_count,
-                              engine::create_fixture_mapper(f.led_type, f.color_temperature_kelvin)});
-            bytes = sat_add(bytes, sat_mul(f.led_count, channels_of(f.led_type)));
+            engine::FixtureSlice slice;
+            slice.pixel_start = static_cast<std::size_t>(std::min<std::uint64_t>(f.pixel_offset, kNoPixel));
+            slice.pixel_count = static_cast<std::size_t>(std::min<std::uint64_t>(f.led_count, kNoPixel));
+            slice.mapper = engine::create_fixture_mapper(f.led_type, f.color_temperature_kelvin);
+            slices.push_back(std::move(slice));
         }
-        exported_.push_back(std::move(mapped));
-        bytes_per_frame_.push_back(bytes);
+        exported_.push_back(std::move(slices));
     }
 }
 
@@ -61,17 +64,9 @@ bool OfflineRenderer::render(std::uint64_t index, std::span<std::vector<std::uin
 
     const std::span<const effects::LinRgba> frame = ahead_.frame(index);
     for (std::size_t d = 0; d < devices.size() && d < exported_.size(); ++d) {
-        auto& out = devices[d];
-        out.resize(static_cast<std::size_t>(bytes_per_frame_[d]));
-        std::size_t used = 0;
-        for (const auto& fixture : exported_[d]) {
-            for (std::uint64_t j = 0; j < fixture.led_count; ++j) {
-                const std::uint64_t p = fixture.pixel_offset + j;
-                if (p >= frame.size()) break;  // past the rig's pixels: nothing to map
-                used += fixture.mapper->map(frame[p], std::span(out).subspan(used));
-            }
-        }
-        out.resize(used);
+        // LEDs past the rig's pixels have nothing to map and are left out.
+        devices[d].clear();
+        engine::append_fixture_bytes(exported_[d], frame, devices[d]);
     }
     return true;
 }

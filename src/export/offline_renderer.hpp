@@ -47,19 +47,14 @@ public:
 private:
     void render_pixels(std::uint64_t index, std::vector<effects::LinRgba>& frame);
 
-    struct MappedFixture {
-        std::uint64_t pixel_offset = 0;
-        std::uint64_t led_count = 0;
-        std::unique_ptr<engine::FixtureMapper> mapper;
-    };
-
     engine::Sequence sequence_;
     std::shared_ptr<const effects::EffectRegistry> registry_;
     engine::FixtureIndex fixtures_;
     std::optional<engine::CanvasLayout> layout_;
     std::size_t led_count_;
-    std::vector<std::vector<MappedFixture>> exported_;
-    std::vector<std::uint64_t> bytes_per_frame_;
+    // Each exported device's fixtures as the live output's slices (no
+    // colour order, no reversal), mapped by the same per-slice loops.
+    std::vector<std::vector<engine::FixtureSlice>> exported_;
     OfflineRenderPlan plan_;
     double delta_;
     const std::atomic<bool>* cancel_;

@@ -1,5 +1,7 @@
 #include "export/export_file.hpp"
 
+#include "export/buffered_file_writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -140,6 +142,30 @@ TEST_F(ExportFileTest, LargeWritesPassTheBuffer) {
     EXPECT_EQ(file->sink().size(), expected.size());
     ASSERT_TRUE(file->sink().overwrite(expected.size() - 3, bytes("END")).ok());
     expected.replace(expected.size() - 3, 3, "END");
+    auto size = file->commit();
+    ASSERT_TRUE(size.ok());
+    EXPECT_EQ(*size, expected.size());
+    EXPECT_EQ(read(target), expected);
+}
+
+TEST_F(ExportFileTest, WritesAroundTheBufferSizeKeepTheirOrder) {
+    // Pieces that fill the buffer exactly, overrun it, meet it empty or half
+    // full, and pass it whole.
+    constexpr std::size_t B = kExportBufferSize;
+    const std::size_t sizes[] = {1, B - 1, 2, B, B + 5, 3, 3 * B + 7, 0, B - 3, 4, B, 6};
+    const fs::path target = dir_ / "edges.tpm2";
+    auto file = ExportFile::create(target);
+    ASSERT_TRUE(file.ok());
+    std::string expected;
+    char fill = 'a';
+    for (const std::size_t n : sizes) {
+        std::string piece(n, fill);
+        if (n > 1) piece.back() = '|';  // marks each piece's end
+        ASSERT_TRUE(file->sink().write(bytes(piece)).ok()) << n;
+        expected += piece;
+        EXPECT_EQ(file->sink().size(), expected.size()) << n;
+        fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
+    }
     auto size = file->commit();
     ASSERT_TRUE(size.ok());
     EXPECT_EQ(*size, expected.size());

@@ -222,7 +222,9 @@ TEST_F(FormatExports, ArtnetUniverseBeyondThePortAddressIsRefusedFirst) {
 TEST_F(FormatExports, FailedWriteKeepsThePreviousFile) {
     const fs::path target = dir_ / "show.wled";
     put(target, "previous export");
-    std::vector<Bytes> frames(20, Bytes(3000, 1));
+    // 120 kB of frames: the limit is met while frames are written, whatever
+    // the write buffer holds back.
+    std::vector<Bytes> frames(40, Bytes(3000, 1));
     ScriptedSource source({frames});
     const auto dev = device({rgb_fixture(1000)}, {{1000, 3, 1, 1, false}}, {{}});
 
@@ -232,7 +234,7 @@ TEST_F(FormatExports, FailedWriteKeepsThePreviousFile) {
     struct rlimit small = saved;
     small.rlim_cur = 20000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto stats = export_wled(source, plan_of(20, 3000, 1000), dev, 20, target);
+    auto stats = export_wled(source, plan_of(40, 3000, 1000), dev, 20, target);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, old_handler);
 

@@ -104,6 +104,22 @@ TEST(OfflineRenderer, EffectsThatCannotBeMadeAreLoggedEveryFrameAndSkipped) {
     EXPECT_EQ(lines, 2u);
 }
 
+TEST(OfflineRenderer, EveryLedTypeGivesItsOwnChannels) {
+    // Full red with full white and no temperature of its own (0.5).
+    const LinRgba red_white{1, 0, 0, 1, 1, 0.5f};
+    auto warm = strip("rgbcct", 1, 3, protocol::LedType::RGBCCT);
+    warm.color_temperature_kelvin = 2700;  // all of the white goes to the warm channel
+    const std::vector<project::Device> rig{device(
+        "d", {strip("rgb", 1, 1), strip("rgbw", 1, 2, protocol::LedType::RGBW), warm,
+              strip("cct", 1, 4, protocol::LedType::CCT)})};
+    const auto frames = render_frames(rig, sequence(100, {solid("s", red_white, 0, 100)}), 10);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], (Bytes{255, 0, 0,            // RGB: the white has no channel
+                                255, 0, 0, 255,       // RGBW
+                                255, 0, 0, 255, 0,    // RGB, warm, cold
+                                255, 0}));            // brightness from the white; no blue: warmest
+}
+
 TEST(OfflineRenderer, RenderingTwiceGivesTheSameBytes) {
     auto seq = sequence(2000, {segment("r", "regenbogen", 0, 2000, 1), segment("f", "feuer", 500, 1500, 0)});
     seq.segments[1].blend_mode = engine::BlendMode::Screen;
