@@ -32,7 +32,12 @@ const std::array<std::uint8_t, 256>& gamma_table() {
     return table;
 }
 
-std::uint8_t quantize_channel(float v) { return channels::quantize(gamma_table(), v); }
+const channels::GammaSteps& channels::gamma_steps() {
+    static const GammaSteps steps = gamma_steps_of(gamma_table());
+    return steps;
+}
+
+std::uint8_t quantize_channel(float v) { return channels::quantize(channels::gamma_steps(), v); }
 
 std::vector<std::uint8_t> FixtureMapper::to_vec(const LinRgba& colour) const {
     std::array<std::uint8_t, kMaxLedChannels> bytes{};
@@ -42,21 +47,21 @@ std::vector<std::uint8_t> FixtureMapper::to_vec(const LinRgba& colour) const {
 
 std::size_t RgbMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
     std::uint8_t bytes[3];
-    channels::rgb(gamma_table(), c, bytes);
+    channels::rgb(channels::gamma_steps(), c, bytes);
     return write_bytes(out, bytes, 3);
 }
 std::vector<std::string> RgbMapper::channel_names() const { return {"Red", "Green", "Blue"}; }
 
 std::size_t RgbwMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
     std::uint8_t bytes[4];
-    channels::rgbw(gamma_table(), c, bytes);
+    channels::rgbw(channels::gamma_steps(), c, bytes);
     return write_bytes(out, bytes, 4);
 }
 std::vector<std::string> RgbwMapper::channel_names() const { return {"Red", "Green", "Blue", "White"}; }
 
 std::size_t RgbWarmColdMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
     std::uint8_t bytes[5];
-    channels::rgb_warm_cold(gamma_table(), c, channels::kelvin_cold_share(kelvin_), bytes);
+    channels::rgb_warm_cold(channels::gamma_steps(), c, channels::kelvin_cold_share(kelvin_), bytes);
     return write_bytes(out, bytes, 5);
 }
 std::vector<std::string> RgbWarmColdMapper::channel_names() const {
@@ -65,7 +70,7 @@ std::vector<std::string> RgbWarmColdMapper::channel_names() const {
 
 std::size_t BrightnessCctMapper::map(const LinRgba& c, std::span<std::uint8_t> out) const {
     std::uint8_t bytes[2];
-    channels::brightness_cct(gamma_table(), c, bytes);
+    channels::brightness_cct(channels::gamma_steps(), c, bytes);
     return write_bytes(out, bytes, 2);
 }
 std::vector<std::string> BrightnessCctMapper::channel_names() const {

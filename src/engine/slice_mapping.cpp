@@ -45,21 +45,25 @@ std::size_t write_led_bytes(const FixtureSlice& slice, const LinRgba& colour, st
 constexpr std::size_t kZero = kMaxLedChannels;
 using ByteSources = std::array<std::uint8_t, kMaxLedChannels>;
 
+// The n LEDs from LED j on, written whole; the pixel pointer steps with the
+// walk, so the loop has no index arithmetic.
 template <std::size_t K, bool Identity, class Fill>
 std::size_t write_whole_leds(Fill&& fill, const LinRgba* pixels, const SliceWalk& walk, std::size_t j,
                              std::size_t n, const ByteSources& from, std::uint8_t* dest, std::size_t pos) {
-    for (std::size_t end = j + n; j < end; ++j) {
-        const LinRgba& colour = pixels[walk.index(j)];
+    if (n == 0) return pos;
+    const LinRgba* colour = pixels + walk.index(j);
+    std::uint8_t* out = dest + pos;
+    for (std::size_t i = 0; i < n; ++i, colour += walk.step, out += K) {
         if constexpr (Identity) {
-            fill(colour, dest + pos);
+            fill(*colour, out);
         } else {
-            std::uint8_t raw[kMaxLedChannels + 1] = {};
-            fill(colour, raw);
-            for (std::size_t m = 0; m < K; ++m) dest[pos + m] = raw[from[m]];
+            std::uint8_t raw[kMaxLedChannels + 1];
+            raw[kZero] = 0;  // the rest is written by fill
+            fill(*colour, raw);
+            for (std::size_t m = 0; m < K; ++m) out[m] = raw[from[m]];
         }
-        pos += K;
     }
-    return pos;
+    return pos + n * K;
 }
 
 template <std::size_t K, class Fill>
@@ -99,7 +103,7 @@ std::size_t write_slice(const FixtureSlice& slice, std::span<const LinRgba> pixe
     }
     const std::size_t room = pos < limit ? (limit - pos) / k : 0;
     const std::size_t whole = std::min(walk.count - j, room);
-    const auto& table = gamma_table();
+    const auto& table = channels::gamma_steps();
     const LinRgba* base = pixels.data();
     switch (type) {
         case protocol::LedType::RGB:

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -39,6 +41,42 @@ TEST(QuantizeChannel, ClampsRoundsAndLooksUp) {
                                            {2.0f, 255}, {0.06f, 1}, {std::numeric_limits<float>::infinity(), 255}};
     for (auto [v, expected] : cases) EXPECT_EQ(quantize_channel(v), expected) << v;
     EXPECT_EQ(quantize_channel(std::nanf("")), 0);
+}
+
+// The rounding rule written out: the float product, then halves up in double.
+std::uint8_t rule_byte(float v) {
+    const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    return gamma_table()[static_cast<unsigned>(static_cast<double>(c * 255.0f) + 0.5)];
+}
+
+// Values where rounding is decided: every product landing on k + 0.5 and
+// its float neighbours, then a spread of floats across [0, 1] (every 9,973rd).
+std::vector<float> rounding_probes() {
+    std::vector<float> probes;
+    for (int k = 0; k < 255; ++k) {
+        const float tie = (static_cast<float>(k) + 0.5f) / 255.0f;
+        float v = tie;
+        for (int step = 0; step < 3; ++step) v = std::nextafter(v, 0.0f);
+        for (int step = 0; step < 7; ++step, v = std::nextafter(v, 2.0f)) probes.push_back(v);
+    }
+    for (std::uint32_t bits = 0; bits <= 0x3f800000u; bits += 9973) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        probes.push_back(v);
+    }
+    return probes;
+}
+
+TEST(QuantizeChannel, EveryPathFollowsTheRoundingRule) {
+    const auto probes = rounding_probes();
+    const auto rgbw = create_fixture_mapper(LedType::RGBW, 0);  // the four-lane path
+    for (const float v : probes) {
+        const std::uint8_t expected = rule_byte(v);
+        ASSERT_EQ(quantize_channel(v), expected) << std::hexfloat << v;
+        std::array<std::uint8_t, 4> bytes{};
+        rgbw->map(rgba(v, v, v, 1.0f, v), bytes);
+        ASSERT_EQ(bytes, (std::array<std::uint8_t, 4>{expected, expected, expected, expected})) << std::hexfloat << v;
+    }
 }
 
 struct MapperCase {
