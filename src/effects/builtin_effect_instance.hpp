@@ -19,6 +19,11 @@ public:
     std::optional<std::string> take_error() override { return std::nullopt; }
     // Built-in effects write every LED below the count and the positions.
     bool writes_every_led() const override { return true; }
+    bool independent_leds() const override { return effect_->independent_leds(); }
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) override {
+        effect_->render_range(ctx, params, out, range);
+    }
 
 private:
     EffectDefinition definition_;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "effects/effect.hpp"
 #include "effects/effect_definition.hpp"
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_value.hpp"
@@ -35,6 +36,18 @@ public:
     // True when every render writes each of the first written_leds() LEDs, so
     // the caller need not clear them first (a script may fail half way).
     virtual bool writes_every_led() const { return false; }
+
+    // True when the LEDs may be rendered in ranges (see Effect::independent_leds):
+    // a caller that renders several layers range by range then calls render_range.
+    virtual bool independent_leds() const { return false; }
+
+    // Writes only the LEDs of `range` on the calling thread (no worker pool).
+    // Only called when independent_leds().
+    virtual void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
+                              std::span<LinRgba> out, LedRange range) {
+        (void)range;
+        render(ctx, params, out);
+    }
 };
 
 // The LEDs a render that writes every LED is sure to write into an output of

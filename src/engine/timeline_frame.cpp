@@ -7,6 +7,7 @@
 #include "engine/keyframe_interpolation.hpp"
 #include "engine/render_context_builders.hpp"
 #include "engine/timeline_evaluation.hpp"
+#include "platform/worker_pool.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::engine {
@@ -97,11 +98,24 @@ void render_layer(SegmentRuntime& runtime, const SequenceSegment& segment, const
 
 void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWork& work, std::uint64_t t,
                            std::span<effects::LinRgba> frame) {
-    std::fill(frame.begin(), frame.end(), effects::kBlankPixel);
-    if (!in.sequence) return;
+    if (!in.sequence) {
+        std::fill(frame.begin(), frame.end(), effects::kBlankPixel);
+        return;
+    }
     const Sequence& sequence = *in.sequence;
     auto& scratch = *work.scratch;
     collect_active_segments_into(sequence.segments, t, scratch.active);
+
+    // Whole-canvas layers of independent LEDs wait in the batch and are
+    // rendered together; any other layer renders the waiting ones first. The
+    // frame is blanked by whichever comes first.
+    auto& batch = scratch.batch;
+    bool frame_blank = false;
+    auto render_batch = [&] {
+        if (batch.empty() && frame_blank) return;
+        batch.render(frame, *work.canvas, in.led_count, !frame_blank, platform::WorkerPool::shared());
+        frame_blank = true;
+    };
 
     static const std::optional<audio::AudioLevels> kNoAudio;
     const std::optional<audio::AudioLevels>& audio = in.audio ? *in.audio : kNoAudio;
@@ -120,6 +134,9 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
         if (in.overrides)
             if (const auto found = in.overrides->find(segment.id); found != in.overrides->end())
                 overrides = &found->second;
+        // A runtime shared by two segments (equal ids) holds one parameter
+        // map: a waiting layer must be rendered before it is overwritten.
+        if (batch.holds(runtime)) render_batch();
         evaluate_segment_parameters_into(segment, local, overrides, runtime->parameters);
 
         if (const FixtureIdList* targets = segment_targets(sequence, segment)) {
@@ -127,6 +144,7 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
             runtime->targets.refresh(*targets, *in.fixtures);
             const auto ranges = runtime->targets.ranges();
             if (ranges.empty()) continue;
+            render_batch();
             RenderContext ctx = build_target_render_context(runtime->targets, in.frame_index, in.layout, time,
                                                             in.delta, runtime->context);
             ctx.audio = audio;
@@ -153,12 +171,20 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
             build_all_leds_render_context(in.frame_index, led_count, in.layout, time, in.delta, runtime->context);
         ctx.audio = audio;
         ctx.script_budget = in.script_budget;
+        effects::EffectInstance& instance = *runtime->instance;
+        if (instance.independent_leds() && instance.writes_every_led()) {
+            batch.add({&instance, &runtime->parameters.map(), std::move(ctx), segment.blend_mode, weight, &segment,
+                       runtime});
+            continue;
+        }
+        render_batch();
         auto& canvas = *work.canvas;
         prepare_layer(*runtime, ctx, canvas, canvas.size());
         render_layer(*runtime, segment, ctx, canvas);
         const std::size_t n = std::min({led_count, frame.size(), canvas.size()});
         blend_layer_span(frame.first(n), std::span<const effects::LinRgba>(canvas).first(n), segment.blend_mode, weight);
     }
+    render_batch();
 }
 
 bool loop_crossfade_active(const Sequence& sequence) {

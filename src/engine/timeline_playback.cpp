@@ -215,8 +215,11 @@ void tick_sequence(RenderLoopState& state) {
         }
     }
 
-    std::fill(state.pixels.begin(), state.pixels.end(), effects::kBlankPixel);
-    if (!playing && !tl.preview_override && !tl.seek) return;
+    // A rendered frame blanks its pixels itself (as part of its first layer).
+    if (!playing && !tl.preview_override && !tl.seek) {
+        std::fill(state.pixels.begin(), state.pixels.end(), effects::kBlankPixel);
+        return;
+    }
 
     const TimelineFrameInputs in = live_frame_inputs(state, state.audio_snapshot, state.led_count);
     const TimelineFrameWork work{&tl.segment_cache, &tl.scratch, &state.canvas_scratch};

@@ -14,6 +14,7 @@
 #include "effects/parameter_value.hpp"
 #include "engine/fixture_index.hpp"
 #include "engine/keyframe_interpolation.hpp"
+#include "engine/layer_batch.hpp"
 #include "engine/opaque_box.hpp"
 #include "engine/playback_state.hpp"
 #include "engine/render_command.hpp"
@@ -37,6 +38,7 @@ struct SegmentRuntime {
 struct TimelineScratch {
     std::vector<const SequenceSegment*> active;
     std::vector<effects::LinRgba> target_pixels;
+    LayerBatch batch;
 };
 
 struct TimelineState {
