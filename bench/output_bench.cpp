@@ -3,6 +3,11 @@
 // and the whole step with sends to loopback sinks, side by side. The
 // "allocs/frame" counter comes from the counting operator new shared with
 // the tests.
+//
+// BM_UniverseSending sets the worker-pool thresholds: the same output step
+// from 8 to 1,177 universes with everything on the calling thread, with the
+// mapping on the pool, and with mapping and sending on the pool. "CPU" is the
+// calling (render) thread's time, "proc_us" the whole process's per frame.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +16,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <limits>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -159,6 +167,36 @@ void run_output_step(benchmark::State& state, engine::OutputProtocol protocol) {
     report(state, universes, glowmere::testing::allocation_count() - before);
 }
 
+double process_cpu_us() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// range(0): universes; range(1): 0 all on the calling thread, 1 mapping on
+// the pool, 2 mapping and sending on the pool.
+void BM_UniverseSending(benchmark::State& state) {
+    const auto universes = static_cast<std::size_t>(state.range(0));
+    const auto mode = state.range(1);
+    const std::size_t leds = universes * kLedsPerUniverse;
+    const auto pixels = make_pixels(leds);
+    LoopbackSink sink;
+    engine::OutputConfig config;
+    config.artnet_universes = make_routes(leds, sink.target(), engine::OutputProtocol::ArtNet);
+    constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+    engine::UniverseSendingOptions options;
+    options.parallel_map_from = mode >= 1 ? 0 : kNever;
+    options.parallel_send_from = mode >= 2 ? 0 : kNever;
+    engine::OutputRouter router(std::make_shared<platform::SystemClock>(), options);
+    router.apply_config(std::move(config));
+    router.send_frame(pixels, 1);  // warm up
+    std::uint64_t frame = 2;
+    const double cpu0 = process_cpu_us();
+    for (auto _ : state) router.send_frame(pixels, frame++);
+    state.counters["proc_us"] = (process_cpu_us() - cpu0) / static_cast<double>(state.iterations());
+    state.counters["universes"] = static_cast<double>(universes);
+}
+
 void BM_OutputStepArtNet(benchmark::State& state) { run_output_step(state, engine::OutputProtocol::ArtNet); }
 void BM_OutputStepSacn(benchmark::State& state) { run_output_step(state, engine::OutputProtocol::Sacn); }
 
@@ -171,5 +209,9 @@ BENCHMARK(BM_MapAndBuildArtDmx)->Apply(led_counts);
 BENCHMARK(BM_MapAndBuildSacn)->Apply(led_counts);
 BENCHMARK(BM_OutputStepArtNet)->Apply(led_counts);
 BENCHMARK(BM_OutputStepSacn)->Apply(led_counts);
+BENCHMARK(BM_UniverseSending)
+    ->ArgsProduct({{8, 16, 32, 64, 128, 589, 1177}, {0, 1, 2}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -51,7 +51,10 @@ void take_universe(DmxMonitorTake& take, const OutputUniverse& route, std::uint1
 
 }  // namespace
 
-OutputRouter::OutputRouter(std::shared_ptr<platform::Clock> clock) : clock_(std::move(clock)) {}
+OutputRouter::OutputRouter(std::shared_ptr<platform::Clock> clock, UniverseSendingOptions sending)
+    : clock_(std::move(clock)),
+      artnet_packets_(UniversePackets::Kind::ArtNet, sending),
+      sacn_packets_(UniversePackets::Kind::Sacn, sending) {}
 OutputRouter::~OutputRouter() = default;
 
 void OutputRouter::apply_config(OutputConfig config) {
@@ -74,6 +77,14 @@ void OutputRouter::apply_config(OutputConfig config) {
         largest_payload = std::max(largest_payload, bytes);
     }
     payload_.reserve(largest_payload);
+
+    std::vector<UniversePackets::Route> artnet, sacn;
+    for (const auto& route : routes_) {
+        if (route.kind == RouteKind::ArtNetUniverse) artnet.push_back({route.plan, route.artnet, nullptr});
+        if (route.kind == RouteKind::SacnUniverse) sacn.push_back({route.plan, nullptr, route.sacn});
+    }
+    artnet_packets_.configure(artnet);
+    sacn_packets_.configure(sacn);
 }
 
 void OutputRouter::apply_senders(const OutputConfig& config, bool interface_changed) {
@@ -133,57 +144,44 @@ void OutputRouter::build_routes() {
         routes_.push_back({RouteKind::SacnUniverse, &plan, nullptr, nullptr, sender_of(sacn_senders_, plan.target)});
 }
 
+// Art-Net universes, TPM2.net outputs, sACN universes: each list is sent
+// whole before the next begins.
 void OutputRouter::send_frame(std::span<const LinRgba> pixels, std::uint64_t frame_counter,
                               std::optional<std::size_t> monitor_index, DmxMonitorTake* monitor) {
     const bool log_dmx = frame_counter % kDmxFailureLogEvery == 0;
     const bool log_udp = frame_counter % kUdpFailureLogEvery == 0;
     if (monitor) monitor->taken = false;
-    for (std::size_t i = 0; i < routes_.size(); ++i) {
-        const Route& route = routes_[i];
-        send_route(route, pixels, log_dmx, log_udp);
-        if (!monitor || monitor_index != i) continue;
-        if (route.kind == RouteKind::UdpOutput) take_universe(*monitor, *route.plan, 0, payload_);
-        else take_universe(*monitor, *route.plan, route.plan->universe, universe_);
+    const std::size_t artnet_count = artnet_universes_.size();
+    const std::size_t udp_end = artnet_count + udp_outputs_.size();
+    const std::size_t index = monitor && monitor_index ? *monitor_index : routes_.size();
+
+    artnet_packets_.send_frame(pixels, log_dmx);
+    if (index < artnet_count)
+        take_universe(*monitor, *routes_[index].plan, routes_[index].plan->universe, artnet_packets_.data(index));
+
+    for (std::size_t i = artnet_count; i < udp_end; ++i) {
+        send_udp_output(routes_[i], pixels, log_udp);
+        if (i == index) take_universe(*monitor, *routes_[i].plan, 0, payload_);
     }
+
+    sacn_packets_.send_frame(pixels, log_dmx);
+    if (index >= udp_end && index < routes_.size())
+        take_universe(*monitor, *routes_[index].plan, routes_[index].plan->universe,
+                      sacn_packets_.data(index - udp_end));
 }
 
-void OutputRouter::send_route(const Route& route, std::span<const LinRgba> pixels, bool log_dmx, bool log_udp) {
+void OutputRouter::send_udp_output(const Route& route, std::span<const LinRgba> pixels, bool log_udp) {
     const OutputUniverse& plan = *route.plan;
-    switch (route.kind) {
-        case RouteKind::ArtNetUniverse: {
-            universe_.fill(0);
-            map_fixtures_to_dmx(plan.slices, pixels, universe_);
-            if (!route.artnet) return;
-            const auto status = route.artnet->send_universe(plan.universe, universe_);
-            if (!status && log_dmx)
-                log::error("render_loop", "ArtNet send to {} universe {} failed: {}", plan.target, plan.universe,
-                           route.artnet->error_text(status, plan.universe));
-            return;
-        }
-        case RouteKind::UdpOutput: {
-            payload_.clear();
-            append_fixture_bytes(plan.slices, pixels, payload_);
-            if (!route.udp) {
-                if (log_udp) log::warn("render_loop", "UDP no sender for {}", plan.target);
-                return;
-            }
-            const auto status = route.udp->send(payload_);
-            if (!status && log_udp)
-                log::warn("render_loop", "UDP send failed ({} {}): {}", plan.target,
-                          output_protocol_name(plan.protocol), route.udp->error_text(status));
-            return;
-        }
-        case RouteKind::SacnUniverse: {
-            universe_.fill(0);
-            map_fixtures_to_dmx(plan.slices, pixels, universe_);
-            if (!route.sacn) return;
-            const auto status = route.sacn->send_universe(plan.universe, plan.priority, universe_);
-            if (!status && log_dmx)
-                log::error("render_loop", "sACN send to {} universe {} failed: {}", plan.target, plan.universe,
-                           route.sacn->error_text(status));
-            return;
-        }
+    payload_.clear();
+    append_fixture_bytes(plan.slices, pixels, payload_);
+    if (!route.udp) {
+        if (log_udp) log::warn("render_loop", "UDP no sender for {}", plan.target);
+        return;
     }
+    const auto status = route.udp->send(payload_);
+    if (!status && log_udp)
+        log::warn("render_loop", "UDP send failed ({} {}): {}", plan.target, output_protocol_name(plan.protocol),
+                  route.udp->error_text(status));
 }
 
 const protocol::ArtNetSender* OutputRouter::artnet_sender(std::string_view target) const {

@@ -17,6 +17,7 @@
 
 #include "engine/fixture_mapper.hpp"
 #include "engine/output_config.hpp"
+#include "engine/universe_packets.hpp"
 #include "platform/clock.hpp"
 #include "protocol/artnet_sender.hpp"
 #include "protocol/datagram_socket.hpp"
@@ -35,8 +36,10 @@ struct DmxMonitorTake {
 
 class OutputRouter {
 public:
-    // Senders re-resolve their targets on `clock`'s time.
-    explicit OutputRouter(std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>());
+    // Senders re-resolve their targets on `clock`'s time; `sending` says
+    // when the universes go over the worker pool.
+    explicit OutputRouter(std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>(),
+                          UniverseSendingOptions sending = {});
     ~OutputRouter();
     OutputRouter(const OutputRouter&) = delete;
     OutputRouter& operator=(const OutputRouter&) = delete;
@@ -88,7 +91,7 @@ private:
 
     void apply_senders(const OutputConfig& config, bool interface_changed);
     void build_routes();
-    void send_route(const Route& route, std::span<const LinRgba> pixels, bool log_dmx, bool log_udp);
+    void send_udp_output(const Route& route, std::span<const LinRgba> pixels, bool log_udp);
 
     std::shared_ptr<platform::Clock> clock_;
     std::vector<OutputUniverse> artnet_universes_;
@@ -104,7 +107,8 @@ private:
     // closed when the last of them goes.
     std::weak_ptr<protocol::DatagramSocket> sacn_multicast_socket_;
 
-    DmxUniverse universe_{};
+    UniversePackets artnet_packets_;
+    UniversePackets sacn_packets_;
     std::vector<std::uint8_t> payload_;
 };
 

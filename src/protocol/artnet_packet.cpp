@@ -19,7 +19,7 @@ util::Status write_artdmx_packet(std::uint16_t universe, std::uint8_t sequence,
                                                  0x00, 0x50,  // OpDmx, low byte first
                                                  0, 14};      // protocol version 14
     std::copy(std::begin(kHeader), std::end(kHeader), out.begin());
-    out[12] = sequence;
+    out[kArtDmxSequenceOffset] = sequence;
     out[13] = 0;                                          // physical port
     out[14] = static_cast<std::uint8_t>(universe & 0xFF);  // SubUni
     out[15] = static_cast<std::uint8_t>(universe >> 8);    // Net

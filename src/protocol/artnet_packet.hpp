@@ -13,7 +13,8 @@
 namespace glowmere::protocol {
 
 inline constexpr std::size_t kArtDmxPacketSize = 530;
-inline constexpr std::size_t kArtDmxHeaderSize = 18;
+inline constexpr std::size_t kArtDmxHeaderSize = 18;  // the channel data starts here
+inline constexpr std::size_t kArtDmxSequenceOffset = 12;
 inline constexpr std::uint16_t kArtNetMaxPortAddress = 32767;
 
 using ArtDmxPacket = std::array<std::uint8_t, kArtDmxPacketSize>;

@@ -58,6 +58,21 @@ SendStatus ArtNetSender::send_universe(std::uint16_t universe, std::span<const s
     return status;
 }
 
+void ArtNetSender::begin_frame() {
+    if (!connected_ && !endpoint_.address()) refresh_endpoint();
+}
+
+std::optional<const sockaddr_in*> ArtNetSender::destination() const {
+    if (connected_) return nullptr;
+    if (const auto& address = endpoint_.address()) return &*address;
+    return std::nullopt;
+}
+
+void ArtNetSender::settle(std::uint16_t universe, std::uint8_t sequence, const SendStatus& status) {
+    if (status) sequences_.set(universe, next_artnet_sequence(sequence));
+    else if (status.failure == SendFailure::Socket) refresh_endpoint();
+}
+
 std::string ArtNetSender::error_text(const SendStatus& status, std::uint16_t universe) const {
     switch (status.failure) {
         case SendFailure::None: return {};

@@ -47,6 +47,21 @@ public:
     // only on success.
     SendStatus send_universe(std::uint16_t universe, std::span<const std::uint8_t, 512> data);
 
+    // The batch form of send_universe, for a caller that builds the packets
+    // itself and hands many to the socket at once. Per frame: begin_frame,
+    // then each universe's packet carries next_sequence and goes to
+    // destination() through socket(); settle takes every outcome. Between
+    // begin_frame and the last settle nothing of the sender changes, so the
+    // sends may run on other threads.
+    void begin_frame();
+    // Where the packets go: {nullptr} when connected, the resolved address, or
+    // nothing while the target has none (the packet counts as Unresolved).
+    std::optional<const sockaddr_in*> destination() const;
+    DatagramSocket& socket() { return *socket_; }
+    // Advances the universe's sequence after a sent packet; re-resolves after
+    // a socket failure, as send_universe does.
+    void settle(std::uint16_t universe, std::uint8_t sequence, const SendStatus& status);
+
     // "Art-Net send failed: <error>" or the invalid-universe text.
     std::string error_text(const SendStatus& status, std::uint16_t universe) const;
 

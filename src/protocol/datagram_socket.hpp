@@ -12,6 +12,14 @@
 
 namespace glowmere::protocol {
 
+// One datagram of a batch: its bytes, where it goes (null: the connected
+// peer) and, after the send, 0 or the errno of its failure.
+struct OutgoingDatagram {
+    std::span<const std::uint8_t> bytes;
+    const sockaddr_in* to = nullptr;
+    int error = 0;
+};
+
 class DatagramSocket {
 public:
     virtual ~DatagramSocket() = default;
@@ -22,6 +30,12 @@ public:
     virtual int send(std::span<const std::uint8_t> datagram) = 0;
     virtual int send_to(std::span<const std::uint8_t> datagram, const sockaddr_in& address) = 0;
     virtual sockaddr_in local_address() const = 0;
+
+    // Every datagram once, in order, each with its own outcome. A socket that
+    // can hand the kernel many at once overrides this.
+    virtual void send_many(std::span<OutgoingDatagram> datagrams) {
+        for (auto& d : datagrams) d.error = d.to ? send_to(d.bytes, *d.to) : send(d.bytes);
+    }
 };
 
 }  // namespace glowmere::protocol

@@ -41,7 +41,7 @@ void write_sacn_packet(const SacnCid& cid, std::string_view source_name, std::ui
                        std::uint8_t sequence, std::uint16_t universe,
                        std::span<const std::uint8_t, 512> data,
                        std::span<std::uint8_t, kSacnPacketSize> out) {
-    std::fill(out.begin(), out.begin() + 126, std::uint8_t{0});
+    std::fill(out.begin(), out.begin() + kSacnDataOffset, std::uint8_t{0});
     // Root layer
     put16(out, 0, 0x0010);  // preamble size
     put16(out, 2, 0x0000);  // post-amble size
@@ -57,7 +57,7 @@ void write_sacn_packet(const SacnCid& cid, std::string_view source_name, std::ui
     std::memcpy(out.data() + 44, source_name.data(), name_length);  // rest stays zero
     out[108] = priority;
     put16(out, 109, 0x0000);  // synchronization address
-    out[111] = sequence;
+    out[kSacnSequenceOffset] = sequence;
     out[112] = 0x00;  // options
     put16(out, 113, universe);
     // DMP layer
@@ -68,7 +68,7 @@ void write_sacn_packet(const SacnCid& cid, std::string_view source_name, std::ui
     put16(out, 121, 0x0001);  // address increment
     put16(out, 123, 513);     // property value count: start code + 512
     out[125] = 0x00;          // start code
-    std::copy(data.begin(), data.end(), out.begin() + 126);
+    std::copy(data.begin(), data.end(), out.begin() + kSacnDataOffset);
 }
 
 bool is_multicast_host(std::string_view host) {

@@ -13,6 +13,8 @@
 namespace glowmere::protocol {
 
 inline constexpr std::size_t kSacnPacketSize = 638;
+inline constexpr std::size_t kSacnSequenceOffset = 111;
+inline constexpr std::size_t kSacnDataOffset = 126;
 inline constexpr std::string_view kSacnSourceName = "Glowmere Studio";
 
 using SacnCid = std::array<std::uint8_t, 16>;

@@ -96,6 +96,20 @@ SendStatus SacnSender::send_universe(std::uint16_t universe, std::uint8_t priori
     return {};
 }
 
+void SacnSender::begin_frame() {
+    if (!endpoint_.address()) endpoint_.refresh();
+}
+
+const sockaddr_in* SacnSender::destination() const {
+    const auto& address = endpoint_.address();
+    return address ? &*address : nullptr;
+}
+
+void SacnSender::settle(std::uint16_t universe, std::uint8_t sequence, const SendStatus& status) {
+    if (status) sequences_.set(universe, static_cast<std::uint8_t>(sequence + 1));  // 255 wraps to 0
+    else if (status.failure == SendFailure::Socket) endpoint_.refresh();
+}
+
 std::string SacnSender::error_text(const SendStatus& status) const {
     switch (status.failure) {
         case SendFailure::None: return {};

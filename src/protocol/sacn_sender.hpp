@@ -56,6 +56,14 @@ public:
     SendStatus send_universe(std::uint16_t universe, std::uint8_t priority,
                              std::span<const std::uint8_t, 512> data);
 
+    // The batch form of send_universe, as for the Art-Net sender: begin_frame,
+    // packets with next_sequence sent to destination() through the socket,
+    // then settle for each; the sender does not change in between.
+    void begin_frame();
+    // The target's address, or null while it has none (Unresolved).
+    const sockaddr_in* destination() const;
+    void settle(std::uint16_t universe, std::uint8_t sequence, const SendStatus& status);
+
     // "sACN send failed: <error>"
     std::string error_text(const SendStatus& status) const;
 

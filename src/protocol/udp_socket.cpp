@@ -1,5 +1,6 @@
 #include "protocol/udp_socket.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -129,6 +130,42 @@ int UdpSocket::send_to(std::span<const std::uint8_t> datagram, const sockaddr_in
                      reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0)
             return 0;
         if (errno != EINTR) return errno;
+    }
+}
+
+void UdpSocket::send_many(std::span<OutgoingDatagram> datagrams) {
+    // On the stack: a frame's batches allocate nothing.
+    mmsghdr headers[kSendBatch];
+    iovec vectors[kSendBatch];
+    while (!datagrams.empty()) {
+        const std::size_t n = std::min(datagrams.size(), kSendBatch);
+        for (std::size_t k = 0; k < n; ++k) {
+            OutgoingDatagram& d = datagrams[k];
+            d.error = 0;
+            vectors[k] = {const_cast<std::uint8_t*>(d.bytes.data()), d.bytes.size()};
+            headers[k] = {};
+            headers[k].msg_hdr.msg_iov = &vectors[k];
+            headers[k].msg_hdr.msg_iovlen = 1;
+            if (d.to) {
+                headers[k].msg_hdr.msg_name = const_cast<sockaddr_in*>(d.to);
+                headers[k].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            }
+        }
+        // The kernel stops at the first datagram that fails and, when some
+        // went before it, reports only their count: that datagram is offered
+        // again on its own call, which then says why it fails. None goes out twice.
+        std::size_t done = 0;
+        while (done < n) {
+            const int sent = ::sendmmsg(fd_, headers + done, static_cast<unsigned>(n - done), MSG_NOSIGNAL);
+            if (sent > 0) {
+                done += static_cast<std::size_t>(sent);
+            } else if (sent < 0 && errno == EINTR) {
+                continue;
+            } else {
+                datagrams[done++].error = sent < 0 ? errno : EAGAIN;
+            }
+        }
+        datagrams = datagrams.subspan(n);
     }
 }
 

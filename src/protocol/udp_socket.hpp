@@ -52,6 +52,10 @@ public:
     // One datagram; the result is 0 on success or the errno of the failure.
     int send(std::span<const std::uint8_t> datagram) override;
     int send_to(std::span<const std::uint8_t> datagram, const sockaddr_in& address) override;
+    // Through sendmmsg: one system call for up to kSendBatch datagrams.
+    void send_many(std::span<OutgoingDatagram> datagrams) override;
+
+    static constexpr std::size_t kSendBatch = 64;
 
 private:
     int fd_ = -1;

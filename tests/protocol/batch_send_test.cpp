@@ -1,0 +1,110 @@
+// Many datagrams in one call: through a real socket (sendmmsg) to loopback
+// receivers, each datagram with its own destination and its own outcome, and
+// the one-at-a-time fallback of sockets that have no batch form.
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "protocol/target_address.hpp"
+#include "protocol/udp_socket.hpp"
+#include "support/recording_socket.hpp"
+#include "support/udp_receiver.hpp"
+
+namespace glowmere::protocol {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::UdpReceiver;
+
+sockaddr_in address_of(const UdpReceiver& receiver) { return *parse_ipv4("127.0.0.1", receiver.port()); }
+
+UdpSocket open_socket() {
+    auto socket = UdpSocket::open();
+    EXPECT_TRUE(socket) << socket.error();
+    return std::move(socket).value();
+}
+
+TEST(BatchSend, EveryDatagramArrivesInOrderAtItsOwnDestination) {
+    UdpReceiver first, second;
+    const sockaddr_in to_first = address_of(first), to_second = address_of(second);
+    UdpSocket socket = open_socket();
+
+    // More than one system call's worth, alternating runs of destinations.
+    std::vector<Bytes> payloads;
+    std::vector<OutgoingDatagram> batch;
+    for (std::size_t k = 0; k < UdpSocket::kSendBatch + 10; ++k)
+        payloads.push_back({static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8), 0xAB});
+    for (std::size_t k = 0; k < payloads.size(); ++k)
+        batch.push_back({payloads[k], (k / 3) % 2 == 0 ? &to_first : &to_second, -1});
+
+    socket.send_many(batch);
+
+    for (std::size_t k = 0; k < batch.size(); ++k) EXPECT_EQ(batch[k].error, 0) << k;
+    for (std::size_t k = 0; k < payloads.size(); ++k) {
+        if ((k / 3) % 2 != 0) continue;
+        auto got = first.receive();
+        ASSERT_TRUE(got) << k;
+        EXPECT_EQ(*got, payloads[k]);
+    }
+    for (std::size_t k = 0; k < payloads.size(); ++k) {
+        if ((k / 3) % 2 == 0) continue;
+        auto got = second.receive();
+        ASSERT_TRUE(got) << k;
+        EXPECT_EQ(*got, payloads[k]);
+    }
+    EXPECT_TRUE(first.idle());
+    EXPECT_TRUE(second.idle());
+}
+
+TEST(BatchSend, AFailedDatagramGetsItsErrnoAndTheOthersStillGo) {
+    UdpReceiver receiver;
+    const sockaddr_in to = address_of(receiver);
+    UdpSocket socket = open_socket();  // not connected: a datagram without an address cannot go
+    const Bytes a{1}, b{2}, c{3}, d{4};
+    std::vector<OutgoingDatagram> batch{{a, &to, -1}, {b, nullptr, -1}, {c, &to, -1}, {d, nullptr, -1}};
+
+    socket.send_many(batch);
+
+    EXPECT_EQ(batch[0].error, 0);
+    EXPECT_EQ(batch[1].error, EDESTADDRREQ);
+    EXPECT_EQ(batch[2].error, 0);
+    EXPECT_EQ(batch[3].error, EDESTADDRREQ);
+    EXPECT_EQ(receiver.receive(), a);
+    EXPECT_EQ(receiver.receive(), c);
+    EXPECT_TRUE(receiver.idle()) << "nothing goes out twice";
+}
+
+TEST(BatchSend, AConnectedSocketSendsDatagramsWithoutAnAddressToItsPeer) {
+    UdpReceiver receiver;
+    UdpSocket socket = open_socket();
+    ASSERT_TRUE(socket.connect(address_of(receiver)));
+    const Bytes a{7, 7}, b{8};
+    std::vector<OutgoingDatagram> batch{{a, nullptr, -1}, {b, nullptr, -1}};
+    socket.send_many(batch);
+    EXPECT_EQ(batch[0].error, 0);
+    EXPECT_EQ(batch[1].error, 0);
+    EXPECT_EQ(receiver.receive(), a);
+    EXPECT_EQ(receiver.receive(), b);
+}
+
+TEST(BatchSend, ASocketWithoutABatchFormSendsOneAtATime) {
+    testing::RecordingSocket socket;
+    const sockaddr_in to = *parse_ipv4("10.0.0.9", 6454);
+    const Bytes a{1}, b{2};
+    std::vector<OutgoingDatagram> batch{{a, &to, -1}, {b, nullptr, -1}};
+    socket.send_many(batch);
+    EXPECT_EQ(batch[0].error, 0);
+    EXPECT_EQ(batch[1].error, 89) << "not connected";
+    ASSERT_EQ(socket.sent.size(), 1u);
+    EXPECT_EQ(socket.sent[0].bytes, a);
+
+    socket.fail_with = ENOBUFS;
+    socket.send_many(batch);
+    EXPECT_EQ(batch[0].error, ENOBUFS);
+}
+
+}  // namespace
+}  // namespace glowmere::protocol
