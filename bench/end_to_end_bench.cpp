@@ -214,24 +214,7 @@ std::string read_line(const std::string& path) {
     return line;
 }
 
-// The program started by this process (the bridge's child), and its render thread.
-pid_t child_named(const std::string& comm) {
-    DIR* dir = ::opendir("/proc");
-    pid_t found = -1;
-    while (dirent* e = dir ? ::readdir(dir) : nullptr) {
-        const pid_t pid = std::atoi(e->d_name);
-        if (pid <= 0) continue;
-        const std::string stat = read_line("/proc/" + std::to_string(pid) + "/stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos || read_line("/proc/" + std::to_string(pid) + "/comm") != comm) continue;
-        pid_t ppid = 0;
-        char state = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid()) found = pid;
-    }
-    if (dir) ::closedir(dir);
-    return found;
-}
-
+// A thread of the program by name.
 pid_t thread_named(pid_t pid, const std::string& comm) {
     const std::string base = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = ::opendir(base.c_str());
@@ -397,7 +380,7 @@ Run run_program(std::size_t universes, const Setup& setup, double seconds, const
     program.call("start_effect", {{"effectId", setup.effect}});
     std::this_thread::sleep_for(1s);
 
-    const pid_t pid = child_named("glowmere");
+    const pid_t pid = program.pid();
     const pid_t render = pid > 0 ? thread_named(pid, "render-loop") : -1;
     program.take_events();
     const std::size_t jitter_before = count_jitter_lines(program.read_app_log());
