@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/ip.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,12 +27,15 @@ std::string os_error_text(int error_number) {
 
 UdpSocket::~UdpSocket() { close(); }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_), segmenting_(other.segmenting()) {
+    other.fd_ = -1;
+}
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = other.fd_;
+        segmenting_.store(other.segmenting(), std::memory_order_relaxed);
         other.fd_ = -1;
     }
     return *this;
@@ -133,37 +137,102 @@ int UdpSocket::send_to(std::span<const std::uint8_t> datagram, const sockaddr_in
     }
 }
 
+namespace {
+
+#ifndef UDP_SEGMENT
+constexpr int UDP_SEGMENT = 103;  // linux/udp.h, older C library headers lack it
+#endif
+
+// Largest datagram worth segmenting: one that fits an Ethernet frame
+// whole, so no path MTU can make the segmented send fail where single sends
+// would not.
+constexpr std::size_t kMaxSegmentSize = 1500 - 28;
+constexpr std::size_t kMaxSegmentedBytes = 65535 - 28;
+
+bool same_destination(const OutgoingDatagram& a, const OutgoingDatagram& b) {
+    if (!a.to || !b.to) return a.to == b.to;
+    return a.to->sin_addr.s_addr == b.to->sin_addr.s_addr && a.to->sin_port == b.to->sin_port;
+}
+
+// Errors with which a path refuses a segmented send that single sends pass.
+bool refuses_segmentation(int error) {
+    return error == EIO || error == EINVAL || error == EMSGSIZE || error == ENOPROTOOPT || error == EOPNOTSUPP;
+}
+
+}  // namespace
+
 void UdpSocket::send_many(std::span<OutgoingDatagram> datagrams) {
     // On the stack: a frame's batches allocate nothing.
+    constexpr std::size_t kControlSize = CMSG_SPACE(sizeof(std::uint16_t));
     mmsghdr headers[kSendBatch];
     iovec vectors[kSendBatch];
+    alignas(cmsghdr) unsigned char controls[kSendBatch][kControlSize];
+    std::size_t first[kSendBatch];  // each message's first datagram and count
+    std::size_t count[kSendBatch];
+
     while (!datagrams.empty()) {
         const std::size_t n = std::min(datagrams.size(), kSendBatch);
-        for (std::size_t k = 0; k < n; ++k) {
-            OutgoingDatagram& d = datagrams[k];
-            d.error = 0;
-            vectors[k] = {const_cast<std::uint8_t*>(d.bytes.data()), d.bytes.size()};
-            headers[k] = {};
-            headers[k].msg_hdr.msg_iov = &vectors[k];
-            headers[k].msg_hdr.msg_iovlen = 1;
-            if (d.to) {
-                headers[k].msg_hdr.msg_name = const_cast<sockaddr_in*>(d.to);
-                headers[k].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+        const bool segment = segmenting();
+        std::size_t messages = 0;
+        for (std::size_t k = 0; k < n;) {
+            const OutgoingDatagram& d = datagrams[k];
+            const std::size_t size = d.bytes.size();
+            std::size_t run = 1;
+            if (segment && size > 0 && size <= kMaxSegmentSize) {
+                const std::size_t most = std::min(kMaxSegments, kMaxSegmentedBytes / size);
+                while (k + run < n && run < most && datagrams[k + run].bytes.size() == size &&
+                       same_destination(d, datagrams[k + run]))
+                    ++run;
             }
+            mmsghdr& header = headers[messages];
+            header = {};
+            header.msg_hdr.msg_iov = &vectors[k];
+            header.msg_hdr.msg_iovlen = run;
+            if (d.to) {
+                header.msg_hdr.msg_name = const_cast<sockaddr_in*>(d.to);
+                header.msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            }
+            if (run > 1) {
+                header.msg_hdr.msg_control = controls[messages];
+                header.msg_hdr.msg_controllen = kControlSize;
+                cmsghdr* control = CMSG_FIRSTHDR(&header.msg_hdr);
+                control->cmsg_level = SOL_UDP;
+                control->cmsg_type = UDP_SEGMENT;
+                control->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
+                const auto segment_size = static_cast<std::uint16_t>(size);
+                std::memcpy(CMSG_DATA(control), &segment_size, sizeof(segment_size));
+            }
+            for (std::size_t j = k; j < k + run; ++j) {
+                datagrams[j].error = 0;
+                vectors[j] = {const_cast<std::uint8_t*>(datagrams[j].bytes.data()), datagrams[j].bytes.size()};
+            }
+            first[messages] = k;
+            count[messages] = run;
+            ++messages;
+            k += run;
         }
-        // The kernel stops at the first datagram that fails and, when some
-        // went before it, reports only their count: that datagram is offered
+
+        // The kernel stops at the first message that fails and, when some
+        // went before it, reports only their count: that message is offered
         // again on its own call, which then says why it fails. None goes out twice.
         std::size_t done = 0;
-        while (done < n) {
-            const int sent = ::sendmmsg(fd_, headers + done, static_cast<unsigned>(n - done), MSG_NOSIGNAL);
+        while (done < messages) {
+            const int sent =
+                ::sendmmsg(fd_, headers + done, static_cast<unsigned>(messages - done), MSG_NOSIGNAL);
             if (sent > 0) {
                 done += static_cast<std::size_t>(sent);
-            } else if (sent < 0 && errno == EINTR) {
                 continue;
-            } else {
-                datagrams[done++].error = sent < 0 ? errno : EAGAIN;
             }
+            if (sent < 0 && errno == EINTR) continue;
+            const int error = sent < 0 ? errno : EAGAIN;
+            const auto group = datagrams.subspan(first[done], count[done]);
+            if (group.size() > 1 && refuses_segmentation(error)) {
+                segmenting_.store(false, std::memory_order_relaxed);
+                send_many(group);  // one by one now
+            } else {
+                for (auto& d : group) d.error = error;
+            }
+            ++done;
         }
         datagrams = datagrams.subspan(n);
     }

@@ -5,6 +5,7 @@
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -52,13 +53,21 @@ public:
     // One datagram; the result is 0 on success or the errno of the failure.
     int send(std::span<const std::uint8_t> datagram) override;
     int send_to(std::span<const std::uint8_t> datagram, const sockaddr_in& address) override;
-    // Through sendmmsg: one system call for up to kSendBatch datagrams.
+    // Through sendmmsg: one system call for up to kSendBatch datagrams. Runs
+    // of equal-sized datagrams to one destination go as one segmented send
+    // (UDP_SEGMENT, up to kMaxSegments each): the kernel takes them through
+    // its stack once and cuts them into the same datagrams just before they
+    // leave. A path that refuses segmentation turns it off for the socket,
+    // and those datagrams go one by one.
     void send_many(std::span<OutgoingDatagram> datagrams) override;
+    bool segmenting() const { return segmenting_.load(std::memory_order_relaxed); }
 
-    static constexpr std::size_t kSendBatch = 64;
+    static constexpr std::size_t kSendBatch = 256;
+    static constexpr std::size_t kMaxSegments = 64;
 
 private:
     int fd_ = -1;
+    std::atomic<bool> segmenting_{true};
 };
 
 }  // namespace glowmere::protocol

@@ -1,8 +1,10 @@
-// Many datagrams in one call: through a real socket (sendmmsg) to loopback
-// receivers, each datagram with its own destination and its own outcome, and
-// the one-at-a-time fallback of sockets that have no batch form.
+// Many datagrams in one call: through a real socket (sendmmsg, runs of equal
+// datagrams segmented by the kernel) to loopback receivers, each datagram
+// with its own destination and its own outcome; a socket whose path refuses
+// segmentation sends one by one; sockets without a batch form too.
 
 #include <cerrno>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,45 @@ TEST(BatchSend, EveryDatagramArrivesInOrderAtItsOwnDestination) {
     }
     EXPECT_TRUE(first.idle());
     EXPECT_TRUE(second.idle());
+}
+
+TEST(BatchSend, DatagramsOfOtherSizesOrDestinationsAreNeverMerged) {
+    UdpReceiver first, second;
+    const sockaddr_in to_first = address_of(first), to_second = address_of(second);
+    UdpSocket socket = open_socket();
+    const Bytes a{1, 1, 1}, b{2, 2, 2}, c{3, 3, 3, 3, 3}, d{4, 4, 4}, e{5, 5, 5};
+    std::vector<OutgoingDatagram> batch{
+        {a, &to_first, -1}, {b, &to_first, -1}, {c, &to_first, -1}, {d, &to_first, -1}, {e, &to_second, -1}};
+    socket.send_many(batch);
+    for (const auto& datagram : batch) EXPECT_EQ(datagram.error, 0);
+    EXPECT_EQ(first.receive(), a);
+    EXPECT_EQ(first.receive(), b);
+    EXPECT_EQ(first.receive(), c);
+    EXPECT_EQ(first.receive(), d);
+    EXPECT_EQ(second.receive(), e);
+    EXPECT_TRUE(first.idle());
+    EXPECT_TRUE(socket.segmenting());
+}
+
+TEST(BatchSend, APathThatRefusesSegmentationGetsTheDatagramsOneByOne) {
+    UdpReceiver receiver;
+    const sockaddr_in to = address_of(receiver);
+    UdpSocket socket = open_socket();
+    // Without checksums the kernel refuses segmented sends (EINVAL), as
+    // some tunnels and devices do.
+    const int on = 1;
+    ASSERT_EQ(::setsockopt(socket.fd(), SOL_SOCKET, SO_NO_CHECK, &on, sizeof(on)), 0);
+    std::vector<Bytes> payloads;
+    for (std::uint8_t k = 0; k < 5; ++k) payloads.push_back({k, 9, 9, 9});
+    std::vector<OutgoingDatagram> batch;
+    for (const auto& p : payloads) batch.push_back({p, &to, -1});
+
+    socket.send_many(batch);
+
+    for (const auto& datagram : batch) EXPECT_EQ(datagram.error, 0);
+    for (const auto& p : payloads) EXPECT_EQ(receiver.receive(), p);
+    EXPECT_TRUE(receiver.idle()) << "nothing twice";
+    EXPECT_FALSE(socket.segmenting());
 }
 
 TEST(BatchSend, AFailedDatagramGetsItsErrnoAndTheOthersStillGo) {
