@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "effects/builtin/register_builtin_effects.hpp"
+#include "effects/instantiate_effect.hpp"
+#include "engine/layer_batch.hpp"
+#include "engine/render_context_builders.hpp"
+#include "engine/timeline_frame.hpp"
+#include "engine/timeline_state.hpp"
 #include "engine/render_loop_state.hpp"
 #include "engine/timeline_evaluation.hpp"
 #include "engine/timeline_playback.hpp"
@@ -114,8 +119,40 @@ void BM_BlendLayerSpan(benchmark::State& bench) {
     bench.SetLabel(std::string(blend_mode_name(mode)));
 }
 
+// Where the handoff to the worker pool starts to pay: `layers` rainbow layers
+// over `leds` LEDs, rendered and blended on the calling thread alone (0) or
+// in ranges on the shared pool (1), side by side. The batch's threshold on
+// LEDs × layers is chosen from this.
+void BM_LayerBatchSerialVsPool(benchmark::State& bench) {
+    const auto leds = static_cast<std::size_t>(bench.range(0));
+    const auto layers = static_cast<std::size_t>(bench.range(1));
+    const bool pooled = bench.range(2) != 0;
+    effects::EffectRegistry registry;
+    effects::register_builtin_effects(registry);
+    std::vector<SegmentRuntime> runtimes(layers);
+    std::vector<SequenceSegment> segments(layers);
+    const effects::ParameterMap params;
+    const auto ctx = build_strip_render_context(0, leds, 1.5, kSegmentTimeStep);
+    for (auto& runtime : runtimes) runtime.instance = effects::instantiate_effect(registry, builtin("regenbogen")).value();
+    std::vector<effects::LinRgba> frame(leds), canvas(leds);
+    LayerBatch batch;
+    auto& pool = platform::WorkerPool::shared();
+    for (auto _ : bench) {
+        for (std::size_t l = 0; l < layers; ++l)
+            batch.add({runtimes[l].instance.get(), &params, ctx, static_cast<BlendMode>(l % 7), 0.8f, &segments[l],
+                       &runtimes[l]});
+        batch.render(frame, canvas, leds, true, pool, pooled ? 0 : static_cast<std::size_t>(-1));
+        benchmark::DoNotOptimize(frame.data());
+    }
+    bench.counters["work"] = static_cast<double>(leds * layers);
+    bench.SetLabel(pooled ? "pool" : "serial");
+}
+
 }  // namespace
 
+BENCHMARK(BM_LayerBatchSerialVsPool)
+    ->ArgsProduct({{256, 1024, 4096}, {1, 4, 16}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendLayerSpan)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TimelineFrame, solid, std::string("volltonfarbe"), false)
     ->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);

@@ -35,8 +35,9 @@ struct BatchedLayer {
 };
 
 // Below this much work (LEDs × layers) a batch stays on the calling thread:
-// the handoff to the pool costs more than it saves (see the timeline benchmark).
-inline constexpr std::size_t kParallelBatchMinWork = 4096;
+// on a busy machine the handoff to the pool costs more than it saves
+// (BM_LayerBatchSerialVsPool: even at about 16,000 rainbow LED-layers).
+inline constexpr std::size_t kParallelBatchMinWork = 16384;
 
 class LayerBatch {
 public:

@@ -83,7 +83,12 @@ void WorkerPool::work() {
         Job* job = nullptr;
         std::size_t index = 0;
         if (!claim(job, index)) continue;
+        const bool more = head_ != nullptr;
         lock.unlock();
+        // Wakes are passed on, one by each worker that finds work left: the
+        // caller pays for one wake, not for all of them (on a virtual machine
+        // each costs it microseconds), and no worker wakes to find nothing.
+        if (more) work_ready_.notify_one();
         job->task(job->context, index);
         lock.lock();
         finish(job);  // the job may be gone once the lock is released
@@ -97,7 +102,7 @@ void WorkerPool::run(std::size_t count, Task task, void* context) {
     (tail_ == nullptr ? head_ : tail_->next_job) = &job;
     tail_ = &job;
     lock.unlock();
-    work_ready_.notify_all();
+    work_ready_.notify_one();
     lock.lock();
     // Take this job's runs while any are left, then wait for the workers'.
     while (job.next < job.count) {
