@@ -106,10 +106,15 @@ inline void rgb_warm_cold(const GammaSteps& t, const effects::LinRgba& c, float 
                           std::uint8_t* out) {
     const float cold = util::unit_level(has_own_temperature(c.ct) ? c.ct : fixture_cold);
     const float white = c.w * c.a;
+#if defined(__SSE2__)
+    // The same four products as below, in one multiply.
+    quantize4(t, _mm_mul_ps(_mm_setr_ps(c.r, c.g, c.b, 1.0f - cold), _mm_setr_ps(c.a, c.a, c.a, white)), out, 4);
+#else
     out[0] = quantize(t, c.r * c.a);
     out[1] = quantize(t, c.g * c.a);
     out[2] = quantize(t, c.b * c.a);
     out[3] = quantize(t, (1.0f - cold) * white);
+#endif
     out[4] = quantize(t, cold * white);
 }
 

@@ -69,13 +69,18 @@ std::vector<float> rounding_probes() {
 
 TEST(QuantizeChannel, EveryPathFollowsTheRoundingRule) {
     const auto probes = rounding_probes();
-    const auto rgbw = create_fixture_mapper(LedType::RGBW, 0);  // the four-lane path
+    // The four-lane paths: RGBW, and RGBCCT at 2700 K (all white is warm).
+    const auto rgbw = create_fixture_mapper(LedType::RGBW, 0);
+    const auto warm_cold = create_fixture_mapper(LedType::RGBCCT, 2700);
     for (const float v : probes) {
         const std::uint8_t expected = rule_byte(v);
         ASSERT_EQ(quantize_channel(v), expected) << std::hexfloat << v;
         std::array<std::uint8_t, 4> bytes{};
         rgbw->map(rgba(v, v, v, 1.0f, v), bytes);
         ASSERT_EQ(bytes, (std::array<std::uint8_t, 4>{expected, expected, expected, expected})) << std::hexfloat << v;
+        std::array<std::uint8_t, 5> five{};
+        warm_cold->map(rgba(v, v, v, 1.0f, v), five);
+        ASSERT_EQ(five, (std::array<std::uint8_t, 5>{expected, expected, expected, expected, 0})) << std::hexfloat << v;
     }
 }
 
