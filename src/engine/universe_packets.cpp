@@ -23,8 +23,11 @@ UniversePackets::UniversePackets(Kind kind, UniverseSendingOptions options)
       options_(options),
       stride_(kind == Kind::ArtNet ? protocol::kArtDmxPacketSize : protocol::kSacnPacketSize),
       data_offset_(kind == Kind::ArtNet ? protocol::kArtDmxHeaderSize : protocol::kSacnDataOffset),
-      sequence_offset_(kind == Kind::ArtNet ? protocol::kArtDmxSequenceOffset : protocol::kSacnSequenceOffset) {
-    if (!options_.pool) options_.pool = &platform::WorkerPool::shared();
+      sequence_offset_(kind == Kind::ArtNet ? protocol::kArtDmxSequenceOffset : protocol::kSacnSequenceOffset) {}
+
+platform::WorkerPool& UniversePackets::pool() const {
+    // The shared pool starts on first use: small plans never start it.
+    return options_.pool ? *options_.pool : platform::WorkerPool::shared();
 }
 
 void UniversePackets::configure(std::span<const Route> routes) {
@@ -66,7 +69,7 @@ void UniversePackets::configure(std::span<const Route> routes) {
 
 std::size_t UniversePackets::pool_tasks(std::size_t items, std::size_t from) const {
     if (items < from || items < 2 * kMinUniversesPerTask) return 1;
-    return std::min(options_.pool->worker_count() + 1, items / kMinUniversesPerTask);
+    return std::min(pool().worker_count() + 1, items / kMinUniversesPerTask);
 }
 
 void UniversePackets::send_frame(std::span<const LinRgba> pixels, bool log_failures) {
@@ -90,7 +93,7 @@ void UniversePackets::fill(std::span<const LinRgba> pixels) {
         std::span<const LinRgba> pixels;
         std::size_t n, tasks;
     } context{this, pixels, n, tasks};
-    options_.pool->run(tasks, [](void* c, std::size_t k) {
+    pool().run(tasks, [](void* c, std::size_t k) {
         auto& ctx = *static_cast<Context*>(c);
         ctx.self->fill_range(ctx.pixels, k * ctx.n / ctx.tasks, (k + 1) * ctx.n / ctx.tasks);
     }, &context);
@@ -154,7 +157,7 @@ void UniversePackets::send_staged() {
         UniversePackets* self;
         std::size_t n, tasks;
     } context{this, n, tasks};
-    options_.pool->run(tasks, [](void* c, std::size_t k) {
+    pool().run(tasks, [](void* c, std::size_t k) {
         auto& ctx = *static_cast<Context*>(c);
         ctx.self->send_range(k * ctx.n / ctx.tasks, (k + 1) * ctx.n / ctx.tasks);
     }, &context);

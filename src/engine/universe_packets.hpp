@@ -85,6 +85,7 @@ private:
         return std::span<std::uint8_t, kDmxUniverseSize>(packets_.data() + i * stride_ + data_offset_,
                                                          kDmxUniverseSize);
     }
+    platform::WorkerPool& pool() const;
     std::size_t pool_tasks(std::size_t items, std::size_t from) const;
 
     void fill(std::span<const LinRgba> pixels);
