@@ -24,9 +24,11 @@
 
 namespace glowmere::engine {
 
-// Where the pool takes over (measured in bench/output_bench.cpp, see there):
-// below, waking the workers costs more than it saves.
-inline constexpr std::size_t kParallelMapUniverses = 64;
+// Where the pool takes over the mapping (BM_UniverseSending in
+// bench/output_bench.cpp): waking the workers costs the frame a few hundred
+// microseconds on a busy machine, more than mapping 128 universes; from
+// about 500 on the calling thread's share halves and the frame takes no longer.
+inline constexpr std::size_t kParallelMapUniverses = 512;
 // Sending from several threads at once was slower than one thread's batches
 // in every measurement so far (the packets of one frame meet in the same
 // kernel queues), so by default it stays on the calling thread.
