@@ -47,6 +47,8 @@ public:
     // overwritten by the next one's).
     bool holds(const SegmentRuntime* runtime) const;
     void add(BatchedLayer layer) { layers_.push_back(std::move(layer)); }
+    // Drops waiting layers unrendered (left over by a frame that threw).
+    void clear() { layers_.clear(); }
 
     // Renders the waiting layers into `canvas` and blends them onto `frame`
     // in order, over the LEDs below led_count, frame and canvas lengths, then

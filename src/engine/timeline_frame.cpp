@@ -110,6 +110,7 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
     // rendered together; any other layer renders the waiting ones first. The
     // frame is blanked by whichever comes first.
     auto& batch = scratch.batch;
+    batch.clear();  // a frame that threw may have left layers whose runtimes are gone
     bool frame_blank = false;
     auto render_batch = [&] {
         if (batch.empty() && frame_blank) return;

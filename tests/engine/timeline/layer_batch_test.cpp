@@ -125,6 +125,34 @@ TEST(LayerBatch, FramesMatchOneLayerAfterAnotherBitForBit) {
     }
 }
 
+TEST(LayerBatch, AFrameThatThrowsLeavesNoLayerForTheNext) {
+    TimelineEffectRegistry registry = registry_with_paint();
+    registry.effects.emplace("explodes", []() -> effects::EffectPtr { throw std::runtime_error("no instance"); });
+    auto waiting = builtin_segment("waiting", "regenbogen", 5, BlendMode::Normal);
+    auto explodes = builtin_segment("explodes", "explodes", 1, BlendMode::Normal);
+    const Sequence throwing = timeline_test::sequence(10000, {waiting, explodes});
+    auto paint = timeline_test::paint("paint", 0, 10000, {0.25f, 0.5f, 0.75f, 1, 0, 0.5f});
+    paint.blend_mode = BlendMode::Additive;  // a layer left below would show through
+    const Sequence painted = timeline_test::sequence(10000, {paint});
+    constexpr std::size_t kLeds = 64;
+    TimelineFrameInputs in;
+    in.registry = &registry.effects;
+    in.led_count = kLeds;
+    std::unordered_map<std::string, SegmentRuntime> runtimes;
+    TimelineScratch scratch;
+    std::vector<LinRgba> canvas(kLeds), frame(kLeds);
+    const TimelineFrameWork work{&runtimes, &scratch, &canvas};
+    in.sequence = &throwing;
+    EXPECT_THROW(render_timeline_frame(in, work, 1000, frame), std::runtime_error);
+    // The rainbow layer was waiting when the frame threw: the next frame,
+    // of another sequence, must not render it (after an edit its runtime
+    // would be gone).
+    in.sequence = &painted;
+    render_timeline_frame(in, work, 1000, frame);
+    const LinRgba expected = blend_layer(effects::kBlankPixel, {0.25f, 0.5f, 0.75f, 1, 0, 0.5f}, BlendMode::Additive, 1.0f);
+    for (const auto& p : frame) ASSERT_EQ(p, expected);
+}
+
 // Paints one colour, range by range; throws instead when told to.
 class RangePaint final : public effects::EffectInstance {
 public:
