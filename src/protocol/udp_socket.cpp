@@ -159,6 +159,33 @@ bool refuses_segmentation(int error) {
     return error == EIO || error == EINVAL || error == EMSGSIZE || error == ENOPROTOOPT || error == EOPNOTSUPP;
 }
 
+// One segmented send of `group` (equal sizes, one destination): 0 or errno.
+int send_segmented(int fd, std::span<OutgoingDatagram> group) {
+    iovec vectors[UdpSocket::kMaxSegments];
+    for (std::size_t j = 0; j < group.size(); ++j)
+        vectors[j] = {const_cast<std::uint8_t*>(group[j].bytes.data()), group[j].bytes.size()};
+    alignas(cmsghdr) unsigned char control_space[CMSG_SPACE(sizeof(std::uint16_t))] = {};
+    msghdr message{};
+    message.msg_iov = vectors;
+    message.msg_iovlen = group.size();
+    if (group[0].to) {
+        message.msg_name = const_cast<sockaddr_in*>(group[0].to);
+        message.msg_namelen = sizeof(sockaddr_in);
+    }
+    message.msg_control = control_space;
+    message.msg_controllen = sizeof(control_space);
+    cmsghdr* control = CMSG_FIRSTHDR(&message);
+    control->cmsg_level = SOL_UDP;
+    control->cmsg_type = UDP_SEGMENT;
+    control->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
+    const auto segment_size = static_cast<std::uint16_t>(group[0].bytes.size());
+    std::memcpy(CMSG_DATA(control), &segment_size, sizeof(segment_size));
+    for (;;) {
+        if (::sendmsg(fd, &message, MSG_NOSIGNAL) >= 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
 }  // namespace
 
 void UdpSocket::send_many(std::span<OutgoingDatagram> datagrams) {
@@ -225,16 +252,33 @@ void UdpSocket::send_many(std::span<OutgoingDatagram> datagrams) {
             }
             if (sent < 0 && errno == EINTR) continue;
             const int error = sent < 0 ? errno : EAGAIN;
-            const auto group = datagrams.subspan(first[done], count[done]);
-            if (group.size() > 1 && refuses_segmentation(error)) {
-                segmenting_.store(false, std::memory_order_relaxed);
-                send_many(group);  // one by one now
-            } else {
-                for (auto& d : group) d.error = error;
-            }
+            settle_failed_group(datagrams.subspan(first[done], count[done]), error);
             ++done;
         }
         datagrams = datagrams.subspan(n);
+    }
+}
+
+// A failed segmented send says nothing about its later datagrams: an error
+// such as a refused port reported from an earlier packet, or a full buffer,
+// costs single sends one datagram per attempt. So the first datagram takes
+// the error and the rest are tried again, as single sends would be.
+void UdpSocket::settle_failed_group(std::span<OutgoingDatagram> group, int error) {
+    while (true) {
+        if (group.size() > 1 && refuses_segmentation(error)) {
+            segmenting_.store(false, std::memory_order_relaxed);
+            for (auto& d : group) d.error = d.to ? send_to(d.bytes, *d.to) : send(d.bytes);
+            return;
+        }
+        group[0].error = error;
+        group = group.subspan(1);
+        if (group.empty()) return;
+        if (group.size() == 1 || !segmenting()) {
+            for (auto& d : group) d.error = d.to ? send_to(d.bytes, *d.to) : send(d.bytes);
+            return;
+        }
+        error = send_segmented(fd_, group);
+        if (error == 0) return;
     }
 }
 

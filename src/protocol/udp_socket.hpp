@@ -66,6 +66,8 @@ public:
     static constexpr std::size_t kMaxSegments = 64;
 
 private:
+    void settle_failed_group(std::span<OutgoingDatagram> group, int error);
+
     int fd_ = -1;
     std::atomic<bool> segmenting_{true};
 };

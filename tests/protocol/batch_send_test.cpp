@@ -4,6 +4,7 @@
 // segmentation sends one by one; sockets without a batch form too.
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,25 @@ TEST(BatchSend, APathThatRefusesSegmentationGetsTheDatagramsOneByOne) {
     for (const auto& p : payloads) EXPECT_EQ(receiver.receive(), p);
     EXPECT_TRUE(receiver.idle()) << "nothing twice";
     EXPECT_FALSE(socket.segmenting());
+}
+
+TEST(BatchSend, AnErrorLeftByAnEarlierDatagramCostsOneDatagramAsSingleSendsWould) {
+    UdpSocket socket = open_socket();
+    ASSERT_TRUE(socket.connect(*parse_ipv4("127.0.0.1", testing::closed_loopback_port())));
+    const Bytes probe{0};
+    ASSERT_EQ(socket.send(probe), 0);
+    pollfd p{socket.fd(), 0, 0};  // POLLERR: the refusal is waiting, not yet taken
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    ASSERT_TRUE(p.revents & POLLERR);
+
+    std::vector<Bytes> payloads(5, Bytes{1, 2, 3});
+    std::vector<OutgoingDatagram> batch;
+    for (const auto& payload : payloads) batch.push_back({payload, nullptr, -1});
+    socket.send_many(batch);
+
+    EXPECT_EQ(batch[0].error, ECONNREFUSED);
+    for (std::size_t k = 1; k < batch.size(); ++k) EXPECT_EQ(batch[k].error, 0) << k;
+    EXPECT_TRUE(socket.segmenting());
 }
 
 TEST(BatchSend, AFailedDatagramGetsItsErrnoAndTheOthersStillGo) {
