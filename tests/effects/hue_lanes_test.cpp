@@ -12,8 +12,13 @@
 #include "effect_test_support.hpp"
 #include "effects/builtin/effect_math.hpp"
 #include "effects/builtin/fmod_lanes.hpp"
+#include "effects/builtin/rainbow_lanes.hpp"
 #include "effects/color.hpp"
 #include "effects/hsv_lanes.hpp"
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"  // the wide vectors are only used inline
+#endif
 
 namespace fx = glowmere::effects;
 namespace lanes = glowmere::effects::builtin::lanes;
@@ -74,11 +79,13 @@ TEST(HsvLanes, RunMatchesTheScalarConversionBitForBit) {
         // Every start offset, so each hue passes through every lane and the tail.
         for (std::size_t offset = 0; offset < 4; ++offset) {
             const std::span<const float> run(hues.data() + offset, hues.size() - offset);
-            std::vector<fx::LinRgba> out(run.size(), kUntouched);
+            std::vector<fx::LinRgba> out(run.size(), kUntouched), wide(run.size(), kUntouched);
             fx::hsv_to_rgb_run(run, s, v, out);
+            fx::lanes::hsv_run_lanes<fx::lanes::F8, fx::lanes::I8>(run.data(), run.size(), s, v, wide.data());
             for (std::size_t i = 0; i < run.size(); ++i) {
-                ASSERT_TRUE(same_bits(out[i], fx::hsv_to_rgb(run[i], s, v)))
-                    << "hue " << run[i] << " s " << s << " v " << v << " index " << i;
+                const auto expected = fx::hsv_to_rgb(run[i], s, v);
+                ASSERT_TRUE(same_bits(out[i], expected)) << "hue " << run[i] << " s " << s << " v " << v << " index " << i;
+                ASSERT_TRUE(same_bits(wide[i], expected)) << "8 lanes: hue " << run[i] << " s " << s << " v " << v;
             }
         }
     }
@@ -151,8 +158,25 @@ TEST(RainbowLanes, RendersThePerLedFormulaBitForBit) {
             "regenbogen", ctx,
             params({{"geschwindigkeit", c.speed}, {"segmente", c.segments}, {"spiegel", c.mirror}}));
         const auto expected = scalar_rainbow(ctx, c.speed, c.segments, c.mirror);
+        // Both builds of the kernel, whichever one this processor runs, and
+        // from an odd first LED so the blocks end mid-vector.
+        const double shift = c.speed * c.time * 60.0;
+        const std::size_t first = c.leds > 1 ? 1 : 0;
+        std::vector<fx::LinRgba> narrow(c.leds, kUntouched), wide(c.leds, kUntouched);
+        glowmere::effects::builtin::rainbow_lanes<lanes::D2, lanes::L2, fx::lanes::F4, fx::lanes::I4>(
+            *ctx.positions_1d, first, c.leds, c.segments, shift, c.mirror, narrow);
+        glowmere::effects::builtin::rainbow_lanes<lanes::D4, lanes::L4, fx::lanes::F8, fx::lanes::I8>(
+            *ctx.positions_1d, first, c.leds, c.segments, shift, c.mirror, wide);
         ASSERT_EQ(out.size(), expected.size());
-        for (std::size_t i = 0; i < out.size(); ++i)
+        for (std::size_t i = 0; i < out.size(); ++i) {
             ASSERT_TRUE(same_bits(out[i], expected[i])) << c.leds << " LEDs, time " << c.time << ", LED " << i;
+            if (i < first) {
+                ASSERT_EQ(narrow[i], kUntouched);
+                ASSERT_EQ(wide[i], kUntouched);
+                continue;
+            }
+            ASSERT_TRUE(same_bits(narrow[i], expected[i])) << "2 lanes: " << c.leds << " LEDs, LED " << i;
+            ASSERT_TRUE(same_bits(wide[i], expected[i])) << "4 lanes: " << c.leds << " LEDs, LED " << i;
+        }
     }
 }

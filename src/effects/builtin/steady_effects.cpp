@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "effects/builtin/effect_math.hpp"
-#include "effects/builtin/fmod_lanes.hpp"
+#include "effects/builtin/rainbow_lanes.hpp"
 #include "effects/color.hpp"
-#include "effects/hsv_lanes.hpp"
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"  // the AVX vectors never cross a call
+#endif
 
 namespace glowmere::effects::builtin {
 
@@ -150,6 +153,29 @@ std::vector<ParameterDefinition> RainbowEffect::make_parameters() {
     };
 }
 
+namespace {
+
+// The same in AVX registers where the processor has them: four doubles or
+// eight floats per instruction, the same operations per lane (no FMA).
+[[gnu::target("avx2")]] void rainbow_avx2(std::span<const float> positions, std::size_t first, std::size_t n,
+                                          double segments, double shift, bool mirror, std::span<LinRgba> out) {
+    rainbow_lanes<lanes::D4, lanes::L4, effects::lanes::F8, effects::lanes::I8>(positions, first, n, segments, shift,
+                                                                                mirror, out);
+}
+
+void rainbow_sse(std::span<const float> positions, std::size_t first, std::size_t n, double segments, double shift,
+                 bool mirror, std::span<LinRgba> out) {
+    rainbow_lanes<lanes::D2, lanes::L2, effects::lanes::F4, effects::lanes::I4>(positions, first, n, segments, shift,
+                                                                                mirror, out);
+}
+
+bool has_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+}  // namespace
+
 void RainbowEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
                                  std::span<LinRgba> out, LedRange range) const {
     const double speed = read_f64(params, "geschwindigkeit", kRainbowSpeed);
@@ -158,30 +184,10 @@ void RainbowEffect::render_range(const effects::RenderContext& ctx, const Parame
     const double shift = speed * ctx.time * 60.0;
     const auto positions = strip_positions(ctx);
     const auto [first, n] = strip_span(ctx, out, range);
-    auto hue_of = [&](double x) {
-        if (mirror) x = std::fabs(2.0 * x - 1.0);
-        return fmod_small_divisor(x * 360.0 * segments + shift, 360.0);
-    };
-    // Hues of a block two lanes at a time, then its colours four at a time:
-    // the same operations per LED as hue_of and hsv_to_rgb.
-    constexpr std::size_t kBlock = 64;
-    float hues[kBlock];
-    const lanes::D2 times = lanes::splat2(360.0), segs = lanes::splat2(segments), shifts = lanes::splat2(shift);
-    for (std::size_t base = first; base < n; base += kBlock) {
-        const std::size_t count = std::min(kBlock, n - base);
-        std::size_t j = 0;
-        for (; j + 2 <= count; j += 2) {
-            lanes::D2 x{positions[base + j], positions[base + j + 1]};
-            if (mirror) x = lanes::abs2(lanes::splat2(2.0) * x - lanes::splat2(1.0));
-            const lanes::D2 a = x * times * segs + shifts;
-            lanes::L2 ok;
-            const lanes::D2 r = lanes::fmod_small_divisor2(a, 360.0, ok);
-            for (int k = 0; k < 2; ++k)
-                hues[j + k] = static_cast<float>(ok[k] ? r[k] : fmod_small_divisor(a[k], 360.0));
-        }
-        for (; j < count; ++j) hues[j] = static_cast<float>(hue_of(positions[base + j]));
-        hsv_to_rgb_run(std::span<const float>(hues, count), 1.0f, 1.0f, out.subspan(base, count));
-    }
+    if (has_avx2())
+        rainbow_avx2(positions, first, n, segments, shift, mirror, out);
+    else
+        rainbow_sse(positions, first, n, segments, shift, mirror, out);
 }
 
 }  // namespace glowmere::effects::builtin
