@@ -73,6 +73,15 @@ public:
         services_ = operations::make_services(std::move(init));
         commands::register_all_commands(dispatcher_);
     }
+    // Torn down in the application's order: the audio threads, which post
+    // their answers to the pool, are joined before the pool's context goes,
+    // and the pool's threads end before the objects their tasks touch.
+    ~CommandHarness() {
+        if (services_ && services_->audio.workers) services_->audio.workers->shutdown();
+        pool_.stop();
+    }
+    CommandHarness(const CommandHarness&) = delete;
+    CommandHarness& operator=(const CommandHarness&) = delete;
 
     // Calls `name` with the arguments given as JSON text and waits for the
     // answer (asynchronous commands too, at most 10 s).
