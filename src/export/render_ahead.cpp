@@ -1,5 +1,6 @@
 #include "export/render_ahead.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace glowmere::exports {
@@ -28,8 +29,15 @@ std::span<const effects::LinRgba> RenderAhead::frame(std::uint64_t index) {
         ++head_index_;
         room_changed_.notify_one();
     }
-    if (head_index_ == index && ready_ == 0 && running_)
-        ready_changed_.wait(lock, [&] { return ready_ > 0 || !running_; });
+    if (head_index_ == index && ready_ == 0 && running_) {
+        // Wait for a set of frames rather than the next one: the worker then
+        // wakes this thread once per set instead of once per frame. One slot
+        // stays free, so the worker goes on rendering while this thread
+        // wakes up.
+        wanted_ = static_cast<std::size_t>(std::min<std::uint64_t>(kSlots - 1, frame_count_ - index));
+        ready_changed_.wait(lock, [&] { return ready_ >= wanted_ || !running_; });
+        wanted_ = 1;
+    }
     if (head_index_ != index || ready_ == 0) {
         if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
         // Not the next frame in order (or the first): stop the worker, drop
@@ -76,7 +84,7 @@ void RenderAhead::work() {
             ++ready_;
             ++next_;
         }
-        ready_changed_.notify_one();
+        if (ready_ >= wanted_ || !running_) ready_changed_.notify_one();
     }
 }
 

@@ -39,7 +39,7 @@ public:
     std::span<const effects::LinRgba> frame(std::uint64_t index);
 
 private:
-    static constexpr std::size_t kSlots = 4;
+    static constexpr std::size_t kSlots = 6;
 
     void work();
 
@@ -52,6 +52,7 @@ private:
     std::condition_variable room_changed_;   // the worker waits for a free slot or a new start
     std::size_t head_ = 0;         // slot of the oldest frame kept (the one handed out last, if held)
     std::size_t ready_ = 0;        // rendered frames kept, from head_ on
+    std::size_t wanted_ = 1;       // frames kept before the waiting caller is woken
     bool held_ = false;            // the caller holds slot head_
     std::uint64_t head_index_ = 0;  // frame index in slot head_
     std::uint64_t next_ = 0;       // the frame the worker renders next
