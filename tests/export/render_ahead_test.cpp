@@ -46,6 +46,17 @@ TEST(RenderAhead, FramesInOrderAreEachRenderedOnceAndNoneBeyondTheEnd) {
     EXPECT_EQ(stamps.order(), expected);
 }
 
+TEST(RenderAhead, EveryLengthEndsWithItsLastFrame) {
+    // The writer waits for sets of frames; the last set is whatever is left,
+    // and must not wait for frames past the end.
+    for (std::uint64_t count = 1; count <= 14; ++count) {
+        Stamps stamps;
+        RenderAhead ahead(stamps.render(), count, 2);
+        for (std::uint64_t i = 0; i < count; ++i) ASSERT_EQ(ahead.frame(i)[1].r, static_cast<float>(i)) << count;
+        EXPECT_EQ(stamps.order().size(), count);
+    }
+}
+
 TEST(RenderAhead, AFrameOutOfOrderIsRenderedAndTheOrderGoesOnFromThere) {
     Stamps stamps;
     RenderAhead ahead(stamps.render(), 100, 1);
