@@ -114,7 +114,8 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
     bool frame_blank = false;
     auto render_batch = [&] {
         if (batch.empty() && frame_blank) return;
-        batch.render(frame, *work.canvas, in.led_count, !frame_blank, platform::WorkerPool::shared());
+        batch.render(frame, *work.canvas, in.led_count, !frame_blank, platform::WorkerPool::shared(),
+                     in.parallel_min_work);
         frame_blank = true;
     };
 

@@ -44,6 +44,10 @@ struct TimelineFrameInputs {
     // (see script_budget.hpp); zero keeps the script's own budget (offline).
     std::chrono::milliseconds script_budget{0};
     const std::optional<audio::AudioLevels>* audio = nullptr;
+    // LEDs × layers from which the layers waiting together render in ranges on
+    // the worker pool; a caller that renders whole frames side by side keeps
+    // each frame on its own thread.
+    std::size_t parallel_min_work = kParallelBatchMinWork;
     // Says that a segment's effect could not be made (tried again next frame).
     void (*instantiation_failed)(const SequenceSegment& segment, const std::string& error) = nullptr;
 };

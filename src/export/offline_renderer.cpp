@@ -1,8 +1,12 @@
 #include "export/offline_renderer.hpp"
 
 #include <algorithm>
+#include <array>
+#include <exception>
 #include <limits>
+#include <variant>
 
+#include "platform/worker_pool.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::exports {
@@ -10,6 +14,9 @@ namespace {
 
 // Beyond any pixel buffer: a fixture placed there maps nothing.
 constexpr std::uint64_t kNoPixel = std::numeric_limits<std::size_t>::max();
+
+// Lanes and the render-ahead ring hold about four frames of pixels per lane.
+constexpr std::size_t kLaneMemoryBudget = std::size_t{64} << 20;
 
 void log_instantiation_failure(const engine::SequenceSegment& segment, const std::string& error) {
     log::error("offline_renderer", "Offline renderer: Effect instantiation for '{}' failed: {}", segment.id, error);
@@ -20,7 +27,7 @@ void log_instantiation_failure(const engine::SequenceSegment& segment, const std
 OfflineRenderer::OfflineRenderer(engine::Sequence sequence, std::shared_ptr<const effects::EffectRegistry> registry,
                                  const engine::OutputConfig& config, std::vector<std::vector<ExportFixture>> exported,
                                  const OfflineRenderPlan& plan, std::uint32_t framerate,
-                                 const std::atomic<bool>* cancel)
+                                 const std::atomic<bool>* cancel, std::size_t frame_lanes)
     : sequence_(std::move(sequence)),
       registry_(std::move(registry)),
       fixtures_(config),
@@ -29,9 +36,10 @@ OfflineRenderer::OfflineRenderer(engine::Sequence sequence, std::shared_ptr<cons
       plan_(plan),
       delta_(1.0 / static_cast<double>(framerate)),
       cancel_(cancel),
-      canvas_(config.led_count, effects::kBlankPixel),
-      ahead_([this](std::uint64_t index, std::vector<effects::LinRgba>& frame) { render_pixels(index, frame); },
-             plan.frame_count, config.led_count) {
+      lanes_(make_lanes(sequence_, config.led_count, frame_lanes)),
+      ahead_([this](std::uint64_t first,
+                    std::span<std::vector<effects::LinRgba>* const> outs) { render_frames(first, outs); },
+             lanes_.size(), plan.frame_count, config.led_count) {
     for (const auto& device : exported) {
         std::vector<engine::FixtureSlice> slices;
         for (const auto& f : device) {
@@ -45,7 +53,52 @@ OfflineRenderer::OfflineRenderer(engine::Sequence sequence, std::shared_ptr<cons
     }
 }
 
-void OfflineRenderer::render_pixels(std::uint64_t index, std::vector<effects::LinRgba>& frame) {
+std::vector<OfflineRenderer::FrameLane> OfflineRenderer::make_lanes(const engine::Sequence& sequence,
+                                                                   std::size_t pixels, std::size_t wanted) {
+    const bool scripted = std::any_of(sequence.segments.begin(), sequence.segments.end(), [](const auto& segment) {
+        return !std::holds_alternative<effects::BuiltInComputation>(segment.effect_definition.computation);
+    });
+    std::size_t count = 1;
+    if (!scripted) {
+        const std::size_t frame_bytes = std::max<std::size_t>(pixels, 1) * sizeof(effects::LinRgba);
+        const std::size_t by_memory = std::max<std::size_t>(kLaneMemoryBudget / (4 * frame_bytes), 1);
+        const std::size_t threads = platform::WorkerPool::shared().worker_count() + 1;
+        count = std::min({wanted == kChosenLanes ? threads : wanted, kMaxFrameLanes, by_memory});
+    }
+    std::vector<FrameLane> lanes(std::max<std::size_t>(count, 1));
+    for (auto& lane : lanes) lane.canvas.assign(pixels, effects::kBlankPixel);
+    return lanes;
+}
+
+void OfflineRenderer::render_frames(std::uint64_t first, std::span<std::vector<effects::LinRgba>* const> outs) {
+    if (outs.size() == 1 || outs.size() > lanes_.size()) {
+        for (std::size_t k = 0; k < outs.size(); ++k) render_pixels(lanes_[0], first + k, *outs[k]);
+        return;
+    }
+    // One handoff to the worker pool per set of frames, each frame on its own lane.
+    struct SetJob {
+        OfflineRenderer* self;
+        std::uint64_t first;
+        std::span<std::vector<effects::LinRgba>* const> outs;
+        std::array<std::exception_ptr, kMaxFrameLanes> failures{};
+    };
+    SetJob job{this, first, outs};
+    platform::WorkerPool::shared().run(
+        outs.size(),
+        [](void* context, std::size_t k) {
+            auto& job = *static_cast<SetJob*>(context);
+            try {
+                job.self->render_pixels(job.self->lanes_[k], job.first + k, *job.outs[k]);
+            } catch (...) {
+                job.failures[k] = std::current_exception();
+            }
+        },
+        &job);
+    for (const auto& failure : job.failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
+void OfflineRenderer::render_pixels(FrameLane& lane, std::uint64_t index, std::vector<effects::LinRgba>& frame) {
     engine::TimelineFrameInputs in;
     in.sequence = &sequence_;
     in.registry = registry_.get();
@@ -55,8 +108,10 @@ void OfflineRenderer::render_pixels(std::uint64_t index, std::vector<effects::Li
     in.frame_index = index;
     in.delta = delta_;
     in.instantiation_failed = log_instantiation_failure;
-    const engine::TimelineFrameWork work{&segments_, &scratch_, &canvas_};
-    engine::render_crossfaded_timeline_frame(in, work, offline_frame_time(plan_, index), frame, tail_);
+    // Frames side by side already keep every thread busy.
+    if (lanes_.size() > 1) in.parallel_min_work = std::numeric_limits<std::size_t>::max();
+    const engine::TimelineFrameWork work{&lane.segments, &lane.scratch, &lane.canvas};
+    engine::render_crossfaded_timeline_frame(in, work, offline_frame_time(plan_, index), frame, lane.tail);
 }
 
 bool OfflineRenderer::render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) {

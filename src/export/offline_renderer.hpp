@@ -5,6 +5,12 @@
 // timeline frame, effect instances, fixture index and canvas layout as the
 // live loop, so a frame comes out as the render loop would show it at that
 // time; an export then takes its devices' fixtures from it.
+//
+// A sequence of built-in effects only is rendered several frames side by
+// side: those effects hold no data between frames, so a frame depends on its
+// time alone, and each thread keeps its own effect instances and buffers (a
+// lane). A script keeps state from frame to frame: with one, every frame is
+// rendered in order on one lane.
 
 #include <atomic>
 #include <cstdint>
@@ -33,10 +39,15 @@ public:
     // the exported fixtures were taken from, after its pixel offsets were
     // laid out). `exported[d]` lists device d's fixtures in byte order.
     // `cancel`, when set, calls the export off at the next frame.
+    // `frame_lanes` frames are rendered side by side where the sequence
+    // allows it (kChosenLanes: as many as the worker pool has threads, within
+    // a memory budget).
+    static constexpr std::size_t kChosenLanes = 0;
+    static constexpr std::size_t kMaxFrameLanes = 8;
     OfflineRenderer(engine::Sequence sequence, std::shared_ptr<const effects::EffectRegistry> registry,
                     const engine::OutputConfig& config, std::vector<std::vector<ExportFixture>> exported,
                     const OfflineRenderPlan& plan, std::uint32_t framerate,
-                    const std::atomic<bool>* cancel = nullptr);
+                    const std::atomic<bool>* cancel = nullptr, std::size_t frame_lanes = kChosenLanes);
 
     // Frame i at i × (1000 ÷ framerate) ms, truncated; the loop crossfade
     // folded into the start. Each fixture LED's bytes from its mapper: no
@@ -44,8 +55,22 @@ public:
     // in order: the next one is rendered ahead while the caller writes this one.
     bool render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) override;
 
+    // Frames rendered side by side (1: one after another).
+    std::size_t frame_lanes() const { return lanes_.size(); }
+
 private:
-    void render_pixels(std::uint64_t index, std::vector<effects::LinRgba>& frame);
+    // What one rendering thread keeps from frame to frame.
+    struct FrameLane {
+        std::unordered_map<std::string, engine::SegmentRuntime> segments;
+        engine::TimelineScratch scratch;
+        std::vector<effects::LinRgba> canvas;
+        std::vector<effects::LinRgba> tail;
+    };
+    static std::vector<FrameLane> make_lanes(const engine::Sequence& sequence, std::size_t pixels,
+                                             std::size_t wanted);
+
+    void render_frames(std::uint64_t first, std::span<std::vector<effects::LinRgba>* const> outs);
+    void render_pixels(FrameLane& lane, std::uint64_t index, std::vector<effects::LinRgba>& frame);
 
     engine::Sequence sequence_;
     std::shared_ptr<const effects::EffectRegistry> registry_;
@@ -59,10 +84,7 @@ private:
     double delta_;
     const std::atomic<bool>* cancel_;
 
-    std::unordered_map<std::string, engine::SegmentRuntime> segments_;
-    engine::TimelineScratch scratch_;
-    std::vector<effects::LinRgba> canvas_;
-    std::vector<effects::LinRgba> tail_;
+    std::vector<FrameLane> lanes_;
     RenderAhead ahead_;  // last: its worker uses everything above
 };
 

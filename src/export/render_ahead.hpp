@@ -3,11 +3,10 @@
 // Renders an export's frames ahead on a thread of its own: while the caller
 // maps and writes frame i, the effects and blending of the next frames run on
 // another core. A few frames are kept ready, so the two threads rarely wait
-// for each other. Frames are asked for in order (as an export does); the
-// effect instances are only ever used by one thread at a time, so every frame
-// comes out as a single thread would render it.
+// for each other. Frames are asked for in order (as an export does) and
+// rendered in order, in sets of up to `set_size` consecutive frames handed to
+// the render together (which may render a set's frames side by side).
 
-#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +25,12 @@ class RenderAhead {
 public:
     // Renders frame `index` into `out` (sized to the frame's pixels).
     using RenderFrame = std::function<void(std::uint64_t index, std::vector<effects::LinRgba>& out)>;
+    // Renders frames first, first + 1, ... into outs[0], outs[1], ...
+    using RenderFrames =
+        std::function<void(std::uint64_t first, std::span<std::vector<effects::LinRgba>* const> outs)>;
 
     RenderAhead(RenderFrame render, std::uint64_t frame_count, std::size_t pixels);
+    RenderAhead(RenderFrames render, std::size_t set_size, std::uint64_t frame_count, std::size_t pixels);
     ~RenderAhead();
     RenderAhead(const RenderAhead&) = delete;
     RenderAhead& operator=(const RenderAhead&) = delete;
@@ -39,13 +42,18 @@ public:
     std::span<const effects::LinRgba> frame(std::uint64_t index);
 
 private:
-    static constexpr std::size_t kSlots = 6;
+    // Frames the caller waits for at once (fewer at the end), so that the
+    // worker wakes it once per few frames.
+    static constexpr std::size_t kMinWaitedFrames = 5;
 
     void work();
+    std::size_t free_slots() const { return slots_.size() - ready_; }
 
-    RenderFrame render_;
+    RenderFrames render_;
+    std::size_t set_size_;
     std::uint64_t frame_count_;
-    std::array<std::vector<effects::LinRgba>, kSlots> slots_;
+    std::vector<std::vector<effects::LinRgba>> slots_;
+    std::vector<std::vector<effects::LinRgba>*> set_outs_;  // the slots of the set being rendered
 
     std::mutex mutex_;
     std::condition_variable ready_changed_;  // the caller waits for a frame
@@ -53,6 +61,7 @@ private:
     std::size_t head_ = 0;         // slot of the oldest frame kept (the one handed out last, if held)
     std::size_t ready_ = 0;        // rendered frames kept, from head_ on
     std::size_t wanted_ = 1;       // frames kept before the waiting caller is woken
+    std::size_t room_wanted_ = 1;  // free slots before the waiting worker is woken
     bool held_ = false;            // the caller holds slot head_
     std::uint64_t head_index_ = 0;  // frame index in slot head_
     std::uint64_t next_ = 0;       // the frame the worker renders next

@@ -83,12 +83,13 @@ constexpr LinRgba kBlue{0, 0, 1, 1, 0, 0.5f};
 
 // Every frame of devices[chosen] as the exports receive them.
 inline std::vector<Bytes> render_frames(std::vector<project::Device> devices, const engine::Sequence& seq,
-                                        std::uint32_t fps, std::size_t chosen = 0) {
+                                        std::uint32_t fps, std::size_t chosen = 0,
+                                        std::size_t lanes = OfflineRenderer::kChosenLanes) {
     const auto config = project::build_output_config(devices, std::nullopt, std::nullopt);
     const auto exported = export_device_of(devices[chosen]);
     auto plan = plan_offline_render(seq, exported.fixtures, fps);
     if (!plan) return {};
-    OfflineRenderer renderer(seq, builtin_registry(), config, {exported.fixtures}, *plan, fps);
+    OfflineRenderer renderer(seq, builtin_registry(), config, {exported.fixtures}, *plan, fps, nullptr, lanes);
     std::vector<Bytes> frames;
     std::vector<Bytes> out(1);
     for (std::uint64_t i = 0; i < plan->frame_count; ++i) {

@@ -131,6 +131,40 @@ TEST(OfflineRenderer, RenderingTwiceGivesTheSameBytes) {
     EXPECT_EQ(once[0].size(), 60u * 3 + 40 * 4);
 }
 
+TEST(OfflineRenderer, FramesSideBySideGiveTheBytesOfOneAfterAnother) {
+    // Layers that wait together, a targeted one, a fade-in and the loop
+    // crossfade (two timeline renders per frame at the start).
+    auto seq = sequence(3000, {segment("r", "regenbogen", 0, 3000, 1), segment("f", "feuer", 400, 2600, 0),
+                               solid("t", kGreen, 1000, 2000, 2)});
+    seq.segments[1].blend_mode = engine::BlendMode::Screen;
+    seq.segments[1].transition.fade_in_ms = 700;
+    seq.segments[2].target_fixture_ids = engine::FixtureIdList{"b"};
+    seq.loop_active = true;
+    seq.loop_crossfade_ms = 500;
+    const std::vector<project::Device> rig{device("d", {strip("a", 70), strip("b", 30, 2, protocol::LedType::RGBW)})};
+    const auto one_lane = render_frames(rig, seq, 30, 0, 1);
+    ASSERT_EQ(one_lane.size(), 75u);
+    for (const std::size_t lanes : {2u, 3u, 8u}) EXPECT_EQ(render_frames(rig, seq, 30, 0, lanes), one_lane) << lanes;
+}
+
+TEST(OfflineRenderer, OnlyBuiltInEffectsAreRenderedSideBySide) {
+    const std::vector<project::Device> rig{device("d", {strip("a", 10)})};
+    const auto config = project::build_output_config(const_cast<std::vector<project::Device>&>(rig), std::nullopt,
+                                                     std::nullopt);
+    const auto exported = export_device_of(rig[0]);
+    auto lanes_for = [&](const engine::Sequence& seq) {
+        const auto plan = plan_offline_render(seq, exported.fixtures, 10);
+        return OfflineRenderer(seq, builtin_registry(), config, {exported.fixtures}, *plan, 10).frame_lanes();
+    };
+    auto seq = sequence(1000, {solid("s", kRed, 0, 1000)});
+    EXPECT_GT(lanes_for(seq), 1u);
+    // A script keeps its state from one frame to the next: it sees every frame in order.
+    engine::SequenceSegment script = solid("lua", kRed, 0, 1000, 1);
+    script.effect_definition.computation = effects::LuaComputation{"function render() end"};
+    seq.segments.push_back(script);
+    EXPECT_EQ(lanes_for(seq), 1u);
+}
+
 TEST(OfflineRenderer, CancelStopsAtTheNextFrame) {
     const std::vector<project::Device> rig{device("d", {strip("a", 2)})};
     const auto config = project::build_output_config(const_cast<std::vector<project::Device>&>(rig), std::nullopt,

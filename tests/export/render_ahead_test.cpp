@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 namespace glowmere::exports {
@@ -87,6 +89,37 @@ TEST(RenderAhead, StoppingEarlyWaitsForTheWorker) {
     const auto order = stamps.order();
     ASSERT_GE(order.size(), 2u);
     for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(RenderAhead, SetsOfFramesComeOutInOrderAndEndWithTheLastFrame) {
+    for (const std::size_t set_size : {2u, 3u, 8u}) {
+        for (std::uint64_t count = 1; count <= 40; count += 3) {
+            std::mutex mutex;
+            std::vector<std::pair<std::uint64_t, std::size_t>> sets;  // (first, size) per render
+            RenderAhead::RenderFrames render = [&](std::uint64_t first,
+                                                   std::span<std::vector<effects::LinRgba>* const> outs) {
+                {
+                    std::lock_guard lock(mutex);
+                    sets.emplace_back(first, outs.size());
+                }
+                for (std::size_t k = 0; k < outs.size(); ++k)
+                    for (auto& p : *outs[k]) p.r = static_cast<float>(first + k);
+            };
+            {
+                RenderAhead ahead(render, set_size, count, 2);
+                for (std::uint64_t i = 0; i < count; ++i)
+                    ASSERT_EQ(ahead.frame(i)[1].r, static_cast<float>(i)) << set_size << " " << count;
+            }
+            // Every frame rendered once, in consecutive sets no larger than asked.
+            std::uint64_t next = 0;
+            for (const auto& [first, size] : sets) {
+                EXPECT_EQ(first, next);
+                EXPECT_LE(size, set_size);
+                next = first + size;
+            }
+            EXPECT_EQ(next, count) << set_size << " " << count;
+        }
+    }
 }
 
 TEST(RenderAhead, ASingleFrameNeedsNoWorker) {
