@@ -1,9 +1,11 @@
 // Offline export speed as multiples of real time (seconds of show written per
 // second) at 1,000 and 10,000 RGB LEDs, through the whole export operation:
 // the offline render of the rig, the TPM2 serial or Art-Net stream writer,
-// the temporary file and its rename. Two shows of 10 s at 60 fps: a rainbow
-// with a colour fading in over it and the loop crossfade (two renders per
-// frame during the crossfade), and one Lua segment. BM_ExportPeakMemory
+// the temporary file and its rename. Two shows at 60 fps, 10 s long (and 60 s,
+// where the fixed costs of an export — its set-up, the final flush of the
+// file to disk — weigh less): a rainbow with a colour fading in over it and
+// the loop crossfade (two renders per frame during the crossfade), and one
+// Lua segment. Arguments: LEDs, show seconds. BM_ExportPeakMemory
 // exports 1 and then 10 minutes at 60 fps with 10,000 LEDs and reports the
 // process's peak resident size after each: flat memory shows as the same peak.
 // Next to the wall-clock multiple, `x_realtime_cpu` divides by the CPU time of
@@ -109,7 +111,7 @@ void run(benchmark::State& state, operations::ExportFormat format, bool lua) {
     const auto services = rig(leds);
     operations::ExportRequest request;
     request.format = format;
-    request.sequence = show(10000, lua);
+    request.sequence = show(static_cast<std::uint64_t>(state.range(1)) * 1000, lua);
     request.framerate = 60;
     request.device_id = "rig";
     request.path = target(".out");
@@ -160,7 +162,17 @@ void BM_ExportPeakMemory(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ExportTpm2RainbowCrossfade)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExportArtnetRainbowCrossfade)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExportTpm2Lua)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportTpm2RainbowCrossfade)
+    ->Args({1000, 10})
+    ->Args({10000, 10})
+    ->Args({10000, 60})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ExportArtnetRainbowCrossfade)
+    ->Args({1000, 10})
+    ->Args({10000, 10})
+    ->Args({10000, 60})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ExportTpm2Lua)->Args({1000, 10})->Args({10000, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,8 +15,15 @@ namespace {
 // Beyond any pixel buffer: a fixture placed there maps nothing.
 constexpr std::uint64_t kNoPixel = std::numeric_limits<std::size_t>::max();
 
-// Lanes and the render-ahead ring hold about four frames of pixels per lane.
+// Frames each lane renders per set: a worker woken for a set stays busy long
+// enough that waking it costs little (waking threads is slow on a busy or
+// virtual machine).
+constexpr std::size_t kFramesPerLane = 4;
+
+// Each lane holds three frames of pixels (the frame, the canvas and the tail
+// of the loop crossfade): all lanes together within this.
 constexpr std::size_t kLaneMemoryBudget = std::size_t{64} << 20;
+constexpr std::size_t kPixelFramesPerLane = 3;
 
 void log_instantiation_failure(const engine::SequenceSegment& segment, const std::string& error) {
     log::error("offline_renderer", "Offline renderer: Effect instantiation for '{}' failed: {}", segment.id, error);
@@ -37,9 +44,8 @@ OfflineRenderer::OfflineRenderer(engine::Sequence sequence, std::shared_ptr<cons
       delta_(1.0 / static_cast<double>(framerate)),
       cancel_(cancel),
       lanes_(make_lanes(sequence_, config.led_count, frame_lanes)),
-      ahead_([this](std::uint64_t first,
-                    std::span<std::vector<effects::LinRgba>* const> outs) { render_frames(first, outs); },
-             lanes_.size(), plan.frame_count, config.led_count) {
+      ahead_([this](std::uint64_t first, std::span<RenderedFrame* const> outs) { render_frames(first, outs); },
+             lanes_.size() == 1 ? 1 : lanes_.size() * kFramesPerLane, plan.frame_count, 0) {
     for (const auto& device : exported) {
         std::vector<engine::FixtureSlice> slices;
         for (const auto& f : device) {
@@ -61,34 +67,40 @@ std::vector<OfflineRenderer::FrameLane> OfflineRenderer::make_lanes(const engine
     std::size_t count = 1;
     if (!scripted) {
         const std::size_t frame_bytes = std::max<std::size_t>(pixels, 1) * sizeof(effects::LinRgba);
-        const std::size_t by_memory = std::max<std::size_t>(kLaneMemoryBudget / (4 * frame_bytes), 1);
+        const std::size_t by_memory = kLaneMemoryBudget / (kPixelFramesPerLane * frame_bytes);
         const std::size_t threads = platform::WorkerPool::shared().worker_count() + 1;
-        count = std::min({wanted == kChosenLanes ? threads : wanted, kMaxFrameLanes, by_memory});
+        count = std::max<std::size_t>(std::min({wanted == kChosenLanes ? threads : wanted, kMaxFrameLanes, by_memory}), 1);
     }
     std::vector<FrameLane> lanes(std::max<std::size_t>(count, 1));
-    for (auto& lane : lanes) lane.canvas.assign(pixels, effects::kBlankPixel);
+    for (auto& lane : lanes) {
+        lane.pixels.assign(pixels, effects::kBlankPixel);
+        lane.canvas.assign(pixels, effects::kBlankPixel);
+    }
     return lanes;
 }
 
-void OfflineRenderer::render_frames(std::uint64_t first, std::span<std::vector<effects::LinRgba>* const> outs) {
-    if (outs.size() == 1 || outs.size() > lanes_.size()) {
-        for (std::size_t k = 0; k < outs.size(); ++k) render_pixels(lanes_[0], first + k, *outs[k]);
+void OfflineRenderer::render_frames(std::uint64_t first, std::span<RenderedFrame* const> outs) {
+    if (outs.size() == 1 || lanes_.size() == 1) {
+        for (std::size_t k = 0; k < outs.size(); ++k) render_frame(lanes_[0], first + k, *outs[k]);
         return;
     }
-    // One handoff to the worker pool per set of frames, each frame on its own lane.
+    // One handoff to the worker pool per set of frames: lane k renders the
+    // set's frames k, k + lanes, k + 2 lanes, ...
     struct SetJob {
         OfflineRenderer* self;
         std::uint64_t first;
-        std::span<std::vector<effects::LinRgba>* const> outs;
+        std::span<RenderedFrame* const> outs;
+        std::size_t lanes;
         std::array<std::exception_ptr, kMaxFrameLanes> failures{};
     };
-    SetJob job{this, first, outs};
+    SetJob job{this, first, outs, std::min(outs.size(), lanes_.size())};
     platform::WorkerPool::shared().run(
-        outs.size(),
+        job.lanes,
         [](void* context, std::size_t k) {
             auto& job = *static_cast<SetJob*>(context);
             try {
-                job.self->render_pixels(job.self->lanes_[k], job.first + k, *job.outs[k]);
+                for (std::size_t i = k; i < job.outs.size(); i += job.lanes)
+                    job.self->render_frame(job.self->lanes_[k], job.first + i, *job.outs[i]);
             } catch (...) {
                 job.failures[k] = std::current_exception();
             }
@@ -98,7 +110,7 @@ void OfflineRenderer::render_frames(std::uint64_t first, std::span<std::vector<e
         if (failure) std::rethrow_exception(failure);
 }
 
-void OfflineRenderer::render_pixels(FrameLane& lane, std::uint64_t index, std::vector<effects::LinRgba>& frame) {
+void OfflineRenderer::render_frame(FrameLane& lane, std::uint64_t index, RenderedFrame& out) {
     engine::TimelineFrameInputs in;
     in.sequence = &sequence_;
     in.registry = registry_.get();
@@ -111,17 +123,25 @@ void OfflineRenderer::render_pixels(FrameLane& lane, std::uint64_t index, std::v
     // Frames side by side already keep every thread busy.
     if (lanes_.size() > 1) in.parallel_min_work = std::numeric_limits<std::size_t>::max();
     const engine::TimelineFrameWork work{&lane.segments, &lane.scratch, &lane.canvas};
-    engine::render_crossfaded_timeline_frame(in, work, offline_frame_time(plan_, index), frame, lane.tail);
+    engine::render_crossfaded_timeline_frame(in, work, offline_frame_time(plan_, index), lane.pixels, lane.tail);
+    out.bytes.resize(exported_.size());
+    for (std::size_t d = 0; d < exported_.size(); ++d) {
+        // LEDs past the rig's pixels have nothing to map and are left out.
+        out.bytes[d].clear();
+        engine::append_fixture_bytes(exported_[d], lane.pixels, out.bytes[d]);
+    }
 }
 
 bool OfflineRenderer::render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) {
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) return false;
 
-    const std::span<const effects::LinRgba> frame = ahead_.frame(index);
-    for (std::size_t d = 0; d < devices.size() && d < exported_.size(); ++d) {
-        // LEDs past the rig's pixels have nothing to map and are left out.
-        devices[d].clear();
-        engine::append_fixture_bytes(exported_[d], frame, devices[d]);
+    // The caller's buffers go back into the slot, so neither side allocates once warm.
+    RenderedFrame& frame = ahead_.frame(index);
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        if (d < frame.bytes.size())
+            std::swap(devices[d], frame.bytes[d]);
+        else
+            devices[d].clear();
     }
     return true;
 }

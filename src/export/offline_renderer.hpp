@@ -63,14 +63,17 @@ private:
     struct FrameLane {
         std::unordered_map<std::string, engine::SegmentRuntime> segments;
         engine::TimelineScratch scratch;
+        std::vector<effects::LinRgba> pixels;  // the frame, until it is mapped
         std::vector<effects::LinRgba> canvas;
         std::vector<effects::LinRgba> tail;
     };
     static std::vector<FrameLane> make_lanes(const engine::Sequence& sequence, std::size_t pixels,
                                              std::size_t wanted);
 
-    void render_frames(std::uint64_t first, std::span<std::vector<effects::LinRgba>* const> outs);
-    void render_pixels(FrameLane& lane, std::uint64_t index, std::vector<effects::LinRgba>& frame);
+    void render_frames(std::uint64_t first, std::span<RenderedFrame* const> outs);
+    // Each exported device's bytes of the frame, mapped on the rendering
+    // thread (so the writer only writes; frames kept ready hold no pixels).
+    void render_frame(FrameLane& lane, std::uint64_t index, RenderedFrame& out);
 
     engine::Sequence sequence_;
     std::shared_ptr<const effects::EffectRegistry> registry_;

@@ -7,7 +7,7 @@ namespace glowmere::exports {
 
 RenderAhead::RenderAhead(RenderFrame render, std::uint64_t frame_count, std::size_t pixels)
     : RenderAhead(
-          [render = std::move(render)](std::uint64_t first, std::span<std::vector<effects::LinRgba>* const> outs) {
+          [render = std::move(render)](std::uint64_t first, std::span<RenderedFrame* const> outs) {
               for (std::size_t k = 0; k < outs.size(); ++k) render(first + k, *outs[k]);
           },
           1, frame_count, pixels) {}
@@ -16,7 +16,7 @@ RenderAhead::RenderAhead(RenderFrames render, std::size_t set_size, std::uint64_
     : render_(std::move(render)), set_size_(std::max<std::size_t>(set_size, 1)), frame_count_(frame_count) {
     // Room for the set being rendered, a set ready and the caller's frame.
     slots_.resize(std::max(kMinWaitedFrames + 1, 2 * set_size_ + 1));
-    for (auto& slot : slots_) slot.assign(pixels, effects::kBlankPixel);
+    for (auto& slot : slots_) slot.pixels.assign(pixels, effects::kBlankPixel);
     set_outs_.reserve(set_size_);
 }
 
@@ -29,7 +29,7 @@ RenderAhead::~RenderAhead() {
     if (worker_.joinable()) worker_.join();
 }
 
-std::span<const effects::LinRgba> RenderAhead::frame(std::uint64_t index) {
+RenderedFrame& RenderAhead::frame(std::uint64_t index) {
     std::unique_lock lock(mutex_);
     if (held_) {
         // The frame handed out last is done with: its slot is free again.
@@ -58,7 +58,7 @@ std::span<const effects::LinRgba> RenderAhead::frame(std::uint64_t index) {
         head_ = 0;
         ready_ = 0;
         lock.unlock();
-        std::vector<effects::LinRgba>* const out = &slots_[0];
+        RenderedFrame* const out = &slots_[0];
         render_(index, std::span(&out, 1));
         lock.lock();
         ready_ = 1;

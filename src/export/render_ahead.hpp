@@ -21,13 +21,19 @@
 
 namespace glowmere::exports {
 
+// One frame kept ready: its pixels, and whatever the render derives from
+// them (an export's channel bytes per device).
+struct RenderedFrame {
+    std::vector<effects::LinRgba> pixels;
+    std::vector<std::vector<std::uint8_t>> bytes;
+};
+
 class RenderAhead {
 public:
-    // Renders frame `index` into `out` (sized to the frame's pixels).
-    using RenderFrame = std::function<void(std::uint64_t index, std::vector<effects::LinRgba>& out)>;
+    // Renders frame `index` into `out` (its pixels sized to the frame's).
+    using RenderFrame = std::function<void(std::uint64_t index, RenderedFrame& out)>;
     // Renders frames first, first + 1, ... into outs[0], outs[1], ...
-    using RenderFrames =
-        std::function<void(std::uint64_t first, std::span<std::vector<effects::LinRgba>* const> outs)>;
+    using RenderFrames = std::function<void(std::uint64_t first, std::span<RenderedFrame* const> outs)>;
 
     RenderAhead(RenderFrame render, std::uint64_t frame_count, std::size_t pixels);
     RenderAhead(RenderFrames render, std::size_t set_size, std::uint64_t frame_count, std::size_t pixels);
@@ -37,9 +43,10 @@ public:
 
     // Frame `index`: taken from the frames rendered ahead when it is the next
     // one in order, else rendered here once the worker has stopped. The
-    // pixels stay valid until the next call. An exception of the render
-    // reaches the caller here.
-    std::span<const effects::LinRgba> frame(std::uint64_t index);
+    // frame is the caller's until the next call (it may take the buffers
+    // out, swapping in its own). An exception of the render reaches the
+    // caller here.
+    RenderedFrame& frame(std::uint64_t index);
 
 private:
     // Frames the caller waits for at once (fewer at the end), so that the
@@ -52,8 +59,8 @@ private:
     RenderFrames render_;
     std::size_t set_size_;
     std::uint64_t frame_count_;
-    std::vector<std::vector<effects::LinRgba>> slots_;
-    std::vector<std::vector<effects::LinRgba>*> set_outs_;  // the slots of the set being rendered
+    std::vector<RenderedFrame> slots_;
+    std::vector<RenderedFrame*> set_outs_;  // the slots of the set being rendered
 
     std::mutex mutex_;
     std::condition_variable ready_changed_;  // the caller waits for a frame
