@@ -94,12 +94,12 @@ util::Result<json::Value> checked_input_schema(const json::Value& generated) {
     const json::Value* type = generated.find("type");
     if (type == nullptr)
         return util::Err(std::string(
-            "Schema is missing 'type' field. MCP specification requires inputSchema to have root type 'object'."));
+            "Schema is missing 'type' field. The MCP protocol requires inputSchema to have root type 'object'."));
     if (!type->is_string())
         return util::Err("Schema 'type' field has unexpected format: " + json::to_text(*type, json::Layout::Compact) +
                          ". Expected \"object\".");
     if (type->as_string() != "object")
-        return util::Err("MCP specification requires tool inputSchema to have root type 'object', but found '" +
+        return util::Err("The MCP protocol requires tool inputSchema to have root type 'object', but found '" +
                          type->as_string() + "'.");
     json::Value out = json::Value::object();
     for (const json::Member& m : generated.members())

@@ -103,9 +103,9 @@ TEST(RequestSchema, GeneratedSchemaCarriesItsTitleUntilChecked) {
 TEST(RequestSchema, RootTypeCheck) {
     const std::pair<std::string, std::string> cases[] = {
         {R"({"title": "X"})",
-         "Schema is missing 'type' field. MCP specification requires inputSchema to have root type 'object'."},
+         "Schema is missing 'type' field. The MCP protocol requires inputSchema to have root type 'object'."},
         {R"({"type": "array"})",
-         "MCP specification requires tool inputSchema to have root type 'object', but found 'array'."},
+         "The MCP protocol requires tool inputSchema to have root type 'object', but found 'array'."},
         {R"({"type": ["object"]})", R"(Schema 'type' field has unexpected format: ["object"]. Expected "object".)"},
         {R"([1])", "Schema serialization produced non-object value: expected JSON object but got [1]"},
     };
