@@ -1,8 +1,6 @@
 #include "effects/range_rendering.hpp"
 
 #include <algorithm>
-#include <array>
-#include <exception>
 
 namespace glowmere::effects {
 namespace {
@@ -11,26 +9,6 @@ namespace {
 // busy machine holds up less of the frame.
 constexpr std::size_t kRangesPerThread = 4;
 constexpr std::size_t kMaxRanges = 64;
-
-struct RangeJob {
-    const Effect* effect;
-    const RenderContext* ctx;
-    const ParameterMap* params;
-    std::span<LinRgba> out;
-    std::size_t leds;
-    std::size_t ranges;
-    std::array<std::exception_ptr, kMaxRanges> failures{};
-};
-
-void render_one_range(void* context, std::size_t k) {
-    auto& job = *static_cast<RangeJob*>(context);
-    const LedRange range{job.leds * k / job.ranges, job.leds * (k + 1) / job.ranges};
-    try {
-        job.effect->render_range(*job.ctx, *job.params, job.out, range);
-    } catch (...) {
-        job.failures[k] = std::current_exception();
-    }
-}
 
 }  // namespace
 
@@ -45,10 +23,9 @@ void render_effect(const Effect& effect, const RenderContext& ctx, const Paramet
     }
     const std::size_t by_size = std::max<std::size_t>(leds / std::max<std::size_t>(range_leds, 1), 2);
     const std::size_t ranges = std::min({threads * kRangesPerThread, by_size, kMaxRanges});
-    RangeJob job{&effect, &ctx, &params, out, leds, ranges};
-    pool.run(ranges, render_one_range, &job);
-    for (std::size_t k = 0; k < ranges; ++k)
-        if (job.failures[k]) std::rethrow_exception(job.failures[k]);
+    pool.run_each(ranges, [&](std::size_t k) {
+        effect.render_range(ctx, params, out, LedRange{leds * k / ranges, leds * (k + 1) / ranges});
+    });
 }
 
 }  // namespace glowmere::effects

@@ -1,8 +1,6 @@
 #include "export/offline_renderer.hpp"
 
 #include <algorithm>
-#include <array>
-#include <exception>
 #include <limits>
 #include <variant>
 
@@ -86,28 +84,10 @@ void OfflineRenderer::render_frames(std::uint64_t first, std::span<RenderedFrame
     }
     // One handoff to the worker pool per set of frames: lane k renders the
     // set's frames k, k + lanes, k + 2 lanes, ...
-    struct SetJob {
-        OfflineRenderer* self;
-        std::uint64_t first;
-        std::span<RenderedFrame* const> outs;
-        std::size_t lanes;
-        std::array<std::exception_ptr, kMaxFrameLanes> failures{};
-    };
-    SetJob job{this, first, outs, std::min(outs.size(), lanes_.size())};
-    platform::WorkerPool::shared().run(
-        job.lanes,
-        [](void* context, std::size_t k) {
-            auto& job = *static_cast<SetJob*>(context);
-            try {
-                for (std::size_t i = k; i < job.outs.size(); i += job.lanes)
-                    job.self->render_frame(job.self->lanes_[k], job.first + i, *job.outs[i]);
-            } catch (...) {
-                job.failures[k] = std::current_exception();
-            }
-        },
-        &job);
-    for (const auto& failure : job.failures)
-        if (failure) std::rethrow_exception(failure);
+    const std::size_t lanes = std::min(outs.size(), lanes_.size());
+    platform::WorkerPool::shared().run_each(lanes, [&](std::size_t k) {
+        for (std::size_t i = k; i < outs.size(); i += lanes) render_frame(lanes_[k], first + i, *outs[i]);
+    });
 }
 
 void OfflineRenderer::render_frame(FrameLane& lane, std::uint64_t index, RenderedFrame& out) {

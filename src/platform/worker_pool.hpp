@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,6 +32,12 @@ public:
     // workers and the calling thread, and returns when all calls have
     // returned. `task` must not throw.
     void run(std::size_t count, Task task, void* context);
+
+    // Calls f(k) for every k in [0, count) as run() does; a call may throw:
+    // once all calls have returned, the exception of the lowest k that threw
+    // is rethrown here. Allocates nothing.
+    template <class F>
+    void run_each(std::size_t count, F&& f);
 
     std::size_t worker_count() const { return workers_.size(); }
 
@@ -59,5 +66,32 @@ private:
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
+
+template <class F>
+void WorkerPool::run_each(std::size_t count, F&& f) {
+    struct Each {
+        F* f;
+        std::mutex mutex;  // taken only by a call that threw
+        std::size_t failed_at = static_cast<std::size_t>(-1);
+        std::exception_ptr failure;
+    };
+    Each each{&f};
+    run(
+        count,
+        [](void* context, std::size_t k) {
+            auto& each = *static_cast<Each*>(context);
+            try {
+                (*each.f)(k);
+            } catch (...) {
+                std::lock_guard lock(each.mutex);
+                if (k < each.failed_at) {
+                    each.failed_at = k;
+                    each.failure = std::current_exception();
+                }
+            }
+        },
+        &each);
+    if (each.failure) std::rethrow_exception(each.failure);
+}
 
 }  // namespace glowmere::platform

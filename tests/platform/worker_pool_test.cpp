@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,3 +38,24 @@ TEST(WorkerPool, FinishesEveryJobWhateverTheWorkerCount) {
     }
 }
 
+
+TEST(WorkerPool, RunEachRethrowsTheLowestFailingCallAfterAllReturned) {
+    for (std::size_t workers : {0u, 3u}) {
+        WorkerPool pool(workers);
+        std::array<std::atomic<int>, 16> hits{};
+        try {
+            pool.run_each(hits.size(), [&](std::size_t k) {
+                ++hits[k];
+                if (k == 5 || k == 11) throw std::runtime_error("call " + std::to_string(k));
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "call 5") << workers << " workers";
+        }
+        for (const auto& h : hits) EXPECT_EQ(h.load(), 1) << workers << " workers";
+        int sum = 0;
+        pool.run_each(4, [&](std::size_t k) { hits[k] += static_cast<int>(k); });
+        for (std::size_t k = 0; k < 4; ++k) sum += hits[k].load();
+        EXPECT_EQ(sum, 4 + 0 + 1 + 2 + 3);
+    }
+}
