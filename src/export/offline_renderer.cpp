@@ -69,7 +69,7 @@ std::vector<OfflineRenderer::FrameLane> OfflineRenderer::make_lanes(const engine
         const std::size_t threads = platform::WorkerPool::shared().worker_count() + 1;
         count = std::max<std::size_t>(std::min({wanted == kChosenLanes ? threads : wanted, kMaxFrameLanes, by_memory}), 1);
     }
-    std::vector<FrameLane> lanes(std::max<std::size_t>(count, 1));
+    std::vector<FrameLane> lanes(count);
     for (auto& lane : lanes) {
         lane.pixels.assign(pixels, effects::kBlankPixel);
         lane.canvas.assign(pixels, effects::kBlankPixel);

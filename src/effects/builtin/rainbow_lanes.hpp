@@ -22,9 +22,6 @@
 
 namespace glowmere::effects::builtin {
 
-// The rainbow's LEDs [first, n): the hues of a block of LEDs a vector of D at
-// a time, then its colours a vector of F at a time, with the same operations
-// per LED as the scalar formula (bit for bit; huge and NaN hues take it).
 // The float vector with as many lanes as D.
 template <class D>
 struct FloatsOf;
@@ -37,6 +34,9 @@ struct FloatsOf<lanes::D4> {
     using type = float __attribute__((vector_size(16)));
 };
 
+// The rainbow's LEDs [first, n): the hues of a block of LEDs a vector of D at
+// a time, then its colours a vector of F at a time, with the same operations
+// per LED as the scalar formula (bit for bit; huge and NaN hues take it).
 template <class D, class L, class F, class I>
 [[gnu::always_inline]] inline void rainbow_lanes(std::span<const float> positions, std::size_t first, std::size_t n,
                                                  double segments, double shift, bool mirror, std::span<LinRgba> out) {
