@@ -12,15 +12,11 @@ using namespace glowmere;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto [which, text] = fuzz::select(fuzz::as_text(data, size), 5);
     switch (which) {
-        case 0: {
-            auto devices = project::deserialize_device_list(text);
-            if (!devices) break;
-            const std::string written = project::serialize_device_list_compact(*devices);
-            auto again = project::deserialize_device_list(written);
-            fuzz::check(again.ok());
-            fuzz::check(project::serialize_device_list_compact(*again) == written);
+        case 0:
+            fuzz::check_round_trip(
+                text, [](std::string_view t) { return project::deserialize_device_list(t); },
+                [](const auto& devices) { return project::serialize_device_list_compact(devices); });
             break;
-        }
         case 1: {
             auto fixtures = project::deserialize_led_fixture_list(text);
             if (!fixtures) break;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace glowmere::fuzz {
@@ -29,6 +30,18 @@ inline Selected select(std::string_view input, unsigned count) {
     const auto first = static_cast<unsigned char>(input.front());
     if (first == '{' || first == '[' || first == ' ' || first == '\n') return {first == '[' ? 1u % count : 0u, input};
     return {first % count, input.substr(1)};
+}
+
+// A text that reads is written; what was written must read again and write
+// to the very same text.
+template <class Read, class Write>
+void check_round_trip(std::string_view text, Read read, Write write) {
+    auto value = read(text);
+    if (!value) return;
+    const std::string written = write(*value);
+    auto again = read(written);
+    check(again.ok());
+    check(write(*again) == written);
 }
 
 }  // namespace glowmere::fuzz

@@ -7,11 +7,8 @@
 using namespace glowmere;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto project = project::deserialize_project_file(fuzz::as_text(data, size));
-    if (!project) return 0;
-    const std::string written = project::serialize_project_file_pretty(*project);
-    auto again = project::deserialize_project_file(written);
-    fuzz::check(again.ok());
-    fuzz::check(project::serialize_project_file_pretty(*again) == written);
+    fuzz::check_round_trip(
+        fuzz::as_text(data, size), [](std::string_view text) { return project::deserialize_project_file(text); },
+        [](const auto& file) { return project::serialize_project_file_pretty(file); });
     return 0;
 }

@@ -13,15 +13,11 @@ using namespace glowmere;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto [which, text] = fuzz::select(fuzz::as_text(data, size), 7);
     switch (which) {
-        case 0: {
-            auto config = project::deserialize_control_config(text);
-            if (!config) break;
-            const std::string written = project::serialize_control_config(*config);
-            auto again = project::deserialize_control_config(written);
-            fuzz::check(again.ok());
-            fuzz::check(project::serialize_control_config(*again) == written);
+        case 0:
+            fuzz::check_round_trip(
+                text, [](std::string_view t) { return project::deserialize_control_config(t); },
+                [](const auto& config) { return project::serialize_control_config(config); });
             break;
-        }
         case 1: {
             auto presets = project::parse_presets_text(text);
             if (!presets) break;

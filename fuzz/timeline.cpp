@@ -12,15 +12,11 @@ using namespace glowmere;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto [which, text] = fuzz::select(fuzz::as_text(data, size), 4);
     switch (which) {
-        case 0: {
-            auto sequence = engine::parse_sequence_json(text);
-            if (!sequence) break;
-            const std::string written = engine::serialize_sequence_pretty(*sequence);
-            auto again = engine::parse_sequence_json(written);
-            fuzz::check(again.ok());
-            fuzz::check(engine::serialize_sequence_pretty(*again) == written);
+        case 0:
+            fuzz::check_round_trip(
+                text, [](std::string_view t) { return engine::parse_sequence_json(t); },
+                [](const auto& sequence) { return engine::serialize_sequence_pretty(sequence); });
             break;
-        }
         case 1: {
             auto segments = engine::deserialize_segment_list(text);
             if (segments) (void)engine::segments_to_json_value(*segments);
