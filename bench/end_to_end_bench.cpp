@@ -47,6 +47,7 @@
 #include "protocol/artnet_packet.hpp"
 #include "protocol/sacn_packet.hpp"
 #include "support/bridge_process.hpp"
+#include "support/loopback_sink.hpp"
 
 namespace {
 
@@ -83,14 +84,7 @@ class Receiver {
 public:
     Receiver(std::size_t universes, Wire wire)
         : universes_(universes), wire_(wire), last_(universes), counts_(universes) {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t n = sizeof(a);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
+        fd_ = glowmere::testing::bind_loopback_udp(port_, SOCK_CLOEXEC);
         const int size = 64 << 20;
         if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof(size)) != 0)
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));

@@ -11,10 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <time.h>
 
@@ -29,6 +25,7 @@
 #include "protocol/artnet_packet.hpp"
 #include "protocol/sacn_packet.hpp"
 #include "support/allocation_counter.hpp"
+#include "support/loopback_sink.hpp"
 #include "util/log.hpp"
 
 namespace {
@@ -38,27 +35,7 @@ using engine::LinRgba;
 
 constexpr std::size_t kLedsPerUniverse = 170;  // 510 of 512 channels
 
-// A bound socket on 127.0.0.1 that never reads: the kernel drops what does
-// not fit, the sender's cost is the same.
-class LoopbackSink {
-public:
-    LoopbackSink() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t n = sizeof(a);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        target_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    }
-    ~LoopbackSink() { ::close(fd_); }
-    const std::string& target() const { return target_; }
-
-private:
-    int fd_ = -1;
-    std::string target_;
-};
+using glowmere::testing::LoopbackSink;
 
 std::vector<LinRgba> make_pixels(std::size_t n) {
     std::vector<LinRgba> pixels(n);

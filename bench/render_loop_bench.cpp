@@ -8,17 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #include "effects/effect_definition.hpp"
 #include "effects/effect_instance.hpp"
 #include "engine/render_loop.hpp"
+#include "support/loopback_sink.hpp"
 
 using namespace glowmere;
 using namespace glowmere::engine;
@@ -55,23 +52,6 @@ public:
     std::optional<std::string> take_error() override { return std::nullopt; }
 };
 
-// A loopback socket that is never read: the kernel drops what overflows.
-struct Sink {
-    Sink() {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        target = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    }
-    ~Sink() { ::close(fd); }
-    int fd = -1;
-    std::string target;
-};
-
 OutputConfig artnet_config(std::size_t leds, const std::string& target) {
     OutputConfig config;
     constexpr std::size_t kPerUniverse = 170;
@@ -93,11 +73,11 @@ OutputConfig artnet_config(std::size_t leds, const std::string& target) {
 
 void frame_work(benchmark::State& state, bool with_outputs) {
     const auto leds = static_cast<std::size_t>(state.range(0));
-    Sink sink;
+    glowmere::testing::LoopbackSink sink;
     auto [sender, receiver] = make_render_queue();
     auto clock = std::make_shared<platform::FakeClock>();
     RenderLoop loop(std::move(receiver), {std::make_shared<NullShell>(), clock, nullptr});
-    OutputConfig config = with_outputs ? artnet_config(leds, sink.target) : OutputConfig{};
+    OutputConfig config = with_outputs ? artnet_config(leds, sink.target()) : OutputConfig{};
     config.led_count = leds;
     try_send_render_command(sender, ApplyDeviceConfig{std::move(config)});
     try_send_render_command(sender, StartEffect{"slot-1", "ramp", std::nullopt, std::make_unique<RampEffect>(), {}});
