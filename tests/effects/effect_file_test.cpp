@@ -8,6 +8,7 @@
 #include "effects/effect_definition_json.hpp"
 #include "effects/effect_definition_samples.hpp"
 #include "effects/effect_file.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fx = glowmere::effects;
 namespace fs = std::filesystem;
@@ -16,19 +17,14 @@ namespace {
 
 class EffectFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "effect_file_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static std::string slurp(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir_;
+    glowmere::testing::TempDir temp_{"effect_file"};
+    const fs::path dir_ = temp_.path();
 };
 
 }  // namespace

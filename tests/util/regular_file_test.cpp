@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_dir.hpp"
 #include "util/regular_file.hpp"
 
 namespace fs = std::filesystem;
@@ -15,18 +16,14 @@ namespace {
 
 class RegularFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "glowmere-regular-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     fs::path put(const std::string& name, const std::string& text) {
         std::ofstream(dir_ / name, std::ios::binary) << text;
         return dir_ / name;
     }
     static std::string error_of(const gu::Result<std::string>& r) { return r.ok() ? "<ok>" : r.error(); }
 
-    fs::path dir_;
+    glowmere::testing::TempDir temp_{"glowmere-regular"};
+    const fs::path dir_ = temp_.path();
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "util/atomic_file.hpp"
 #include "util/stale_temporaries.hpp"
 
@@ -41,19 +42,10 @@ namespace {
 
 class Sweep : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "glowmere-sweep-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     void put(const std::string& name) { std::ofstream(dir_ / name) << "partial"; }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path dir_;
+    std::vector<std::string> entries() const { return temp_.entries(); }
+    glowmere::testing::TempDir temp_{"glowmere-sweep"};
+    const fs::path dir_ = temp_.path();
 };
 
 }  // namespace
