@@ -286,8 +286,7 @@ Result<std::string> parse_host(std::string_view input, bool not_special) {
     }
     std::string domain = percent_decode(input);
     if (!is_valid_utf8(domain)) return fail("invalid host");
-    std::string ascii;
-    for (char c : domain) ascii += ascii_lower(c);
+    std::string ascii = ascii_lower(domain);
     if (ascii.empty()) return fail("empty host");
     for (unsigned char c : ascii)
         if (is_forbidden_domain_char(c)) return fail("forbidden domain code point");
