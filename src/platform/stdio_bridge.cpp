@@ -81,9 +81,7 @@ void StdioBridge::handle_line(std::string_view line) {
     auto parsed = json::parse(line);
     if (!parsed) {
         // A bad member after a readable id still gets its answer under that id.
-        const std::string text = "not a JSON object: " + parsed.error().to_string();
-        if (auto id = salvage_request_id(line)) send_reply(*id, CommandReply::error_text(text));
-        else reply_error(nullptr, text);
+        reply_error_salvaging_id(line, "not a JSON object: " + parsed.error().to_string());
         return;
     }
     const json::Value& message = *parsed;
@@ -222,8 +220,11 @@ void StdioBridge::handle_shell_request(const json::Value& message, const json::V
 }
 
 void StdioBridge::handle_too_long_line(std::string_view prefix) {
-    const std::string text = too_long_line_text(max_line_);
-    if (auto id = salvage_request_id(prefix)) send_reply(*id, CommandReply::error_text(text));
+    reply_error_salvaging_id(prefix, too_long_line_text(max_line_));
+}
+
+void StdioBridge::reply_error_salvaging_id(std::string_view request, const std::string& text) {
+    if (auto id = salvage_request_id(request)) send_reply(*id, CommandReply::error_text(text));
     else reply_error(nullptr, text);
 }
 

@@ -54,6 +54,8 @@ private:
     void handle_shell_request(const json::Value& message, const json::Value* id, std::string_view request);
     void reply_ok(const json::Value* id, std::string_view result_json);
     void reply_error(const json::Value* id, std::string_view text);
+    // Under the request's id when one can still be read from it, else under null.
+    void reply_error_salvaging_id(std::string_view request, const std::string& text);
     void send_reply(const std::string& id_json, const CommandReply& reply);
 
     std::shared_ptr<HeadlessShell> shell_;
