@@ -159,12 +159,26 @@ bool refuses_segmentation(int error) {
     return error == EIO || error == EINVAL || error == EMSGSIZE || error == ENOPROTOOPT || error == EOPNOTSUPP;
 }
 
+constexpr std::size_t kControlSize = CMSG_SPACE(sizeof(std::uint16_t));
+
+// Asks the kernel to cut the message's bytes into datagrams of `size` bytes.
+void set_segment_size(msghdr& message, unsigned char (&control_space)[kControlSize], std::size_t size) {
+    message.msg_control = control_space;
+    message.msg_controllen = kControlSize;
+    cmsghdr* control = CMSG_FIRSTHDR(&message);
+    control->cmsg_level = SOL_UDP;
+    control->cmsg_type = UDP_SEGMENT;
+    control->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
+    const auto segment_size = static_cast<std::uint16_t>(size);
+    std::memcpy(CMSG_DATA(control), &segment_size, sizeof(segment_size));
+}
+
 // One segmented send of `group` (equal sizes, one destination): 0 or errno.
 int send_segmented(int fd, std::span<OutgoingDatagram> group) {
     iovec vectors[UdpSocket::kMaxSegments];
     for (std::size_t j = 0; j < group.size(); ++j)
         vectors[j] = {const_cast<std::uint8_t*>(group[j].bytes.data()), group[j].bytes.size()};
-    alignas(cmsghdr) unsigned char control_space[CMSG_SPACE(sizeof(std::uint16_t))] = {};
+    alignas(cmsghdr) unsigned char control_space[kControlSize] = {};
     msghdr message{};
     message.msg_iov = vectors;
     message.msg_iovlen = group.size();
@@ -172,14 +186,7 @@ int send_segmented(int fd, std::span<OutgoingDatagram> group) {
         message.msg_name = const_cast<sockaddr_in*>(group[0].to);
         message.msg_namelen = sizeof(sockaddr_in);
     }
-    message.msg_control = control_space;
-    message.msg_controllen = sizeof(control_space);
-    cmsghdr* control = CMSG_FIRSTHDR(&message);
-    control->cmsg_level = SOL_UDP;
-    control->cmsg_type = UDP_SEGMENT;
-    control->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
-    const auto segment_size = static_cast<std::uint16_t>(group[0].bytes.size());
-    std::memcpy(CMSG_DATA(control), &segment_size, sizeof(segment_size));
+    set_segment_size(message, control_space, group[0].bytes.size());
     for (;;) {
         if (::sendmsg(fd, &message, MSG_NOSIGNAL) >= 0) return 0;
         if (errno != EINTR) return errno;
@@ -190,7 +197,6 @@ int send_segmented(int fd, std::span<OutgoingDatagram> group) {
 
 void UdpSocket::send_many(std::span<OutgoingDatagram> datagrams) {
     // On the stack: a frame's batches allocate nothing.
-    constexpr std::size_t kControlSize = CMSG_SPACE(sizeof(std::uint16_t));
     mmsghdr headers[kSendBatch];
     iovec vectors[kSendBatch];
     alignas(cmsghdr) unsigned char controls[kSendBatch][kControlSize];
@@ -219,16 +225,7 @@ void UdpSocket::send_many(std::span<OutgoingDatagram> datagrams) {
                 header.msg_hdr.msg_name = const_cast<sockaddr_in*>(d.to);
                 header.msg_hdr.msg_namelen = sizeof(sockaddr_in);
             }
-            if (run > 1) {
-                header.msg_hdr.msg_control = controls[messages];
-                header.msg_hdr.msg_controllen = kControlSize;
-                cmsghdr* control = CMSG_FIRSTHDR(&header.msg_hdr);
-                control->cmsg_level = SOL_UDP;
-                control->cmsg_type = UDP_SEGMENT;
-                control->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
-                const auto segment_size = static_cast<std::uint16_t>(size);
-                std::memcpy(CMSG_DATA(control), &segment_size, sizeof(segment_size));
-            }
+            if (run > 1) set_segment_size(header.msg_hdr, controls[messages], size);
             for (std::size_t j = k; j < k + run; ++j) {
                 datagrams[j].error = 0;
                 vectors[j] = {const_cast<std::uint8_t*>(datagrams[j].bytes.data()), datagrams[j].bytes.size()};
@@ -267,14 +264,14 @@ void UdpSocket::settle_failed_group(std::span<OutgoingDatagram> group, int error
     while (true) {
         if (group.size() > 1 && refuses_segmentation(error)) {
             segmenting_.store(false, std::memory_order_relaxed);
-            for (auto& d : group) d.error = d.to ? send_to(d.bytes, *d.to) : send(d.bytes);
+            DatagramSocket::send_many(group);  // one by one
             return;
         }
         group[0].error = error;
         group = group.subspan(1);
         if (group.empty()) return;
         if (group.size() == 1 || !segmenting()) {
-            for (auto& d : group) d.error = d.to ? send_to(d.bytes, *d.to) : send(d.bytes);
+            DatagramSocket::send_many(group);  // one by one
             return;
         }
         error = send_segmented(fd_, group);
