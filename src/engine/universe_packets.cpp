@@ -72,6 +72,20 @@ std::size_t UniversePackets::pool_tasks(std::size_t items, std::size_t from) con
     return std::min(pool().worker_count() + 1, items / kMinUniversesPerTask);
 }
 
+template <class Range>
+void UniversePackets::split(std::size_t items, std::size_t from, const Range& range) const {
+    const std::size_t tasks = pool_tasks(items, from);
+    if (tasks <= 1) return range(std::size_t{0}, items);
+    struct Context {
+        const Range* range;
+        std::size_t items, tasks;
+    } context{&range, items, tasks};
+    pool().run(tasks, [](void* c, std::size_t k) {
+        const auto& ctx = *static_cast<const Context*>(c);
+        (*ctx.range)(k * ctx.items / ctx.tasks, (k + 1) * ctx.items / ctx.tasks);
+    }, &context);
+}
+
 void UniversePackets::send_frame(std::span<const LinRgba> pixels, bool log_failures) {
     fill(pixels);
     if (one_at_a_time_) {
@@ -85,18 +99,8 @@ void UniversePackets::send_frame(std::span<const LinRgba> pixels, bool log_failu
 }
 
 void UniversePackets::fill(std::span<const LinRgba> pixels) {
-    const std::size_t n = routes_.size();
-    const std::size_t tasks = pool_tasks(n, options_.parallel_map_from);
-    if (tasks <= 1) return fill_range(pixels, 0, n);
-    struct Context {
-        UniversePackets* self;
-        std::span<const LinRgba> pixels;
-        std::size_t n, tasks;
-    } context{this, pixels, n, tasks};
-    pool().run(tasks, [](void* c, std::size_t k) {
-        auto& ctx = *static_cast<Context*>(c);
-        ctx.self->fill_range(ctx.pixels, k * ctx.n / ctx.tasks, (k + 1) * ctx.n / ctx.tasks);
-    }, &context);
+    split(routes_.size(), options_.parallel_map_from,
+          [this, pixels](std::size_t begin, std::size_t end) { fill_range(pixels, begin, end); });
 }
 
 void UniversePackets::fill_range(std::span<const LinRgba> pixels, std::size_t begin, std::size_t end) {
@@ -150,17 +154,8 @@ void UniversePackets::stage() {
 }
 
 void UniversePackets::send_staged() {
-    const std::size_t n = outgoing_.size();
-    const std::size_t tasks = pool_tasks(n, options_.parallel_send_from);
-    if (tasks <= 1) return send_range(0, n);
-    struct Context {
-        UniversePackets* self;
-        std::size_t n, tasks;
-    } context{this, n, tasks};
-    pool().run(tasks, [](void* c, std::size_t k) {
-        auto& ctx = *static_cast<Context*>(c);
-        ctx.self->send_range(k * ctx.n / ctx.tasks, (k + 1) * ctx.n / ctx.tasks);
-    }, &context);
+    split(outgoing_.size(), options_.parallel_send_from,
+          [this](std::size_t begin, std::size_t end) { send_range(begin, end); });
 }
 
 // Each run of packets on one socket is one batch; a universe appears once per

@@ -89,6 +89,10 @@ private:
     }
     platform::WorkerPool& pool() const;
     std::size_t pool_tasks(std::size_t items, std::size_t from) const;
+    // Calls range(begin, end) over [0, items): once on the calling thread, or
+    // in even parts on the pool from `from` items on (pool_tasks).
+    template <class Range>
+    void split(std::size_t items, std::size_t from, const Range& range) const;
 
     void fill(std::span<const LinRgba> pixels);
     void fill_range(std::span<const LinRgba> pixels, std::size_t begin, std::size_t end);
