@@ -66,18 +66,6 @@ void render_one_range(void* context, std::size_t k) {
     render_range(job, job.leds * k / job.ranges, job.leds * (k + 1) / job.ranges, job.failures[k]);
 }
 
-void log_failure(const BatchedLayer& layer, const std::exception_ptr& error) {
-    if (layer.runtime->render_failure_logged) return;
-    layer.runtime->render_failure_logged = true;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        log::error(kTarget, "Effect render failed in segment {}: {}", layer.segment->id, e.what());
-    } catch (...) {
-        log::error(kTarget, "Effect render failed in segment {}: unknown error", layer.segment->id);
-    }
-}
-
 std::size_t range_count(std::size_t leds, std::size_t layers, std::size_t threads, std::size_t min_work) {
     const std::size_t work = leds * layers;
     if (threads < 2 || work < std::max<std::size_t>(min_work, 1) || leds < 2 * kRangeMinLeds) return 1;
@@ -86,6 +74,19 @@ std::size_t range_count(std::size_t leds, std::size_t layers, std::size_t thread
 }
 
 }  // namespace
+
+void log_render_failure(SegmentRuntime& runtime, const SequenceSegment& segment, const std::exception_ptr& error) {
+    // The frame must outlive a faulty effect; say so once per instance.
+    if (runtime.render_failure_logged) return;
+    runtime.render_failure_logged = true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        log::error(kTarget, "Effect render failed in segment {}: {}", segment.id, e.what());
+    } catch (...) {
+        log::error(kTarget, "Effect render failed in segment {}: unknown error", segment.id);
+    }
+}
 
 bool LayerBatch::holds(const SegmentRuntime* runtime) const {
     return std::any_of(layers_.begin(), layers_.end(),
@@ -113,7 +114,10 @@ void LayerBatch::render(std::span<effects::LinRgba> frame, std::span<effects::Li
     else
         pool.run(job.ranges, render_one_range, &job);
     for (std::size_t k = 0; k < job.ranges; ++k)
-        if (job.failures[k].error) log_failure(layers_[job.failures[k].layer], job.failures[k].error);
+        if (const RangeFailure& failure = job.failures[k]; failure.error) {
+            const BatchedLayer& layer = layers_[failure.layer];
+            log_render_failure(*layer.runtime, *layer.segment, failure.error);
+        }
     layers_.clear();
 }
 

@@ -9,6 +9,7 @@
 // frame is bit for bit the same.
 
 #include <cstddef>
+#include <exception>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct BatchedLayer {
     const SequenceSegment* segment = nullptr;
     SegmentRuntime* runtime = nullptr;  // says a failed render once
 };
+
+// Logs a segment's failed render, once per runtime.
+void log_render_failure(SegmentRuntime& runtime, const SequenceSegment& segment, const std::exception_ptr& error);
 
 // Below this much work (LEDs × layers) a batch stays on the calling thread:
 // on a busy machine the handoff to the pool costs more than it saves

@@ -5,6 +5,7 @@
 
 #include "effects/instantiate_effect.hpp"
 #include "engine/keyframe_interpolation.hpp"
+#include "engine/layer_batch.hpp"
 #include "engine/render_context_builders.hpp"
 #include "engine/timeline_evaluation.hpp"
 #include "platform/worker_pool.hpp"
@@ -74,15 +75,8 @@ bool render_effect(SegmentRuntime& runtime, const SequenceSegment& segment, cons
     try {
         runtime.instance->render(ctx, runtime.parameters.map(), out);
         return true;
-    } catch (const std::exception& e) {
-        // The frame must outlive a faulty effect; say so once per instance.
-        if (!runtime.render_failure_logged)
-            log::error(kTarget, "Effect render failed in segment {}: {}", segment.id, e.what());
-        runtime.render_failure_logged = true;
     } catch (...) {
-        if (!runtime.render_failure_logged)
-            log::error(kTarget, "Effect render failed in segment {}: unknown error", segment.id);
-        runtime.render_failure_logged = true;
+        log_render_failure(runtime, segment, std::current_exception());
     }
     return false;
 }
