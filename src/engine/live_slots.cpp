@@ -7,6 +7,7 @@
 #include "engine/event_names.hpp"
 #include "engine/event_payloads.hpp"
 #include "engine/frame_pacer.hpp"
+#include "engine/layer_buffer.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::engine {
@@ -147,14 +148,7 @@ void LiveSlots::render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::s
         build_target_render_context(slot.targets, slot.frame, frame.layout, time, frame.delta, slot.context_scratch);
     if (frame.audio) ctx.audio = *frame.audio;
     ctx.script_budget = frame.script_budget;
-    if (slot.instance && slot.instance->writes_every_led()) {
-        // Kept values are overwritten by the effect; only new entries need a value.
-        scratch_.resize(ctx.led_count, effects::kBlankPixel);
-        const std::size_t written = effects::written_leds(ctx, scratch_.size());
-        std::fill(scratch_.begin() + static_cast<std::ptrdiff_t>(written), scratch_.end(), effects::kBlankPixel);
-    } else {
-        scratch_.assign(ctx.led_count, effects::kBlankPixel);
-    }
+    prepare_layer(slot.instance.get(), ctx, scratch_, ctx.led_count);
     if (!run_effect(slot, ctx, scratch_) && slot.instance->writes_every_led())
         std::fill(scratch_.begin(), scratch_.end(), effects::kBlankPixel);
 

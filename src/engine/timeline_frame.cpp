@@ -6,6 +6,7 @@
 #include "effects/instantiate_effect.hpp"
 #include "engine/keyframe_interpolation.hpp"
 #include "engine/layer_batch.hpp"
+#include "engine/layer_buffer.hpp"
 #include "engine/render_context_builders.hpp"
 #include "engine/timeline_evaluation.hpp"
 #include "platform/worker_pool.hpp"
@@ -53,20 +54,6 @@ SegmentRuntime* segment_runtime(const TimelineFrameInputs& in, const TimelineFra
     SegmentRuntime runtime;
     runtime.instance = std::move(instance).value();
     return &segments.emplace(segment.id, std::move(runtime)).first->second;
-}
-
-// Sizes a layer buffer to `size` and blanks what the segment's effect will not
-// write: all of it, unless the effect writes every LED (then only the LEDs
-// past what it writes; the rest it overwrites anyway).
-template <class Buffer>
-void prepare_layer(const SegmentRuntime& runtime, const RenderContext& ctx, Buffer& layer, std::size_t size) {
-    if (!runtime.instance->writes_every_led()) {
-        layer.assign(size, effects::kBlankPixel);
-        return;
-    }
-    layer.resize(size, effects::kBlankPixel);
-    const std::size_t written = effects::written_leds(ctx, layer.size());
-    std::fill(layer.begin() + static_cast<std::ptrdiff_t>(written), layer.end(), effects::kBlankPixel);
 }
 
 // False when the effect failed; its layer is then undefined.
@@ -146,7 +133,7 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
             ctx.audio = audio;
             ctx.script_budget = in.script_budget;
             auto& pixels = scratch.target_pixels;
-            prepare_layer(*runtime, ctx, pixels, ctx.led_count);
+            prepare_layer(runtime->instance.get(), ctx, pixels, ctx.led_count);
             render_layer(*runtime, segment, ctx, pixels);
             // The effect's pixels are numbered consecutively in range order;
             // a range is blended as far as both the frame and the pixels reach.
@@ -175,7 +162,7 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
         }
         render_batch();
         auto& canvas = *work.canvas;
-        prepare_layer(*runtime, ctx, canvas, canvas.size());
+        prepare_layer(runtime->instance.get(), ctx, canvas, canvas.size());
         render_layer(*runtime, segment, ctx, canvas);
         const std::size_t n = std::min({led_count, frame.size(), canvas.size()});
         blend_layer_span(frame.first(n), std::span<const effects::LinRgba>(canvas).first(n), segment.blend_mode, weight);
