@@ -57,7 +57,8 @@ boost::asio::awaitable<void> start_mcp_server(std::shared_ptr<platform::Shell> s
 boost::asio::awaitable<void> start_rest_server(std::shared_ptr<control::RemoteControl> remote,
                                                operations::ServicesHandle services, project::RestConfig rest) {
     auto executor = co_await boost::asio::this_coro::executor;
-    auto handler = control::make_rest_handler(std::move(remote), services->control_config);
+    auto handler = control::make_rest_handler(std::move(remote), services->control_config,
+                                              platform::http::HostRule::for_bind(rest.bind));
     auto starting = control::RestServer::start(executor, std::move(handler), services->control_config, rest.bind,
                                                rest.port);
     std::shared_ptr<control::RestServer> server = co_await std::move(starting);

@@ -27,6 +27,12 @@ std::optional<std::string> host_authority(std::string_view host) {
 
 }  // namespace
 
+std::optional<http::Response> check_rest_host(const http::HostRule& rule, const http::Request& request) {
+    const std::string value = http::readable_header_value(http::first_header(request, http::beast_http::field::host));
+    if (rule.allows(value)) return std::nullopt;
+    return http::plain_text_response(http::Status::forbidden, std::string(http::kInvalidHostText));
+}
+
 std::string presented_bearer_token(std::optional<std::string_view> authorization) {
     if (!authorization || !util::is_visible_ascii_or_tab(*authorization)) return {};
     if (authorization->substr(0, kBearerPrefix.size()) != kBearerPrefix) return {};

@@ -1,14 +1,16 @@
 #pragma once
 
-// The two checks in front of the REST routes: the bearer token (every
-// request but the page's) and, for the routes that change the show, the
-// refusal of browser requests made by a page of another origin.
+// The checks in front of the REST routes: the Host rule of the listener
+// (every request, against DNS rebinding), the bearer token (every request but
+// the page's) and, for the routes that change the show, the refusal of
+// browser requests made by a page of another origin.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "project/shared_settings.hpp"
+#include "platform/http/host_rule.hpp"
 #include "platform/http/message.hpp"
 
 namespace glowmere::control {
@@ -16,6 +18,12 @@ namespace glowmere::control {
 inline constexpr std::string_view kBearerRejection = "Invalid or missing bearer token";
 inline constexpr std::string_view kConfigLockRejection = "config lock";
 inline constexpr std::string_view kForeignOriginRejection = "Forbidden: request made by a page of another origin";
+
+// None when the Host header names the listener as `rule` allows; otherwise
+// 403 "Forbidden: invalid Host header" (plain text). Nothing is logged: a
+// flood of such requests must not flood the log.
+std::optional<platform::http::Response> check_rest_host(const platform::http::HostRule& rule,
+                                                        const platform::http::Request& request);
 
 // The token an Authorization value presents: the rest after exactly
 // "Bearer " (nothing trimmed). Empty when the header is absent, holds a byte

@@ -5,15 +5,32 @@
 // runs first for every request, also for paths no route serves (404) and
 // methods a path does not serve (405). GET and POST run the same action
 // handler; request bodies are never read.
+//
+// Every request first passes the Host rule of the listener; the routes that
+// change the show refuse pages of another origin. These checks need only the
+// head, so the server runs them before any body byte is read.
 
 #include <memory>
+#include <optional>
 
 #include "project/shared_settings.hpp"
 #include "control/remote_control.hpp"
+#include "platform/http/host_rule.hpp"
 #include "platform/http/message.hpp"
 
 namespace glowmere::control {
 
-platform::http::Handler make_rest_handler(std::shared_ptr<RemoteControl> control, project::SharedControlConfig config);
+// The checks of the head, in order: Host rule (403), bearer token for all but
+// the page (401, or 500 "config lock"), foreign origin on a route that
+// changes the show (403). None when the request may go on.
+std::optional<platform::http::Response> check_rest_head(const project::SharedControlConfig& config,
+                                                        const platform::http::HostRule& host_rule,
+                                                        const platform::http::Request& request);
+
+platform::http::HeadCheck make_rest_head_check(project::SharedControlConfig config, platform::http::HostRule host_rule);
+
+// The whole answer: the head checks above, then the routes.
+platform::http::Handler make_rest_handler(std::shared_ptr<RemoteControl> control, project::SharedControlConfig config,
+                                          platform::http::HostRule host_rule = {});
 
 }  // namespace glowmere::control

@@ -5,6 +5,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "control/rest_routes.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::control {
@@ -31,7 +32,11 @@ boost::asio::awaitable<std::shared_ptr<RestServer>> RestServer::start(boost::asi
                                                                       project::SharedControlConfig config,
                                                                       std::string bind, std::uint16_t port) {
     const std::string address = bind + ":" + std::to_string(port);
-    auto binding = platform::http::Server::bind(executor, address, std::move(handler));
+    platform::http::ServerOptions options;
+    options.head_check = make_rest_head_check(config, platform::http::HostRule::for_bind(bind));
+    options.name = "REST control API";
+    options.log_target = std::string(kTarget);
+    auto binding = platform::http::Server::bind(executor, address, std::move(handler), std::move(options));
     auto bound = co_await std::move(binding);
     if (!bound) {
         log::error(kTarget, "REST control API failed to bind {}: {}", address, bound.error());

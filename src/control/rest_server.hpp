@@ -23,6 +23,8 @@ public:
     // <reason>". None, after "REST control API failed to bind
     // <bind>:<port>: <reason>", when no address binds. A listener outside the
     // loopback network without a token set adds one WARN line saying so.
+    // Before any body is read, every request passes the head checks of the
+    // routes (make_rest_head_check) with the Host rule for `bind`.
     static boost::asio::awaitable<std::shared_ptr<RestServer>> start(boost::asio::any_io_executor executor,
                                                                      platform::http::Handler handler,
                                                                      project::SharedControlConfig config,

@@ -27,6 +27,16 @@ boost::asio::awaitable<void> serve(std::shared_ptr<http::Server> server, std::sh
 
 }  // namespace
 
+http::HeadCheck make_mcp_head_check(project::SharedMcpConfig config) {
+    return [config = std::move(config)](const http::Request& request) -> std::optional<http::Response> {
+        if (auto refused = mcp_host_guard(request)) return refused;
+        if (auto refused = mcp_bearer_auth(config, request)) return refused;
+        if (!is_mcp_path(http::split_target(request.target()).path)) return std::nullopt;
+        if (auto refused = check_transport_host(request)) return refused;
+        return check_origin(request);
+    };
+}
+
 http::Handler make_mcp_handler(std::shared_ptr<McpTransport> transport, project::SharedMcpConfig config) {
     return [transport = std::move(transport),
             config = std::move(config)](const http::Request& request) -> boost::asio::awaitable<http::Reply> {
@@ -49,7 +59,11 @@ boost::asio::awaitable<std::shared_ptr<McpServer>> McpServer::start(boost::asio:
 
     // Loopback only: the server is never reachable from another host.
     std::string address = "127.0.0.1:" + std::to_string(port);
-    auto binding = http::Server::bind(executor, std::move(address), std::move(handler));
+    http::ServerOptions server_options;
+    server_options.head_check = make_mcp_head_check(config);
+    server_options.name = "MCP server";
+    server_options.log_target = std::string(kTarget);
+    auto binding = http::Server::bind(executor, std::move(address), std::move(handler), std::move(server_options));
     auto bound = co_await std::move(binding);
     if (!bound) {
         log::error(kTarget, "MCP server failed to bind port {}: {}", port, bound.error());

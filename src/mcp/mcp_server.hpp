@@ -21,6 +21,11 @@ namespace glowmere::mcp {
 // "/mcp/<more>" to the transport, anything else 404.
 platform::http::Handler make_mcp_handler(std::shared_ptr<McpTransport> transport, project::SharedMcpConfig config);
 
+// What of that can be decided from the head alone, run by the server before
+// any body byte is read: the Host guard, the bearer check and, for the MCP
+// paths, the transport's Host and Origin checks. None when it may go on.
+platform::http::HeadCheck make_mcp_head_check(project::SharedMcpConfig config);
+
 class McpServer {
 public:
     // Binds 127.0.0.1:<port> and logs "MCP server started on

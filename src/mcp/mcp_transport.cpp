@@ -133,7 +133,7 @@ std::optional<http::Response> check_origin(const http::Request& request) {
 }
 
 McpTransport::McpTransport(ToolEnv env, TransportOptions options)
-    : env_(std::move(env)), options_(options), sessions_(options.max_sessions, options.session_idle_limit) {}
+    : env_(std::move(env)), options_(options), sessions_(options.max_sessions, options.session_idle_limit, {}, options.session_idle_before_drop) {}
 
 asio::awaitable<http::Reply> McpTransport::handle(const http::Request& request) {
     if (auto refused = check_transport_host(request)) co_return std::move(*refused);
@@ -174,6 +174,7 @@ asio::awaitable<http::Reply> McpTransport::post(const http::Request& request) {
         if (!session) co_return session_not_found();
     } else if (is_initialize(*message)) {
         session = sessions_.create();
+        if (!session) co_return text_response(http::Status::service_unavailable, kSessionsFullText);
     } else {
         co_return session_required();
     }

@@ -27,7 +27,13 @@ struct TransportOptions {
     std::chrono::milliseconds keep_alive = kKeepAliveInterval;
     std::size_t max_sessions = kMaxSessions;
     std::chrono::seconds session_idle_limit = kSessionIdleLimit;
+    std::chrono::seconds session_idle_before_drop = kSessionIdleBeforeDrop;
 };
+
+// The answer to an initialize that finds the session store full of sessions
+// in use (503, plain text).
+inline constexpr std::string_view kSessionsFullText =
+    "Service Unavailable: too many active sessions; try again when one has ended";
 
 class McpTransport : public std::enable_shared_from_this<McpTransport> {
 public:

@@ -15,23 +15,9 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-std::string readable_header_value(std::optional<std::string_view> value) {
-    if (!value || !util::is_visible_ascii_or_tab(*value)) return {};
-    return std::string(*value);
-}
-
-std::string_view host_part(std::string_view host_value) {
-    const auto colon = host_value.rfind(':');
-    return colon == std::string_view::npos ? host_value : host_value.substr(0, colon);
-}
-
-bool is_allowed_host_part(std::string_view host) {
-    return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]";
-}
-
 std::optional<http::Response> mcp_host_guard(const http::Request& request) {
     const std::string value = readable_header_value(http::first_header(request, http::beast_http::field::host));
-    if (is_allowed_host_part(host_part(value))) return std::nullopt;
+    if (http::HostRule().allows(value)) return std::nullopt;
     log::warn(kTarget, "MCP rejected request with disallowed Host header: '{}'", value);
     return http::make_response(http::Status::forbidden, std::string(kHostRejection));
 }

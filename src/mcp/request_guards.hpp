@@ -9,29 +9,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/http/host_rule.hpp"
 #include "platform/http/message.hpp"
 #include "project/shared_settings.hpp"
 
 namespace glowmere::mcp {
 
-inline constexpr std::string_view kHostRejection = "Forbidden: invalid Host header";
+inline constexpr std::string_view kHostRejection = platform::http::kInvalidHostText;
 inline constexpr std::string_view kConfigUnavailable = "MCP config unavailable";
 inline constexpr std::string_view kMissingToken = "Missing or empty Bearer token";
 inline constexpr std::string_view kInvalidToken = "Invalid Bearer token";
 inline constexpr std::string_view kBearerChallenge = "Bearer realm=\"Glowmere MCP\"";
 
-// The Host value as the guard judges it: empty when absent or when a byte is
-// outside 0x20..0x7E and not a tab.
-std::string readable_header_value(std::optional<std::string_view> value);
+// The Host value as the guard judges it (the rule shared with REST).
+using platform::http::readable_header_value;
 
-// The text before the last colon, or the whole value without one.
-std::string_view host_part(std::string_view host_value);
-
-// "localhost", "127.0.0.1", "::1" or "[::1]", compared byte for byte.
-bool is_allowed_host_part(std::string_view host);
-
-// None when the request may pass; otherwise 403 "Forbidden: invalid Host
-// header", after a WARN line (target "mcp") quoting the value.
+// None when the request may pass (the Host rule of a loopback listener);
+// otherwise 403 "Forbidden: invalid Host header", after a WARN line (target
+// "mcp") quoting the value.
 std::optional<platform::http::Response> mcp_host_guard(const platform::http::Request& request);
 
 // The token of an Authorization value: after exactly "Bearer " or "bearer ",

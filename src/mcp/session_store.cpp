@@ -40,8 +40,12 @@ void McpSession::close_stream() {
     if (open) open->close();
 }
 
-SessionStore::SessionStore(std::size_t capacity, std::chrono::seconds idle_limit, Clock clock)
-    : capacity_(std::max<std::size_t>(capacity, 1)), idle_limit_(idle_limit), clock_(std::move(clock)) {
+SessionStore::SessionStore(std::size_t capacity, std::chrono::seconds idle_limit, Clock clock,
+                           std::chrono::seconds idle_before_drop)
+    : capacity_(std::max<std::size_t>(capacity, 1)),
+      idle_limit_(idle_limit),
+      clock_(std::move(clock)),
+      idle_before_drop_(idle_before_drop) {
     if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
 }
 
@@ -63,6 +67,8 @@ std::shared_ptr<McpSession> SessionStore::create() {
         if (entries_.size() >= capacity_) {
             auto oldest = std::min_element(entries_.begin(), entries_.end(),
                                            [](const Entry& a, const Entry& b) { return a.last_used < b.last_used; });
+            // The least recently used is the idlest: when it is in use, all are.
+            if (now - oldest->last_used < idle_before_drop_) return nullptr;
             evicted = std::move(oldest->session);
             entries_.erase(oldest);
         }

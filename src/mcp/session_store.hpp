@@ -3,7 +3,9 @@
 // The MCP sessions of one server, in memory. A session begins with a
 // client's initialize and ends when the client deletes it, when it has been
 // idle too long, or when the store is full and it is the least recently used
-// one: a client cannot grow the store without bound. No thread per session:
+// of the sessions unused for a while: a client cannot grow the store without
+// bound, and a flood of initialize calls cannot push out a client at work
+// (when no session is idle, the new one is refused). No thread per session:
 // expiry is checked whenever the store is used.
 
 #include <atomic>
@@ -27,6 +29,8 @@ namespace glowmere::mcp {
 
 inline constexpr std::size_t kMaxSessions = 64;
 inline constexpr std::chrono::seconds kSessionIdleLimit{300};
+// A session unused this long may give way to a new one when the store is full.
+inline constexpr std::chrono::seconds kSessionIdleBeforeDrop{60};
 
 // What the client said about itself in its last initialize.
 struct PeerInfo {
@@ -76,10 +80,12 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     explicit SessionStore(std::size_t capacity = kMaxSessions, std::chrono::seconds idle_limit = kSessionIdleLimit,
-                          Clock clock = {});
+                          Clock clock = {}, std::chrono::seconds idle_before_drop = kSessionIdleBeforeDrop);
 
     // A new session with a fresh random id. Expired sessions go first; when
-    // the store is still full, the least recently used one is closed.
+    // the store is still full, the least recently used of the sessions unused
+    // for `idle_before_drop` is closed. Null when the store is full and no
+    // session is that idle: nothing is dropped then.
     std::shared_ptr<McpSession> create();
     // The live session of that id (its use time renewed), or null.
     std::shared_ptr<McpSession> find(std::string_view id);
@@ -99,6 +105,7 @@ private:
     std::size_t capacity_;
     std::chrono::seconds idle_limit_;
     Clock clock_;
+    std::chrono::seconds idle_before_drop_;
     std::mutex mutex_;
     std::vector<Entry> entries_;
 };

@@ -20,11 +20,14 @@ constexpr std::string_view kSecretHash =
 
 class RestRoutesTest : public ::testing::Test {
 protected:
+    // Requests name the loopback host, as every HTTP/1.1 client does, unless
+    // the headers given carry a Host line of their own.
     http::Response call(http::Method method, std::string target, std::string headers = {}) {
+        if (headers.find("Host:") == std::string::npos) headers = "Host: 127.0.0.1:9848\r\n" + headers;
         http::Request request(http::RequestMessage(method, target, 11),
                               std::string(http::beast_http::to_string(method)) + " " + target + " HTTP/1.1\r\n" +
                                   headers + "\r\n");
-        const auto handler = make_rest_handler(fake_, config_);
+        const auto handler = make_rest_handler(fake_, config_, host_rule_);
         asio::io_context context;
         auto future = asio::co_spawn(context, handler(request), asio::use_future);
         context.run();
@@ -36,6 +39,7 @@ protected:
 
     std::shared_ptr<glowmere::testing::FakeRemoteControl> fake_ = std::make_shared<glowmere::testing::FakeRemoteControl>();
     project::SharedControlConfig config_ = project::new_shared_control_config({});
+    http::HostRule host_rule_;
 };
 
 }  // namespace
@@ -175,4 +179,76 @@ TEST_F(RestRoutesTest, ChangingRoutesRefuseOtherOriginsReadingRoutesDoNot) {
                    "Host: 127.0.0.1:9848\r\nOrigin: http://127.0.0.1:9848\r\n")
                   .result_int(),
               200);
+}
+
+TEST_F(RestRoutesTest, OnlyTheNamesOfTheListenerAreAnsweredAndNothingRunsOtherwise) {
+    const std::string refused = "403 Forbidden: invalid Host header";
+    struct Case {
+        std::string host_rule_bind;  // empty: loopback
+        std::string headers;
+        std::string answer;
+    } cases[] = {
+        {"", "Host: attacker.example:9848\r\nOrigin: http://attacker.example:9848\r\n", refused},
+        {"", "Host: attacker.example:9848\r\n", refused},
+        {"", "Host: localhost:9848\r\n", R"(200 {"ok":true})"},
+        {"", "Host: 192.168.1.20:9848\r\n", refused},
+        {"192.168.1.20", "Host: 192.168.1.20:9848\r\n", R"(200 {"ok":true})"},
+        {"192.168.1.20", "Host: 127.0.0.1:9848\r\n", R"(200 {"ok":true})"},
+        {"192.168.1.20", "Host: 192.168.1.21:9848\r\n", refused},
+        {"studio.lan", "Host: Studio.LAN:9848\r\n", R"(200 {"ok":true})"},
+        {"studio.lan", "Host: 192.168.1.20:9848\r\n", refused},
+        {"0.0.0.0", "Host: 192.168.1.20:9848\r\n", R"(200 {"ok":true})"},
+        {"0.0.0.0", "Host: [fe80::1]:9848\r\n", R"(200 {"ok":true})"},
+        {"0.0.0.0", "Host: studio.lan:9848\r\n", refused},
+        {"::", "Host: 10.0.0.1\r\n", R"(200 {"ok":true})"},
+        {"fe80::1", "Host: [FE80:0::1]:9848\r\n", R"(200 {"ok":true})"},
+        {"fe80::1", "Host: [fe80::2]:9848\r\n", refused},
+    };
+    for (const auto& c : cases) {
+        host_rule_ = c.host_rule_bind.empty() ? http::HostRule() : http::HostRule::for_bind(c.host_rule_bind);
+        EXPECT_EQ(line(call(http::Method::post, "/api/playback/stop", c.headers)), c.answer)
+            << c.host_rule_bind << " " << c.headers;
+    }
+    // Refused for the page too, with the token set: the Host rule comes first.
+    host_rule_ = {};
+    set_token();
+    EXPECT_EQ(line(call(http::Method::get, "/", "Host: attacker.example\r\n")), refused);
+    EXPECT_EQ(line(call(http::Method::get, "/api/status", "Host: attacker.example\r\n")), refused);
+    std::size_t stops = 0;
+    for (const auto& made : fake_->calls()) stops += made == "stop";
+    EXPECT_EQ(stops, 8u);  // one per admitted case above
+}
+
+TEST_F(RestRoutesTest, TheHeadCheckRefusesWhatTheHandlerWouldRefuseBeforeAnyBody) {
+    set_token();
+    const auto check = make_rest_head_check(config_, http::HostRule());
+    const auto head = [](http::Method method, const std::string& target, const std::string& headers) {
+        return http::Request(http::RequestMessage(method, target, 11),
+                             std::string(http::beast_http::to_string(method)) + " " + target + " HTTP/1.1\r\n" +
+                                 headers + "\r\n");
+    };
+    const std::string local = "Host: 127.0.0.1:9848\r\n";
+    const std::string bearer = "Authorization: Bearer secret\r\n";
+    const struct {
+        http::Method method;
+        std::string target;
+        std::string headers;
+        std::string refusal;  // empty: passes
+    } cases[] = {
+        {http::Method::post, "/api/playback/play", "Host: evil.example\r\n" + bearer, "403 Forbidden: invalid Host header"},
+        {http::Method::post, "/api/playback/play", local, "401 Invalid or missing bearer token"},
+        {http::Method::post, "/api/nothing", local, "401 Invalid or missing bearer token"},
+        {http::Method::post, "/api/playback/play", local + bearer + "Origin: http://evil.example\r\n",
+         "403 Forbidden: request made by a page of another origin"},
+        {http::Method::head, "/api/playback/play", local + bearer + "Origin: http://evil.example\r\n",
+         "403 Forbidden: request made by a page of another origin"},
+        {http::Method::get, "/api/cues", local + bearer + "Origin: http://evil.example\r\n", ""},
+        {http::Method::get, "/api/brightness", local + bearer + "Origin: http://evil.example\r\n", ""},
+        {http::Method::post, "/api/playback/play", local + bearer, ""},
+        {http::Method::post, "/", local, ""},
+    };
+    for (const auto& c : cases) {
+        const auto refused = check(head(c.method, c.target, c.headers));
+        EXPECT_EQ(refused ? line(*refused) : std::string(), c.refusal) << c.target << " " << c.headers;
+    }
 }

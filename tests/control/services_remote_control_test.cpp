@@ -35,6 +35,7 @@ struct Rig {
     }
     http::Response rest(http::Method method, std::string target) {
         http::Request request(method, target, 11);
+        request.set(http::beast_http::field::host, "127.0.0.1:9848");
         auto handler = make_rest_handler(control, services->control_config);
         asio::io_context context;
         auto future = asio::co_spawn(context, handler(request), asio::use_future);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
@@ -171,13 +173,30 @@ TEST_F(McpServerTest, EventStreamAnnouncesRetryKeepsAliveAndEndsWithTheSession) 
 }
 
 TEST_F(McpServerTest, SessionStoreIsCapped) {
-    start(TransportOptions{.max_sessions = 3});
+    // Every session counts as idle at once here, so the least recently used gives way.
+    start(TransportOptions{.max_sessions = 3, .session_idle_before_drop = 0s});
     const std::string first = initialize();
     for (int i = 0; i < 3; ++i) initialize();
     EXPECT_EQ(server->transport().sessions().size(), 3u);
     auto answer = post(R"({"jsonrpc":"2.0","id":2,"method":"ping"})", "Mcp-Session-Id: " + first + "\r\n");
     EXPECT_EQ(answer.status, 404);
     EXPECT_EQ(answer.body, "Not Found: Session not found");
+}
+
+TEST_F(McpServerTest, AFullStoreOfSessionsInUseRefusesInitializeWith503) {
+    start(TransportOptions{.max_sessions = 3});
+    std::vector<std::string> working;
+    for (int i = 0; i < 3; ++i) working.push_back(initialize());
+    for (int i = 0; i < 5; ++i) {
+        const auto refused = post(kInitialize);
+        EXPECT_EQ(refused.status, 503);
+        EXPECT_EQ(refused.body, "Service Unavailable: too many active sessions; try again when one has ended");
+        EXPECT_FALSE(refused.header("Mcp-Session-Id"));
+    }
+    for (const auto& id : working) {
+        auto answer = post(R"({"jsonrpc":"2.0","id":2,"method":"ping"})", "Mcp-Session-Id: " + id + "\r\n");
+        EXPECT_EQ(answer.status, 200) << answer.body;
+    }
 }
 
 TEST_F(McpServerTest, OtherMethodsAreNotAllowed) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -13,6 +16,7 @@
 #include "platform/http/server.hpp"
 #include "platform/task_pool.hpp"
 #include "support/http_client.hpp"
+#include "util/log.hpp"
 
 using namespace glowmere::platform;
 using namespace glowmere::platform::http;
@@ -91,6 +95,12 @@ Router hello_router() {
         co_return make_response(Status::ok, {});
     });
     return router;
+}
+
+std::string fmt_hex(std::size_t n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%zx", n);
+    return text;
 }
 
 }  // namespace
@@ -276,6 +286,203 @@ TEST_F(HttpServerTest, StopClosesOpenConnections) {
     EXPECT_TRUE(client.peer_closed());
     EXPECT_EQ(served_.get(), "stopped");
     server_.reset();
+}
+
+TEST_F(HttpServerTest, TheHeadDeadlineIsNotRestartedByEachByte) {
+    ServerOptions options;
+    options.head_deadline = 300ms;
+    start(hello_router().handler(), options);
+    // One byte every 50 ms: the whole head would take 3 s, ten times the deadline.
+    const std::string head = "GET /hello HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(20, 'a') + "\r\n\r\n";
+    RawHttpClient client(port());
+    std::size_t sent = 0;
+    try {
+        for (; sent < head.size(); ++sent) {
+            client.send(head.substr(sent, 1));
+            std::this_thread::sleep_for(50ms);
+        }
+    } catch (const std::runtime_error&) {
+        // The server closed the connection under the sender.
+    }
+    EXPECT_LT(sent, head.size());
+    EXPECT_TRUE(client.peer_closed());
+}
+
+TEST_F(HttpServerTest, AKeptAliveConnectionWaitsTheIdleTimeForItsNextRequest) {
+    ServerOptions options;
+    options.head_deadline = 200ms;
+    start(hello_router().handler(), options);
+    RawHttpClient client(port());
+    client.send_request("GET", "/hello");
+    ASSERT_TRUE(client.read_answer());
+    std::this_thread::sleep_for(400ms);  // longer than the head deadline, far below the idle time
+    client.send_request("GET", "/hello");
+    auto next = client.read_answer();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->body, "hello world");
+}
+
+TEST_F(HttpServerTest, ABodyThatStopsHalfWayIsCutAtTheBodyDeadline) {
+    ServerOptions options;
+    options.body_deadline = 300ms;
+    start(hello_router().handler(), options);
+    RawHttpClient client(port());
+    client.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabcde");
+    EXPECT_FALSE(client.read_answer(false, 3000));
+    EXPECT_TRUE(client.peer_closed(0));
+}
+
+TEST_F(HttpServerTest, TheHeadCheckDecidesBeforeAnyBodyIsRead) {
+    auto handled = std::make_shared<std::atomic<int>>(0);
+    Router router = hello_router();
+    ServerOptions options;
+    options.head_check = [](const Request& request) -> std::optional<Response> {
+        EXPECT_TRUE(request.body().empty());
+        if (!first_header(request, "X-Deny")) return std::nullopt;
+        return plain_text_response(Status::unauthorized, "no");
+    };
+    start([router, handled](const Request& request) {
+        ++*handled;
+        return router.dispatch(request);
+    }, options);
+
+    // A refused request that announces a body: answered without it, then closed.
+    RawHttpClient refused(port());
+    refused.send("POST /echo HTTP/1.1\r\nHost: x\r\nX-Deny: 1\r\nContent-Length: 1000000\r\n\r\nab");
+    auto answer = refused.read_answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 401);
+    EXPECT_EQ(answer->body, "no");
+    EXPECT_EQ(answer->header("Connection"), "close");
+    EXPECT_TRUE(refused.peer_closed());
+
+    // Without a body the connection stays usable.
+    RawHttpClient kept(port());
+    kept.send_request("GET", "/hello", "X-Deny: 1\r\n");
+    auto first = kept.read_answer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 401);
+    kept.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
+    auto second = kept.read_answer();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->body, "abc");
+    EXPECT_EQ(handled->load(), 1);
+}
+
+TEST_F(HttpServerTest, TransferCodingsWhoseFinalCodingIsNotChunkedAreRefusedAndTheConnectionClosed) {
+    auto handled = std::make_shared<std::atomic<int>>(0);
+    Router router = hello_router();
+    start([router, handled](const Request& request) {
+        ++*handled;
+        return router.dispatch(request);
+    });
+    // The body is itself a request: run as one, it would be answered too.
+    const std::string smuggled = "GET /hello HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string chunked_smuggled =
+        fmt_hex(smuggled.size()) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
+    const struct {
+        std::string codings;  // header lines
+        int status;
+    } cases[] = {
+        {"Transfer-Encoding: gzip\r\n", 400},
+        {"Transfer-Encoding: chunked, identity\r\n", 400},
+        {"Transfer-Encoding: identity\r\n", 400},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", 400},
+        {"Transfer-Encoding: ,\r\n", 400},
+        {"Transfer-Encoding: gzip, CHUNKED\r\n", 200},
+        {"Transfer-Encoding: chunked\r\n", 200},
+    };
+    int answered = 0;
+    for (const auto& c : cases) {
+        RawHttpClient client(port());
+        client.send("POST /echo HTTP/1.1\r\nHost: x\r\n" + c.codings + "\r\n" + chunked_smuggled);
+        auto answer = client.read_answer();
+        ASSERT_TRUE(answer) << c.codings;
+        EXPECT_EQ(answer->status, c.status) << c.codings;
+        if (c.status == 400) {
+            EXPECT_EQ(answer->header("Connection"), "close") << c.codings;
+            EXPECT_TRUE(client.peer_closed()) << c.codings;
+        } else {
+            ++answered;
+            EXPECT_EQ(answer->body, smuggled) << c.codings;  // the body, de-chunked, echoed
+        }
+    }
+    EXPECT_EQ(handled->load(), answered);
+}
+
+TEST_F(HttpServerTest, BeyondTheConnectionCapNewConnectionsAreClosedAtOnceAndLoggedOncePerBurst) {
+    glowmere::log::ScopedCapture capture;
+    ServerOptions options;
+    options.max_connections = 3;
+    options.stall_grace = std::chrono::hours(1);  // nobody gives way here
+    options.name = "Test server";
+    options.log_target = "test";
+    start(hello_router().handler(), options);
+    std::vector<std::unique_ptr<RawHttpClient>> held;
+    for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawHttpClient>(port()));
+    // Each is in the table before the next connects: one answered request apiece.
+    for (auto& client : held) {
+        client->send_request("GET", "/hello");
+        ASSERT_TRUE(client->read_answer());
+    }
+    for (int i = 0; i < 5; ++i) {
+        RawHttpClient refused(port());
+        refused.send_request("GET", "/hello");
+        EXPECT_FALSE(refused.read_answer());
+        EXPECT_TRUE(refused.peer_closed(0));
+    }
+    int lines = 0;
+    for (const auto& r : capture.sink().records()) {
+        if (r.message != "Test server connection limit reached (3 open): closing new connections") continue;
+        EXPECT_EQ(r.target, "test");
+        EXPECT_EQ(r.level, glowmere::log::Level::Warn);
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1);
+    // The connections held go on being served; one that ends makes room.
+    held[0]->send_request("GET", "/hello");
+    ASSERT_TRUE(held[0]->read_answer());
+    held[0].reset();
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        RawHttpClient next(port());
+        next.send_request("GET", "/hello");
+        served = next.read_answer().has_value();
+        if (!served) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(served);
+}
+
+TEST_F(HttpServerTest, WhenFullTheConnectionThatWaitedLongestForItsRequestGivesWay) {
+    glowmere::log::ScopedCapture capture;
+    ServerOptions options;
+    options.max_connections = 2;
+    options.stall_grace = 100ms;
+    options.name = "Test server";
+    start(hello_router().handler(), options);
+    RawHttpClient silent(port());  // sends nothing
+    std::this_thread::sleep_for(50ms);
+    RawHttpClient trickling(port());
+    trickling.send("GET /hel");
+    std::this_thread::sleep_for(300ms);
+    // Both have waited past the grace; the silent one longest.
+    RawHttpClient fresh(port());
+    fresh.send_request("GET", "/hello");
+    auto answer = fresh.read_answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "hello world");
+    EXPECT_TRUE(silent.peer_closed());
+    EXPECT_FALSE(trickling.peer_closed(100));
+    EXPECT_TRUE(capture.sink().contains(
+        "Test server connection limit reached (2 open): closing connections that wait longest for a request"));
+}
+
+TEST(HttpConnectionCap, AQuarterOfTheOpenFileLimitAtMost256) {
+    const struct {
+        std::size_t open_files;
+        std::size_t cap;
+    } cases[] = {{1024, 256}, {4096, 256}, {1u << 20, 256}, {1000, 250}, {256, 64}, {20, 8}};
+    for (const auto& c : cases) EXPECT_EQ(connection_cap(c.open_files), c.cap) << c.open_files;
 }
 
 TEST(HttpServerBind, TakenPortGivesTheSystemText) {

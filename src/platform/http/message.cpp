@@ -1,5 +1,7 @@
 #include "platform/http/message.hpp"
 
+#include "util/ascii.hpp"
+
 namespace glowmere::platform::http {
 
 Response make_response(Status status, std::string body, std::string_view content_type) {
@@ -55,6 +57,28 @@ std::optional<std::string_view> first_header(const Request& request, std::string
 std::optional<std::string_view> first_header(const Request& request, beast_http::field name) {
     const auto text = beast_http::to_string(name);
     return first_header(request, std::string_view(text.data(), text.size()));
+}
+
+bool has_framable_transfer_coding(const RequestMessage::header_type& head) {
+    // Several header lines form one list, in order; each item is a coding
+    // name, maybe with parameters after ';'.
+    bool present = false;
+    std::string_view last;
+    const auto [begin, end] = head.equal_range(beast_http::field::transfer_encoding);
+    for (auto field = begin; field != end; ++field) {
+        present = true;
+        std::string_view list(field->value().data(), field->value().size());
+        while (true) {
+            const auto comma = list.find(',');
+            std::string_view item = list.substr(0, list.find_first_of(",;"));
+            while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+            while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+            if (!item.empty()) last = item;  // empty list elements do not count
+            if (comma == std::string_view::npos) break;
+            list.remove_prefix(comma + 1);
+        }
+    }
+    return !present || util::equals_ascii_lower(last, "chunked");
 }
 
 Target split_target(std::string_view target) {

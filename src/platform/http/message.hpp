@@ -88,4 +88,14 @@ using Reply = std::variant<Response, StreamReply>;
 // written. Handlers may suspend (answer later) without holding a thread.
 using Handler = std::function<boost::asio::awaitable<Reply>(const Request&)>;
 
+// The checks a server makes from a request's head alone, before any of its
+// body is read (credentials, Host, Origin): none when the request may go on,
+// else the answer. The request it sees has an empty body.
+using HeadCheck = std::function<std::optional<Response>(const Request&)>;
+
+// Whether the Transfer-Encoding of a request can be framed: none given, or a
+// list whose final coding is "chunked". Otherwise the end of the body is
+// unknown and HTTP/1.1 asks for 400 and closing the connection.
+bool has_framable_transfer_coding(const RequestMessage::header_type& head);
+
 }  // namespace glowmere::platform::http

@@ -1,6 +1,7 @@
 #include "platform/http/server.hpp"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -52,15 +53,17 @@ bool is_http_parse_error(const boost::system::error_code& ec) {
 
 }  // namespace
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class Connection : public TrackedConnection, public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, std::shared_ptr<Server> server)
-        : stream_(std::move(socket)), server_(std::move(server)) {}
+        : stream_(std::move(socket)), server_(std::move(server)), accepted_(SteadyClock::now()) {
+        waiting_since(accepted_, true);
+    }
 
     asio::any_io_executor executor() { return stream_.get_executor(); }
 
     // Closes the socket on the connection's strand; pending operations end.
-    void close() {
+    void close() override {
         asio::post(stream_.get_executor(), [self = shared_from_this()] {
             boost::system::error_code ignored;
             self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -117,11 +120,14 @@ private:
 
     asio::awaitable<void> serve_requests() {
         const ServerOptions& options = server_->options_;
+        bool first = true;
         while (true) {
             // The header block is read whole first and kept as it arrived.
-            auto reading_head = read_head();
+            auto reading_head = read_head(first);
             const std::optional<std::size_t> head_size = co_await std::move(reading_head);
             if (!head_size) co_return;
+            first = false;
+            busy();
             std::string raw_head(static_cast<const char*>(buffer_.data().data()), *head_size);
 
             beast_http::request_parser<beast_http::string_body> parser;
@@ -132,8 +138,41 @@ private:
                 const std::size_t used = parser.put(buffer_.data(), ec);
                 buffer_.consume(used);
             }
-            if (!ec && !parser.is_done()) {
-                stream_.expires_after(options.idle_timeout);
+            if (!ec && !has_framable_transfer_coding(parser.get().base())) ec = beast_http::error::bad_transfer_encoding;
+            if (ec) {
+                if (is_http_parse_error(ec)) {
+                    auto refusing = refuse(ec);
+                    co_await std::move(refusing);
+                }
+                co_return;
+            }
+
+            // Credentials, Host and Origin are decided before any body byte is read.
+            if (options.head_check) {
+                const Request head(RequestMessage(parser.get().base()), raw_head);
+                if (auto refused = options.head_check(head)) {
+                    // An unread body would be taken for the next request: close then.
+                    const bool keep_alive = head.keep_alive() && parser.is_done();
+                    auto sending = send_response(*refused, head.version(), keep_alive, head.method() == Method::head);
+                    const bool open = co_await std::move(sending);
+                    if (!open) {
+                        auto draining = drain_before_close();
+                        co_await std::move(draining);
+                        co_return;
+                    }
+                    // Refused requests earn no place: until one is let in, the
+                    // connection ranks as one still waiting since its accept.
+                    if (served_any_)
+                        waiting_since(SteadyClock::now(), false);
+                    else
+                        waiting_since(accepted_, true);
+                    continue;
+                }
+            }
+
+            served_any_ = true;
+            if (!parser.is_done()) {
+                stream_.expires_after(options.body_deadline);
                 std::tie(ec, std::ignore) = co_await beast_http::async_read(stream_, buffer_, parser, kAwait);
                 stream_.expires_never();
             }
@@ -161,13 +200,19 @@ private:
                 open = co_await std::move(streaming);
             }
             if (!open) co_return;
+            waiting_since(SteadyClock::now(), false);
         }
     }
 
     // Reads until the buffer holds a whole header block; its size, or none
-    // when the peer went away, timed out or sent too large a header (431).
-    asio::awaitable<std::optional<std::size_t>> read_head() {
+    // when the peer went away, missed a deadline or sent too large a header
+    // (431). The head deadline runs from the accept for the first request and
+    // from the first byte for a later one; until then a kept-alive connection
+    // waits at most the idle time.
+    asio::awaitable<std::optional<std::size_t>> read_head(bool first) {
         const ServerOptions& options = server_->options_;
+        std::optional<SteadyClock::time_point> deadline;
+        if (first) deadline = accepted_ + options.head_deadline;
         while (true) {
             const std::string_view held(static_cast<const char*>(buffer_.data().data()), buffer_.size());
             if (const auto end = held.find("\r\n\r\n"); end != std::string_view::npos) co_return end + 4;
@@ -176,7 +221,11 @@ private:
                 co_await std::move(refusing);
                 co_return std::nullopt;
             }
-            stream_.expires_after(options.idle_timeout);
+            if (!deadline && !held.empty()) deadline = SteadyClock::now() + options.head_deadline;
+            if (deadline)
+                stream_.expires_at(*deadline);
+            else
+                stream_.expires_after(options.idle_timeout);
             auto [ec, n] = co_await stream_.async_read_some(buffer_.prepare(4096), kAwait);
             stream_.expires_never();
             if (ec) co_return std::nullopt;
@@ -203,6 +252,28 @@ private:
         response.keep_alive(false);
         auto sending = send_response(response, 11, false, false);
         co_await std::move(sending);
+        auto draining = drain_before_close();
+        co_await std::move(draining);
+    }
+
+    // After an answer that leaves bytes of the request unread: stop sending,
+    // then read and drop what the peer still sends, for a short while and up
+    // to a bounded amount, so that closing with unread bytes (which resets the
+    // connection) does not destroy the answer before the peer reads it.
+    asio::awaitable<void> drain_before_close() {
+        // Nothing more is served here: when the server is full, this one may go first.
+        waiting_since(accepted_, true);
+        boost::system::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(kDrainTime);
+        std::array<char, 4096> sink;
+        std::size_t drained = 0;
+        while (drained < kDrainBytes) {
+            auto [ec, n] = co_await stream_.async_read_some(asio::buffer(sink), kAwait);
+            if (ec) break;
+            drained += n;
+        }
+        stream_.expires_never();
     }
 
     // True when the connection stays open for the next request.
@@ -281,10 +352,17 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::shared_ptr<Server> server_;
+    SteadyClock::time_point accepted_;
+    bool served_any_ = false;  // a request of this connection passed the head check
 };
 
 Server::Server(asio::any_io_executor executor, Handler handler, ServerOptions options)
-    : executor_(std::move(executor)), handler_(std::move(handler)), options_(options) {}
+    : executor_(std::move(executor)),
+      handler_(std::move(handler)),
+      options_(std::move(options)),
+      connections_(std::max<std::size_t>(options_.max_connections, 1), options_.stall_grace),
+      refusals_(options_.full_burst_quiet),
+      evictions_(options_.full_burst_quiet) {}
 
 Server::~Server() {
     if (acceptor_) {
@@ -364,12 +442,7 @@ asio::awaitable<util::Result<util::Unit>> Server::serve() {
             boost::system::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             auto connection = std::make_shared<Connection>(std::move(socket), self);
-            {
-                std::lock_guard lock(self->mutex_);
-                if (self->stopped_) co_return std::nullopt;
-                std::erase_if(self->connections_, [](const auto& weak) { return weak.expired(); });
-                self->connections_.push_back(connection);
-            }
+            if (!self->admit(connection)) continue;
             auto executor = connection->executor();
             asio::co_spawn(executor, Connection::run(std::move(connection)), asio::detached);
         }
@@ -380,15 +453,45 @@ asio::awaitable<util::Result<util::Unit>> Server::serve() {
     co_return util::Unit{};
 }
 
+bool Server::admit(const std::shared_ptr<Connection>& connection) {
+    const auto now = SteadyClock::now();
+    ConnectionTable::Admission admission;
+    bool log_refusal = false;
+    bool log_eviction = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) {
+            connection->close();
+            return false;
+        }
+        admission = connections_.admit(connection, now);
+        if (!admission.admitted) log_refusal = refusals_.occurred(now);
+        if (admission.evicted) log_eviction = evictions_.occurred(now);
+    }
+    const std::size_t cap = connections_.capacity();
+    if (log_refusal)
+        log::warn(options_.log_target, "{} connection limit reached ({} open): closing new connections", options_.name,
+                  cap);
+    if (log_eviction)
+        log::warn(options_.log_target,
+                  "{} connection limit reached ({} open): closing connections that wait longest for a request",
+                  options_.name, cap);
+    if (admission.evicted) admission.evicted->close();
+    if (!admission.admitted) {
+        // Never served: closed here, its coroutine never starts.
+        connection->close();
+        return false;
+    }
+    return true;
+}
+
 void Server::stop() {
-    std::vector<std::shared_ptr<Connection>> open;
+    std::vector<std::shared_ptr<TrackedConnection>> open;
     {
         std::lock_guard lock(mutex_);
         if (stopped_) return;
         stopped_ = true;
-        for (auto& weak : connections_)
-            if (auto connection = weak.lock()) open.push_back(std::move(connection));
-        connections_.clear();
+        open = connections_.take_all();
     }
     if (acceptor_) {
         asio::post(acceptor_->get_executor(), [self = shared_from_this()] {
@@ -401,10 +504,7 @@ void Server::stop() {
 
 void Server::forget(const Connection* connection) {
     std::lock_guard lock(mutex_);
-    std::erase_if(connections_, [connection](const auto& weak) {
-        auto held = weak.lock();
-        return !held || held.get() == connection;
-    });
+    connections_.forget(connection);
 }
 
 }  // namespace glowmere::platform::http

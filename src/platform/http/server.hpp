@@ -6,6 +6,12 @@
 // suspend before it answers and may answer with a streamed body (event
 // streams), which is sent chunked and ends when the body function returns or
 // the peer goes away.
+//
+// Where it meets the network it holds the limits of limits.hpp: a cap on open
+// connections, a deadline for the whole head and one for the whole body, and
+// the head check (credentials, Host, Origin) decided before any body byte is
+// read. A refused request that announced a body is answered and its
+// connection closed, so the body is never read.
 
 #include <chrono>
 #include <cstddef>
@@ -19,6 +25,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "platform/http/connection_table.hpp"
+#include "platform/http/limits.hpp"
 #include "platform/http/message.hpp"
 #include "util/result.hpp"
 
@@ -27,9 +35,18 @@ namespace glowmere::platform::http {
 struct ServerOptions {
     std::size_t header_limit = 16 * 1024;   // larger headers: 431
     std::size_t body_limit = 1024 * 1024;   // larger bodies: 413
-    std::chrono::seconds idle_timeout{60};  // waiting for (the rest of) a request
+    std::size_t max_connections = default_connection_cap();
+    std::chrono::milliseconds head_deadline = kHeadDeadline;
+    std::chrono::milliseconds body_deadline = kBodyDeadline;
+    std::chrono::milliseconds idle_timeout = kKeepAliveIdle;  // between requests
+    std::chrono::milliseconds stall_grace = kStallGrace;
+    std::chrono::milliseconds full_burst_quiet = kFullBurstQuiet;
     std::chrono::seconds write_timeout{30}; // one write to a peer that reads nothing
     int backlog = 128;
+    HeadCheck head_check;                    // none: every head may go on
+    // For the log lines about a full server: "<name> ..." with this target.
+    std::string name = "HTTP server";
+    std::string log_target = "http";
 };
 
 class Connection;
@@ -62,6 +79,8 @@ private:
     Server(boost::asio::any_io_executor executor, Handler handler, ServerOptions options);
 
     void forget(const Connection* connection);
+    // Takes a new connection into the table (false: closed at once, full).
+    bool admit(const std::shared_ptr<Connection>& connection);
 
     boost::asio::any_io_executor executor_;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
@@ -70,7 +89,9 @@ private:
     ServerOptions options_;
     std::mutex mutex_;
     bool stopped_ = false;
-    std::vector<std::weak_ptr<Connection>> connections_;
+    ConnectionTable connections_;
+    BurstNotice refusals_;
+    BurstNotice evictions_;
 };
 
 }  // namespace glowmere::platform::http
