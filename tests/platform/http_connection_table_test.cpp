@@ -24,7 +24,8 @@ std::shared_ptr<FakeConnection> waiting(SteadyClock::time_point since, bool firs
 const SteadyClock::time_point t0 = SteadyClock::time_point() + 1h;
 
 TEST(ConnectionTable, WhenFullTheRightConnectionGivesWayOrTheNewOneIsRefused) {
-    // Three connections in a table of three, grace 2 s; a fourth arrives at t0 + 10 s.
+    // Three connections in a table of three, graces 2 s (first head) and 5 s
+    // (kept alive); a fourth arrives at t0 + 10 s.
     struct Case {
         const char* what;
         // per connection: seconds after t0 it began waiting, first head?, busy?
@@ -38,11 +39,14 @@ TEST(ConnectionTable, WhenFullTheRightConnectionGivesWayOrTheNewOneIsRefused) {
         {"the longest waiter for a first head", {{1, true, false}, {0, true, false}, {5, true, false}}, 1},
         {"a first head before an older kept-alive idle", {{0, false, false}, {7, true, false}, {3, false, false}}, 1},
         {"kept-alive idle when no first head waits long", {{2, false, false}, {9, true, false}, {1, false, false}}, 2},
+        {"kept-alive idle only past its own grace", {{6, false, false}, {9, true, false}, {4, false, false}}, 2},
+        {"kept-alive idle not before", {{6, false, false}, {9, true, false}, {7, false, false}}, -1},
         {"busy connections never", {{0, true, true}, {0, false, true}, {9, true, false}}, -1},
-        {"none past the grace", {{9, true, false}, {8, false, false}, {9, true, false}}, -1},
+        {"none past the grace", {{9, true, false}, {9, false, false}, {10, true, false}}, -1},
+        {"exactly the grace is enough", {{9, true, false}, {5, false, false}, {8, true, false}}, 2},
     };
     for (const auto& c : cases) {
-        ConnectionTable table(3, 2s);
+        ConnectionTable table(3, 2s, 5s);
         std::vector<std::shared_ptr<FakeConnection>> held;
         for (const auto& h : c.held) {
             held.push_back(waiting(t0 + std::chrono::seconds(h.since_s), h.first));
@@ -61,7 +65,7 @@ TEST(ConnectionTable, WhenFullTheRightConnectionGivesWayOrTheNewOneIsRefused) {
 }
 
 TEST(ConnectionTable, ForgottenAndEndedConnectionsMakeRoom) {
-    ConnectionTable table(2, 2s);
+    ConnectionTable table(2, 2s, 5s);
     auto a = waiting(t0, true);
     auto b = std::make_shared<FakeConnection>();  // busy
     b->busy();

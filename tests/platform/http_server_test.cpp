@@ -40,7 +40,9 @@ struct Bound {
 Bound bind_on(TaskPool& pool, std::string address, Handler handler, ServerOptions options = {}) {
     auto ex = pool.executor();
     auto binding = [ex, address, handler, options]() -> asio::awaitable<Bound> {
-        auto result = co_await Server::bind(ex, address, handler, options);
+        // Operands built before co_await (g++ 12 may destroy a temporary in it twice).
+        auto binding = Server::bind(ex, address, handler, options);
+        auto result = co_await std::move(binding);
         if (!result) co_return Bound{nullptr, result.error()};
         co_return Bound{*result, {}};
     };

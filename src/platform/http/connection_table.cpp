@@ -19,8 +19,10 @@ ConnectionTable::Admission ConnectionTable::admit(const std::shared_ptr<TrackedC
         for (auto it = connections_.begin(); it != connections_.end(); ++it) {
             const auto held = it->lock();
             const auto since = held ? held->waiting() : std::nullopt;
-            if (!since || now - *since < stall_grace_) continue;
-            const std::pair<bool, SteadyClock::time_point> rank{!held->waiting_for_first_head(), *since};
+            if (!since) continue;
+            const bool first = held->waiting_for_first_head();
+            if (now - *since < (first ? stall_grace_ : idle_grace_)) continue;
+            const std::pair<bool, SteadyClock::time_point> rank{!first, *since};
             if (!best || rank < *best) {
                 best = rank;
                 chosen = it;

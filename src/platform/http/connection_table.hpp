@@ -1,13 +1,12 @@
 #pragma once
 
 // The open connections of one HTTP server and the cap on their number. When
-// the server is full, a connection that has waited at least the stall grace
-// for a request head gives way to the new one: first the one that has waited
-// longest for its first head (a client that connects and then sends slowly or
-// nothing), else the one kept alive longest idle after an answer; when none
-// has waited that long, the new connection is refused. A connection busy with
-// a request never gives way. Not thread-safe: the server calls it under its
-// own lock.
+// the server is full, a waiting connection gives way to the new one: first
+// the one that has waited longest for its first head (a client that connects
+// and then sends slowly or nothing), if past the stall grace; else the one
+// kept alive longest idle after an answer, if past the idle grace; when none
+// has, the new connection is refused. A connection busy with a request never
+// gives way. Not thread-safe: the server calls it under its own lock.
 
 #include <atomic>
 #include <chrono>
@@ -50,8 +49,8 @@ private:
 
 class ConnectionTable {
 public:
-    ConnectionTable(std::size_t capacity, SteadyClock::duration stall_grace)
-        : capacity_(capacity), stall_grace_(stall_grace) {}
+    ConnectionTable(std::size_t capacity, SteadyClock::duration stall_grace, SteadyClock::duration idle_grace)
+        : capacity_(capacity), stall_grace_(stall_grace), idle_grace_(idle_grace) {}
 
     struct Admission {
         bool admitted = false;
@@ -71,6 +70,7 @@ private:
 
     std::size_t capacity_;
     SteadyClock::duration stall_grace_;
+    SteadyClock::duration idle_grace_;
     std::vector<std::weak_ptr<TrackedConnection>> connections_;
 };
 

@@ -29,10 +29,15 @@ inline constexpr std::chrono::seconds kBodyDeadline{30};
 inline constexpr std::chrono::seconds kKeepAliveIdle{60};
 
 // When a server is full, a connection that has waited at least this long for
-// its next request head (idle between requests, or sending its head too
-// slowly) is closed to make room for a new one; connections busy with a
-// request are never closed for room.
+// its first request head (connected, then sending slowly or nothing) is closed
+// to make room for a new one; connections busy with a request are never closed
+// for room.
 inline constexpr std::chrono::seconds kStallGrace{2};
+
+// Likewise a kept-alive connection idle this long after its last answer, but
+// only when no connection waits for its first head past the grace above: a
+// client that asks every few seconds keeps its connection under a flood.
+inline constexpr std::chrono::seconds kIdleGrace{10};
 
 // The log says once per burst that the server is full; a burst ends after
 // this long without a connection closed for that reason.

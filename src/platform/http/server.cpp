@@ -360,7 +360,7 @@ Server::Server(asio::any_io_executor executor, Handler handler, ServerOptions op
     : executor_(std::move(executor)),
       handler_(std::move(handler)),
       options_(std::move(options)),
-      connections_(std::max<std::size_t>(options_.max_connections, 1), options_.stall_grace),
+      connections_(std::max<std::size_t>(options_.max_connections, 1), options_.stall_grace, options_.idle_grace),
       refusals_(options_.full_burst_quiet),
       evictions_(options_.full_burst_quiet) {}
 
@@ -369,6 +369,11 @@ Server::~Server() {
         boost::system::error_code ignored;
         acceptor_->close(ignored);
     }
+}
+
+asio::awaitable<util::Result<std::shared_ptr<Server>>> Server::bind(asio::any_io_executor executor,
+                                                                    std::string address, Handler handler) {
+    return bind(std::move(executor), std::move(address), std::move(handler), ServerOptions{});
 }
 
 asio::awaitable<util::Result<std::shared_ptr<Server>>> Server::bind(asio::any_io_executor executor,

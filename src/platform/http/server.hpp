@@ -40,6 +40,7 @@ struct ServerOptions {
     std::chrono::milliseconds body_deadline = kBodyDeadline;
     std::chrono::milliseconds idle_timeout = kKeepAliveIdle;  // between requests
     std::chrono::milliseconds stall_grace = kStallGrace;
+    std::chrono::milliseconds idle_grace = kIdleGrace;
     std::chrono::milliseconds full_burst_quiet = kFullBurstQuiet;
     std::chrono::seconds write_timeout{30}; // one write to a peer that reads nothing
     int backlog = 128;
@@ -58,7 +59,11 @@ public:
     // resolver's ("could not resolve to any addresses" when nothing resolved).
     static boost::asio::awaitable<util::Result<std::shared_ptr<Server>>> bind(boost::asio::any_io_executor executor,
                                                                               std::string address, Handler handler,
-                                                                              ServerOptions options = {});
+                                                                              ServerOptions options);
+    // With the default options. Not a default argument: g++ 12 can destroy a
+    // default argument of a coroutine call inside co_await twice.
+    static boost::asio::awaitable<util::Result<std::shared_ptr<Server>>> bind(boost::asio::any_io_executor executor,
+                                                                              std::string address, Handler handler);
 
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

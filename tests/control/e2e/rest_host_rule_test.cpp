@@ -95,9 +95,10 @@ TEST(RestHostRule, BoundToLoopbackOnlyLoopbackNamesAreAnswered) {
 TEST(RestHostRule, BoundElsewhereTheConfiguredAddressAndLoopbackNamesAreAnswered) {
     auto ns = NetNamespace::create("rebind-lan");
     if (!ns) GTEST_SKIP() << ns.error();
-    ASSERT_TRUE((*ns)->ip("link add gm0 type dummy"));
+    ASSERT_TRUE((*ns)->ip("link add gm0 type veth peer name gm1"));
     ASSERT_TRUE((*ns)->ip("addr add 10.77.0.1/24 dev gm0"));
     ASSERT_TRUE((*ns)->ip("link set gm0 up"));
+    ASSERT_TRUE((*ns)->ip("link set gm1 up"));
     const struct {
         std::string bind;
         std::string connect_to;

@@ -214,9 +214,35 @@ TEST(HttpDoorLimits, TricklingHeadsBeyondTheDescriptorLimitStarveNeitherClientsN
 
     // Twelve seconds: longer than the head deadline, so every trickler is cut
     // at least once and comes back.
-    int rest_answers = 0, mcp_answers = 0, rounds = 0, fresh_served = 0, fresh_attempts = 0;
+    int rest_answers = 0, mcp_answers = 0, rounds = 0;
     std::size_t most_descriptors = 0;
     json save;
+    // Beside them, a client that opens a new connection for each request, every
+    // three seconds: one that finds the door full is closed at once, and tries
+    // again after a pause.
+    std::atomic<bool> asking{true};
+    int fresh_asked = 0, fresh_served = 0, fresh_attempts = 0;
+    std::thread fresh([&] {
+        (*ns)->enter();
+        while (asking.load()) {
+            ++fresh_asked;
+            bool served = false;
+            for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+                ++fresh_attempts;
+                try {
+                    RawHttpClient once(doors.rest_port);
+                    once.send_request("GET", "/api/cues");
+                    const auto answer = once.read_answer();
+                    served = answer && answer->status == 200;
+                } catch (const std::runtime_error&) {
+                    // Closed before the request went out.
+                }
+                if (!served) std::this_thread::sleep_for(200ms);
+            }
+            fresh_served += served;
+            std::this_thread::sleep_for(3s);
+        }
+    });
     (*ns)->within([&] {
         const auto end = std::chrono::steady_clock::now() + 12s;
         while (std::chrono::steady_clock::now() < end) {
@@ -235,37 +261,22 @@ TEST(HttpDoorLimits, TricklingHeadsBeyondTheDescriptorLimitStarveNeitherClientsN
             if (rounds == 8) save = process->call("mcp_update_settings",
                                                   {{"update", {{"enabled", true}, {"port", doors.mcp_port},
                                                                {"password", "s3cret"}}}});
-            if (rounds % 6 == 0) {
-                // A client that opens a new connection for its request: one that
-                // finds the door full is closed at once, and tries again.
-                bool served = false;
-                for (int attempt = 0; attempt < 20 && !served; ++attempt) {
-                    ++fresh_attempts;
-                    try {
-                        RawHttpClient once(doors.rest_port);
-                        once.send_request("GET", "/api/cues");
-                        const auto answer = once.read_answer();
-                        served = answer && answer->status == 200;
-                    } catch (const std::runtime_error&) {
-                        // Closed before the request went out.
-                    }
-                    if (!served) std::this_thread::sleep_for(200ms);
-                }
-                fresh_served += served;
-            }
             std::this_thread::sleep_for(500ms);
         }
     });
+    asking = false;
+    fresh.join();
     stop = true;
     attack.join();
 
     std::cout << rounds << " rounds: REST answered " << rest_answers << ", MCP answered " << mcp_answers
-              << "; fresh clients served " << fresh_served << " in " << fresh_attempts << " attempts; tricklers opened "
+              << "; fresh clients served " << fresh_served << " of " << fresh_asked << " in " << fresh_attempts
+              << " attempts; tricklers opened "
               << tricklers.opened() << " connections, " << tricklers.closed_by_server()
               << " closed by the program; most descriptors open " << most_descriptors << "\n";
     EXPECT_EQ(rest_answers, rounds);
     EXPECT_EQ(mcp_answers, rounds);
-    EXPECT_EQ(fresh_served, rounds / 6);
+    EXPECT_EQ(fresh_served, fresh_asked);
     EXPECT_EQ(save["ok"]["password_set"], true) << save.dump();
     EXPECT_LT(most_descriptors, 1024u);
     // Every trickler was cut at least once: none could hold its connection.
