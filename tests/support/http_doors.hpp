@@ -9,11 +9,13 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -82,15 +84,6 @@ inline std::optional<testing::HttpAnswer> mcp_post(testing::RawHttpClient& clien
                 "Content-Type: application/json\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body);
     return client.read_answer();
-}
-
-// Resident memory of a process in KiB (-1 when unknown).
-inline long resident_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
 }
 
 // Open descriptors of a process.
