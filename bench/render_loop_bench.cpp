@@ -82,7 +82,7 @@ void frame_work(benchmark::State& state, bool with_outputs) {
     try_send_render_command(sender, ApplyDeviceConfig{std::move(config)});
     try_send_render_command(sender, StartEffect{"slot-1", "ramp", std::nullopt, std::make_unique<RampEffect>(), {}});
     try_send_render_command(sender, SetPreviewChannel{1});
-    try_send_render_command(sender, SetMasterBrightness{0.8f});
+    sender.publish_master_brightness(0.8f);
     for (int i = 0; i < 10; ++i) loop.run_frame();
 
     const auto begin = std::chrono::steady_clock::now();

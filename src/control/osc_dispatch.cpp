@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "util/log.hpp"
+#include "util/saturating_cast.hpp"
 
 namespace glowmere::control {
 namespace {
@@ -38,7 +39,7 @@ void dispatch_message(RemoteControl& control, const protocol::OscMessage& messag
     const bool ours = !segments.empty() && segments[0] == "glowmere";
 
     if (ours && segments.size() == 2 && segments[1] == "brightness") {
-        if (const auto value = osc_arg_to_brightness(first)) (void)control.apply_master_brightness(remote_brightness(*value));
+        if (const auto value = osc_arg_to_brightness(first)) (void)control.apply_master_brightness(*value);
         return;
     }
     if (ours && segments.size() == 3 && segments[1] == "playback") {
@@ -91,7 +92,7 @@ std::optional<float> osc_arg_to_brightness(const protocol::OscArgument* first) {
     if (const auto* i = std::get_if<std::int32_t>(first)) return static_cast<float>(*i);
     if (const auto* h = std::get_if<std::int64_t>(first)) return static_cast<float>(*h);
     if (const auto* f = std::get_if<float>(first)) return *f;
-    if (const auto* d = std::get_if<double>(first)) return static_cast<float>(*d);
+    if (const auto* d = std::get_if<double>(first)) return util::narrow_to_float(*d);
     return std::nullopt;
 }
 

@@ -5,7 +5,6 @@
 // REST answers need. The servers are thin adapters over this; the program
 // implements it over the shared operations, tests with a fake.
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,8 +56,5 @@ public:
     // five seconds ("Timeout waiting for snapshot").
     virtual boost::asio::awaitable<util::Result<PlaybackStatus>> playback_status() = 0;
 };
-
-// A brightness from outside that is not a finite number counts as 0.
-inline float remote_brightness(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 }  // namespace glowmere::control

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "util/ascii.hpp"
+#include "util/saturating_cast.hpp"
 #include "util/url.hpp"
 
 namespace glowmere::control {
@@ -140,7 +141,7 @@ util::Result<float> parse_f32_text(std::string_view text) {
     // the magnitude, which decides between infinity and zero.
     double wide = 0;
     const auto [wide_end, wide_ec] = std::from_chars(body.data(), body.data() + body.size(), wide);
-    if (wide_ec == std::errc() && wide_end == body.data() + body.size()) return sign * static_cast<float>(wide);
+    if (wide_ec == std::errc() && wide_end == body.data() + body.size()) return sign * util::narrow_to_float(wide);
     return magnitude_above_one(body) ? sign * std::numeric_limits<float>::infinity() : sign * 0.0f;
 }
 

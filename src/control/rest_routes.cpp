@@ -109,7 +109,7 @@ http::Router api_router(Control control) {
             changing(control, [](RemoteControl& c, const http::Request& request, const http::PathParams&) {
                 auto value = query_f32(query_of(request), "value");
                 if (!value) return http::plain_text_response(http::Status::bad_request, std::move(value).error());
-                return set_brightness_response(c.apply_master_brightness(remote_brightness(*value)));
+                return set_brightness_response(c.apply_master_brightness(*value));
             }));
     return api;
 }

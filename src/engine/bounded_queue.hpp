@@ -71,6 +71,29 @@ public:
         return {};
     }
 
+    // As try_send, but a value that `replaces` says stands for the newest
+    // queued one takes that one's place instead of a new place.
+    template <class Replaces>
+    SendOutcome<T> try_send_replacing_newest(T&& value, const Replaces& replaces) {
+        std::unique_lock lock(mutex_);
+        if (!receiver_alive_) return {SendStatus::Closed, std::move(value)};
+        if (count_ > 0) {
+            auto& newest = ring_[(head_ + count_ - 1) % ring_.size()];
+            if (replaces(*newest)) {
+                *newest = std::move(value);
+                return {};
+            }
+        }
+        if (count_ == ring_.size()) return {SendStatus::Full, std::move(value)};
+        push_locked(std::move(value));
+        return {};
+    }
+
+    bool receiver_alive() const {
+        std::lock_guard lock(mutex_);
+        return receiver_alive_;
+    }
+
     SendOutcome<T> send_wait(T&& value) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return !receiver_alive_ || count_ < ring_.size(); });
@@ -172,6 +195,17 @@ public:
         if (!core_) return {SendStatus::Closed, std::move(value)};
         return core_->try_send(std::move(value));
     }
+
+    // Never waits, and takes no new place when the newest queued message is
+    // one that `replaces(newest)` says the new one supersedes.
+    template <class Replaces>
+    SendOutcome<T> try_send_replacing_newest(T value, const Replaces& replaces) const {
+        if (!core_) return {SendStatus::Closed, std::move(value)};
+        return core_->try_send_replacing_newest(std::move(value), replaces);
+    }
+
+    // Whether the receiving end is gone (or there never was a queue).
+    bool closed() const { return !core_ || !core_->receiver_alive(); }
 
     // Blocks the calling thread until there is room; fails only when closed.
     SendOutcome<T> send_wait(T value) const {

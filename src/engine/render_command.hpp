@@ -1,7 +1,9 @@
 #pragma once
 
 // The closed set of messages of the render queue. Every change to live
-// playback and every query of it reaches the render thread as one of these.
+// playback and every query of it reaches the render thread as one of these,
+// except the master brightness, which travels beside the queue as a latest
+// value (render_queue.hpp).
 // A message owns its whole payload; queries carry a one-shot reply.
 
 #include <cstddef>
@@ -129,15 +131,12 @@ struct SetTargetFps {
 struct SetAudioSource {
     audio::SharedAudioLevels source;  // null detaches
 };
-struct SetMasterBrightness {
-    float brightness = 1.0f;
-};
 
 using RenderCommand =
     std::variant<StartEffect, StopEffect, UpdateTargetFixtures, SetParameter, Shutdown, GetActiveEffects,
                  SetSequence, PlaySequence, PauseSequence, StopSequence, SetSequencePosition,
                  SetPreviewOverride, SetSegmentParameter, SetSequenceLoop, SetSequenceCrossfade,
                  GetPlaybackSnapshot, EditSequence, ApplyDeviceConfig, SetDmxMonitor, SetPreviewChannel,
-                 SetPreviewInterval, SetTargetFps, SetAudioSource, SetMasterBrightness>;
+                 SetPreviewInterval, SetTargetFps, SetAudioSource>;
 
 }  // namespace glowmere::engine

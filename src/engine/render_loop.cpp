@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -13,7 +14,6 @@
 #include "engine/timeline_playback.hpp"
 #include "engine/script_budget.hpp"
 #include "util/log.hpp"
-#include "util/unit_interval.hpp"
 
 namespace glowmere::engine {
 namespace {
@@ -32,18 +32,6 @@ std::uint64_t whole_ms(platform::Duration d) {
 }
 
 }  // namespace
-
-float clamp_master_brightness(float value) { return util::unit_level(value); }
-
-void apply_master_brightness(std::span<effects::LinRgba> pixels, float brightness) {
-    if (!(brightness < 1.0f)) return;  // at 1.0 the frame stays exactly as rendered
-    for (auto& p : pixels) {
-        p.r = util::unit_level(p.r * brightness);
-        p.g = util::unit_level(p.g * brightness);
-        p.b = util::unit_level(p.b * brightness);
-        p.w = util::unit_level(p.w * brightness);
-    }
-}
 
 void RenderLoopState::refresh_audio_snapshot() {
     if (!audio_source) {
@@ -213,11 +201,6 @@ bool RenderLoop::handle(RenderCommand& command) {
                     log::info(kTarget, "Audio source removed");
                 return true;
             },
-            [&](SetMasterBrightness& m) {
-                s.master_brightness = clamp_master_brightness(m.brightness);
-                log::info(kTarget, "Master brightness: {:.0f}%", s.master_brightness * 100.0f);
-                return true;
-            },
         },
         command);
 }
@@ -227,6 +210,22 @@ bool RenderLoop::drain() {
         auto received = try_recv_render_command(state_.receiver);
         if (received.status != RecvStatus::Message) return true;
         if (!handle(*received.message)) return false;
+    }
+}
+
+void RenderLoop::take_master_brightness() {
+    auto& s = state_;
+    const auto latest = s.receiver.latest_master_brightness();
+    // Published values are clamped already. New writes are logged once per
+    // frame with the latest value, however many came since the last frame.
+    if (!latest || latest->writes == brightness_writes_seen_) return;
+    brightness_writes_seen_ = latest->writes;
+    s.master_brightness = latest->value;
+    if (log::enabled(log::Level::Info)) {
+        // Formatted on the stack: a fader moving every frame costs no allocation here.
+        char text[48];
+        const auto out = fmt::format_to_n(text, sizeof text, "Master brightness: {:.0f}%", s.master_brightness * 100.0f);
+        log::write(log::Level::Info, kTarget, std::string_view(text, std::min(out.size, sizeof text)));
     }
 }
 
@@ -272,6 +271,7 @@ bool RenderLoop::run_frame() {
         shutdown();
         return false;
     }
+    take_master_brightness();
 
     const FramePath path = choose_path();
     timeline_shown_ = path == FramePath::Timeline && s.timeline.shown();

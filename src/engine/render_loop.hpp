@@ -1,9 +1,10 @@
 #pragma once
 
 // The render loop: once per frame interval it drains the render queue,
-// renders the live slots or the timeline, applies the master brightness,
-// feeds the LED preview, sends the outputs, emits its events and waits for
-// the next deadline. Runs on the thread "render-loop".
+// takes the latest master brightness, renders the live slots or the
+// timeline, applies the brightness, feeds the LED preview, sends the
+// outputs, emits its events and waits for the next deadline. Runs on the
+// thread "render-loop".
 
 #include <memory>
 #include <span>
@@ -13,6 +14,7 @@
 #include "audio/audio_levels.hpp"
 #include "effects/lin_rgba.hpp"
 #include "engine/frame_pacer.hpp"
+#include "engine/master_brightness.hpp"
 #include "engine/render_loop_state.hpp"
 #include "engine/render_queue.hpp"
 #include "engine/render_stats.hpp"
@@ -27,13 +29,6 @@ struct RenderLoopOptions {
     std::shared_ptr<platform::Clock> clock;  // the monotonic clock; SystemClock when null
     audio::SharedAudioLevels audio_source;   // initial audio source; SetAudioSource replaces it
 };
-
-// Multiplies r, g, b and w by `brightness` and limits them to 0..1 (a and ct
-// untouched); does nothing at 1.0 or above.
-void apply_master_brightness(std::span<effects::LinRgba> pixels, float brightness);
-
-// Limits to 0..1; NaN gives 0.
-float clamp_master_brightness(float value);
 
 class RenderLoop {
 public:
@@ -54,6 +49,7 @@ private:
     enum class FramePath { Idle, Live, Timeline };
 
     bool drain();  // false on Shutdown
+    void take_master_brightness();
     bool handle(RenderCommand& command);
     FramePath choose_path() const;
     void render_live();
@@ -64,6 +60,7 @@ private:
     FramePacer pacer_;
     RenderStatsWindow stats_;
     std::string stats_payload_;  // "render-stats", built in place
+    std::uint32_t brightness_writes_seen_ = 0;
     bool timeline_shown_ = false;
     bool running_ = true;
 };

@@ -1,35 +1,33 @@
 #include "operations/brightness_operations.hpp"
 
-#include <algorithm>
-
 #include "engine/event_names.hpp"
 #include "engine/event_payloads.hpp"
+#include "engine/master_brightness.hpp"
 
 namespace glowmere::operations {
 
 namespace {
 
-// Limits to 0..1 (NaN counts as 0) and stores; StatePoisoned.
-OpResult<float> store_master_brightness(const Services& services, float value) {
-    if (!(value >= 0.0f)) value = 0.0f;
-    value = std::min(value, 1.0f);
+// Clamps, stores and hands the value to the render loop, all under the
+// store's lock: concurrent callers cannot leave one value stored and another
+// on the wire. StatePoisoned (nothing stored); QueueClosed (stored, the
+// render loop is gone). Without a render loop the value is only stored.
+OpResult<float> store_and_publish(const Services& services, float value) {
     auto locked = services.brightness->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
-    **locked = value;
-    return value;
+    const float clamped = engine::clamp_master_brightness(value);
+    **locked = clamped;
+    if (services.render.started()) {
+        if (auto published = services.render.publish_master_brightness(clamped); !published)
+            return util::Err(std::move(published).error());
+    }
+    return clamped;
 }
 
 }  // namespace
 
 boost::asio::awaitable<OpResult<float>> set_master_brightness(ServicesHandle services, float value) {
-    auto stored = store_master_brightness(*services, value);
-    if (!stored) co_return util::Err(std::move(stored).error());
-    value = *stored;
-    if (!services->render.started()) co_return value;
-    engine::RenderCommand message{engine::SetMasterBrightness{value}};
-    auto sent = co_await services->render.send_waiting(std::move(message));
-    if (!sent) co_return util::Err(std::move(sent).error());
-    co_return value;
+    co_return store_and_publish(*services, value);
 }
 
 OpResult<float> master_brightness(const Services& services) {
@@ -39,12 +37,8 @@ OpResult<float> master_brightness(const Services& services) {
 }
 
 OpResult<float> apply_master_brightness(const Services& services, platform::Shell& events, float value) {
-    auto stored = store_master_brightness(services, value);
+    auto stored = store_and_publish(services, value);
     if (!stored) return stored;
-    if (services.render.started()) {
-        if (auto sent = services.render.send_now(engine::SetMasterBrightness{*stored}); !sent)
-            return util::Err(std::move(sent).error());
-    }
     platform::emit_quietly(events, engine::events::kMasterBrightness, engine::master_brightness_payload(*stored));
     return stored;
 }

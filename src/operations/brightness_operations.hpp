@@ -1,7 +1,10 @@
 #pragma once
 
 // The master brightness: kept in its store (so it can be read back at any
-// time) and sent to the render loop, which applies it to every frame.
+// time) and handed to the render loop, which applies it to every frame. It
+// reaches the render loop as a latest value beside the render queue, never
+// as a queued message, so no stream of brightness changes can fill the queue,
+// and the stored value is always the one applied.
 
 #include <boost/asio/awaitable.hpp>
 
@@ -11,19 +14,19 @@
 
 namespace glowmere::operations {
 
-// Limits `value` to 0..1 (NaN counts as 0), stores it and, with a render
-// loop, waits for room to send it. StatePoisoned, QueueClosed (the value
-// stays stored). Returns the value stored.
+// Holds `value` to 0..1 through the one brightness clamp (NaN and −∞ count
+// as 0, +∞ as 1, −0 as 0), stores it and hands it to the render loop. Never
+// waits. StatePoisoned, QueueClosed (the value stays stored). Returns the
+// value stored.
 boost::asio::awaitable<OpResult<float>> set_master_brightness(ServicesHandle services, float value);
 
 // The stored value; StatePoisoned.
 OpResult<float> master_brightness(const Services& services);
 
-// The control action behind REST, OSC and the cues: limits and stores the
-// value as above, offers it to the render loop without waiting and announces
-// it with "master-brightness". Without a render loop the value is stored and
-// announced all the same. StatePoisoned (nothing stored), QueueFull or
-// QueueClosed (stored, not announced).
+// The control action behind REST, OSC and the cues: clamps, stores and hands
+// over the value as above and announces it with "master-brightness". Without
+// a render loop the value is stored and announced all the same.
+// StatePoisoned (nothing stored) or QueueClosed (stored, not announced).
 OpResult<float> apply_master_brightness(const Services& services, platform::Shell& events, float value);
 
 }  // namespace glowmere::operations

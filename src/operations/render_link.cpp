@@ -21,6 +21,17 @@ OpStatus RenderLink::send_now(engine::RenderCommand message) const {
     return from_outcome(sender_->try_send(std::move(message)));
 }
 
+OpStatus RenderLink::send_seek(std::uint64_t position_ms) const {
+    if (!sender_) return op_err(ErrorKind::RenderLoopMissing);
+    return from_outcome(engine::try_send_seek(*sender_, engine::SetSequencePosition{position_ms}));
+}
+
+OpStatus RenderLink::publish_master_brightness(float clamped) const {
+    if (!sender_) return op_err(ErrorKind::RenderLoopMissing);
+    if (sender_->publish_master_brightness(clamped) != engine::SendStatus::Sent) return op_err(ErrorKind::QueueClosed);
+    return op_ok();
+}
+
 boost::asio::awaitable<OpStatus> RenderLink::send_waiting(engine::RenderCommand message) const {
     if (!sender_) co_return op_err(ErrorKind::RenderLoopMissing);
     // Named operands: g++ 12 may destroy temporaries of a co_await operand twice.

@@ -4,6 +4,7 @@
 // end, set once at set-up and never changed, so front doors share it without
 // a lock. A link without a sender stands for "no render loop was started".
 
+#include <cstdint>
 #include <optional>
 
 #include <boost/asio/awaitable.hpp>
@@ -22,6 +23,15 @@ public:
 
     // Never waits: RenderLoopMissing, QueueFull or QueueClosed.
     OpStatus send_now(engine::RenderCommand message) const;
+
+    // A seek, never waiting; it takes the place of a seek still waiting at
+    // the end of the queue. RenderLoopMissing, QueueFull or QueueClosed.
+    OpStatus send_seek(std::uint64_t position_ms) const;
+
+    // Hands the render loop the latest master brightness (already clamped)
+    // beside the queue: never waits and never fills it. RenderLoopMissing or
+    // QueueClosed.
+    OpStatus publish_master_brightness(float clamped) const;
 
     // Waits for room without blocking a pool thread: RenderLoopMissing or
     // QueueClosed. The caller keeps the link alive until the send completes.

@@ -24,7 +24,8 @@ OpStatus pause_sequence(const Services& services) { return send_transport(servic
 OpStatus stop_sequence(const Services& services) { return send_transport(services, engine::StopSequence{}); }
 
 OpStatus set_sequence_position(const Services& services, std::uint64_t position_ms) {
-    return send_transport(services, engine::SetSequencePosition{position_ms});
+    if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
+    return services.render.send_seek(position_ms);
 }
 
 OpStatus set_preview_override(const Services& services, std::optional<std::uint64_t> position_ms) {

@@ -23,6 +23,9 @@ OpStatus set_sequence(const Services& services, engine::Sequence sequence);
 OpStatus play_sequence(const Services& services);
 OpStatus pause_sequence(const Services& services);
 OpStatus stop_sequence(const Services& services);
+// A seek is a continuous control (a fader scrubbing the timeline): it takes
+// the place of a seek still waiting at the end of the queue, so a stream of
+// them cannot fill it, and it keeps its order with the other commands.
 OpStatus set_sequence_position(const Services& services, std::uint64_t position_ms);
 // None clears the override.
 OpStatus set_preview_override(const Services& services, std::optional<std::uint64_t> position_ms);

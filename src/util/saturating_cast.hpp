@@ -29,4 +29,13 @@ constexpr To saturating_cast(From value) {
     return static_cast<To>(value);
 }
 
+// Double to float without undefined behaviour: a magnitude beyond the
+// float's range gives the infinity of its sign, NaN stays NaN.
+constexpr float narrow_to_float(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax) return std::numeric_limits<float>::infinity();
+    if (value < -kMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
 }  // namespace glowmere::util

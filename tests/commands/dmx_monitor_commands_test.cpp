@@ -83,7 +83,7 @@ TEST(GetActiveEffects, FailureTexts) {
               "Mutex-Sperre fehlgeschlagen: poisoned lock: another task failed inside");
 }
 
-TEST(MasterBrightness, ClampedStoredAndSent) {
+TEST(MasterBrightness, ClampedStoredAndHandedOver) {
     CommandHarness h;
     struct Case {
         const char* given;
@@ -92,9 +92,9 @@ TEST(MasterBrightness, ClampedStoredAndSent) {
     for (const Case c : {Case{"-0.5", 0.0f}, Case{"7", 1.0f}, Case{"0.25", 0.25f}}) {
         auto r = h.call("set_master_brightness", std::string(R"({"value":)") + c.given + "}");
         ASSERT_EQ(r.json, "null") << c.given;
-        auto messages = h.take_messages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(std::get<engine::SetMasterBrightness>(messages[0]).brightness, c.stored) << c.given;
+        // The value reaches the render loop beside the queue, never in it.
+        EXPECT_TRUE(h.take_messages().empty());
+        EXPECT_EQ(h.receiver()->latest_master_brightness()->value, c.stored) << c.given;
         h.with_state([&](StateView& s) { EXPECT_EQ(s.master_brightness, c.stored); });
     }
     ASSERT_TRUE(h.call("set_master_brightness", R"({"value":7})").ok);
@@ -137,6 +137,15 @@ TEST(EngineSettings, EachCommandSendsItsMessage) {
     EXPECT_FALSE(h.call("subscribe_led_preview", R"({})").ok);
     EXPECT_TRUE(h.take_messages().empty());
     EXPECT_TRUE(h.events().empty());
+}
+
+TEST(MasterBrightness, AFullQueueDoesNotHoldItUp) {
+    CommandHarness h(CommandHarness::Options{.queue_capacity = 1});
+    h.fill_queue();
+    EXPECT_EQ(h.call("set_master_brightness", R"({"value":0.75})").json, "null");
+    EXPECT_EQ(h.receiver()->latest_master_brightness()->value, 0.75f);
+    EXPECT_EQ(h.call("get_master_brightness").json, "0.75");
+    EXPECT_EQ(h.queued(), 1u);
 }
 
 TEST(EngineSettings, AFullQueueIsWaitedOutAndAClosedOneFails) {

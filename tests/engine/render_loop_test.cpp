@@ -57,8 +57,9 @@ TEST_F(RenderLoopTest, TargetFpsAndBrightnessAreClampedAndLogged) {
     send(SetTargetFps{0});
     send(SetTargetFps{1000});
     send(SetTargetFps{120});
-    send(SetMasterBrightness{2.0f});
-    send(SetMasterBrightness{0.5f});
+    brightness(2.0f);
+    frames(1);
+    brightness(0.5f);
     frames(1);
     EXPECT_EQ(loop->state().target_fps, 120u);
     EXPECT_EQ(loop->pacer().interval(), frame_interval_for(120));
@@ -68,6 +69,22 @@ TEST_F(RenderLoopTest, TargetFpsAndBrightnessAreClampedAndLogged) {
     EXPECT_EQ(lines, (std::vector<std::string>{"Render loop target FPS: 1", "Render loop target FPS: 240",
                                                "Render loop target FPS: 120", "Master brightness: 100%",
                                                "Master brightness: 50%"}));
+}
+
+TEST_F(RenderLoopTest, BrightnessIsTheLatestValueAtTheTopOfEachFrame) {
+    log::ScopedCapture capture;
+    // However many values come between two frames, the frame takes the
+    // latest and logs it once; none of them waits in the queue.
+    for (int i = 1; i <= 1000; ++i) brightness(static_cast<float>(i % 4) * 0.25f);
+    EXPECT_EQ(sender.queued(), 0u);
+    frames(1);
+    EXPECT_EQ(loop->state().master_brightness, 0.0f);  // 1000 % 4 == 0
+    frames(3);                                         // nothing new: no line
+    brightness(0.0f);                                  // the same value again is logged again
+    frames(1);
+    std::vector<std::string> lines;
+    for (const auto& r : capture.sink().records()) lines.push_back(r.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Master brightness: 0%", "Master brightness: 0%"}));
 }
 
 TEST_F(RenderLoopTest, IdleFramesTickAndReportStatsButSendNothing) {
@@ -136,7 +153,7 @@ TEST_F(RenderLoopTest, PreviewCarriesTheTimeSinceTheSlotStarted) {
 
 TEST_F(RenderLoopTest, BrightnessAppliesBeforePreviewAndOutput) {
     send(SetPreviewChannel{4});
-    send(SetMasterBrightness{0.5f});
+    brightness(0.5f);
     start_solid("slot-1", {1, 1, 1, 1, 0, 0.5f});
     frames(1);
     EXPECT_EQ(shell->frames().at(0).data[16], 127);
@@ -243,12 +260,37 @@ TEST_F(RenderLoopTest, WarmFramesAllocateNothing) {
     start_solid("all", {0, 0, 1, 1, 0, 0.5f}, FixtureIds{});
     start_solid("placed", {1, 0, 0, 1, 0, 0.5f}, FixtureIds{"F1"});
     start_solid("strip", {0, 1, 0, 1, 0, 0.5f}, FixtureIds{"F2"});
-    send(SetMasterBrightness{0.8f});
+    brightness(0.8f);
     frames(10);
     ASSERT_EQ(loop->state().slots.size(), 3u);
     const long before = glowmere::testing::allocation_count();
     frames(30);  // no event falls into these frames
     EXPECT_EQ(glowmere::testing::allocation_count(), before);
+}
+
+TEST_F(RenderLoopTest, ABrightnessChangingEveryFrameAllocatesNothing) {
+    // A fader (or a flood) moving the brightness every frame: the loop takes
+    // the value and writes its log line without allocating.
+    struct CountingSink final : log::Sink {
+        int lines = 0;
+        void write(log::Level, std::string_view, std::string_view) override { ++lines; }
+    };
+    auto sink = std::make_shared<CountingSink>();
+    log::install_sink(sink, log::Level::Info, true);
+    apply_outputs();
+    start_solid("slot-1", {1, 1, 1, 1, 0, 0.5f});
+    frames(10);
+    const int lines_before = sink->lines;
+    const long before = glowmere::testing::allocation_count();
+    for (int i = 0; i < 30; ++i) {
+        brightness(i % 2 == 0 ? 0.25f : 0.75f);
+        frames(1);
+    }
+    const long allocations = glowmere::testing::allocation_count() - before;
+    log::remove_sink();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(sink->lines - lines_before, 30);
+    EXPECT_EQ(loop->state().master_brightness, 0.75f);
 }
 
 TEST_F(RenderLoopTest, PerformanceLineOnlyWithDebugLogging) {

@@ -116,3 +116,67 @@ TEST(RenderQueue, AsyncSendReportsClosedWhenTheRenderThreadIsGone) {
     EXPECT_EQ(outcome.status, SendStatus::Closed);
     EXPECT_TRUE(outcome.rejected.has_value());
 }
+
+namespace {
+
+std::vector<std::uint64_t> drained_seeks(RenderReceiver& receiver, std::vector<std::string>* kinds = nullptr) {
+    std::vector<std::uint64_t> seeks;
+    for (;;) {
+        auto got = try_recv_render_command(receiver);
+        if (got.status != RecvStatus::Message) return seeks;
+        if (const auto* seek = std::get_if<SetSequencePosition>(&*got.message)) {
+            seeks.push_back(seek->position_ms);
+            if (kinds) kinds->push_back("seek");
+        } else if (kinds) {
+            kinds->push_back(std::holds_alternative<StopSequence>(*got.message) ? "stop" : "other");
+        }
+    }
+}
+
+}  // namespace
+
+TEST(RenderQueue, SeeksInARowTakeOnePlaceAndKeepTheirOrderWithOtherCommands) {
+    auto [sender, receiver] = make_render_queue(4);
+    for (std::uint64_t ms = 1; ms <= 1000; ++ms) ASSERT_TRUE(try_send_seek(sender, SetSequencePosition{ms}).sent());
+    EXPECT_EQ(sender.queued(), 1u);
+    ASSERT_TRUE(try_send_render_command(sender, StopSequence{}).sent());
+    ASSERT_TRUE(try_send_seek(sender, SetSequencePosition{7}).sent());
+    ASSERT_TRUE(try_send_seek(sender, SetSequencePosition{8}).sent());
+    std::vector<std::string> kinds;
+    EXPECT_EQ(drained_seeks(receiver, &kinds), (std::vector<std::uint64_t>{1000, 8}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"seek", "stop", "seek"}));
+}
+
+TEST(RenderQueue, ASeekStillFindsRoomBehindASeekInAFullQueue) {
+    auto [sender, receiver] = make_render_queue(2);
+    ASSERT_TRUE(try_send_render_command(sender, StopSequence{}).sent());
+    ASSERT_TRUE(try_send_seek(sender, SetSequencePosition{1}).sent());
+    // Full, but the newest message is a seek: the new seek takes its place.
+    EXPECT_TRUE(try_send_seek(sender, SetSequencePosition{2}).sent());
+    // Full with another command newest: refused like any message.
+    auto [other_sender, other_receiver] = make_render_queue(1);
+    ASSERT_TRUE(try_send_render_command(other_sender, StopSequence{}).sent());
+    const auto refused = try_send_seek(other_sender, SetSequencePosition{3});
+    EXPECT_EQ(refused.status, SendStatus::Full);
+    EXPECT_EQ(drained_seeks(receiver), (std::vector<std::uint64_t>{2}));
+
+    receiver.release();
+    EXPECT_EQ(try_send_seek(sender, SetSequencePosition{4}).status, SendStatus::Closed);
+}
+
+TEST(RenderQueue, TheMasterBrightnessTravelsBesideTheQueue) {
+    auto [sender, receiver] = make_render_queue(1);
+    EXPECT_EQ(receiver.latest_master_brightness()->value, 1.0f);  // the render loop's start value
+    EXPECT_EQ(receiver.latest_master_brightness()->writes, 0u);
+    ASSERT_TRUE(try_send_render_command(sender, StopSequence{}).sent());  // queue full
+    RenderSender copy = sender;
+    EXPECT_EQ(copy.publish_master_brightness(0.25f), SendStatus::Sent);
+    EXPECT_EQ(sender.publish_master_brightness(0.5f), SendStatus::Sent);
+    EXPECT_EQ(receiver.latest_master_brightness()->value, 0.5f);
+    EXPECT_EQ(receiver.latest_master_brightness()->writes, 2u);
+    EXPECT_EQ(sender.queued(), 1u);
+
+    receiver.release();
+    EXPECT_EQ(sender.publish_master_brightness(0.75f), SendStatus::Closed);
+    EXPECT_EQ(RenderSender{}.publish_master_brightness(0.75f), SendStatus::Closed);
+}

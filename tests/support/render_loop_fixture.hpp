@@ -59,6 +59,10 @@ protected:
     void send(engine::RenderCommand command) {
         ASSERT_TRUE(engine::try_send_render_command(sender, std::move(command)).sent());
     }
+    // A brightness as every door hands it over: through the one clamp, beside the queue.
+    void brightness(float value) {
+        ASSERT_EQ(sender.publish_master_brightness(engine::clamp_master_brightness(value)), engine::SendStatus::Sent);
+    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) ASSERT_TRUE(loop->run_frame());
     }
