@@ -2,8 +2,8 @@
 // built-in effect on its default 60 LEDs), through the real operations:
 //  - REST requests per second on kept-alive connections (1 and 16 clients)
 //    for GET /api/status (each waits for the render loop's next frame) and
-//    POST /api/brightness (offered to the render queue without waiting; a
-//    full queue answers 400, counted in `queue_full_share`);
+//    POST /api/brightness (handed to the render loop beside its queue, so it
+//    never meets a full queue; a 400 would be counted in `queue_full_share`);
 //  - OSC messages per second: decoding and dispatch on their own, and
 //    datagrams through the OSC server thread over loopback.
 

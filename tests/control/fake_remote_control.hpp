@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/remote_control.hpp"
+#include "engine/master_brightness.hpp"
 
 namespace glowmere::testing {
 
@@ -27,7 +28,7 @@ public:
 
     util::Result<float> apply_master_brightness(float value) override {
         record("brightness " + std::to_string(value));
-        const float clamped = value < 0 ? 0 : value > 1 ? 1 : value;
+        const float clamped = engine::clamp_master_brightness(value);  // the doors pass the value on unclamped
         brightness = clamped;
         if (!send_error.empty()) return util::Err(send_error);
         return clamped;

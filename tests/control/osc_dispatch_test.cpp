@@ -37,8 +37,11 @@ TEST(OscDispatch, AddressesBecomeActions) {
         {message("/glowmere/brightness", {0.25}), {"brightness 0.250000"}},
         {message("/glowmere/brightness", {2.0f}), {"brightness 2.000000"}},  // the action clamps
         {message("/glowmere/brightness", {std::int64_t{0}}), {"brightness 0.000000"}},
-        {message("/glowmere/brightness", {std::numeric_limits<float>::quiet_NaN()}), {"brightness 0.000000"}},
-        {message("/glowmere/brightness", {std::numeric_limits<double>::infinity()}), {"brightness 0.000000"}},
+        // Passed on as they are: the action's one clamp decides (NaN 0, +inf 1).
+        {message("/glowmere/brightness", {std::numeric_limits<float>::quiet_NaN()}), {"brightness nan"}},
+        {message("/glowmere/brightness", {std::numeric_limits<double>::infinity()}), {"brightness inf"}},
+        {message("/glowmere/brightness", {1e39}), {"brightness inf"}},
+        {message("/glowmere/brightness", {-1e39}), {"brightness -inf"}},
         {message("/glowmere/brightness", {OscString{"x"}}), {}},
         {message("/glowmere/brightness"), {}},
         {message("/glowmere/brightness", {OscString{"x"}, 0.5f}), {}},  // only the first argument counts

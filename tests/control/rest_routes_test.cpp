@@ -60,8 +60,11 @@ TEST_F(RestRoutesTest, ActionRoutesAnswerGetLikePost) {
         {http::Method::post, "/api/brightness?value=2", R"(200 {"ok":true,"value":1.0})", "brightness 2.000000"},
         {http::Method::post, "/api/brightness?value=0.3", R"(200 {"ok":true,"value":0.30000001192092896})",
          "brightness 0.300000"},
-        {http::Method::post, "/api/brightness?value=NaN", R"(200 {"ok":true,"value":0.0})", "brightness 0.000000"},
-        {http::Method::post, "/api/brightness?value=inf", R"(200 {"ok":true,"value":0.0})", "brightness 0.000000"},
+        // Passed on as they are: the action's one clamp decides.
+        {http::Method::post, "/api/brightness?value=NaN", R"(200 {"ok":true,"value":0.0})", "brightness nan"},
+        {http::Method::post, "/api/brightness?value=inf", R"(200 {"ok":true,"value":1.0})", "brightness inf"},
+        {http::Method::post, "/api/brightness?value=1e39", R"(200 {"ok":true,"value":1.0})", "brightness inf"},
+        {http::Method::post, "/api/brightness?value=-0", R"(200 {"ok":true,"value":0.0})", "brightness -0.000000"},
     };
     for (const auto& c : cases) {
         auto fake = std::make_shared<glowmere::testing::FakeRemoteControl>();

@@ -82,11 +82,16 @@ TEST(ServicesRemoteControl, FullAndClosedQueues) {
     // The look's StopEffect filled the queue of one.
     const std::string full = R"(400 {"error":"Send failed: no available capacity","ok":false})";
     EXPECT_EQ(line(rig.rest(http::Method::post, "/api/playback/stop")), full);
-    EXPECT_EQ(line(rig.rest(http::Method::post, "/api/brightness?value=0.5")), full);
+    // The brightness goes beside the queue: a full queue does not refuse it.
+    EXPECT_EQ(line(rig.rest(http::Method::post, "/api/brightness?value=0.5")), R"(200 {"ok":true,"value":0.5})");
+    EXPECT_EQ(receiver.latest_master_brightness()->value, 0.5f);
     EXPECT_EQ(line(rig.rest(http::Method::get, "/api/status")), R"(500 {"error":"Send failed: no available capacity"})");
     { auto gone = std::move(receiver); }
     EXPECT_EQ(line(rig.rest(http::Method::post, "/api/playback/pause")),
               R"(400 {"error":"Send failed: channel closed","ok":false})");
+    EXPECT_EQ(line(rig.rest(http::Method::post, "/api/brightness?value=0.25")),
+              R"(400 {"error":"Send failed: channel closed","ok":false})");
+    EXPECT_EQ(line(rig.rest(http::Method::get, "/api/brightness")), R"(200 {"value":0.25})");  // stored all the same
 }
 
 TEST(ServicesRemoteControl, PoisonedStateTexts) {

@@ -61,6 +61,13 @@ TEST_F(OscThroughTheProgram, BrightnessFromEveryNumberKind) {
         {{"/glowmere/brightness", "f", "-3"}, 0.0},
         {{"/glowmere/brightness", "h", "0"}, 0.0},
         {{"/glowmere/brightness", "f", "0.5", "s", "ignored"}, 0.5},
+        // Infinities and magnitudes beyond the float range: +∞ is full brightness, −∞ none.
+        {{"/glowmere/brightness", "f", "+inf"}, 1.0},
+        {{"/glowmere/brightness", "f", "-inf"}, 0.0},
+        {{"/glowmere/brightness", "d", "1e39"}, 1.0},
+        {{"/glowmere/brightness", "d", "-1e39"}, 0.0},
+        {{"/glowmere/brightness", "d", "1e39"}, 1.0},
+        {{"/glowmere/brightness", "f", "nan"}, 0.0},
     };
     for (const auto& c : cases) {
         auto announced = brightness_after(c.message);

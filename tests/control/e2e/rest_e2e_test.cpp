@@ -73,7 +73,10 @@ TEST_F(RestThroughTheProgram, BrightnessIsStoredSentAndAnnounced) {
         std::string stored;
     } cases[] = {
         {"value=0.3", "0.30000001192092896"}, {"value=2", "1.0"},   {"value=-0.2", "0.0"},
-        {"value=0.5", "0.5"},                 {"value=NaN", "0.0"}, {"value=inf", "0.0"},
+        {"value=0.5", "0.5"},                 {"value=NaN", "0.0"}, {"value=inf", "1.0"},
+        // Beyond the float range: +infinity is full brightness, -infinity none; -0 is stored as 0.
+        {"value=1e39", "1.0"},                {"value=-1e39", "0.0"}, {"value=1", "1.0"},
+        {"value=-0", "0.0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(post("/api/brightness?" + c.query).line(), R"(200 {"ok":true,"value":)" + c.stored + "}") << c.query;
