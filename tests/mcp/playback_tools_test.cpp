@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/render_command.hpp"
 #include "mcp/tool_call_support.hpp"
@@ -12,16 +13,21 @@ using glowmere::testing::QueueEnv;
 
 TEST(PlaybackTools, TransportQueuesOneCommandEach) {
     QueueEnv q;
+    std::vector<engine::RenderCommand> sent;
+    const auto take = [&] {
+        for (auto& m : q.sent()) sent.push_back(std::move(m));
+    };
     EXPECT_EQ(ok_text(q.call("play_sequence", R"({"x": 1})")), "Sequence playing");  // no sequence needed
     EXPECT_EQ(ok_text(q.call("pause_sequence")), "Sequence paused");
     EXPECT_EQ(ok_text(q.call("stop_sequence")), "Sequence stopped");
     EXPECT_EQ(ok_text(q.call("set_sequence_position", R"({"position_ms": "1500"})")), "Sequence position set to 1500ms");
+    take();  // taken before the next seek, which would otherwise replace it in the queue
     EXPECT_EQ(ok_text(q.call("set_sequence_position", R"({"position_ms": 999999999})")),
               "Sequence position set to 999999999ms");
     EXPECT_EQ(ok_text(q.call("set_sequence_loop", R"({"loop_active": false})")), "Loop disabled");
     EXPECT_EQ(ok_text(q.call("set_sequence_loop", R"({"loop_active": true})")), "Loop enabled");
 
-    auto sent = q.sent();
+    take();
     ASSERT_EQ(sent.size(), 7u);
     EXPECT_TRUE(std::holds_alternative<engine::PlaySequence>(sent[0]));
     EXPECT_TRUE(std::holds_alternative<engine::PauseSequence>(sent[1]));
@@ -31,6 +37,13 @@ TEST(PlaybackTools, TransportQueuesOneCommandEach) {
     EXPECT_FALSE(std::get<engine::SetSequenceLoop>(sent[5]).loop_active);
     EXPECT_TRUE(std::get<engine::SetSequenceLoop>(sent[6]).loop_active);
     EXPECT_TRUE(q.shell->events().empty());  // the render loop announces playback itself
+
+    // Seeks in a row that the render loop has not taken yet leave only the last one queued.
+    ASSERT_TRUE(q.call("set_sequence_position", R"({"position_ms": 1})").ok());
+    ASSERT_TRUE(q.call("set_sequence_position", R"({"position_ms": 2})").ok());
+    sent = q.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<engine::SetSequencePosition>(sent[0]).position_ms, 2u);
 
     auto missing = q.call("set_sequence_position", "{}");
     ASSERT_FALSE(missing.ok());
