@@ -49,6 +49,7 @@ std::shared_ptr<operations::Services> rig(std::size_t leds) {
         f.id = "strip-" + std::to_string(universe);
         f.universe = universe;
         f.led_count = std::min<std::size_t>(170, leds - start);
+        f.pixel_offset = start;  // as applying the device configuration numbers them
         f.color_order = {1, 0, 2};
         device.fixtures.push_back(f);
     }

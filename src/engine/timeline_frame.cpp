@@ -8,6 +8,7 @@
 #include "engine/layer_batch.hpp"
 #include "engine/layer_buffer.hpp"
 #include "engine/render_context_builders.hpp"
+#include "engine/segment_rendering.hpp"
 #include "engine/timeline_evaluation.hpp"
 #include "platform/worker_pool.hpp"
 #include "util/log.hpp"
@@ -17,62 +18,8 @@ namespace {
 
 constexpr const char* kTarget = "render_loop";
 
-// The fixture list of the last track (in list order) with fixtures whose id,
-// or else whose index, the segment names; nullptr when none applies.
-const FixtureIdList* track_targets(const Sequence& sequence, const SequenceSegment& segment) {
-    const auto& tracks = sequence.tracks;
-    if (segment.track_id) {
-        for (auto it = tracks.rbegin(); it != tracks.rend(); ++it)
-            if (!it->target_fixture_ids.empty() && it->id == *segment.track_id) return &it->target_fixture_ids;
-    }
-    for (auto it = tracks.rbegin(); it != tracks.rend(); ++it)
-        if (!it->target_fixture_ids.empty() && it->index == segment.track) return &it->target_fixture_ids;
-    return nullptr;
-}
-
-const FixtureIdList* segment_targets(const Sequence& sequence, const SequenceSegment& segment) {
-    if (segment.target_fixture_ids && !segment.target_fixture_ids->empty()) return &*segment.target_fixture_ids;
-    return track_targets(sequence, segment);
-}
-
 void log_instantiation_failure(const SequenceSegment&, const std::string& error) {
     log::error(kTarget, "Failed to instantiate segment effect: {}", error);
-}
-
-// The segment's cached runtime, instantiating its effect on first use;
-// nullptr when it cannot be had in this frame.
-SegmentRuntime* segment_runtime(const TimelineFrameInputs& in, const TimelineFrameWork& work,
-                                const SequenceSegment& segment) {
-    auto& segments = *work.segments;
-    if (auto it = segments.find(segment.id); it != segments.end()) return &it->second;
-    if (!in.registry) return nullptr;
-    auto instance = effects::instantiate_effect(*in.registry, segment.effect_definition);
-    if (!instance) {
-        (in.instantiation_failed ? in.instantiation_failed : log_instantiation_failure)(segment, instance.error());
-        return nullptr;
-    }
-    SegmentRuntime runtime;
-    runtime.instance = std::move(instance).value();
-    return &segments.emplace(segment.id, std::move(runtime)).first->second;
-}
-
-// False when the effect failed; its layer is then undefined.
-bool render_effect(SegmentRuntime& runtime, const SequenceSegment& segment, const RenderContext& ctx,
-                   std::span<effects::LinRgba> out) {
-    try {
-        runtime.instance->render(ctx, runtime.parameters.map(), out);
-        return true;
-    } catch (...) {
-        log_render_failure(runtime, segment, std::current_exception());
-    }
-    return false;
-}
-
-// A failed effect whose layer was not cleared ahead leaves old pixels: blank them.
-void render_layer(SegmentRuntime& runtime, const SequenceSegment& segment, const RenderContext& ctx,
-                  std::vector<effects::LinRgba>& layer) {
-    if (!render_effect(runtime, segment, ctx, layer) && runtime.instance->writes_every_led())
-        std::fill(layer.begin(), layer.end(), effects::kBlankPixel);
 }
 
 }  // namespace
@@ -106,11 +53,12 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
     for (const SequenceSegment* segment_ptr : scratch.active) {
         const SequenceSegment& segment = *segment_ptr;
         const float weight = static_cast<float>(segment_envelope(segment, t));
-        SegmentRuntime* runtime = segment_runtime(in, work, segment);
+        SegmentRuntime* runtime = cached_segment_runtime(
+            *work.segments, in.registry, segment,
+            in.instantiation_failed ? in.instantiation_failed : log_instantiation_failure);
         if (!runtime || !runtime->instance) continue;
 
-        std::uint64_t local = t >= segment.start_ms ? t - segment.start_ms : 0;
-        if (segment.loop_dauer_ms && *segment.loop_dauer_ms != 0) local %= *segment.loop_dauer_ms;
+        const std::uint64_t local = segment_local_ms(segment, t);
         const double time = static_cast<double>(local) / 1000.0;
 
         const effects::ParameterMap* overrides = nullptr;
@@ -134,7 +82,7 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
             ctx.script_budget = in.script_budget;
             auto& pixels = scratch.target_pixels;
             prepare_layer(runtime->instance.get(), ctx, pixels, ctx.led_count);
-            render_layer(*runtime, segment, ctx, pixels);
+            render_segment_layer(*runtime, segment, ctx, pixels);
             // The effect's pixels are numbered consecutively in range order;
             // a range is blended as far as both the frame and the pixels reach.
             std::size_t j = 0;
@@ -163,7 +111,7 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
         render_batch();
         auto& canvas = *work.canvas;
         prepare_layer(runtime->instance.get(), ctx, canvas, canvas.size());
-        render_layer(*runtime, segment, ctx, canvas);
+        render_segment_layer(*runtime, segment, ctx, canvas);
         const std::size_t n = std::min({led_count, frame.size(), canvas.size()});
         blend_layer_span(frame.first(n), std::span<const effects::LinRgba>(canvas).first(n), segment.blend_mode, weight);
     }
@@ -184,14 +132,7 @@ void render_crossfaded_timeline_frame(const TimelineFrameInputs& in, const Timel
     if (t >= crossfade) return;
     tail.resize(frame.size(), effects::kBlankPixel);
     render_timeline_frame(in, work, t + sequence.duration_ms - crossfade, tail);
-    const float k = std::min(1.0f, static_cast<float>(t) / static_cast<float>(crossfade));
-    auto mix = [k](float tail_value, float frame_value) { return tail_value + (frame_value - tail_value) * k; };
-    const std::size_t n = std::min(frame.size(), tail.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        auto& p = frame[i];
-        const auto& q = tail[i];
-        p = {mix(q.r, p.r), mix(q.g, p.g), mix(q.b, p.b), mix(q.a, p.a), mix(q.w, p.w), mix(q.ct, p.ct)};
-    }
+    mix_crossfade_tail(frame, tail, t, crossfade);
 }
 
 }  // namespace glowmere::engine

@@ -8,6 +8,11 @@ ExportFixture export_fixture_of(const project::LedFixture& f) {
     e.pixel_offset = f.pixel_offset;
     e.color_temperature_kelvin = f.color_temperature_kelvin;
     e.led_type = f.led_type;
+    e.id = f.id;
+    e.matrix_breite = f.matrix_breite;
+    e.matrix_serpentin = f.matrix_serpentin;
+    e.matrix_vertikal = f.matrix_vertikal;
+    e.matrix_start = f.matrix_start;
     return e;
 }
 

@@ -5,9 +5,11 @@
 // list; everything after works on these alone.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "export/export_canvas_layout.hpp"
 #include "export/export_fixture.hpp"
 #include "project/device.hpp"
 
@@ -20,8 +22,10 @@ struct ExportDevice {
     std::vector<ExportFixture> fixtures;
     std::vector<ExportChannelSpan> spans;
     std::vector<std::vector<std::uint8_t>> color_orders;
+    std::optional<CanvasLayout> canvas;  // the device's own, when the canvas places its fixtures
 };
 
+// Without a canvas layout: the caller adds the device's own (build_canvas_layout).
 ExportDevice export_device_of(const project::Device& device);
 
 }  // namespace glowmere::exports

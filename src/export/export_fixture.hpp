@@ -3,10 +3,10 @@
 // A device's fixtures as the exports see them: render inputs (where each LED
 // lives in the pixel buffer and which mapper turns it into bytes) and DMX
 // placements (which universe and channel its bytes start on). Copies, so an
-// export never holds the device list. The shape of each fixture (its matrix
-// wiring) reaches the offline renderer through the output configuration.
+// export never holds the device list.
 
 #include <cstdint>
+#include <string>
 
 #include "protocol/output_kinds.hpp"
 
@@ -21,6 +21,11 @@ struct ExportFixture {
     std::uint64_t pixel_offset = 0;  // index of the fixture's first LED in the device's pixel buffer
     std::uint16_t color_temperature_kelvin = 4000;
     LedType led_type = LedType::RGB;
+    std::string id;  // segments name the fixtures they light by it
+    std::uint64_t matrix_breite = 0;  // 0: a strip
+    bool matrix_serpentin = false;
+    bool matrix_vertikal = false;
+    protocol::MatrixStart matrix_start = protocol::MatrixStart::ObenLinks;
     friend bool operator==(const ExportFixture&, const ExportFixture&) = default;
 };
 

@@ -1,9 +1,11 @@
 #include "operations/export_operations.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "export/artnet_stream_export.hpp"
+#include "export/export_canvas_layout.hpp"
 #include "export/export_device.hpp"
 #include "export/offline_render_plan.hpp"
 #include "export/offline_renderer.hpp"
@@ -53,6 +55,16 @@ OpResult<std::vector<std::size_t>> exported_devices(const ExportRequest& request
     return op_err(ErrorKind::DeviceNotFound, request.device_id);
 }
 
+// The device's export records with its own canvas layout.
+OpResult<exports::ExportDevice> exported_device(const project::Device& device,
+                                                const std::optional<project::CanvasConfig>& canvas) {
+    auto exported = exports::export_device_of(device);
+    auto layout = exports::build_canvas_layout(canvas, device.fixtures);
+    if (!layout) return op_err(ErrorKind::Refused, std::move(layout).error());
+    exported.canvas = std::move(layout).value();
+    return exported;
+}
+
 template <class T>
 OpResult<T> refused_unless(util::Result<T> result) {
     if (!result) return op_err(ErrorKind::Refused, std::move(result).error());
@@ -73,21 +85,22 @@ OpResult<exports::ExportStats> export_sequence(const Services& services, ExportR
         exports::log_scn_fixtures(device.spans, request.framerate);
     }
 
-    // The rig is rendered as the render loop would render it: the same
-    // size limits, the same pixel offsets, fixture index and canvas layout.
-    if (auto sizes = project::check_output_config_sizes(rig->devices, rig->canvas); !sizes)
-        return op_err(ErrorKind::Refused, sizes.error());
-    const engine::OutputConfig config = project::build_output_config(rig->devices, std::nullopt, rig->canvas);
-
+    // Each device is rendered over its own fixtures, at their stored pixel
+    // offsets, with its own canvas layout: what else the rig holds plays no part.
     std::vector<exports::ExportDevice> devices;
     std::vector<exports::OfflineRenderPlan> plans;
-    std::vector<std::vector<exports::ExportFixture>> fixtures;
     for (const std::size_t i : *chosen) {
-        devices.push_back(exports::export_device_of(rig->devices[i]));
+        auto device = exported_device(rig->devices[i], rig->canvas);
+        if (!device) return util::Err(std::move(device).error());
+        devices.push_back(std::move(device).value());
         auto plan = exports::plan_offline_render(request.sequence, devices.back().fixtures, request.framerate);
         if (!plan) return op_err(ErrorKind::Refused, std::move(plan).error());
+        // The device's pixel buffer must fit in memory as the live one must:
+        // stored offsets are taken as they are, and one far out would
+        // otherwise ask for a buffer beyond any machine.
+        if (auto size = project::check_total_leds(std::max(plan->total_leds, plan->buffer_leds)); !size)
+            return op_err(ErrorKind::Refused, size.error());
         plans.push_back(*plan);
-        fixtures.push_back(devices.back().fixtures);
     }
 
     std::optional<exports::ScnPlan> scn;
@@ -98,8 +111,8 @@ OpResult<exports::ExportStats> export_sequence(const Services& services, ExportR
         scn = std::move(prepared).value();
     }
 
-    exports::OfflineRenderer renderer(std::move(request.sequence), services.effect_registry, config,
-                                      std::move(fixtures), plans.front(), request.framerate, cancel);
+    exports::OfflineRenderer renderer(std::move(request.sequence), services.effect_registry, devices, plans.front(),
+                                      request.framerate, cancel);
     const auto fps = static_cast<std::uint8_t>(request.framerate);  // 1..255 for the formats with a byte
     switch (request.format) {
         case ExportFormat::Scn: return refused_unless(exports::export_scn(renderer, plans.front(), *scn, request.path));

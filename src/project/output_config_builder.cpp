@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 
+#include "project/canvas_bounds.hpp"
 #include "project/fixture_geometry_of.hpp"
 #include "project/universe_split.hpp"
 
@@ -32,78 +33,43 @@ std::pair<std::uint64_t, std::uint64_t> canvas_size_of(const LedFixture& f) {
     return {f.led_count, 1};
 }
 
-bool turned_sideways(std::uint16_t rotation) { return rotation % 360 == 90 || rotation % 360 == 270; }
-
-// Beyond any side we accept; keeps the sums below in range.
-std::int64_t bounded_extent(std::uint64_t v) {
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(v, static_cast<std::uint64_t>(kMaxCanvasSide) + 1));
-}
-
-struct CanvasBounds {
-    std::int64_t min_x = 0, min_y = 0, width = 1, height = 1;
-};
-
-// Bounds of the placed fixtures with the padding on every side; none when no
-// fixture is placed.
+// Every placed fixture of the rig with its cell, in device and fixture order.
 template <class Visit>
-std::optional<CanvasBounds> canvas_bounds(const std::vector<Device>& devices, const project::CanvasConfig& canvas,
-                                          Visit&& visit) {
-    bool any = false;
-    std::int64_t min_x = 0, min_y = 0, max_right = 0, max_bottom = 0;
+std::vector<PlacedCell> placed_cells(const std::vector<Device>& devices, const project::CanvasConfig& canvas,
+                                     Visit&& visit) {
+    std::vector<PlacedCell> cells;
     for (const auto& device : devices) {
         for (const auto& fixture : device.fixtures) {
             auto placed = canvas.platzierungen.find(fixture.id);
             if (placed == canvas.platzierungen.end()) continue;
             const auto [w, h] = canvas_size_of(fixture);
-            auto ew = bounded_extent(w), eh = bounded_extent(h);
-            if (turned_sideways(placed->second.rotation)) std::swap(ew, eh);
-            const std::int64_t x = placed->second.x, y = placed->second.y;
-            if (!any) {
-                min_x = x, min_y = y, max_right = x + ew, max_bottom = y + eh;
-                any = true;
-            } else {
-                min_x = std::min(min_x, x), min_y = std::min(min_y, y);
-                max_right = std::max(max_right, x + ew), max_bottom = std::max(max_bottom, y + eh);
-            }
-            visit(fixture, placed->second, w, h);
+            cells.push_back({placed->second.x, placed->second.y, placed->second.rotation, w, h});
+            visit(fixture);
         }
     }
-    if (!any) return std::nullopt;
-    const std::int64_t p = canvas.polsterung;
-    CanvasBounds b;
-    b.min_x = min_x;
-    b.min_y = min_y;
-    b.width = std::max<std::int64_t>(max_right - min_x + 2 * p, 1);
-    b.height = std::max<std::int64_t>(max_bottom - min_y + 2 * p, 1);
-    return b;
+    return cells;
 }
 
 std::optional<engine::CanvasLayout> build_canvas_layout(const std::vector<Device>& devices,
                                                         const project::CanvasConfig& canvas) {
-    std::vector<engine::CanvasFixture> entries;
-    auto bounds = canvas_bounds(devices, canvas,
-                                [&](const LedFixture& f, const project::CanvasPlatzierung& at, std::uint64_t w,
-                                    std::uint64_t h) {
-                                    engine::CanvasFixture e;
-                                    static_cast<engine::FixtureGeometry&>(e) = fixture_geometry_of(
-                                        f, static_cast<std::size_t>(f.pixel_offset),
-                                        static_cast<std::size_t>(f.led_count));
-                                    e.breite = static_cast<std::size_t>(w);
-                                    e.hoehe = static_cast<std::size_t>(h);
-                                    e.x = at.x;
-                                    e.y = at.y;
-                                    e.rotation = at.rotation;
-                                    entries.push_back(std::move(e));
-                                });
+    std::vector<const LedFixture*> fixtures;
+    const auto cells = placed_cells(devices, canvas, [&](const LedFixture& f) { fixtures.push_back(&f); });
+    const auto bounds = canvas_bounds(cells, canvas.polsterung);
     if (!bounds) return std::nullopt;
-    // The left-most and top-most fixtures sit `polsterung` from the edges.
-    const std::int64_t p = canvas.polsterung;
-    for (auto& e : entries) {
-        e.x = static_cast<std::int32_t>(e.x - (bounds->min_x - p));
-        e.y = static_cast<std::int32_t>(e.y - (bounds->min_y - p));
-    }
     engine::CanvasLayout layout;
-    layout.fixtures = std::move(entries);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const LedFixture& f = *fixtures[i];
+        engine::CanvasFixture e;
+        static_cast<engine::FixtureGeometry&>(e) =
+            fixture_geometry_of(f, static_cast<std::size_t>(f.pixel_offset), static_cast<std::size_t>(f.led_count));
+        e.breite = static_cast<std::size_t>(cells[i].width);
+        e.hoehe = static_cast<std::size_t>(cells[i].height);
+        // The left-most and top-most fixtures sit `polsterung` from the edges.
+        e.x = static_cast<std::int32_t>(cells[i].x - bounds->origin_x);
+        e.y = static_cast<std::int32_t>(cells[i].y - bounds->origin_y);
+        e.rotation = cells[i].rotation;
+        layout.fixtures.push_back(std::move(e));
+    }
     layout.breite = static_cast<std::int32_t>(bounds->width);
     layout.hoehe = static_cast<std::int32_t>(bounds->height);
     return layout;
@@ -140,6 +106,19 @@ std::string sacn_target(std::string_view ip, std::uint16_t universe, std::uint16
            std::to_string(port);
 }
 
+util::Status check_total_leds(std::uint64_t total) {
+    if (total <= kMaxTotalLeds) return util::Ok();
+    return util::Err("Zu viele LEDs insgesamt: " + std::to_string(total) + " (hoechstens " +
+                     std::to_string(kMaxTotalLeds) + ")");
+}
+
+util::Status check_canvas_size(const std::optional<CanvasBounds>& bounds) {
+    if (!bounds || (bounds->width <= kMaxCanvasSide && bounds->height <= kMaxCanvasSide)) return util::Ok();
+    return util::Err("Canvas-Layout zu gross: " + std::to_string(bounds->width) + " x " +
+                     std::to_string(bounds->height) + " (hoechstens " + std::to_string(kMaxCanvasSide) +
+                     " je Seite)");
+}
+
 util::Status check_output_config_sizes(const std::vector<Device>& devices,
                                        const std::optional<project::CanvasConfig>& canvas) {
     std::uint64_t total = 0;
@@ -148,17 +127,10 @@ util::Status check_output_config_sizes(const std::vector<Device>& devices,
             total = fixture.led_count > std::numeric_limits<std::uint64_t>::max() - total
                         ? std::numeric_limits<std::uint64_t>::max()
                         : total + fixture.led_count;
-    if (total > kMaxTotalLeds)
-        return util::Err("Zu viele LEDs insgesamt: " + std::to_string(total) + " (hoechstens " +
-                         std::to_string(kMaxTotalLeds) + ")");
-    if (canvas) {
-        auto bounds = canvas_bounds(devices, *canvas, [](auto&&...) {});
-        if (bounds && (bounds->width > kMaxCanvasSide || bounds->height > kMaxCanvasSide))
-            return util::Err("Canvas-Layout zu gross: " + std::to_string(bounds->width) + " x " +
-                             std::to_string(bounds->height) + " (hoechstens " + std::to_string(kMaxCanvasSide) +
-                             " je Seite)");
-    }
-    return util::Ok();
+    if (auto leds = check_total_leds(total); !leds) return leds;
+    if (!canvas) return util::Ok();
+    return check_canvas_size(canvas_bounds(placed_cells(devices, *canvas, [](const LedFixture&) {}),
+                                           canvas->polsterung));
 }
 
 engine::OutputConfig build_output_config(std::vector<Device>& devices,

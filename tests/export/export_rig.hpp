@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/effect_registry.hpp"
 #include "engine/sequence.hpp"
+#include "export/export_canvas_layout.hpp"
 #include "export/export_device.hpp"
 #include "export/offline_renderer.hpp"
 #include "operations/builtin_effect_definition.hpp"
@@ -81,15 +83,19 @@ constexpr LinRgba kRed{1, 0, 0, 1, 0, 0.5f};
 constexpr LinRgba kGreen{0, 1, 0, 1, 0, 0.5f};
 constexpr LinRgba kBlue{0, 0, 1, 1, 0, 0.5f};
 
-// Every frame of devices[chosen] as the exports receive them.
-inline std::vector<Bytes> render_frames(std::vector<project::Device> devices, const engine::Sequence& seq,
-                                        std::uint32_t fps, std::size_t chosen = 0,
-                                        std::size_t lanes = OfflineRenderer::kChosenLanes) {
-    const auto config = project::build_output_config(devices, std::nullopt, std::nullopt);
-    const auto exported = export_device_of(devices[chosen]);
+// Every frame of one device as stored (its fixtures' pixel offsets as they
+// are), with the canvas layout built from `canvas`, as the exports receive them.
+inline std::vector<Bytes> render_device_frames(const project::Device& device, const engine::Sequence& seq,
+                                               std::uint32_t fps,
+                                               const std::optional<project::CanvasConfig>& canvas = std::nullopt,
+                                               std::size_t lanes = OfflineRenderer::kChosenLanes) {
+    auto exported = export_device_of(device);
+    auto layout = build_canvas_layout(canvas, device.fixtures);
+    if (!layout) return {};
+    exported.canvas = *layout;
     auto plan = plan_offline_render(seq, exported.fixtures, fps);
     if (!plan) return {};
-    OfflineRenderer renderer(seq, builtin_registry(), config, {exported.fixtures}, *plan, fps, nullptr, lanes);
+    OfflineRenderer renderer(seq, builtin_registry(), {exported}, *plan, fps, nullptr, lanes);
     std::vector<Bytes> frames;
     std::vector<Bytes> out(1);
     for (std::uint64_t i = 0; i < plan->frame_count; ++i) {
@@ -97,6 +103,20 @@ inline std::vector<Bytes> render_frames(std::vector<project::Device> devices, co
         frames.push_back(out[0]);
     }
     return frames;
+}
+
+// Numbers every fixture's pixels across the rig as applying the device
+// configuration does (device order, then fixture order).
+inline std::vector<project::Device> applied(std::vector<project::Device> devices) {
+    project::build_output_config(devices, std::nullopt, std::nullopt);
+    return devices;
+}
+
+// Every frame of devices[chosen] after the configuration was applied.
+inline std::vector<Bytes> render_frames(std::vector<project::Device> devices, const engine::Sequence& seq,
+                                        std::uint32_t fps, std::size_t chosen = 0,
+                                        std::size_t lanes = OfflineRenderer::kChosenLanes) {
+    return render_device_frames(applied(std::move(devices))[chosen], seq, fps, std::nullopt, lanes);
 }
 
 }  // namespace glowmere::exports::testing

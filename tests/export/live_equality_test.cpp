@@ -1,6 +1,9 @@
 // A frame rendered offline equals the frame the render loop puts on the wire
-// at the same timeline time: the same segments, effects, targets, blending
-// and loop crossfade, mapped by the same fixture mappers.
+// at the same timeline time where the two see the same pixels — one device
+// whose strips fill the pixel buffer from 0, no canvas: the same segments,
+// effects, targets, blending and loop crossfade, mapped by the same fixture
+// mappers. (Offline, a device is rendered over its own fixtures alone; live,
+// the whole rig is one pixel buffer.)
 #include <gtest/gtest.h>
 
 #include "engine/timeline_registry.hpp"

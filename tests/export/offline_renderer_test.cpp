@@ -76,19 +76,6 @@ TEST(OfflineRenderer, TargetsPickTheirFixtures) {
     EXPECT_EQ(render_frames(rig, seq, 10).at(0), (Bytes{0, 0, 255, 0, 0, 0}));
 }
 
-TEST(OfflineRenderer, UntargetedEffectsSpanTheWholeRigAsLive) {
-    // A rainbow over both devices: the second device shows the second half,
-    // as the live output does, not a rainbow of its own.
-    const std::vector<project::Device> rig{device("d", {strip("a", 10)}), device("e", {strip("b", 10)})};
-    const auto seq = sequence(100, {segment("r", "regenbogen", 0, 100)});
-    const auto first = render_frames(rig, seq, 10, 0).at(0);
-    const auto second = render_frames(rig, seq, 10, 1).at(0);
-    const auto whole = render_frames({device("w", {strip("all", 20)})}, seq, 10).at(0);
-    EXPECT_EQ(first, Bytes(whole.begin(), whole.begin() + 30));
-    EXPECT_EQ(second, Bytes(whole.begin() + 30, whole.end()));
-    EXPECT_NE(first, second);
-}
-
 TEST(OfflineRenderer, EffectsThatCannotBeMadeAreLoggedEveryFrameAndSkipped) {
     log::ScopedCapture capture;
     auto broken = segment("broken", "gibt-es-nicht", 0, 100, 1);
@@ -148,13 +135,10 @@ TEST(OfflineRenderer, FramesSideBySideGiveTheBytesOfOneAfterAnother) {
 }
 
 TEST(OfflineRenderer, OnlyBuiltInEffectsAreRenderedSideBySide) {
-    const std::vector<project::Device> rig{device("d", {strip("a", 10)})};
-    const auto config = project::build_output_config(const_cast<std::vector<project::Device>&>(rig), std::nullopt,
-                                                     std::nullopt);
-    const auto exported = export_device_of(rig[0]);
+    const auto exported = export_device_of(device("d", {strip("a", 10)}));
     auto lanes_for = [&](const engine::Sequence& seq) {
         const auto plan = plan_offline_render(seq, exported.fixtures, 10);
-        return OfflineRenderer(seq, builtin_registry(), config, {exported.fixtures}, *plan, 10).frame_lanes();
+        return OfflineRenderer(seq, builtin_registry(), {exported}, *plan, 10).frame_lanes();
     };
     auto seq = sequence(1000, {solid("s", kRed, 0, 1000)});
     EXPECT_GT(lanes_for(seq), 1u);
@@ -166,14 +150,11 @@ TEST(OfflineRenderer, OnlyBuiltInEffectsAreRenderedSideBySide) {
 }
 
 TEST(OfflineRenderer, CancelStopsAtTheNextFrame) {
-    const std::vector<project::Device> rig{device("d", {strip("a", 2)})};
-    const auto config = project::build_output_config(const_cast<std::vector<project::Device>&>(rig), std::nullopt,
-                                                     std::nullopt);
-    const auto exported = export_device_of(rig[0]);
+    const auto exported = export_device_of(device("d", {strip("a", 2)}));
     const auto seq = sequence(1000, {solid("s", kRed, 0, 1000)});
     const auto plan = plan_offline_render(seq, exported.fixtures, 10);
     std::atomic<bool> cancel{false};
-    OfflineRenderer renderer(seq, builtin_registry(), config, {exported.fixtures}, *plan, 10, &cancel);
+    OfflineRenderer renderer(seq, builtin_registry(), {exported}, *plan, 10, &cancel);
     std::vector<Bytes> out(1);
     EXPECT_TRUE(renderer.render(0, out));
     cancel = true;

@@ -23,7 +23,8 @@ def tpm2_serial(data):
         frames.append(data[pos + 4:pos + 4 + n])
         pos += 5 + n
     return {"frames": len(frames), "frame_bytes": sorted({len(f) for f in frames}),
-            "first_frame": frames[0][:12].hex() if frames else ""}
+            "first_frame": frames[0][:12].hex() if frames else "",
+            "frame0": frames[0].hex() if frames else ""}
 
 
 def tpm2_net(data):
@@ -63,7 +64,7 @@ def artnet(data):
         raise ValueError("bad magic")
     version, fps = data[4], data[5]
     frames, universes = struct.unpack("<IH", data[6:12])
-    pos, records, seen, sequences = 12, 0, [], {}
+    pos, records, seen, sequences, first_data = 12, 0, [], {}, {}
     while pos < len(data):
         length = struct.unpack("<H", data[pos:pos + 2])[0]
         packet = data[pos + 2:pos + 2 + length]
@@ -77,11 +78,13 @@ def artnet(data):
         sequences[universe] = sequence
         if records < universes:
             seen.append(universe)
+            first_data[str(universe)] = packet[18:].hex()
         records += 1
         pos += 2 + length
     if records != frames * universes:
         raise ValueError(f"{records} records for {frames} frames x {universes} universes")
-    return {"version": version, "fps": fps, "frames": frames, "universes": seen, "records": records}
+    return {"version": version, "fps": fps, "frames": frames, "universes": seen, "records": records,
+            "first_data": first_data}
 
 
 def scn(data):

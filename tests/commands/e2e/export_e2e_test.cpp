@@ -59,6 +59,23 @@ json segment(const std::string& id, const std::string& effect, std::uint64_t sta
             {"color", "#ffffff"}};
 }
 
+json lua_segment(const std::string& id, const std::string& source, std::uint64_t start, std::uint64_t end) {
+    json s = segment(id, "volltonfarbe", start, end, 0);
+    s["effect_definition"]["id"] = id;
+    s["effect_definition"]["computation"] = {{"model", "Lua"}, {"source_code", source}};
+    return s;
+}
+
+// A show whose every frame takes a script some work, however few LEDs it lights.
+std::string slow_show(std::uint64_t duration) {
+    const json segments = {lua_segment(
+        "busy", "function render() local s = 0 for k = 1, 50000 do s = s + k end set_led_rgb(0, 1, 0, 0) end", 0,
+        duration)};
+    return json{{"id", "slow"}, {"label", "Slow"}, {"duration_ms", duration}, {"segments", segments},
+                {"loop_active", false}}
+        .dump();
+}
+
 // A rainbow under the whole show, a fire over its middle, a blue wash on one strip.
 std::string show(std::uint64_t duration) {
     auto wash = segment("wash", "volltonfarbe", 0, duration, 0,
@@ -258,10 +275,9 @@ TEST_F(ExportThroughTheBridge, AWriteFailureMidFileLeavesThePreviousFile) {
 TEST_F(ExportThroughTheBridge, OtherCommandsAreAnsweredWhileAnExportRuns) {
     BridgeProcess p;
     make_rig(p);
-    add_fixture(p, device_a_, "Big", 4, 20000, "RGB");
     // Long enough that the device list is answered well before the export ends.
-    const std::string seq = with_ids(show(30000));
-    // A small file (device B's 20 LEDs) from a render of the whole rig.
+    const std::string seq = slow_show(30000);
+    // A small file (device B's 20 LEDs) from a script that takes its time.
     p.send_line(json{{"id", "export"}, {"cmd", "export_wled"},
                      {"args", {{"sequenceJson", seq}, {"path", dir_ / "long.wled"}, {"framerate", 60},
                                {"deviceId", device_b_}}}}
@@ -278,11 +294,10 @@ TEST_F(ExportThroughTheBridge, OtherCommandsAreAnsweredWhileAnExportRuns) {
 TEST_F(ExportThroughTheBridge, StoppingTheProgramCallsOffARunningExport) {
     BridgeProcess p;
     make_rig(p);
-    add_fixture(p, device_a_, "Big", 4, 20000, "RGB");
     const fs::path target = dir_ / "long.wled";
     std::ofstream(target, std::ios::binary) << "the previous export";
     p.send_line(json{{"id", "export"}, {"cmd", "export_wled"},
-                     {"args", {{"sequenceJson", with_ids(show(600000))}, {"path", target}, {"framerate", 60},
+                     {"args", {{"sequenceJson", slow_show(600000)}, {"path", target}, {"framerate", 60},
                                {"deviceId", device_b_}}}}
                     .dump());
     ASSERT_TRUE(p.call("list_devices").contains("ok"));  // the export is under way
@@ -291,6 +306,53 @@ TEST_F(ExportThroughTheBridge, StoppingTheProgramCallsOffARunningExport) {
     EXPECT_EQ(p.signal_and_wait(SIGTERM, std::chrono::seconds(20)), 0);
     EXPECT_EQ(bytes_of(target), "the previous export");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// The rainbow at time 0 over n LEDs (n − 1 dividing 6 so that every hue is a
+// multiple of 60°), as the RGB channel sends it: each component 0 or 255.
+std::string rainbow_hex(std::size_t n) {
+    static const char* kSixths[] = {"ff0000", "ffff00", "00ff00", "00ffff", "0000ff", "ff00ff"};
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += kSixths[(i * 6 / (n - 1)) % 6];
+    return out;
+}
+
+TEST_F(ExportThroughTheBridge, EachDeviceIsExportedOverItsOwnFixtures) {
+    BridgeProcess p;
+    const std::string a = new_device(p, "add_device", {{"name", "A"}, {"ip", "127.0.0.1"}, {"port", 6454}});
+    const std::string b = new_device(p, "add_device", {{"name", "B"}, {"ip", "127.0.0.1"}, {"port", 6454}});
+    add_fixture(p, a, "A1", 1, 4, "RGB");
+    add_fixture(p, b, "B1", 2, 7, "RGB");
+    // Numbers the rig's pixels: B1 starts at pixel 4 of the whole rig.
+    p.call("apply_device_config");
+    auto devices = p.call("list_devices");
+    ASSERT_TRUE(devices.contains("ok")) << devices.dump();
+    EXPECT_EQ(devices["ok"][1]["fixtures"][0]["pixel_offset"], 4) << devices.dump();
+
+    auto rainbow = segment("rainbow", "regenbogen", 0, 1000, 0);
+    rainbow["transition"]["fade_in_ms"] = 0;
+    const std::string seq = json{{"id", "show"}, {"label", "Show"}, {"duration_ms", 1000},
+                                 {"segments", {rainbow}}, {"loop_active", false}}
+                                .dump();
+    for (const auto& [device, leds] : {std::pair{a, std::size_t{4}}, std::pair{b, std::size_t{7}}}) {
+        const fs::path file = dir_ / (device + ".tpm2");
+        auto answer = p.call("export_tpm2", {{"sequenceJson", seq}, {"path", file}, {"framerate", 10},
+                                             {"deviceId", device}, {"variant", "serial"}});
+        ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+        EXPECT_EQ(read_back("tpm2-serial", file)["frame0"], rainbow_hex(leds)) << leds << " LEDs";
+    }
+
+    // The Art-Net stream: each device's universe holds its own rainbow.
+    auto stream = p.call("export_artnet_stream", {{"sequenceJson", seq}, {"path", dir_ / "show.artnet"},
+                                                  {"framerate", 10}});
+    ASSERT_TRUE(stream.contains("ok")) << stream.dump();
+    auto records = read_back("artnet", dir_ / "show.artnet");
+    ASSERT_EQ(records["universes"], json::array({1, 2})) << records.dump();
+    for (const auto& [universe, leds] : {std::pair{"1", std::size_t{4}}, std::pair{"2", std::size_t{7}}}) {
+        const std::string data = records["first_data"][universe];
+        EXPECT_EQ(data.substr(0, leds * 6), rainbow_hex(leds)) << "universe " << universe;
+        EXPECT_EQ(data.find_first_not_of('0', leds * 6), std::string::npos) << "universe " << universe;
+    }
 }
 
 }  // namespace
