@@ -69,7 +69,7 @@ json lua_segment(const std::string& id, const std::string& source, std::uint64_t
 // A show whose every frame takes a script some work, however few LEDs it lights.
 std::string slow_show(std::uint64_t duration) {
     const json segments = {lua_segment(
-        "busy", "function render() local s = 0 for k = 1, 50000 do s = s + k end set_led_rgb(0, 1, 0, 0) end", 0,
+        "busy", "function render() local s = 0 for k = 1, 20000 do s = s + k end set_led_rgb(0, 1, 0, 0) end", 0,
         duration)};
     return json{{"id", "slow"}, {"label", "Slow"}, {"duration_ms", duration}, {"segments", segments},
                 {"loop_active", false}}
