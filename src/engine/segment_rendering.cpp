@@ -22,9 +22,13 @@ const FixtureIdList* track_targets(const Sequence& sequence, const SequenceSegme
 
 // False when the effect failed; its layer is then undefined.
 bool render_effect(SegmentRuntime& runtime, const SequenceSegment& segment, const effects::RenderContext& ctx,
-                   std::span<effects::LinRgba> out) {
+                   std::span<effects::LinRgba> out, LayerThreads threads) {
     try {
-        runtime.instance->render(ctx, runtime.parameters.map(), out);
+        effects::EffectInstance& instance = *runtime.instance;
+        if (threads == LayerThreads::Caller && instance.independent_leds() && instance.writes_every_led())
+            instance.render_range(ctx, runtime.parameters.map(), out, {0, effects::written_leds(ctx, out.size())});
+        else
+            instance.render(ctx, runtime.parameters.map(), out);
         return true;
     } catch (...) {
         log_render_failure(runtime, segment, std::current_exception());
@@ -61,9 +65,9 @@ std::uint64_t segment_local_ms(const SequenceSegment& segment, std::uint64_t t) 
 }
 
 void render_segment_layer(SegmentRuntime& runtime, const SequenceSegment& segment, const effects::RenderContext& ctx,
-                          std::vector<effects::LinRgba>& layer) {
+                          std::vector<effects::LinRgba>& layer, LayerThreads threads) {
     // A failed effect whose layer was not cleared ahead leaves old pixels: blank them.
-    if (!render_effect(runtime, segment, ctx, layer) && runtime.instance->writes_every_led())
+    if (!render_effect(runtime, segment, ctx, layer, threads) && runtime.instance->writes_every_led())
         std::fill(layer.begin(), layer.end(), effects::kBlankPixel);
 }
 

@@ -37,11 +37,17 @@ SegmentRuntime* cached_segment_runtime(std::unordered_map<std::string, SegmentRu
 // wrapped by its loop length when it has one.
 std::uint64_t segment_local_ms(const SequenceSegment& segment, std::uint64_t t);
 
+// Where one layer's LEDs are rendered: spread over the worker pool where the
+// effect allows it, or all on the calling thread (for a caller that already
+// keeps every thread busy with whole frames side by side). The same pixels either way.
+enum class LayerThreads { Pool, Caller };
+
 // Renders one layer of the segment's effect into `layer`, already prepared
 // for the context. A failing effect is logged once and its layer blanked
 // where it may hold old pixels.
 void render_segment_layer(SegmentRuntime& runtime, const SequenceSegment& segment,
-                          const effects::RenderContext& ctx, std::vector<effects::LinRgba>& layer);
+                          const effects::RenderContext& ctx, std::vector<effects::LinRgba>& layer,
+                          LayerThreads threads = LayerThreads::Pool);
 
 // The loop crossfade's mix at timeline time t (< crossfade): the tail's share
 // falls linearly from all at 0 to none at the crossfade's end.

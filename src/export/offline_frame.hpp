@@ -33,6 +33,8 @@ struct OfflineFrameInputs {
     const effects::EffectRegistry* registry = nullptr;
     const OfflineDeviceScope* device = nullptr;
     double delta_s = 0.0;  // 1 ÷ frame rate
+    // Frames are rendered side by side: each layer stays on its frame's thread.
+    bool frames_side_by_side = false;
 };
 
 // Renders the segments active at t into `frame` (blanked first).

@@ -85,7 +85,7 @@ void OfflineRenderer::render_frame(FrameLane& lane, std::uint64_t index, Rendere
     const std::uint64_t t = offline_frame_time(plan_, index);
     out.bytes.resize(devices_.size());
     for (std::size_t d = 0; d < devices_.size(); ++d) {
-        const OfflineFrameInputs in{&sequence_, registry_.get(), &devices_[d], delta_};
+        const OfflineFrameInputs in{&sequence_, registry_.get(), &devices_[d], delta_, lanes_.size() > 1};
         OfflineDeviceWork& work = lane.devices[d];
         render_offline_device_frame(in, work, t, index, plan_.duration_ms);
         out.bytes[d].clear();
