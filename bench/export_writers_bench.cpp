@@ -43,6 +43,12 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// For a preparation that renders no samples.
+class NoFrames final : public FrameSource {
+public:
+    bool render(std::uint64_t, std::span<std::vector<std::uint8_t>>) override { return false; }
+};
+
 struct Rig {
     std::vector<ExportFixture> fixtures;
     std::vector<ExportChannelSpan> spans;
@@ -154,7 +160,8 @@ void BM_Scn(benchmark::State& state) {
     log::install_sink(std::make_shared<log::CaptureSink>(), log::Level::Off, true);  // no log lines
     // One long strip: the descriptor table has room for 32 outputs only.
     const std::vector<ExportChannelSpan> strip{{static_cast<std::uint64_t>(state.range(0)), 3, 1, 1, false}};
-    auto plan = prepare_scn_export(strip, std::nullopt, 60, 0);
+    NoFrames samples;
+    auto plan = prepare_scn_export(strip, std::nullopt, 60, 0, samples);
     if (!plan.ok()) {
         state.SkipWithError(plan.error().c_str());
         return;

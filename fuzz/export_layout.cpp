@@ -38,10 +38,29 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
+// Log lines are formatted (the samples are rendered and laid out) and dropped.
+class DiscardingSink final : public log::Sink {
+public:
+    void write(log::Level, std::string_view, std::string_view) override {}
+};
+
+// The one rendered frame, whatever its index.
+class OneFrame final : public FrameSource {
+public:
+    explicit OneFrame(const std::vector<std::uint8_t>& frame) : frame_(frame) {}
+    bool render(std::uint64_t, std::span<std::vector<std::uint8_t>> devices) override {
+        devices[0] = frame_;
+        return true;
+    }
+
+private:
+    const std::vector<std::uint8_t>& frame_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = log::install_sink(std::make_shared<log::CaptureSink>(), log::Level::Off, true);
+    static const bool quiet = log::install_sink(std::make_shared<DiscardingSink>(), log::Level::Info, true);
     (void)quiet;
     Input in(data, size);
 
@@ -112,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wled_frame_to_rgbw(frame, fixtures, out);
     check(out.size() % 4 == 0);
 
-    const auto scn = prepare_scn_export(spans, config, 30, 1);
+    OneFrame rendered(frame);
+    const auto scn = prepare_scn_export(spans, config, 30, 1, rendered);
     if (scn.ok()) {
         const ScnLayout& l = scn->layout;
         check(l.descriptors.size() <= kScnMaxDescriptors && l.descriptors.size() == scn->output_names.size());

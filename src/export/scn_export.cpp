@@ -22,7 +22,6 @@ util::Result<ExportStats> export_scn(FrameSource& source, const OfflineRenderPla
             for (std::uint64_t i = 0; i < plan.frame_count; ++i) {
                 if (!source.render(i, rendered)) return util::Err(kExportCancelled);
                 lay_out_frame(scn.frames, rendered[0], laid_out);
-                log_scn_frame_sample(i, laid_out, scn.frames.block_count);
                 std::span<const std::uint8_t> block_data = laid_out;
                 if (!scn.frames_as_laid_out) {
                     rebase_universe_frame(laid_out, scn.frames.base_universe, scn.anchor, scn.layout.pixel_universes,

@@ -13,8 +13,7 @@
 
 namespace glowmere::exports {
 
-// Logs frame 0's summary and the sample frames as they pass. Write and flush
-// failures read "Fehler beim Schreiben der .scn-Datei: <error>".
+// Write and flush failures read "Fehler beim Schreiben der .scn-Datei: <error>".
 util::Result<ExportStats> export_scn(FrameSource& source, const OfflineRenderPlan& plan, const ScnPlan& scn,
                                      const std::filesystem::path& target);
 

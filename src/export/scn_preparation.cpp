@@ -42,6 +42,27 @@ std::string hex4(std::span<const std::uint8_t> block) {
     return fmt::format("{:02x}{:02x}{:02x}{:02x}", block[0], block[1], block[2], block[3]);
 }
 
+// The frames whose bytes are logged.
+constexpr std::uint64_t kSampleFrames[] = {0, 120, 240};
+
+// Renders the frames up to the last sample below `frame_count` in order (a
+// script's state runs on from frame to frame) and logs the samples.
+util::Status log_scn_samples(const FrameLayout& layout, std::uint64_t frame_count, FrameSource& samples) {
+    if (!log::enabled(log::Level::Info)) return util::Ok();
+    std::uint64_t last = 0;
+    for (const auto index : kSampleFrames)
+        if (index < frame_count) last = index;
+    std::vector<std::vector<std::uint8_t>> rendered(1);
+    std::vector<std::uint8_t> laid_out(static_cast<std::size_t>(layout.frame_bytes()));
+    for (std::uint64_t i = 0; i < frame_count && i <= last; ++i) {
+        if (!samples.render(i, rendered)) return util::Err(kExportCancelled);
+        if (std::find(std::begin(kSampleFrames), std::end(kSampleFrames), i) == std::end(kSampleFrames)) continue;
+        lay_out_frame(layout, rendered[0], laid_out);
+        log_scn_frame_sample(i, laid_out, layout.block_count);
+    }
+    return util::Ok();
+}
+
 }  // namespace
 
 void log_scn_fixtures(std::span<const ExportChannelSpan> spans, std::uint32_t framerate) {
@@ -86,13 +107,15 @@ std::vector<ChannelRange> merge_channel_ranges(std::vector<ChannelRange> ranges)
 
 util::Result<ScnPlan> prepare_scn_export(std::span<const ExportChannelSpan> spans,
                                          const std::optional<project::ExportKonfiguration>& config,
-                                         std::uint32_t framerate, std::uint64_t frame_count) {
+                                         std::uint32_t framerate, std::uint64_t frame_count, FrameSource& samples) {
     ScnPlan plan;
     plan.frames = plan_frame_layout(spans);
     const std::uint16_t base = plan.frames.base_universe;
     const std::uint64_t block_count = plan.frames.block_count;
     log::info(kTarget, "SCN export: {} frames rendered, universes {}..{} ({} × 512 = {} bytes/frame)", frame_count,
               base, static_cast<std::uint16_t>(base + block_count - 1), block_count, block_count * 512);
+    if (auto sampled = log_scn_samples(plan.frames, frame_count, samples); !sampled)
+        return util::Err(std::move(sampled).error());
 
     const std::vector<std::uint16_t> aux = aux_universes_of(config);
     if (aux.size() > 1)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/channel_layout.hpp"
+#include "export/frame_source.hpp"
 #include "export/scn_file_writer.hpp"
 #include "project/device.hpp"
 
@@ -33,13 +34,17 @@ struct ScnPlan {
 void log_scn_fixtures(std::span<const ExportChannelSpan> spans, std::uint32_t framerate);
 
 // The checks in their order, the descriptors and their coverage. Logs the
-// universe layout, the choice of outputs and the warnings.
+// universe layout, then frame 0's summary and the sample frames (rendered
+// from `samples`, in order, up to the last one wanted), then the warnings and
+// the choice of outputs: a refused export has logged its samples too. The
+// samples are not rendered when INFO is off. kExportCancelled when `samples`
+// was called off.
 util::Result<ScnPlan> prepare_scn_export(std::span<const ExportChannelSpan> spans,
                                          const std::optional<project::ExportKonfiguration>& config,
-                                         std::uint32_t framerate, std::uint64_t frame_count);
+                                         std::uint32_t framerate, std::uint64_t frame_count, FrameSource& samples);
 
-// Logs frame 0's summary and the sample dumps of frames 0, 120 and 240 as
-// those frames pass (other indices log nothing).
+// Logs frame 0's summary and the sample dumps of frames 0, 120 and 240
+// (other indices log nothing).
 void log_scn_frame_sample(std::uint64_t index, std::span<const std::uint8_t> laid_out, std::uint64_t block_count);
 
 // One laid-out frame re-anchored: `pixel_universes` blocks from `anchor`,

@@ -1,5 +1,7 @@
 #include "mcp/request_dispatch.hpp"
 
+#include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "json/writer.hpp"
@@ -8,6 +10,9 @@
 
 namespace glowmere::mcp {
 namespace {
+
+// The message of a tool body that failed with something other than an exception.
+constexpr std::string_view kUnknownToolFailure = "unknown error";
 
 const json::Value* param(const RpcRequest& request, std::string_view key) {
     if (!request.params) return nullptr;
@@ -61,8 +66,19 @@ boost::asio::awaitable<std::string> call_tool(ToolEnv env, const RpcRequest& req
     }
     if (route == nullptr) co_return rpc_error_text(request.id, kInvalidParams, "tool not found");
 
-    auto running = route->call(std::move(env), arguments);
-    ToolOutcome outcome = co_await std::move(running);
+    std::optional<ToolOutcome> finished;
+    try {
+        auto running = route->call(std::move(env), arguments);
+        ToolOutcome result = co_await std::move(running);
+        finished.emplace(std::move(result));
+    } catch (const std::exception& e) {
+        // A body that fails unexpectedly is an internal error of this call,
+        // answered on the session like any other; the server goes on.
+        finished.emplace(tool_error(kInternalError, e.what()));
+    } catch (...) {
+        finished.emplace(tool_error(kInternalError, std::string(kUnknownToolFailure)));
+    }
+    const ToolOutcome& outcome = *finished;
     if (!outcome) co_return rpc_error_text(request.id, outcome.error().code, outcome.error().message);
     co_return rpc_result_text(request.id, tool_result_json(*outcome));
 }

@@ -78,6 +78,11 @@ boost::asio::awaitable<OpResult<exports::ExportStats>> run_export_job(ServicesHa
                 job.finished = true;
             }
         } unstarted{*job};
+        // The handle is stored under the job's lock, and the thread takes that
+        // lock before it wakes the awaiting task: an export that ends at once
+        // cannot resume its awaiter (which joins the handle) before the handle
+        // is in place.
+        std::lock_guard starting(job->mutex);
         job->thread = std::thread([job, services = std::move(services), request = std::move(request),
                                    handler = std::move(handler), work = std::move(work)]() mutable {
             job->result.emplace(export_sequence(*services, std::move(request), &job->cancel));

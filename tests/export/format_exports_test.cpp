@@ -149,7 +149,8 @@ TEST_F(FormatExports, ScnStripOf170) {
     ScriptedSource source({frames});
     const std::vector<ExportChannelSpan> spans{{170, 3, 1, 1, false}};
     log::ScopedCapture capture;
-    auto scn = prepare_scn_export(spans, std::nullopt, 30, 2);
+    ScriptedSource samples({frames});
+    auto scn = prepare_scn_export(spans, std::nullopt, 30, 2, samples);
     ASSERT_TRUE(scn.ok());
     auto stats = export_scn(source, plan_of(2, 510, 67), *scn, dir_ / "show.scn");
     ASSERT_TRUE(stats.ok()) << stats.error();
@@ -168,7 +169,8 @@ TEST_F(FormatExports, ScnWithAuxUniverse) {
     config.ports = {{"Port 1", 2, 1, 1, project::LedType::RGB, false}, {"Aux", 0, 1, 3, project::LedType::RGB, true}};
     config.controller_port_anzahl = 2;
     log::ScopedCapture capture;
-    auto scn = prepare_scn_export(spans, config, 30, 1);
+    ScriptedSource samples({{bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9})}});
+    auto scn = prepare_scn_export(spans, config, 30, 1, samples);
     ASSERT_TRUE(scn.ok()) << scn.error();
     {
         ScriptedSource source({{bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9})}});

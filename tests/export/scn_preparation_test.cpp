@@ -26,8 +26,41 @@ ControllerPort port(std::string name, std::uint16_t pixels, std::uint16_t univer
     return p;
 }
 
+// Frame i of the device: its channel bytes (Σ LEDs × channels), each i + 1
+// modulo 256.
+class CountingSource final : public FrameSource {
+public:
+    explicit CountingSource(const Spans& spans) {
+        for (const auto& s : spans) frame_bytes_ += s.led_count * s.channels;
+    }
+    bool render(std::uint64_t index, std::span<std::vector<std::uint8_t>> devices) override {
+        rendered.push_back(index);
+        if (index == stop_at) return false;
+        devices[0].assign(frame_bytes_, static_cast<std::uint8_t>(index + 1));
+        return true;
+    }
+    std::vector<std::uint64_t> rendered;
+    std::uint64_t stop_at = ~std::uint64_t{0};
+
+private:
+    std::uint64_t frame_bytes_ = 0;
+};
+
 util::Result<ScnPlan> prepare(const Spans& spans, const std::optional<ExportKonfiguration>& config = std::nullopt) {
-    return prepare_scn_export(spans, config, 30, 10);
+    CountingSource source(spans);
+    return prepare_scn_export(spans, config, 30, 10, source);
+}
+
+std::vector<std::uint64_t> indices(std::uint64_t from, std::uint64_t to) {
+    std::vector<std::uint64_t> out;
+    for (auto i = from; i <= to; ++i) out.push_back(i);
+    return out;
+}
+
+std::vector<std::string> messages(const log::CaptureSink& sink) {
+    std::vector<std::string> out;
+    for (const auto& r : sink.records()) out.push_back(r.message);
+    return out;
 }
 
 TEST(ScnPreparation, SingleStripOf170) {
@@ -230,6 +263,99 @@ TEST(ScnPreparation, LogLines) {
     const auto before = capture.sink().records().size();
     log_scn_frame_sample(121, frame, 2);
     EXPECT_EQ(capture.sink().records().size(), before);
+}
+
+// The universe layout, then frame 0's summary and the samples of frames 0,
+// 120 and 240, then the checks with their warnings and the outputs: for an
+// export that passes and for one that is refused.
+TEST(ScnPreparation, SamplesAreLoggedBetweenTheLayoutAndTheChecks) {
+    struct Case {
+        const char* name;
+        Spans spans;
+        std::optional<ExportKonfiguration> config;
+        std::uint64_t frames;
+        bool accepted;
+        std::vector<std::string> lines;  // every line, in order
+        std::vector<std::uint64_t> rendered;
+    };
+    const Case cases[] = {
+        {"one strip, 250 frames",
+         {rgb(170, 1)},
+         std::nullopt,
+         250,
+         true,
+         {"SCN export: 250 frames rendered, universes 1..1 (1 × 512 = 512 bytes/frame)",
+          "  DMX Frame 0: 512 bytes, 510 non-zero, 1 universes", "  Frame 0: u0=[01010101]",
+          "  Frame 120: u0=[79797979]", "  Frame 240: u0=[f1f1f1f1]",
+          "SCN export: no ExportKonfiguration, using 1 fixtures as outputs"},
+         indices(0, 240)},
+        {"refused for its widths, 130 frames",
+         {rgb(10, 1), {10, 4, 2, 1, false}},
+         std::nullopt,
+         130,
+         false,
+         {"SCN export: 130 frames rendered, universes 1..2 (2 × 512 = 1024 bytes/frame)",
+          "  DMX Frame 0: 1024 bytes, 70 non-zero, 2 universes", "  Frame 0: u0=[01010101] u1=[01010101]",
+          "  Frame 120: u0=[79797979] u1=[79797979]"},
+         indices(0, 120)},
+        {"a fixture below the anchor, one frame",
+         // 171 LEDs from universe 2: the last LED moves to universe 3.
+         {rgb(170, 5), rgb(171, 2)},
+         ExportKonfiguration{{port("Port 1", 170, 5)}, 1},
+         1,
+         true,
+         {"SCN export: 1 frames rendered, universes 2..5 (4 × 512 = 2048 bytes/frame)",
+          "  DMX Frame 0: 2048 bytes, 1023 non-zero, 4 universes",
+          "  Frame 0: u0=[01010101] u1=[01010100] u2=[00000000] u3=[01010101]",
+          "SCN export: fixture on universe(s) [2, 3] lies below the lowest pixel-port universe 5 — no output reads it, "
+          "data not exported",
+          "SCN export: using ExportKonfiguration with 1 pixel ports + 0 aux (controller_port_anzahl=1)"},
+         {0}},
+        {"refused for its coverage, 121 frames",
+         {rgb(100, 1)},
+         ExportKonfiguration{{port("Port 1", 100, 1), port("Port 2", 10, 2, 1)}, 2},
+         121,
+         false,
+         {"SCN export: 121 frames rendered, universes 1..1 (1 × 512 = 512 bytes/frame)",
+          "  DMX Frame 0: 512 bytes, 300 non-zero, 1 universes", "  Frame 0: u0=[01010101]",
+          "  Frame 120: u0=[79797979]",
+          "SCN export: using ExportKonfiguration with 2 pixel ports + 0 aux (controller_port_anzahl=2)",
+          "SCN export aborted: 1 output(s) read bytes the rendered fixtures do not cover: 'Port 2' (universe +1, "
+          "channel 0)"},
+         indices(0, 120)},
+    };
+    for (const auto& c : cases) {
+        log::ScopedCapture capture;
+        CountingSource source(c.spans);
+        const auto plan = prepare_scn_export(c.spans, c.config, 30, c.frames, source);
+        EXPECT_EQ(plan.ok(), c.accepted) << c.name;
+        EXPECT_EQ(messages(capture.sink()), c.lines) << c.name;
+        EXPECT_EQ(source.rendered, c.rendered) << c.name;
+    }
+}
+
+TEST(ScnPreparation, SamplesAreNotRenderedWithoutInfo) {
+    auto sink = std::make_shared<log::CaptureSink>();
+    log::install_sink(sink, log::Level::Warn, true);
+    const Spans spans{rgb(170, 1)};
+    CountingSource source(spans);
+    const auto plan = prepare_scn_export(spans, std::nullopt, 30, 250, source);
+    log::remove_sink();
+    EXPECT_TRUE(plan.ok());
+    EXPECT_TRUE(source.rendered.empty());
+    EXPECT_TRUE(sink->records().empty());
+}
+
+TEST(ScnPreparation, ACalledOffSampleEndsThePreparation) {
+    log::ScopedCapture capture;
+    const Spans spans{rgb(170, 1)};
+    CountingSource source(spans);
+    source.stop_at = 7;
+    const auto plan = prepare_scn_export(spans, std::nullopt, 30, 250, source);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error(), "Export abgebrochen");
+    EXPECT_EQ(source.rendered, indices(0, 7));
+    EXPECT_FALSE(capture.sink().contains("SCN export: no ExportKonfiguration, using 1 fixtures as outputs"));
 }
 
 TEST(ScnPreparation, MergedRanges) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "effects/effect_registry.hpp"
 #include "mcp/mcp_server.hpp"
 #include "platform/task_pool.hpp"
 #include "support/http_client.hpp"
@@ -27,6 +29,7 @@ protected:
     void start(TransportOptions options = {}) {
         operations::ServicesInit init;
         init.mcp_config = config;
+        init.effect_registry = registry;
         services = operations::make_services(std::move(init));
         server = asio::co_spawn(pool.executor(), McpServer::start(pool.executor(), nullptr, services, 0, options),
                                 asio::use_future)
@@ -64,6 +67,7 @@ protected:
     }
 
     project::SharedMcpConfig config = project::new_shared_mcp_config({});
+    effects::EffectRegistry registry;
     platform::TaskPool pool{2};
     operations::ServicesHandle services;
     std::shared_ptr<McpServer> server;
@@ -197,6 +201,29 @@ TEST_F(McpServerTest, AFullStoreOfSessionsInUseRefusesInitializeWith503) {
         auto answer = post(R"({"jsonrpc":"2.0","id":2,"method":"ping"})", "Mcp-Session-Id: " + id + "\r\n");
         EXPECT_EQ(answer.status, 200) << answer.body;
     }
+}
+
+TEST_F(McpServerTest, AToolBodyThatThrowsIsAnInternalErrorOnTheSession) {
+    // An effect whose construction fails unexpectedly: the tool that makes
+    // it throws inside its body.
+    effects::effect_registry_insert(registry, "unbuildable", []() -> effects::EffectPtr {
+        throw std::runtime_error("effect construction failed");
+    });
+    start();
+    const std::string id = initialize();
+    const std::string session = "Mcp-Session-Id: " + id + "\r\n";
+    auto answer = post(R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"get_effect_parameters",)"
+                       R"("arguments":{"effect_id":"unbuildable"}}})",
+                       session);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(answer.header("Content-Type"), "application/json");
+    EXPECT_EQ(answer.header("Mcp-Session-Id"), id);
+    EXPECT_EQ(answer.body,
+              R"({"jsonrpc":"2.0","id":7,"error":{"code":-32603,"message":"effect construction failed"}})");
+    // The session and the server go on.
+    answer = post(R"({"jsonrpc":"2.0","id":8,"method":"ping"})", session);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, R"({"jsonrpc":"2.0","id":8,"result":{}})");
 }
 
 TEST_F(McpServerTest, OtherMethodsAreNotAllowed) {

@@ -9,9 +9,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "e2e_support.hpp"
 
@@ -270,6 +273,128 @@ TEST_F(ExportThroughTheBridge, AWriteFailureMidFileLeavesThePreviousFile) {
     EXPECT_NE(text.find(" schreiben fehlgeschlagen: File too large"), std::string::npos) << text;
     EXPECT_EQ(bytes_of(target), "the previous export");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// The SCN lines of the program's log, without their timestamps and level/target prefix.
+std::vector<std::string> scn_log_lines(const std::string& log) {
+    static const std::string prefix = "[INFO] [export_commands] ";
+    static const std::string warn = "[WARN] [export_commands] ";
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto close = line.find("] ");
+        if (close == std::string::npos) continue;
+        const std::string rest = line.substr(close + 2);
+        if (rest.rfind(prefix, 0) == 0) lines.push_back(rest.substr(prefix.size()));
+        if (rest.rfind(warn, 0) == 0) lines.push_back("WARN " + rest.substr(warn.size()));
+    }
+    return lines;
+}
+
+TEST_F(ExportThroughTheBridge, ScnLogsItsSampleFramesBeforeTheChecksAlsoWhenRefused) {
+    BridgeProcess p;
+    const std::string device = new_device(p, "add_device", {{"name", "S"}, {"ip", "127.0.0.1"}, {"port", 6454}});
+    add_fixture(p, device, "S1", 1, 10, "RGB");
+    // Full red from the first frame: every RGB LED (255, 0, 0), an RGBW LED
+    // (255, 0, 0, 0) (its white is the smallest of the three).
+    json red = segment("red", "volltonfarbe", 0, 5000, 0,
+                       {{"farbe", {{"Color", {{"r", 1.0}, {"g", 0.0}, {"b", 0.0}, {"a", 1.0}}}}}});
+    red["transition"]["fade_in_ms"] = 0;
+    const std::string seq = json{{"id", "show"}, {"label", "Show"}, {"duration_ms", 5000},
+                                 {"segments", json::array({red})}, {"loop_active", false}}
+                                .dump();
+    // 25 fps over 5 s: 125 frames, samples of frames 0 and 120.
+    auto passed = p.call("export_scn", {{"sequenceJson", seq}, {"path", dir_ / "show.scn"}, {"framerate", 25},
+                                        {"deviceId", device}});
+    ASSERT_TRUE(passed.contains("ok")) << passed.dump();
+    const std::vector<std::string> first = {
+        "SCN export: 1 fixtures, framerate=25",
+        "  Fixture 0: 10 LEDs, 3 bpp, universe=1, start_addr=1",
+        "SCN export: 125 frames rendered, universes 1..1 (1 × 512 = 512 bytes/frame)",
+        "  DMX Frame 0: 512 bytes, 10 non-zero, 1 universes",
+        "  Frame 0: u0=[ff0000ff]",
+        "  Frame 120: u0=[ff0000ff]",
+        "SCN export: no ExportKonfiguration, using 1 fixtures as outputs",
+    };
+    EXPECT_EQ(scn_log_lines(p.read_app_log()), first);
+
+    // An RGBW strip beside it: refused for its two pixel widths, after the samples.
+    add_fixture(p, device, "S2", 2, 20, "RGBW");
+    auto refused = p.call("export_scn", {{"sequenceJson", seq}, {"path", dir_ / "mixed.scn"}, {"framerate", 25},
+                                         {"deviceId", device}});
+    ASSERT_TRUE(refused.contains("error")) << refused.dump();
+    EXPECT_EQ(refused["error"].get<std::string>().rfind(
+                  "The .scn format can only carry a single color format per file (RGB or RGBW). This device mixes "
+                  "pixel widths [3, 4].",
+                  0),
+              0u)
+        << refused.dump();
+    std::vector<std::string> both = first;
+    for (const char* line : {"SCN export: 2 fixtures, framerate=25",
+                             "  Fixture 0: 10 LEDs, 3 bpp, universe=1, start_addr=1",
+                             "  Fixture 1: 20 LEDs, 4 bpp, universe=2, start_addr=1",
+                             "SCN export: 125 frames rendered, universes 1..2 (2 × 512 = 1024 bytes/frame)",
+                             "  DMX Frame 0: 1024 bytes, 30 non-zero, 2 universes",
+                             "  Frame 0: u0=[ff0000ff] u1=[ff000000]",
+                             "  Frame 120: u0=[ff0000ff] u1=[ff000000]"})
+        both.push_back(line);
+    EXPECT_EQ(scn_log_lines(p.read_app_log()), both);
+    EXPECT_FALSE(fs::exists(dir_ / "mixed.scn"));
+}
+
+TEST_F(ExportThroughTheBridge, ExportsRefusedAtOnceEachAnswerTheirOwnText) {
+    // Exports that end at once, on their own thread or before it, answer
+    // with their own text every time (a few at a time in flight).
+    BridgeProcess p;
+    make_rig(p);
+    const std::string empty_device = new_device(p, "add_device", {{"name", "E"}, {"ip", "127.0.0.1"}, {"port", 6454}});
+    const std::string one_frame =
+        json{{"id", "s"}, {"label", "S"}, {"duration_ms", 1000}, {"segments", json::array()}, {"loop_active", false}}
+            .dump();
+    const std::string missing = (dir_ / "no-such-folder" / "show.wled").string();
+    struct Case {
+        std::string command;
+        json args;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"export_wled",
+         {{"sequenceJson", one_frame}, {"path", missing}, {"framerate", 0}, {"deviceId", device_b_}},
+         "Ungueltige Framerate: 0 (erlaubt: 1-255)"},
+        {"export_scn",
+         {{"sequenceJson", one_frame}, {"path", missing}, {"framerate", 121}, {"deviceId", device_a_}},
+         "Ungueltige Framerate: 121 (erlaubt: 1-120)"},
+        {"export_wled",
+         {{"sequenceJson", one_frame}, {"path", missing}, {"framerate", 1}, {"deviceId", "nope"}},
+         "Device mit ID 'nope' nicht gefunden"},
+        {"export_tpm2",
+         {{"sequenceJson", one_frame}, {"path", missing}, {"framerate", 1}, {"deviceId", empty_device},
+          {"variant", "net"}},
+         "Keine Fixtures in diesem Device konfiguriert."},
+        {"export_wled",
+         {{"sequenceJson", one_frame}, {"path", missing}, {"framerate", 1}, {"deviceId", device_b_}},
+         std::string("Datei konnte nicht erstellt werden: ") + std::strerror(ENOENT)},
+    };
+    constexpr int kExports = 2000;
+    constexpr int kInFlight = 20;
+    int wrong = 0;
+    std::string first_wrong;
+    for (int first = 0; first < kExports; first += kInFlight) {
+        for (int n = first; n < first + kInFlight; ++n) {
+            const Case& c = cases[static_cast<std::size_t>(n) % cases.size()];
+            p.send_line(json{{"id", n}, {"cmd", c.command}, {"args", c.args}}.dump());
+        }
+        for (int n = first; n < first + kInFlight; ++n) {
+            const Case& c = cases[static_cast<std::size_t>(n) % cases.size()];
+            const json answer = p.wait_for_answer(n);
+            if (answer.value("error", json()) == c.text) continue;
+            if (wrong++ == 0) first_wrong = answer.dump();
+        }
+        p.take_events();
+    }
+    EXPECT_EQ(wrong, 0) << "first: " << first_wrong;
+    EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
 }
 
 TEST_F(ExportThroughTheBridge, OtherCommandsAreAnsweredWhileAnExportRuns) {
