@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <utility>
+#include <vector>
 
 #include "command_harness.hpp"
 #include "engine/sequence_json.hpp"
@@ -220,6 +223,24 @@ TEST_F(ExportCommands, Refusals) {
 
 // Write failures at the last flush: the file-size limit lets the buffered
 // bytes fail only there (it works as root too).
+TEST_F(ExportCommands, ExportsEndingAtOnceAnswerTheirOwnText) {
+    // Each export's thread ends at once; many are under way together.
+    set_devices({device("empty", {})});
+    std::vector<std::pair<std::future<testing::CommandReplyView>, std::string>> calls;
+    for (int i = 0; i < 200; ++i) {
+        const bool unknown = i % 2 == 0;
+        calls.emplace_back(h.start("export_wled", single(dir_ / "x.wled", 30, unknown ? "nope" : "empty").dump()),
+                           unknown ? "Device mit ID 'nope' nicht gefunden"
+                                   : "Keine Fixtures in diesem Device konfiguriert.");
+    }
+    for (auto& [answer, text] : calls) {
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        const auto reply = answer.get();
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.text(), text);
+    }
+}
+
 TEST_F(ExportCommands, FailedFinalFlushIsReportedAndKeepsThePreviousFile) {
     set_devices({device("d", {strip("a", 1)})});
     const std::pair<std::string, std::string> cases[] = {
