@@ -107,7 +107,7 @@ OpResult<exports::ExportStats> export_sequence(const Services& services, ExportR
     if (request.format == ExportFormat::Scn) {
         // The frames logged before the checks come from a renderer of their
         // own: the file's frames are then rendered afresh from the start.
-        exports::OfflineRenderer samples(request.sequence, services.effect_registry, config, fixtures, plans.front(),
+        exports::OfflineRenderer samples(request.sequence, services.effect_registry, devices, plans.front(),
                                          request.framerate, cancel);
         auto prepared = exports::prepare_scn_export(devices.front().spans, rig->devices[chosen->front()].export_konfiguration,
                                                     request.framerate, plans.front().frame_count, samples);
