@@ -71,9 +71,10 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     if (auto installed = install_app_menu(*shell, std::move(*menu)); !installed) return installed;
 
     // 5. The render loop; it runs until the application stops it.
-    auto render_loop = engine::start_render_loop(engine::RenderLoopOptions{shell, nullptr, nullptr});
+    auto render_loop = engine::start_render_loop(engine::RenderLoopOptions{shell, nullptr, nullptr, nullptr});
     if (!render_loop) panic_here(render_loop.error());
     engine::RenderSender render_sender = std::move(render_loop->sender);
+    auto slot_gate = std::move(render_loop->slot_gate);
     register_render_loop(*options.subsystems, render_sender, std::move(render_loop->thread));
 
     // 6. The Art-Net node, answering polls with the version's major and
@@ -93,7 +94,7 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
 
     // 10. The application's services and stores.
     operations::ServicesInit init;
-    init.render = operations::RenderLink(std::move(render_sender));
+    init.render = operations::RenderLink(std::move(render_sender), std::move(slot_gate));
     init.effect_registry = std::move(registry);
     init.mcp_config = std::move(mcp_config);
     init.control_config = std::move(control_config);

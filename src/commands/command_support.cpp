@@ -1,6 +1,9 @@
 #include "commands/command_support.hpp"
 
+#include <string>
+
 #include "engine/bounded_queue.hpp"
+#include "engine/live_slot_gate.hpp"
 
 namespace glowmere::commands {
 
@@ -21,6 +24,9 @@ std::string error_text(const operations::OperationError& error, const ErrorWordi
         case ErrorKind::PortOutOfRange: return "Port must be between 1024 and 65535";
         case ErrorKind::AudioRunning: return "Audio-Capture laeuft bereits";
         case ErrorKind::AudioNotRunning: return "Audio-Capture nicht aktiv";
+        case ErrorKind::SlotLimit:
+            return "Zu viele aktive Effekt-Slots: hoechstens " + std::to_string(engine::kMaxLiveSlots) +
+                   " gleichzeitig; zuerst einen stoppen";
         case ErrorKind::FixtureNotInGroup:  // worded by the group commands, which know the group
         case ErrorKind::SettingsPoisoned:   // worded by the settings commands
         case ErrorKind::DataDirMissing:

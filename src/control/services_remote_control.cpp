@@ -1,6 +1,9 @@
 #include "control/services_remote_control.hpp"
 
+#include <string>
+
 #include "engine/bounded_queue.hpp"
+#include "engine/live_slot_gate.hpp"
 #include "engine/playback_state.hpp"
 #include "engine/sequence.hpp"
 #include "operations/brightness_operations.hpp"
@@ -31,6 +34,9 @@ std::string control_error_text(const operations::OperationError& error) {
         case ErrorKind::ReplyDropped: return "Render loop dropped the reply";
         case ErrorKind::ReplyTimedOut: return "Timeout waiting for snapshot";
         case ErrorKind::CueNotFound: return "Cue '" + error.detail + "' not found";
+        case ErrorKind::SlotLimit:
+            return "Too many live effect slots: at most " + std::to_string(engine::kMaxLiveSlots) +
+                   " may run at once; stop one first";
         default: break;  // texts of lower layers (an effect that cannot be made) pass unchanged
     }
     return error.detail;

@@ -29,6 +29,20 @@ void emit_script_error(platform::Shell& shell, std::string_view slot_id, std::st
     platform::emit_quietly(shell, events::kScriptError, script_error_payload(slot_id, message));
 }
 
+void LiveSlots::report_to(std::shared_ptr<LiveSlotGate> gate) {
+    gate_ = std::move(gate);
+    publish();
+}
+
+void LiveSlots::publish() const {
+    if (gate_) gate_->publish_slots(slots_.size());
+}
+
+void LiveSlots::clear() {
+    slots_.clear();
+    publish();
+}
+
 void LiveSlots::start(StartEffect&& message, platform::TimePoint now) {
     if (message.target_fixture_ids) {
         const auto& targets = *message.target_fixture_ids;
@@ -48,14 +62,17 @@ void LiveSlots::start(StartEffect&& message, platform::TimePoint now) {
     slot.started_at = now;
     slot.frame = 0;
     slots_.insert_or_assign(std::move(message.slot_id), std::move(slot));
+    // Counted as held before the ticket stops counting it as on its way.
+    publish();
+    message.ticket.release();
 }
 
 void LiveSlots::stop(const std::optional<std::string>& slot_id) {
-    if (!slot_id) {
+    if (!slot_id)
         slots_.clear();
-        return;
-    }
-    slots_.erase(*slot_id);
+    else
+        slots_.erase(*slot_id);
+    publish();
 }
 
 void LiveSlots::update_targets(UpdateTargetFixtures&& message) {
@@ -84,6 +101,7 @@ void LiveSlots::stop_all_slots(platform::Shell& shell) {
     ids.reserve(slots_.size());
     for (const auto& entry : slots_) ids.push_back(entry.first);
     slots_.clear();
+    publish();
     for (const auto& id : ids) platform::emit_quietly(shell, events::kEffectStopped, effect_stopped_payload(id));
 }
 

@@ -4,6 +4,7 @@
 // thread in a map and rendered into the frame's pixel buffer.
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 #include "effects/effect_instance.hpp"
 #include "effects/lin_rgba.hpp"
 #include "engine/fixture_index.hpp"
+#include "engine/live_slot_gate.hpp"
 #include "engine/output_config.hpp"
 #include "engine/render_command.hpp"
 #include "engine/render_context_builders.hpp"
@@ -51,6 +53,9 @@ struct LiveSlotFrame {
 
 class LiveSlots {
 public:
+    // Where the number of slots is published after every change (none: nowhere).
+    void report_to(std::shared_ptr<LiveSlotGate> gate);
+
     // Removes (without events) every slot the new one replaces, then stores
     // it. The caller handles the timeline's side of a start.
     void start(StartEffect&& message, platform::TimePoint now);
@@ -62,7 +67,7 @@ public:
     // Removes every slot and emits "effekt-gestoppt" for each (timeline takes over).
     void stop_all_slots(platform::Shell& shell);
     // Removes every slot without events.
-    void clear() { slots_.clear(); }
+    void clear();
 
     bool empty() const { return slots_.empty(); }
     std::size_t size() const { return slots_.size(); }
@@ -83,7 +88,10 @@ private:
     // False when the effect failed (its output is then undefined).
     bool run_effect(EffectSlot& slot, const RenderContext& ctx, std::span<effects::LinRgba> out);
 
+    void publish() const;
+
     std::unordered_map<std::string, EffectSlot> slots_;
+    std::shared_ptr<LiveSlotGate> gate_;
     std::vector<effects::LinRgba> scratch_;  // reused per targeted slot
 };
 

@@ -17,6 +17,7 @@
 #include "audio/audio_levels.hpp"
 #include "effects/effect_instance.hpp"
 #include "effects/parameter_value.hpp"
+#include "engine/live_slot_gate.hpp"
 #include "engine/opaque_box.hpp"
 #include "engine/output_config.hpp"
 #include "engine/playback_state.hpp"
@@ -65,6 +66,7 @@ struct StartEffect {
     std::optional<FixtureIds> target_fixture_ids;
     effects::EffectInstancePtr instance;
     effects::ParameterMap parameter;
+    SlotTicket ticket;  // counts against the slot cap until the slot is stored
 };
 struct StopEffect {
     std::optional<std::string> slot_id;  // absent = every slot

@@ -67,6 +67,9 @@ RenderLoop::RenderLoop(RenderReceiver receiver, RenderLoopOptions options)
     state_.clock = std::move(options.clock);
     state_.outputs = std::make_unique<OutputRouter>(state_.clock);
     state_.audio_source = std::move(options.audio_source);
+    slot_gate_ = options.slot_gate ? std::move(options.slot_gate) : std::make_shared<LiveSlotGate>();
+    state_.slots.report_to(slot_gate_);
+    slot_gate_->publish_frame(state_.led_count, state_.target_fps);
     const auto now = state_.clock->now();
     pacer_.start(now);
     stats_.start(now);
@@ -171,6 +174,7 @@ bool RenderLoop::handle(RenderCommand& command) {
                 s.pixels.resize(config.led_count, effects::kBlankPixel);
                 s.canvas_scratch.resize(config.led_count, effects::kBlankPixel);
                 s.led_count = config.led_count;
+                slot_gate_->publish_frame(s.led_count, s.target_fps);
                 s.outputs->apply_config(std::move(config));
                 return true;
             },
@@ -189,6 +193,7 @@ bool RenderLoop::handle(RenderCommand& command) {
             [&](SetTargetFps& m) {
                 s.target_fps = clamp_target_fps(m.fps);
                 pacer_.set_target_fps(s.target_fps);
+                slot_gate_->publish_frame(s.led_count, s.target_fps);
                 log::info(kTarget, "Render loop target FPS: {}", s.target_fps);
                 return true;
             },
@@ -341,6 +346,8 @@ void RenderLoop::run() {
 
 util::Result<RenderLoopHandle> start_render_loop(RenderLoopOptions options) {
     auto [sender, receiver] = make_render_queue(kRenderQueueCapacity);
+    if (!options.slot_gate) options.slot_gate = std::make_shared<LiveSlotGate>();
+    auto slot_gate = options.slot_gate;
     try {
         auto loop = std::make_unique<RenderLoop>(std::move(receiver), std::move(options));
         std::thread thread([loop = std::move(loop)]() mutable {
@@ -352,7 +359,7 @@ util::Result<RenderLoopHandle> start_render_loop(RenderLoopOptions options) {
         });
         // Named from here so the name is in place when start_render_loop returns.
         pthread_setname_np(thread.native_handle(), "render-loop");
-        return RenderLoopHandle{std::move(sender), std::move(thread)};
+        return RenderLoopHandle{std::move(sender), std::move(thread), std::move(slot_gate)};
     } catch (const std::system_error& e) {
         return util::Err(std::string("Render-Loop Thread konnte nicht gestartet werden: ") + e.what());
     }

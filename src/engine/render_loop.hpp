@@ -15,6 +15,7 @@
 #include "effects/lin_rgba.hpp"
 #include "engine/frame_pacer.hpp"
 #include "engine/master_brightness.hpp"
+#include "engine/live_slot_gate.hpp"
 #include "engine/render_loop_state.hpp"
 #include "engine/render_queue.hpp"
 #include "engine/render_stats.hpp"
@@ -28,6 +29,8 @@ struct RenderLoopOptions {
     std::shared_ptr<platform::Shell> shell;  // events and the preview channel (none: discarded)
     std::shared_ptr<platform::Clock> clock;  // the monotonic clock; SystemClock when null
     audio::SharedAudioLevels audio_source;   // initial audio source; SetAudioSource replaces it
+    // Where the loop publishes its slot count and frame facts; one of its own when null.
+    std::shared_ptr<LiveSlotGate> slot_gate;
 };
 
 class RenderLoop {
@@ -57,6 +60,7 @@ private:
     void shutdown();
 
     RenderLoopState state_;
+    std::shared_ptr<LiveSlotGate> slot_gate_;
     FramePacer pacer_;
     RenderStatsWindow stats_;
     std::string stats_payload_;  // "render-stats", built in place
@@ -68,6 +72,7 @@ private:
 struct RenderLoopHandle {
     RenderSender sender;
     std::thread thread;
+    std::shared_ptr<LiveSlotGate> slot_gate;  // what the loop publishes to
 };
 
 // Creates the queue (256 messages) and starts "render-loop" with the initial

@@ -1,5 +1,8 @@
 #include "mcp/tool_frame.hpp"
 
+#include <string>
+
+#include "engine/live_slot_gate.hpp"
 #include "util/poisonable_mutex.hpp"
 
 namespace glowmere::mcp {
@@ -15,6 +18,9 @@ ToolError common_tool_error(const operations::OperationError& error) {
         case ErrorKind::RenderLoopMissing: return {kInternalError, "Render loop not started"};
         case ErrorKind::QueueFull: return {kInternalError, "Send failed: no available capacity"};
         case ErrorKind::QueueClosed: return {kInternalError, "Send failed: channel closed"};
+        case ErrorKind::SlotLimit:
+            return {kInternalError, "Too many live effect slots: at most " + std::to_string(engine::kMaxLiveSlots) +
+                                        " may run at once; stop one first"};
         default: return {kInternalError, error.detail};
     }
 }

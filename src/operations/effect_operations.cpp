@@ -3,13 +3,27 @@
 #include "effects/instantiate_effect.hpp"
 #include "effects/parameter_definition_json.hpp"
 #include "operations/builtin_effect_definition.hpp"
+#include "operations/live_slot_trial.hpp"
 #include "operations/slot_counter.hpp"
 
 namespace glowmere::operations {
+namespace {
+
+// The instance, tried before it may enter the render loop.
+util::Result<effects::EffectInstancePtr> make_tried_instance(const effects::EffectRegistry& registry,
+                                                             const engine::LiveSlotGate& gate,
+                                                             effects::EffectDefinition definition) {
+    auto made = effects::instantiate_effect(registry, std::move(definition));
+    if (!made) return util::Err(std::move(made).error());
+    if (auto tried = try_before_live_slot(gate, **made); !tried) return util::Err(std::move(tried).error());
+    return std::move(made).value();
+}
+
+}  // namespace
 
 OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, effects::EffectDefinition definition) {
     if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
-    auto made = effects::instantiate_effect(*services.effect_registry, std::move(definition));
+    auto made = make_tried_instance(*services.effect_registry, services.render.slot_gate(), std::move(definition));
     if (!made) return op_err(ErrorKind::EffectFailed, std::move(made).error());
     if (!services.render.started()) return op_err(ErrorKind::RenderLoopMissing);
     return std::move(made).value();
@@ -20,8 +34,8 @@ boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_asyn
     if (services->state_poisoned()) co_return op_err(ErrorKind::StatePoisoned);
     // The job holds only what it reads, never the services themselves.
     auto making = services->blocking_work->run(
-        [registry = services->effect_registry, definition = std::move(definition)]() mutable {
-            return effects::instantiate_effect(*registry, std::move(definition));
+        [registry = services->effect_registry, link = services->render, definition = std::move(definition)]() mutable {
+            return make_tried_instance(*registry, link.slot_gate(), std::move(definition));
         });
     auto made = co_await std::move(making);
     if (!made) co_return op_err(ErrorKind::EffectFailed, std::move(made).error());
@@ -32,10 +46,13 @@ boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_asyn
 OpResult<std::string> start_prepared_effect(const Services& services, effects::EffectInstancePtr instance,
                                             StartEffectRequest request) {
     if (!services.render.started()) return op_err(ErrorKind::RenderLoopMissing);
+    // A start without targets replaces every slot, so the cap never refuses it.
+    auto ticket = services.render.reserve_slot(!request.targets.has_value());
+    if (!ticket) return op_err(ErrorKind::SlotLimit);
     std::string slot_id = next_slot_id(request.slot_prefix);
     auto sent = services.render.send_now(engine::StartEffect{slot_id, std::move(request.effect_id),
                                                              std::move(request.targets), std::move(instance),
-                                                             std::move(request.parameter)});
+                                                             std::move(request.parameter), std::move(*ticket)});
     if (!sent) return util::Err(std::move(sent).error());
     return slot_id;
 }

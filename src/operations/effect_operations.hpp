@@ -30,24 +30,28 @@ struct StartEffectRequest {
     std::string_view slot_prefix;          // the origin's slot id prefix (slot_counter.hpp)
 };
 
-// Makes the instance, takes the next slot id and sends the start. Fails with
-// StatePoisoned, EffectFailed, RenderLoopMissing, QueueFull or QueueClosed,
-// in that order of checking; a slot id is taken only right before the send.
+// Makes the instance, tries a script's first frame (live_slot_trial.hpp),
+// takes the next slot id and sends the start. Fails with StatePoisoned,
+// EffectFailed (also a script refused by its trial), RenderLoopMissing,
+// SlotLimit, QueueFull or QueueClosed, in that order of checking; a slot id
+// is taken only right before the send.
 OpResult<std::string> start_effect(const Services& services, StartEffectRequest request);
 
 // start_effect in two steps, for a front door with checks of its own between
-// them. The instance is made under no lock (a script's top-level code runs
-// under its own time budget): StatePoisoned, EffectFailed, RenderLoopMissing.
+// them. The instance is made and tried under no lock (a script's top-level
+// code and first frame run under their own time budgets): StatePoisoned,
+// EffectFailed, RenderLoopMissing.
 OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, effects::EffectDefinition definition);
 
-// prepare_effect for asynchronous callers: the instance is made on the
-// blocking-work pool, so a script's top level (up to its time budget) holds
-// no task-pool thread. The same failures in the same order.
+// prepare_effect for asynchronous callers: the instance is made and tried on
+// the blocking-work pool, so a script's top level and first frame (up to
+// their time budgets) hold no task-pool thread. The same failures in the same order.
 boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_async(ServicesHandle services,
                                                                                   effects::EffectDefinition definition);
 
-// Takes the slot id and sends the start of a prepared instance (the request's
-// definition is not used): RenderLoopMissing, QueueFull, QueueClosed.
+// Takes a place under the slot cap and the slot id and sends the start of a
+// prepared instance (the request's definition is not used): RenderLoopMissing,
+// SlotLimit, QueueFull, QueueClosed.
 OpResult<std::string> start_prepared_effect(const Services& services, effects::EffectInstancePtr instance,
                                             StartEffectRequest request);
 

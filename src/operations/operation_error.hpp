@@ -25,6 +25,7 @@ enum class ErrorKind {
     UnknownProtocol,    // detail: the protocol text given
     Refused,            // detail: the lower layer's text (sizes, values, a store's file error)
     EffectFailed,       // detail: the effect layer's text
+    SlotLimit,          // the live slots held and on their way reach the cap (engine::kMaxLiveSlots)
     GroupNotFound,      // detail: the group id asked for
     FixtureNotInGroup,  // detail: the fixture id asked for (the caller knows the group)
     NoCanvas,           // the layout has no canvas to place on

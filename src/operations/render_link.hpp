@@ -3,12 +3,16 @@
 // The operations' one way into the render loop: the render queue's sending
 // end, set once at set-up and never changed, so front doors share it without
 // a lock. A link without a sender stands for "no render loop was started".
+// It also carries the live-slot gate the render loop publishes to (slot
+// count, LED count, frame rate).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <boost/asio/awaitable.hpp>
 
+#include "engine/live_slot_gate.hpp"
 #include "engine/render_queue.hpp"
 #include "operations/operation_error.hpp"
 
@@ -17,7 +21,10 @@ namespace glowmere::operations {
 class RenderLink {
 public:
     RenderLink() = default;
-    explicit RenderLink(engine::RenderSender sender) : sender_(std::move(sender)) {}
+    // `gate`: the one the render loop publishes to; null: a gate of its own,
+    // which sees no slots and the loop's initial LED count and frame rate.
+    explicit RenderLink(engine::RenderSender sender, std::shared_ptr<engine::LiveSlotGate> gate = nullptr)
+        : sender_(std::move(sender)), gate_(gate ? std::move(gate) : std::make_shared<engine::LiveSlotGate>()) {}
 
     bool started() const { return sender_.has_value(); }
 
@@ -40,8 +47,14 @@ public:
     // A new handle to the same queue; none without a render loop.
     std::optional<engine::RenderSender> sender() const { return sender_; }
 
+    // The gate for live slots; never null.
+    const engine::LiveSlotGate& slot_gate() const { return *gate_; }
+    // A ticket for one more live slot (see LiveSlotGate::reserve).
+    std::optional<engine::SlotTicket> reserve_slot(bool replaces_all) const { return gate_->reserve(replaces_all); }
+
 private:
     std::optional<engine::RenderSender> sender_;
+    std::shared_ptr<engine::LiveSlotGate> gate_ = std::make_shared<engine::LiveSlotGate>();
 };
 
 }  // namespace glowmere::operations

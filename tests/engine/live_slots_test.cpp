@@ -15,7 +15,7 @@ namespace {
 
 StartEffect start(std::string id, std::optional<FixtureIds> targets, effects::EffectInstancePtr instance = nullptr) {
     if (!instance) instance = std::make_unique<engine_test::TestEffect>();
-    return StartEffect{std::move(id), "regenbogen", std::move(targets), std::move(instance), {}};
+    return StartEffect{std::move(id), "regenbogen", std::move(targets), std::move(instance), {}, {}};
 }
 
 std::vector<std::string> slot_ids(const LiveSlots& slots) {

@@ -54,12 +54,12 @@ TEST(RenderLoopAllocations, TwoSecondsOfFramesWithTheirStatsEventsAllocateNothin
     auto shell = std::make_shared<platform::HeadlessShell>(writer);
     auto clock = std::make_shared<platform::FakeClock>();
     auto [sender, receiver] = make_render_queue();
-    RenderLoop loop(std::move(receiver), RenderLoopOptions{shell, clock, nullptr});
+    RenderLoop loop(std::move(receiver), RenderLoopOptions{shell, clock, nullptr, nullptr});
     glowmere::testing::UdpReceiver artnet;
     std::string output;
 
     ASSERT_TRUE(try_send_render_command(sender, ApplyDeviceConfig{universes_to(artnet.target())}).sent());
-    ASSERT_TRUE(try_send_render_command(sender, StartEffect{"slot-1", "regenbogen", std::nullopt, builtin("regenbogen"), {}}).sent());
+    ASSERT_TRUE(try_send_render_command(sender, StartEffect{"slot-1", "regenbogen", std::nullopt, builtin("regenbogen"), {}, {}}).sent());
     // Warm: the first frames size the caches, and the first stats events give
     // the writer's recycled lines their capacity.
     for (int i = 0; i < 150; ++i) ASSERT_TRUE(loop.run_frame());

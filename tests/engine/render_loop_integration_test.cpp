@@ -78,7 +78,7 @@ Packet decode(const std::vector<std::uint8_t>& p) {
 TEST(RenderLoopIntegration, StreamsALiveSlotOverAllThreeProtocolsInOrder) {
     glowmere::testing::UdpReceiver rx;
     auto shell = std::make_shared<glowmere::testing::RecordingShell>();
-    auto started = start_render_loop({shell, nullptr, nullptr});
+    auto started = start_render_loop({shell, nullptr, nullptr, nullptr});
     ASSERT_TRUE(started.ok()) << started.error();
     auto handle = std::move(started.value());
 
@@ -100,7 +100,7 @@ TEST(RenderLoopIntegration, StreamsALiveSlotOverAllThreeProtocolsInOrder) {
     ASSERT_TRUE(try_send_render_command(handle.sender, ApplyDeviceConfig{std::move(config)}).sent());
     ASSERT_TRUE(try_send_render_command(handle.sender,
                                         StartEffect{"slot-1", "test", std::nullopt,
-                                                    engine_test::solid_effect({1, 0, 0, 1, 0, 0.5f}), {}})
+                                                    engine_test::solid_effect({1, 0, 0, 1, 0, 0.5f}), {}, {}})
                     .sent());
 
     const Kind frame_order[] = {Kind::ArtNet, Kind::ArtNet, Kind::Tpm2, Kind::Sacn, Kind::Sacn};
@@ -147,12 +147,12 @@ TEST(RenderLoopIntegration, StreamsALiveSlotOverAllThreeProtocolsInOrder) {
 
 TEST(RenderLoopIntegration, QueryIsAnsweredWithinAFrameOrTwo) {
     auto shell = std::make_shared<glowmere::testing::RecordingShell>();
-    auto started = start_render_loop({shell, nullptr, nullptr});
+    auto started = start_render_loop({shell, nullptr, nullptr, nullptr});
     ASSERT_TRUE(started.ok());
     auto handle = std::move(started.value());
     ASSERT_TRUE(try_send_render_command(handle.sender,
                                         StartEffect{"slot-7", "test", std::nullopt,
-                                                    engine_test::solid_effect({1, 1, 1, 1, 0, 0.5f}), {}})
+                                                    engine_test::solid_effect({1, 1, 1, 1, 0, 0.5f}), {}, {}})
                     .sent());
     std::promise<std::vector<ActiveEffectInfo>> asked;
     auto answer = asked.get_future();

@@ -22,7 +22,7 @@ class RenderLoopTest : public glowmere::testing::RenderLoopFixture {
 protected:
     void start_solid(std::string id, LinRgba colour, std::optional<FixtureIds> targets = std::nullopt,
                      std::shared_ptr<engine_test::EffectProbe> probe = nullptr) {
-        send(StartEffect{std::move(id), "test", std::move(targets), engine_test::solid_effect(colour, probe), {}});
+        send(StartEffect{std::move(id), "test", std::move(targets), engine_test::solid_effect(colour, probe), {}, {}});
     }
     // Two Art-Net universes and one TPM2.net output, all to loopback receivers.
     void apply_outputs(std::optional<CanvasLayout> layout = std::nullopt) {

@@ -19,7 +19,7 @@ namespace {
 
 RenderCommand start_with_probe(std::shared_ptr<engine_test::EffectProbe> probe, std::string id = "slot-1") {
     return StartEffect{std::move(id), "regenbogen", std::nullopt,
-                       std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe), {}};
+                       std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe), {}, {}};
 }
 
 }  // namespace

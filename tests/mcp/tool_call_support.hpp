@@ -94,7 +94,7 @@ struct LoopEnv {
     mcp::ToolEnv env;
 
     LoopEnv() {
-        auto started = engine::start_render_loop({shell, nullptr, nullptr});
+        auto started = engine::start_render_loop({shell, nullptr, nullptr, nullptr});
         handle = std::move(started).value();
         env = mcp::ToolEnv{shell, services_with(operations::RenderLink(handle.sender))};
     }

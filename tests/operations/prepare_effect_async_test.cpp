@@ -46,4 +46,10 @@ TEST(PrepareEffectAsync, SameOutcomesAsTheSynchronousForm) {
     auto none = make_services(ServicesInit{});
     EXPECT_EQ(prepare(none, "function render(").error().kind, ErrorKind::EffectFailed);
     EXPECT_EQ(prepare(none, "function render() end").error().kind, ErrorKind::RenderLoopMissing);
+
+    // The first-frame trial runs on the pool as well.
+    auto runaway = prepare(services, "function render() while true do end end");
+    ASSERT_FALSE(runaway.ok());
+    EXPECT_EQ(runaway.error().kind, ErrorKind::EffectFailed);
+    EXPECT_TRUE(runaway.error().detail.starts_with("Lua script refused: ")) << runaway.error().detail;
 }

@@ -41,7 +41,7 @@ struct RunningLoop {
     ServicesHandle services;
 
     RunningLoop() {
-        auto started = engine::start_render_loop({shell, nullptr, nullptr});
+        auto started = engine::start_render_loop({shell, nullptr, nullptr, nullptr});
         handle = std::move(started).value();
         services = make_services(ServicesInit{RenderLink(handle.sender), {}, {}, {}, {}});
     }

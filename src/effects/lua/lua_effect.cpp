@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "effects/lua/lua_api.hpp"
 #include "effects/lua/lua_errors.hpp"
 #include "effects/lua/parallel_runs.hpp"
@@ -17,10 +19,20 @@
 namespace glowmere::effects::lua {
 namespace {
 
+// A new script that would take the shared budget past its trial level gets
+// the budget's own text rather than a compile or set-up error.
 util::Result<LuaState> prepare_state(std::string_view source, const LuaLimits& limits) {
+    const auto* budget = limits.shared_budget;
+    if (budget != nullptr && !budget->room_for_new_state()) return util::Err(lua_memory_budget_text(*budget));
     auto state = LuaState::create(limits);
-    if (!state) return util::Err("Lua-Initialisierung: " + state.error());
-    if (auto prepared = register_lua_api(*state, source); !prepared) return util::Err(prepared.error());
+    if (!state) {
+        if (budget != nullptr && !budget->room_for_new_state()) return util::Err(lua_memory_budget_text(*budget));
+        return util::Err("Lua-Initialisierung: " + state.error());
+    }
+    if (auto prepared = register_lua_api(*state, source); !prepared) {
+        if (budget != nullptr && state->memory_budget_refused()) return util::Err(lua_memory_budget_text(*budget));
+        return util::Err(prepared.error());
+    }
     return std::move(state).value();
 }
 
@@ -100,6 +112,31 @@ void LuaEffect::render(const effects::RenderContext& ctx, const ParameterMap& pa
         // is lost but the caller goes on.
         log::error("lua", "Lua effect runtime error: {}", e.what());
     }
+}
+
+util::Status LuaEffect::try_first_frame(const effects::RenderContext& ctx, const ParameterMap& params,
+                                        std::span<LinRgba> out) {
+    std::optional<std::string> error;
+    try {
+        error = render_frame(ctx, params, out, ctx.script_budget);
+    } catch (const std::exception& e) {
+        return util::Err(std::string(e.what()));  // our own bookkeeping ran out of memory
+    }
+    // Not logged: the caller answers with the refusal, and a stream of
+    // refused scripts must not fill the log.
+    if (error && std::any_of(states_.begin(), states_.end(), [](const LuaState& s) { return s.budget_hit(); })) {
+        return util::Err(fmt::format(
+            "Lua script refused: its first render() did not finish within the frame budget of {} ms",
+            std::max<std::int64_t>(ctx.script_budget.count(), 1)));
+    }
+    for (const auto& state : states_) {
+        const auto* budget = state.limits().shared_budget;
+        if (budget != nullptr && state.memory_budget_refused()) return util::Err(lua_memory_budget_text(*budget));
+    }
+    // An ordinary runtime error is no refusal: the live slot reports it with
+    // its own frames.
+    for (auto& state : states_) state.accept();
+    return util::Ok();
 }
 
 std::optional<std::string> LuaEffect::take_error() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,17 @@ public:
                 std::span<LinRgba> out) override;
 
     std::optional<std::string> take_error() override;
+
+    // The check before a live slot takes the effect: renders one frame on
+    // the calling thread under ctx.script_budget (the live loop's per-frame
+    // budget, set by the caller). A script that runs out of it is refused
+    // ("Lua script refused: its first render() did not finish within the
+    // frame budget of <n> ms"), as is one that would take the shared memory
+    // budget past its trial level (lua_memory_budget_text). Otherwise its
+    // states are accepted (see LuaState::accept). An ordinary runtime error
+    // is no refusal. Nothing is logged.
+    util::Status try_first_frame(const effects::RenderContext& ctx, const ParameterMap& params,
+                                 std::span<LinRgba> out);
 
     std::size_t state_count() const { return states_.size(); }
     bool parallel() const { return parallel_; }

@@ -52,6 +52,10 @@ std::string pop_error_text(LuaState& state, int status) {
         case LUA_ERRMEM:
             if (state.memory_cap_hit()) {
                 msg += fmt::format(" (script memory limit of {} MiB reached)", state.limits().memory_cap >> 20);
+            } else if (const auto* budget = state.limits().shared_budget;
+                       budget != nullptr && state.memory_budget_refused()) {
+                const std::size_t level = state.on_trial() ? budget->trial_level() : budget->limit();
+                msg += fmt::format(" (memory budget of all Lua scripts reached: {} MiB)", level >> 20);
             }
             return "memory error: " + msg;
         default:

@@ -18,8 +18,19 @@ namespace glowmere::effects::lua {
 inline constexpr int kHookInterval = 1000;
 
 struct LuaState::Guard {
+    explicit Guard(const LuaLimits& l) : limits(l) {}
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    // Whatever the state still holds of the shared budget goes back with it.
+    ~Guard() {
+        if (limits.shared_budget != nullptr && reserved > 0) limits.shared_budget->give_back(reserved);
+    }
+
     LuaLimits limits;
     std::size_t used = 0;
+    std::size_t reserved = 0;  // taken from the shared budget, at least `used`
+    bool on_trial = true;
+    bool shared_refused = false;
     bool cap_hit = false;
     bool budget_hit = false;
     std::chrono::milliseconds armed{};  // the budget of the call in progress
@@ -34,23 +45,55 @@ LuaState::Guard& guard_of(lua_State* L) {
     return *static_cast<LuaState::Guard*>(ud);
 }
 
-// Counts the bytes the state holds and refuses growth past the cap; Lua then
-// collects garbage and retries once before raising its memory error.
+std::size_t round_up_to_chunk(std::size_t bytes) {
+    return (bytes + kLuaBudgetChunk - 1) / kLuaBudgetChunk * kLuaBudgetChunk;
+}
+
+// Draws what `needed` bytes in all lack from the shared budget, whole chunks
+// at a time; false when the budget refuses.
+bool draw_on_budget(LuaState::Guard& guard, std::size_t needed) {
+    if (needed <= guard.reserved || guard.limits.shared_budget == nullptr) return true;
+    const std::size_t more = round_up_to_chunk(needed - guard.reserved);
+    if (!guard.limits.shared_budget->take(more, guard.on_trial)) {
+        guard.shared_refused = true;
+        return false;
+    }
+    guard.reserved += more;
+    return true;
+}
+
+// Gives back what the state no longer needs, keeping one spare chunk so a
+// state that allocates and frees around a boundary does not touch the shared
+// counter each time.
+void return_surplus(LuaState::Guard& guard) {
+    if (guard.limits.shared_budget == nullptr || guard.reserved - guard.used <= 2 * kLuaBudgetChunk) return;
+    const std::size_t keep = round_up_to_chunk(guard.used) + kLuaBudgetChunk;
+    guard.limits.shared_budget->give_back(guard.reserved - keep);
+    guard.reserved = keep;
+}
+
+// Counts the bytes the state holds and refuses growth past the cap or past
+// what the shared budget grants; Lua then collects garbage and retries once
+// before raising its memory error.
 void* capped_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     auto& guard = *static_cast<LuaState::Guard*>(ud);
     const std::size_t old = ptr != nullptr ? osize : 0;  // osize encodes a type tag for new blocks
     if (nsize == 0) {
         std::free(ptr);
         guard.used -= old;
+        return_surplus(guard);
         return nullptr;
     }
     if (nsize > old && nsize - old > guard.limits.memory_cap - guard.used) {
         guard.cap_hit = true;
         return nullptr;
     }
+    const std::size_t after = guard.used - old + nsize;
+    if (!draw_on_budget(guard, after)) return nullptr;
     void* block = std::realloc(ptr, nsize);
     if (block == nullptr) return nullptr;
-    guard.used = guard.used - old + nsize;
+    guard.used = after;
+    if (nsize < old) return_surplus(guard);
     return block;
 }
 
@@ -187,8 +230,7 @@ int open_sandbox(lua_State* L) {
 }  // namespace
 
 util::Result<LuaState> LuaState::create(const LuaLimits& limits) {
-    auto guard = std::make_unique<Guard>();
-    guard->limits = limits;
+    auto guard = std::make_unique<Guard>(limits);
     lua_State* L = lua_newstate(capped_alloc, guard.get());
     if (L == nullptr) return util::Err("memory error: not enough memory");
     lua_atpanic(L, on_panic);
@@ -234,6 +276,7 @@ void LuaState::arm_budget(std::chrono::milliseconds budget) {
     guard_->armed = std::clamp(budget, std::chrono::milliseconds(1), guard_->limits.time_budget);
     guard_->deadline = std::chrono::steady_clock::now() + guard_->armed;
     guard_->cap_hit = false;
+    guard_->shared_refused = false;
     guard_->budget_hit = false;
     lua_sethook(state_, budget_hook, LUA_MASKCOUNT, kHookInterval);
 }
@@ -241,5 +284,11 @@ void LuaState::arm_budget(std::chrono::milliseconds budget) {
 bool LuaState::memory_cap_hit() const { return guard_->cap_hit; }
 
 bool LuaState::budget_hit() const { return guard_->budget_hit; }
+
+bool LuaState::memory_budget_refused() const { return guard_->shared_refused; }
+
+void LuaState::accept() { guard_->on_trial = false; }
+
+bool LuaState::on_trial() const { return guard_->on_trial; }
 
 }  // namespace glowmere::effects::lua

@@ -3,7 +3,8 @@
 // One sandboxed Lua 5.4 state: the standard libraries a script may use, a
 // memory cap enforced by the allocator and a wall-clock budget enforced by an
 // instruction-count hook. A script can therefore neither hang nor exhaust the
-// process; running over either limit is an ordinary Lua error.
+// process; running over either limit is an ordinary Lua error. Every state
+// also draws on the process-wide Lua memory budget (lua_memory_budget.hpp).
 
 #include <chrono>
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include <lua.hpp>
 
+#include "effects/lua/lua_memory_budget.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::effects::lua {
@@ -21,6 +23,8 @@ struct LuaLimits {
     std::chrono::milliseconds time_budget{1000};
     // Bytes the state may hold at once.
     std::size_t memory_cap = std::size_t{256} << 20;
+    // The budget all states share; none: this state is not counted.
+    LuaMemoryBudget* shared_budget = &process_lua_memory_budget();
 };
 
 class LuaState {
@@ -53,6 +57,15 @@ public:
     bool memory_cap_hit() const;
     // True when the time budget ran out since the last arm_budget().
     bool budget_hit() const;
+    // True when the shared memory budget refused memory since the last
+    // arm_budget().
+    bool memory_budget_refused() const;
+
+    // A new state is on trial: it may draw on the shared budget only up to
+    // the trial level. Once its script is accepted into the show it may use
+    // the memory kept for running scripts as well.
+    void accept();
+    bool on_trial() const;
 
     struct Guard;
 

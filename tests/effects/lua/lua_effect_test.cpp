@@ -274,3 +274,51 @@ TEST(LuaEffectFrameBudget, OrdinaryErrorsAndRendersWithoutAFrameBudgetKeepRunnin
     EXPECT_EQ(slow->take_error(), std::nullopt);
     EXPECT_EQ(out[0].r, 1.0f);
 }
+
+TEST(LuaEffectFirstFrameTrial, AFirstRenderThatNeverEndsIsRefusedWithTheFrameBudgetInItsText) {
+    const struct {
+        const char* source;
+        std::size_t cores;
+        std::size_t leds;
+    } runaways[] = {
+        {"function render() while true do end end", 1, 4},
+        // Parallel states on workers, from 1024 LEDs.
+        {"parallel = true function render() while true do end end", 2, 2048},
+        // Catching the budget error does not help.
+        {"function render() while true do pcall(function() while true do end end) end end", 1, 4},
+    };
+    for (const auto& r : runaways) {
+        auto effect = make(r.source, r.cores);
+        ASSERT_TRUE(effect);
+        std::vector<fx::LinRgba> out(r.leds);
+        auto ctx = strip_context(r.leds);
+        ctx.script_budget = std::chrono::milliseconds(30);
+        const auto tried = effect->try_first_frame(ctx, {}, out);
+        ASSERT_FALSE(tried.ok()) << r.source;
+        EXPECT_EQ(tried.error(), "Lua script refused: its first render() did not finish within the frame budget of 30 ms");
+        EXPECT_EQ(effect->take_error(), std::nullopt);  // the caller answers with it; nothing kept
+    }
+}
+
+TEST(LuaEffectFirstFrameTrial, WorkingScriptsAndOrdinaryErrorsPassAndRenderOn) {
+    const struct {
+        const char* source;
+        bool error_later;
+    } cases[] = {
+        {"function render() set_led_rgb(0, 1, 0, 0) end", false},
+        {"function render() set_led_rgb(0, 1, 0, 0) error('bad') end", true},
+        // A missing render is an error of every frame, no refusal.
+        {"x = 1", true},
+    };
+    for (const auto& c : cases) {
+        auto effect = make(c.source, 1);
+        ASSERT_TRUE(effect);
+        std::vector<fx::LinRgba> out(2);
+        auto ctx = strip_context(2);
+        ctx.script_budget = std::chrono::milliseconds(30);
+        EXPECT_TRUE(effect->try_first_frame(ctx, {}, out).ok()) << c.source;
+        out.assign(2, fx::LinRgba{});
+        effect->render(ctx, {}, out);
+        EXPECT_EQ(effect->take_error().has_value(), c.error_later) << c.source;
+    }
+}

@@ -28,7 +28,7 @@ constexpr effects::LinRgba kRed{1, 0, 0, 1, 0, 0.5f};
 class SequenceEditTest : public ::testing::Test {
 protected:
     SequenceEditTest() {
-        auto started = start_render_loop(RenderLoopOptions{shell, nullptr, nullptr});
+        auto started = start_render_loop(RenderLoopOptions{shell, nullptr, nullptr, nullptr});
         EXPECT_TRUE(started.ok());
         handle = std::move(started).value();
         send(SetTargetFps{240});
@@ -172,7 +172,7 @@ TEST_F(SequenceEditTest, CreateReplacesTheSequenceAndRemovesLiveSlotsSilently) {
     auto registry = timeline_test::paint_registry(nullptr);
     auto instance = effects::instantiate_effect(registry.effects, timeline_test::paint_definition());
     ASSERT_TRUE(instance.ok());
-    send(StartEffect{"slot-1", "paint", std::nullopt, std::move(instance).value(), {}});
+    send(StartEffect{"slot-1", "paint", std::nullopt, std::move(instance).value(), {}, {}});
     create();
     std::promise<std::vector<ActiveEffectInfo>> active;
     auto slots = active.get_future();

@@ -41,7 +41,7 @@ protected:
         auto registry = timeline_test::paint_registry(nullptr);
         auto instance = effects::instantiate_effect(registry.effects, timeline_test::paint_definition());
         ASSERT_TRUE(instance.ok());
-        send(StartEffect{std::move(id), "paint", std::move(targets), std::move(instance).value(), {}});
+        send(StartEffect{std::move(id), "paint", std::move(targets), std::move(instance).value(), {}, {}});
     }
     // F1 on pixels 0-1 and F2 on 2-3 (Art-Net), F3 on 4-5 (TPM2.net): 6 LEDs.
     void apply_outputs() {
