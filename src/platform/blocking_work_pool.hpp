@@ -3,7 +3,9 @@
 // A few threads for work that may hold a thread for long: a Lua script's
 // top-level code runs up to its time budget. Asynchronous callers hand such
 // work here and wait without holding a task-pool thread, so a flood of
-// endless scripts queues here while the servers keep answering.
+// endless scripts queues here while the servers keep answering. The threads
+// run below the process's priority, so on a busy machine such scripts do
+// not take the cores from the render loop.
 
 #include <cstddef>
 #include <optional>
@@ -13,6 +15,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include "platform/thread_priority.hpp"
 
 namespace glowmere::platform {
 
@@ -40,7 +44,10 @@ public:
     auto run(Work work) -> boost::asio::awaitable<decltype(work())> {
         using T = decltype(work());
         // co_spawn needs a default-constructible result.
-        auto job = [](Work w) -> boost::asio::awaitable<std::optional<T>> { co_return std::optional<T>(w()); };
+        auto job = [](Work w) -> boost::asio::awaitable<std::optional<T>> {
+            lower_this_thread_priority();
+            co_return std::optional<T>(w());
+        };
         auto running = boost::asio::co_spawn(pool_.get_executor(), job(std::move(work)), boost::asio::use_awaitable);
         std::optional<T> result = co_await std::move(running);
         co_return std::move(*result);

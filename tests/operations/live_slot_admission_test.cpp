@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/scripted_effect_definition.hpp"
 #include "engine/render_queue.hpp"
 #include "engine/script_budget.hpp"
@@ -20,6 +21,13 @@ effects::EffectDefinition script(std::string source) {
     return effects::scripted_effect_definition({"S", "T", "D", {}}, std::move(source), {});
 }
 
+ServicesHandle services_on(engine::RenderSender sender, std::shared_ptr<engine::LiveSlotGate> gate) {
+    ServicesInit init;
+    init.render = RenderLink(std::move(sender), std::move(gate));
+    effects::register_builtin_effects(init.effect_registry);
+    return make_services(std::move(init));
+}
+
 StartEffectRequest targeted(std::string fixture) {
     return StartEffectRequest{builtin_effect_definition("regenbogen"), "regenbogen",
                               std::vector<std::string>{std::move(fixture)}, {}, kSlotPrefixEffect};
@@ -30,7 +38,7 @@ StartEffectRequest targeted(std::string fixture) {
 TEST(LiveSlotAdmission, StartsPastTheCapAreRefusedBeforeTheyTakeANumberOrTheQueue) {
     auto [sender, receiver] = engine::make_render_queue();
     auto gate = std::make_shared<engine::LiveSlotGate>(2);
-    auto services = make_services(ServicesInit{RenderLink(sender, gate), {}, {}, {}, {}});
+    auto services = services_on(sender, gate);
     ASSERT_TRUE(start_effect(*services, targeted("F1")).ok());
     ASSERT_TRUE(start_effect(*services, targeted("F2")).ok());
 
@@ -55,7 +63,7 @@ TEST(LiveSlotAdmission, StartsPastTheCapAreRefusedBeforeTheyTakeANumberOrTheQueu
 TEST(LiveSlotAdmission, AScriptWhoseFirstFrameNeverEndsIsRefusedAtTheLoopsFrameBudget) {
     auto [sender, receiver] = engine::make_render_queue();
     auto gate = std::make_shared<engine::LiveSlotGate>();
-    auto services = make_services(ServicesInit{RenderLink(sender, gate), {}, {}, {}, {}});
+    auto services = services_on(sender, gate);
     for (const std::uint32_t fps : {60u, 30u}) {
         gate->publish_frame(120, fps);
         const auto refused = prepare_effect(*services, script("function render() while true do end end"));

@@ -75,8 +75,8 @@ LuaEffect::LuaEffect(EffectDefinition definition, std::vector<LuaState> states, 
       parallel_(parallel) {}
 
 std::optional<std::string> LuaEffect::render_frame(const effects::RenderContext& ctx, const ParameterMap& params,
-                                                   std::span<LinRgba> out,
-                                                   std::chrono::milliseconds budget) {
+                                                   std::span<LinRgba> out, std::chrono::milliseconds budget,
+                                                   Threads threads) {
     const auto positions = positions_of(ctx);
     if (out.size() < kParallelThreshold || states_.size() < 2 || !parallel_) {
         auto result = render_lua_slice(states_[0], ctx, params, global_names_, positions, out, 0, budget);
@@ -85,10 +85,19 @@ std::optional<std::string> LuaEffect::render_frame(const effects::RenderContext&
     }
     std::array<Run, kMaxStates> runs;
     const std::size_t count = split_runs(out.size(), states_.size(), runs);
-    return render_runs_on_workers(runs, count, [&](std::size_t k, Run run) {
+    auto render_run = [&](std::size_t k, Run run) {
         return render_lua_slice(states_[k], ctx, params, global_names_, positions,
                                 out.subspan(run.start, run.length), run.start, budget);
-    });
+    };
+    if (threads == Threads::Workers)
+        return render_runs_on_workers(runs, count, [&](std::size_t k, Run run) { return render_run(k, run); });
+    // The same runs one after another: each still gets its own budget.
+    std::optional<std::string> first_error;
+    for (std::size_t k = 0; k < count; ++k) {
+        auto result = render_run(k, runs[k]);
+        if (!result && !first_error) first_error = std::move(result).error();
+    }
+    return first_error;
 }
 
 void LuaEffect::render(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out) {
@@ -96,7 +105,7 @@ void LuaEffect::render(const effects::RenderContext& ctx, const ParameterMap& pa
     try {
         const bool frame_bound = ctx.script_budget.count() > 0;
         auto error = render_frame(ctx, params, out,
-                                  frame_bound ? ctx.script_budget : std::chrono::milliseconds::max());
+                                  frame_bound ? ctx.script_budget : std::chrono::milliseconds::max(), Threads::Workers);
         if (!error) return;
         log::error("lua", "Lua effect runtime error: {}", *error);
         if (frame_bound &&
@@ -118,7 +127,9 @@ util::Status LuaEffect::try_first_frame(const effects::RenderContext& ctx, const
                                         std::span<LinRgba> out) {
     std::optional<std::string> error;
     try {
-        error = render_frame(ctx, params, out, ctx.script_budget);
+        // On the calling thread only: the shared workers also serve the
+        // render loop and run at its priority.
+        error = render_frame(ctx, params, out, ctx.script_budget, Threads::Caller);
     } catch (const std::exception& e) {
         return util::Err(std::string(e.what()));  // our own bookkeeping ran out of memory
     }

@@ -44,8 +44,9 @@ public:
     std::optional<std::string> take_error() override;
 
     // The check before a live slot takes the effect: renders one frame on
-    // the calling thread under ctx.script_budget (the live loop's per-frame
-    // budget, set by the caller). A script that runs out of it is refused
+    // the calling thread only (a parallel script's runs one after another)
+    // under ctx.script_budget (the live loop's per-frame budget, set by the
+    // caller). A script that runs out of it is refused
     // ("Lua script refused: its first render() did not finish within the
     // frame budget of <n> ms"), as is one that would take the shared memory
     // budget past its trial level (lua_memory_budget_text). Otherwise its
@@ -59,8 +60,10 @@ public:
     const GlobalNames& global_names() const { return global_names_; }
 
 private:
+    enum class Threads { Workers, Caller };  // where the runs of a parallel script render
     std::optional<std::string> render_frame(const effects::RenderContext& ctx, const ParameterMap& params,
-                                            std::span<LinRgba> out, std::chrono::milliseconds budget);
+                                            std::span<LinRgba> out, std::chrono::milliseconds budget,
+                                            Threads threads);
 
     EffectDefinition definition_;
     std::vector<LuaState> states_;

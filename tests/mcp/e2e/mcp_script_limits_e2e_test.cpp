@@ -4,6 +4,7 @@
 // slow the Art-Net output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -224,18 +225,21 @@ TEST_F(McpScriptLimits, AStreamOfRunawayScriptsDoesNotSlowTheOutput) {
     for (auto& t : clients) t.join();
     const auto attack_end = attack_start + window;
     const double attack_fps = static_cast<double>(frames_between(attack_start, attack_end)) / 8.0;
+    // And the machine's pace once more after it.
+    const auto after_start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double after_fps = static_cast<double>(frames_between(after_start, Clock::now())) / 2.0;
     stop = true;
     counting.join();
 
     EXPECT_EQ(other.load(), 0);
     // Two trials run at a time, 66 ms each: about 240 in 8 s; a generous floor.
     EXPECT_GE(refused.load(), 40);
-    // At least 55 fps, measured against the machine's own pace when it is
-    // loaded by other work and cannot keep 60 fps even in calm.
-    const double floor = 55.0 * std::min(calm_fps, 60.0) / 60.0;
-    EXPECT_GE(attack_fps, floor) << "calm " << calm_fps << " fps, under attack " << attack_fps << " fps";
-    RecordProperty("calm_fps", std::to_string(calm_fps));
-    RecordProperty("attack_fps", std::to_string(attack_fps));
-    std::cerr << "calm " << calm_fps << " fps, under attack " << attack_fps << " fps, " << refused.load()
-              << " scripts refused\n";
+    // At least 55 fps; when other work on the machine keeps the program
+    // below 60 fps even in calm, 55/60 of the slower calm pace.
+    const double calm = std::min({calm_fps, after_fps, 60.0});
+    const double floor = 55.0 * calm / 60.0;
+    EXPECT_GE(attack_fps, floor) << "calm " << calm_fps << " / " << after_fps << " fps, under attack " << attack_fps;
+    std::cerr << "calm " << calm_fps << " / " << after_fps << " fps, under attack " << attack_fps << " fps, "
+              << refused.load() << " scripts refused\n";
 }
