@@ -35,7 +35,7 @@ Reply run_lua_script(ToolEnv env, StartScriptEffectRequest request) {
     auto parameters = effects::read_script_parameter_header(request.source_code);
     auto start_values = effects::parameter_start_values(parameters);
     auto definition = mcp_script_effect_definition(name, request.source_code, std::move(parameters));
-    auto preparing = operations::prepare_effect_async(env.services, std::move(definition));
+    auto preparing = operations::prepare_effect_async(env.services, std::move(definition), start_values);
     auto instance = co_await std::move(preparing);
     if (!instance) co_return util::Err(common_tool_error(instance.error()));
     auto slot_id = operations::start_prepared_effect(

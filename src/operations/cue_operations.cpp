@@ -14,7 +14,7 @@ OpStatus start_look(const Services& services, const std::vector<project::SlotSna
     if (auto stopped = stop_effect(services, std::nullopt); !stopped) return stopped;
     for (const auto& slot : slots) {
         // Made from a copy under no lock: a script's top level runs under its own budget.
-        auto instance = prepare_effect(services, slot.effect_definition);
+        auto instance = prepare_effect(services, slot.effect_definition, slot.parameter);
         if (!instance) return util::Err(std::move(instance).error());
         auto started = start_prepared_effect(
             services, std::move(instance).value(),

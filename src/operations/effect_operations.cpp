@@ -12,30 +12,34 @@ namespace {
 // The instance, tried before it may enter the render loop.
 util::Result<effects::EffectInstancePtr> make_tried_instance(const effects::EffectRegistry& registry,
                                                              const engine::LiveSlotGate& gate,
-                                                             effects::EffectDefinition definition) {
+                                                             effects::EffectDefinition definition,
+                                                             const effects::ParameterMap& start_values) {
     auto made = effects::instantiate_effect(registry, std::move(definition));
     if (!made) return util::Err(std::move(made).error());
-    if (auto tried = try_before_live_slot(gate, **made); !tried) return util::Err(std::move(tried).error());
+    if (auto tried = try_before_live_slot(gate, **made, start_values); !tried) return util::Err(std::move(tried).error());
     return std::move(made).value();
 }
 
 }  // namespace
 
-OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, effects::EffectDefinition definition) {
+OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, effects::EffectDefinition definition,
+                                                    const effects::ParameterMap& start_values) {
     if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
-    auto made = make_tried_instance(*services.effect_registry, services.render.slot_gate(), std::move(definition));
+    auto made = make_tried_instance(*services.effect_registry, services.render.slot_gate(), std::move(definition),
+                                    start_values);
     if (!made) return op_err(ErrorKind::EffectFailed, std::move(made).error());
     if (!services.render.started()) return op_err(ErrorKind::RenderLoopMissing);
     return std::move(made).value();
 }
 
-boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_async(ServicesHandle services,
-                                                                                  effects::EffectDefinition definition) {
+boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_async(
+    ServicesHandle services, effects::EffectDefinition definition, effects::ParameterMap start_values) {
     if (services->state_poisoned()) co_return op_err(ErrorKind::StatePoisoned);
     // The job holds only what it reads, never the services themselves.
     auto making = services->blocking_work->run(
-        [registry = services->effect_registry, link = services->render, definition = std::move(definition)]() mutable {
-            return make_tried_instance(*registry, link.slot_gate(), std::move(definition));
+        [registry = services->effect_registry, link = services->render, definition = std::move(definition),
+         start_values = std::move(start_values)]() mutable {
+            return make_tried_instance(*registry, link.slot_gate(), std::move(definition), start_values);
         });
     auto made = co_await std::move(making);
     if (!made) co_return op_err(ErrorKind::EffectFailed, std::move(made).error());
@@ -58,7 +62,7 @@ OpResult<std::string> start_prepared_effect(const Services& services, effects::E
 }
 
 OpResult<std::string> start_effect(const Services& services, StartEffectRequest request) {
-    auto instance = prepare_effect(services, std::move(request.definition));
+    auto instance = prepare_effect(services, std::move(request.definition), request.parameter);
     if (!instance) return util::Err(std::move(instance).error());
     return start_prepared_effect(services, std::move(instance).value(), std::move(request));
 }

@@ -41,13 +41,15 @@ OpResult<std::string> start_effect(const Services& services, StartEffectRequest 
 // them. The instance is made and tried under no lock (a script's top-level
 // code and first frame run under their own time budgets): StatePoisoned,
 // EffectFailed, RenderLoopMissing.
-OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, effects::EffectDefinition definition);
+// `start_values`: the parameter values the slot will start with, for the trial.
+OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, effects::EffectDefinition definition,
+                                                    const effects::ParameterMap& start_values = {});
 
 // prepare_effect for asynchronous callers: the instance is made and tried on
 // the blocking-work pool, so a script's top level and first frame (up to
 // their time budgets) hold no task-pool thread. The same failures in the same order.
-boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_async(ServicesHandle services,
-                                                                                  effects::EffectDefinition definition);
+boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_async(
+    ServicesHandle services, effects::EffectDefinition definition, effects::ParameterMap start_values = {});
 
 // Takes a place under the slot cap and the slot id and sends the start of a
 // prepared instance (the request's definition is not used): RenderLoopMissing,

@@ -7,12 +7,15 @@
 // allowed for new scripts) is refused here and never costs the show a frame.
 
 #include "effects/effect_instance.hpp"
+#include "effects/parameter_value.hpp"
 #include "engine/live_slot_gate.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::operations {
 
 // Built-in effects pass at once. A refusal's text is the effect layer's.
-util::Status try_before_live_slot(const engine::LiveSlotGate& gate, effects::EffectInstance& instance);
+// `start_values`: the parameter values the slot starts with.
+util::Status try_before_live_slot(const engine::LiveSlotGate& gate, effects::EffectInstance& instance,
+                                  const effects::ParameterMap& start_values);
 
 }  // namespace glowmere::operations

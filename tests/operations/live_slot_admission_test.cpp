@@ -78,6 +78,12 @@ TEST(LiveSlotAdmission, AScriptWhoseFirstFrameNeverEndsIsRefusedAtTheLoopsFrameB
     const auto counted = prepare_effect(
         *services, script("function render() if led_count ~= 7 then while true do end end end"));
     EXPECT_TRUE(counted.ok());
+    // The trial renders with the slot's start values.
+    const auto looping_when_set = script("function render() while go do end end");
+    effects::ParameterMap go;
+    go.emplace("go", true);
+    EXPECT_FALSE(prepare_effect(*services, looping_when_set, go).ok());
+    EXPECT_TRUE(prepare_effect(*services, looping_when_set).ok());
     // Nothing was sent for the refused ones.
     EXPECT_EQ(engine::try_recv_render_command(receiver).status, engine::RecvStatus::Empty);
 }
