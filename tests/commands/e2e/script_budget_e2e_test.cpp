@@ -1,8 +1,9 @@
 // A script whose render never returns, as a live slot and as a timeline
 // segment, through `glowmere --stdio`: the Art-Net receiver keeps getting
 // frames at about the rate of the same rig without the script, and the script
-// is reported once and switched off instead of costing its budget on every
-// frame. Rates are only compared with each other, measured in the same test.
+// is refused before it starts (live slot) or reported once and switched off
+// instead of costing its budget on every frame. Rates are only compared with
+// each other, measured in the same test.
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kEndlessRender = "function render() while true do end end";
+constexpr const char* kEndlessLater = "function render() if frame > 0 then while true do end end end";
 constexpr const char* kSwitchedOff = "Lua effect switched off";
 
 // ArtDmx frames of universe 0 that arrive within `window`, whatever they hold.
@@ -90,8 +92,14 @@ TEST(ScriptBudgetThroughTheBridge, AnEndlessRenderCostsOneHitchAndIsReportedOnce
     ASSERT_EQ(p.call("stop_effect", {{"slotId", fine["ok"]}})["ok"], nullptr);
     ASSERT_GT(without, 0);
 
-    // A live slot.
-    auto slot = p.call("start_lua_effect", {{"sourceCode", kEndlessRender}, {"name", "Endlos"}});
+    // A live slot whose first render never returns is refused before it
+    // reaches the render loop; one that runs away from its second frame on
+    // passes that trial and is switched off in the loop.
+    auto refused = p.call("start_lua_effect", {{"sourceCode", kEndlessRender}, {"name", "Endlos"}});
+    EXPECT_EQ(refused["error"],
+              "Lua script refused: its first render() did not finish within the frame budget of 66 ms")
+        << refused.dump();
+    auto slot = p.call("start_lua_effect", {{"sourceCode", kEndlessLater}, {"name", "Endlos"}});
     ASSERT_TRUE(slot["ok"].is_string()) << slot.dump();
     ASSERT_TRUE(wait_for_log(p, kSwitchedOff));
     const int with_slot = frames_within(receiver, window);
