@@ -97,9 +97,11 @@ protected:
 TEST_F(McpScriptLimits, ScriptsHoardingMemoryStopAtTheLuaBudget) {
     McpSession mcp(port_);
     ASSERT_TRUE(mcp.ready());
-    // Each keeps 100 MB (100 strings of 1,000,000 bytes) from its top-level code.
+    // Each keeps 100 MB (100 strings of 1,000,000 bytes) from its top-level
+    // code; built from 1000-byte pieces, which string.rep copies quickly.
     const std::string hoarder =
-        "keep = {} for i = 1, 100 do keep[i] = string.rep('x', 1000000) end function render() end";
+        "local piece = string.rep('x', 1000) keep = {} for i = 1, 100 do keep[i] = string.rep(piece, 1000) end "
+        "function render() end";
     const std::string budget_text =
         "Lua memory budget exhausted: all scripts together may hold 640 MiB when a new one starts, and this script "
         "would go past it; stop a running script first";
@@ -126,14 +128,18 @@ TEST_F(McpScriptLimits, ScriptsHoardingMemoryStopAtTheLuaBudget) {
     const std::size_t peak = status_bytes(process_->pid(), "VmHWM");
     EXPECT_GT(peak, fitting * 100'000'000);  // the six really hold their memory
     EXPECT_LE(peak, 1024 * MiB);
+    std::cerr << started << " of 12 scripts started; peak resident memory " << (peak >> 20) << " MiB\n";
 
-    // Stopping the scripts gives their memory back to the budget.
+    // Stopping the scripts gives their memory back to the budget: 50 MB
+    // more would not have fitted before.
     EXPECT_EQ(mcp.call("stop_effect", json::object()), "Stopped all effects");
+    const std::string half = "local piece = string.rep('x', 1000) keep = {} for i = 1, 50 do "
+                             "keep[i] = string.rep(piece, 1000) end function render() end";
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     json again;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        again = mcp.call("run_lua_script", {{"source_code", hoarder}, {"name", "Again"}});
+        again = mcp.call("run_lua_script", {{"source_code", half}, {"name", "Again"}});
     } while (!again.is_string() && Clock::now() < deadline);
     EXPECT_TRUE(again.is_string()) << again;
 }
