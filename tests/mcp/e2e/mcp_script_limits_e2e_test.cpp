@@ -15,6 +15,7 @@
 #include "control/e2e/control_e2e_support.hpp"
 #include "support/http_client.hpp"
 #include "support/udp_receiver.hpp"
+#include "support/proc_status.hpp"
 
 using namespace glowmere::test;
 using json = nlohmann::json;
@@ -67,11 +68,8 @@ json internal_error(const std::string& message) { return json{{"code", -32603}, 
 
 // A kernel figure of the process in bytes ("VmRSS", "VmHWM").
 std::size_t status_bytes(pid_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
-    return 0;
+    const long kib = glowmere::testing::process_status_kib(pid, field);
+    return kib > 0 ? static_cast<std::size_t>(kib) * 1024 : 0;
 }
 
 class McpScriptLimits : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "bridge_test_support.hpp"
+#include "support/proc_status.hpp"
 
 namespace fs = std::filesystem;
 using glowmere::test::BridgeProcess;
@@ -17,13 +18,7 @@ using nlohmann::json;
 namespace {
 
 // Resident memory of a process in KiB.
-long resident_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
+long resident_kib(pid_t pid) { return glowmere::testing::process_status_kib(pid, "VmRSS"); }
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "bridge_test_support.hpp"
 #include "support/http_doors.hpp"
+#include "support/proc_status.hpp"
 
 using namespace glowmere::test;
 using glowmere::testing::HttpAnswer;
@@ -26,14 +27,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Peak and current resident memory of a process in KiB.
-long status_kib(pid_t pid, const std::string& key) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
-    return -1;
-}
+using glowmere::testing::process_status_kib;
+long status_kib(pid_t pid, const std::string& key) { return process_status_kib(pid, key); }
 
 // Clients that open connections and send their request head one byte per
 // round and never finish it; a connection the server closes is opened again
