@@ -45,11 +45,6 @@ Bytes rainbow(std::size_t n) {
     return out;
 }
 
-Bytes slice(const Bytes& frame, std::size_t first_led, std::size_t leds) {
-    return Bytes(frame.begin() + static_cast<std::ptrdiff_t>(first_led * 3),
-                 frame.begin() + static_cast<std::ptrdiff_t>((first_led + leds) * 3));
-}
-
 // A script that shows the position it is given: x as red, y as green.
 engine::SequenceSegment position_probe(std::string id = "probe") {
     engine::SequenceSegment s = solid(std::move(id), kRed, 0, 1000, 0);

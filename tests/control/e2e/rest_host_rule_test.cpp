@@ -68,7 +68,9 @@ TEST(RestHostRule, BoundToLoopbackOnlyLoopbackNamesAreAnswered) {
         for (const auto& r : routes) {
             const auto answer = ask("127.0.0.1", doors.rest_port, r.method, r.target, attacker);
             EXPECT_EQ(line(answer), forbidden) << r.method << " " << r.target;
-            if (answer) EXPECT_EQ(answer->header("Content-Type"), "text/plain; charset=utf-8");
+            if (answer) {
+                EXPECT_EQ(answer->header("Content-Type"), "text/plain; charset=utf-8");
+            }
         }
         // The brightness stayed where it was.
         EXPECT_EQ(line(ask("127.0.0.1", doors.rest_port, "GET", "/api/brightness", "Host: 127.0.0.1:" + port + "\r\n")),
