@@ -111,6 +111,7 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     auto stop_blocking_work = [blocking_work] { blocking_work->stop(); };
     if (!options.subsystems->add("blocking-work", stop_blocking_work)) stop_blocking_work();
     init.blocking_work = blocking_work;
+    init.events = shell;
     init.intake.pending_open_file = std::move(open_file);
     init.intake.pending_deep_link = std::move(deep_link);
     std::shared_ptr<operations::Services> services = operations::make_services(std::move(init));

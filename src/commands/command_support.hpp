@@ -1,8 +1,7 @@
 #pragma once
 
 // Small pieces the command groups share: turning an operation's error into
-// the group's own text, the device-list event, and the JSON reader's error
-// text.
+// the group's own text and the JSON reader's error text.
 
 #include <string>
 #include <string_view>
@@ -46,11 +45,6 @@ template <class T>
 util::Result<T> with_texts(operations::OpResult<T> result, const ErrorWording& wording) {
     if (!result) return util::Err(error_text(result.error(), wording));
     return std::move(result).value();
-}
-
-// "geraete-aktualisiert" with a null payload.
-inline void emit_devices_updated(platform::Shell& shell) {
-    platform::emit_quietly(shell, engine::events::kDevicesUpdated, "null");
 }
 
 // A generic JSON value from argument text; the error is the reader's text

@@ -23,27 +23,25 @@ operations::ProtocolChoice udp_protocol(std::string text) {
     return {protocol, std::move(text)};
 }
 
-CommandResult added(const CommandEnv& env, operations::OpResult<project::Device> device) {
+CommandResult added(operations::OpResult<project::Device> device) {
     if (!device) return util::Err(error_text(device.error(), kWording));
-    emit_devices_updated(*env.shell);
     return ok_raw_json(project::serialize_device_compact(*device));
 }
 
-CommandResult changed(const CommandEnv& env, const operations::OpStatus& status) {
+CommandResult changed(const operations::OpStatus& status) {
     if (!status) return util::Err(error_text(status.error(), kWording));
-    emit_devices_updated(*env.shell);
     return ok_null();
 }
 
 CommandResult add_device(const CommandEnv& env, std::string name, std::string ip, std::uint16_t port) {
-    return added(env, operations::add_device(*env.services, {std::move(name), std::move(ip), port},
-                                             {project::OutputProtocol::ArtNet, {}}));
+    return added(operations::add_device(*env.services, {std::move(name), std::move(ip), port},
+                                        {project::OutputProtocol::ArtNet, {}}));
 }
 
 CommandResult add_udp_protocol_device(const CommandEnv& env, std::string name, std::string ip, std::uint16_t port,
                                       std::string protocol) {
-    return added(env, operations::add_device(*env.services, {std::move(name), std::move(ip), port},
-                                             udp_protocol(std::move(protocol))));
+    return added(operations::add_device(*env.services, {std::move(name), std::move(ip), port},
+                                        udp_protocol(std::move(protocol))));
 }
 
 CommandResult list_devices(const CommandEnv& env) {
@@ -54,14 +52,14 @@ CommandResult list_devices(const CommandEnv& env) {
 
 CommandResult update_device(const CommandEnv& env, std::string id, std::string name, std::string ip,
                             std::uint16_t port) {
-    return changed(env, operations::update_device(*env.services, id, {std::move(name), std::move(ip), port},
-                                                  {project::OutputProtocol::ArtNet, {}}));
+    return changed(operations::update_device(*env.services, id, {std::move(name), std::move(ip), port},
+                                             {project::OutputProtocol::ArtNet, {}}));
 }
 
 CommandResult update_udp_protocol_device(const CommandEnv& env, std::string id, std::string name, std::string ip,
                                          std::uint16_t port, std::string protocol) {
-    return changed(env, operations::update_device(*env.services, id, {std::move(name), std::move(ip), port},
-                                                  udp_protocol(std::move(protocol))));
+    return changed(operations::update_device(*env.services, id, {std::move(name), std::move(ip), port},
+                                             udp_protocol(std::move(protocol))));
 }
 
 }  // namespace
@@ -69,10 +67,9 @@ CommandResult update_udp_protocol_device(const CommandEnv& env, std::string id, 
 void register_device_commands(Dispatcher& d) {
     d.add_sync("add_device", args(arg<std::string>("name"), arg<std::string>("ip"), arg<std::uint16_t>("port")),
                Uses::State, add_device);
-    d.add_sync("remove_device", args(arg<std::string>("id")), Uses::State,
-               [](const CommandEnv& env, std::string id) {
-                   return changed(env, operations::remove_device(*env.services, id));
-               });
+    d.add_sync("remove_device", args(arg<std::string>("id")), Uses::State, [](const CommandEnv& env, std::string id) {
+        return changed(operations::remove_device(*env.services, id));
+    });
     d.add_sync("list_devices", no_args(), Uses::State, list_devices);
     d.add_sync("update_device",
                args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("ip"),
@@ -88,7 +85,7 @@ void register_device_commands(Dispatcher& d) {
                Uses::State, update_udp_protocol_device);
     d.add_sync("set_sacn_priority", args(arg<std::string>("deviceId"), arg<std::uint8_t>("priority")), Uses::State,
                [](const CommandEnv& env, std::string device_id, std::uint8_t priority) {
-                   return changed(env, operations::set_sacn_priority(*env.services, device_id, priority));
+                   return changed(operations::set_sacn_priority(*env.services, device_id, priority));
                });
 }
 

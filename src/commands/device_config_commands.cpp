@@ -16,7 +16,6 @@ CommandResult apply_device_config(const CommandEnv& env) {
     if (!devices)
         return util::Err(error_text(devices.error(), {kMutexLockPrefix, kRenderLoopNotStartedEffects,
                                                       "Senden der Geraete-Konfiguration fehlgeschlagen: ", {}}));
-    emit_devices_updated(*env.shell);
     return ok_text(project::serialize_device_list_compact(*devices));
 }
 

@@ -36,9 +36,8 @@ util::Result<project::LedType> check_led_type(std::string_view led_type, const C
     return *type;
 }
 
-CommandResult changed(const CommandEnv& env, const operations::OpStatus& status) {
+CommandResult changed(const operations::OpStatus& status) {
     if (!status) return util::Err(error_text(status.error(), kWording));
-    emit_devices_updated(*env.shell);
     return ok_null();
 }
 
@@ -52,7 +51,6 @@ CommandResult add_fixture(const CommandEnv& env, std::string device_id, std::uin
         {{std::move(name), *type, universe, start_address, led_count.value, pixel_offset.value},
          color_order.value_or(std::vector<std::uint8_t>{}), {}});
     if (!fixture) return util::Err(error_text(fixture.error(), kWording));
-    emit_devices_updated(*env.shell);
     return ok_raw_json(project::serialize_led_fixture_compact(*fixture));
 }
 
@@ -68,7 +66,7 @@ CommandResult update_fixture(const CommandEnv& env, std::string device_id, std::
         {std::move(name), *type, universe, start_address, led_count.value, pixel_offset.value},
         std::move(color_order), kelvin, std::nullopt, serpentin, vertikal, matrix_start};
     if (matrix_breite) update.matrix_breite = matrix_breite->value;
-    return changed(env, operations::update_fixture(*env.services, device_id, fixture_id, std::move(update)));
+    return changed(operations::update_fixture(*env.services, device_id, fixture_id, std::move(update)));
 }
 
 }  // namespace
@@ -81,7 +79,7 @@ void register_fixture_commands(Dispatcher& d) {
                Uses::State, add_fixture);
     d.add_sync("remove_fixture", args(arg<std::string>("deviceId"), arg<std::string>("fixtureId")), Uses::State,
                [](const CommandEnv& env, std::string device_id, std::string fixture_id) {
-                   return changed(env, operations::remove_fixture(*env.services, device_id, fixture_id));
+                   return changed(operations::remove_fixture(*env.services, device_id, fixture_id));
                });
     d.add_sync("update_fixture",
                args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<std::uint16_t>("universe"),
@@ -95,14 +93,12 @@ void register_fixture_commands(Dispatcher& d) {
     d.add_sync("set_fixture_channel_align",
                args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<bool>("channelAlign")),
                Uses::State, [](const CommandEnv& env, std::string device_id, std::string fixture_id, bool align) {
-                   return changed(env,
-                                  operations::set_fixture_channel_align(*env.services, device_id, fixture_id, align));
+                   return changed(operations::set_fixture_channel_align(*env.services, device_id, fixture_id, align));
                });
     d.add_sync("set_fixture_reverse",
                args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<bool>("reverse")), Uses::State,
                [](const CommandEnv& env, std::string device_id, std::string fixture_id, bool reverse) {
-                   return changed(env,
-                                  operations::set_fixture_reverse(*env.services, device_id, fixture_id, reverse));
+                   return changed(operations::set_fixture_reverse(*env.services, device_id, fixture_id, reverse));
                });
 }
 

@@ -1,5 +1,5 @@
-// The fixture groups of a device. Every successful call tells the front end
-// with "geraete-aktualisiert", also when nothing changed.
+// The fixture groups of a device. The group operations announce every
+// successful call with "geraete-aktualisiert", also when nothing changed.
 
 #include <cstdint>
 #include <optional>
@@ -15,21 +15,19 @@ namespace glowmere::commands {
 namespace {
 
 // The group commands say a fixture missing from a group with both ids.
-CommandResult announced(const CommandEnv& env, const operations::OpStatus& status, std::string_view group_id = {}) {
+CommandResult answered(const operations::OpStatus& status, std::string_view group_id = {}) {
     if (!status) {
         const auto& error = status.error();
         if (error.kind == operations::ErrorKind::FixtureNotInGroup)
             return util::Err("Fixture '" + error.detail + "' ist nicht in Gruppe '" + std::string(group_id) + "'");
         return util::Err(error_text(error, {}));
     }
-    emit_devices_updated(*env.shell);
     return ok_null();
 }
 
 CommandResult add_fixture_gruppe(const CommandEnv& env, std::string device_id, std::string name) {
     auto group = operations::add_fixture_group(*env.services, device_id, std::move(name));
     if (!group) return util::Err(error_text(group.error(), {}));
-    emit_devices_updated(*env.shell);
     return ok_raw_json(project::serialize_fixture_gruppe_compact(*group));
 }
 
@@ -38,16 +36,16 @@ CommandResult add_fixture_gruppe(const CommandEnv& env, std::string device_id, s
 void register_fixture_group_commands(Dispatcher& d) {
     d.add_sync("add_fixture_gruppe", args(arg<std::string>("deviceId"), arg<std::string>("name")), Uses::State,
                add_fixture_gruppe);
-    d.add_sync("remove_fixture_gruppe", args(arg<std::string>("deviceId"), arg<std::string>("gruppeId")),
-               Uses::State, [](const CommandEnv& env, std::string device_id, std::string gruppe_id) {
-                   return announced(env, operations::remove_fixture_group(*env.services, device_id, gruppe_id));
+    d.add_sync("remove_fixture_gruppe", args(arg<std::string>("deviceId"), arg<std::string>("gruppeId")), Uses::State,
+               [](const CommandEnv& env, std::string device_id, std::string gruppe_id) {
+                   return answered(operations::remove_fixture_group(*env.services, device_id, gruppe_id));
                });
-    d.add_sync("rename_fixture_gruppe",
-               args(arg<std::string>("deviceId"), arg<std::string>("gruppeId"), arg<std::string>("name")),
-               Uses::State, [](const CommandEnv& env, std::string device_id, std::string gruppe_id, std::string name) {
-                   return announced(
-                       env, operations::rename_fixture_group(*env.services, device_id, gruppe_id, std::move(name)));
-               });
+    d.add_sync(
+        "rename_fixture_gruppe",
+        args(arg<std::string>("deviceId"), arg<std::string>("gruppeId"), arg<std::string>("name")), Uses::State,
+        [](const CommandEnv& env, std::string device_id, std::string gruppe_id, std::string name) {
+            return answered(operations::rename_fixture_group(*env.services, device_id, gruppe_id, std::move(name)));
+        });
     d.add_sync("assign_fixture_to_gruppe",
                args(arg<std::string>("deviceId"), arg<std::string>("gruppeId"), arg<std::string>("fixtureId"),
                     arg<std::optional<Usize>>("position")),
@@ -56,13 +54,12 @@ void register_fixture_group_commands(Dispatcher& d) {
                   std::optional<Usize> position) {
                    std::optional<std::uint64_t> at;
                    if (position) at = position->value;
-                   return announced(env, operations::assign_fixture_to_group(*env.services, device_id, gruppe_id,
-                                                                              fixture_id, at));
+                   return answered(
+                       operations::assign_fixture_to_group(*env.services, device_id, gruppe_id, fixture_id, at));
                });
     d.add_sync("unassign_fixture_from_gruppe", args(arg<std::string>("deviceId"), arg<std::string>("fixtureId")),
                Uses::State, [](const CommandEnv& env, std::string device_id, std::string fixture_id) {
-                   return announced(env,
-                                    operations::unassign_fixture_from_groups(*env.services, device_id, fixture_id));
+                   return answered(operations::unassign_fixture_from_groups(*env.services, device_id, fixture_id));
                });
     d.add_sync("reorder_fixture_in_gruppe",
                args(arg<std::string>("deviceId"), arg<std::string>("gruppeId"), arg<std::string>("fixtureId"),
@@ -70,8 +67,7 @@ void register_fixture_group_commands(Dispatcher& d) {
                Uses::State,
                [](const CommandEnv& env, std::string device_id, std::string gruppe_id, std::string fixture_id,
                   Usize new_index) {
-                   return announced(env,
-                                    operations::reorder_fixture_in_group(*env.services, device_id, gruppe_id,
+                   return answered(operations::reorder_fixture_in_group(*env.services, device_id, gruppe_id,
                                                                          fixture_id, new_index.value),
                                     gruppe_id);
                });

@@ -38,7 +38,6 @@ std::optional<std::uint32_t> broadcast_of(const platform::InterfaceAddress& a) {
 CommandResult set_network_interface(const CommandEnv& env, std::string ip) {
     auto chosen = operations::set_network_interface(*env.services, std::move(ip));
     if (!chosen) return util::Err(error_text(chosen.error(), {}));
-    emit_devices_updated(*env.shell);
     return ok_null();
 }
 

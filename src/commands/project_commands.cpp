@@ -20,7 +20,6 @@ CommandResult set_project_devices(const CommandEnv& env, std::string_view device
     if (!devices) return util::Err(std::move(devices).error());
     auto replaced = operations::replace_devices(*env.services, std::move(devices).value());
     if (!replaced) return util::Err(error_text(replaced.error(), {}));
-    env.shell->emit_event(engine::events::kDevicesUpdated, "null");
     return ok_null();
 }
 

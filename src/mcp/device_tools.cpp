@@ -1,8 +1,7 @@
 // The device tools: list the output devices, add an Art-Net device, remove
 // one, put a fixture on a device and apply the device list as the render
 // loop's output routing. Thin adapters over the device, fixture and device
-// configuration operations; every change is announced with
-// "geraete-aktualisiert".
+// configuration operations, which announce every change.
 
 #include <cstdint>
 #include <string>
@@ -47,14 +46,12 @@ Reply add_device(ToolEnv env, AddDeviceRequest request) {
     auto device = operations::add_device(*env.services, {std::move(request.name), std::move(request.ip), request.port},
                                          {project::OutputProtocol::ArtNet, "ArtNet"});
     if (!device) co_return util::Err(common_tool_error(device.error()));
-    emit_devices_updated(env);
     co_return text_tool_result(project::serialize_device_pretty(*device));
 }
 
 Reply remove_device(ToolEnv env, RemoveDeviceRequest request) {
     auto removed = operations::remove_device(*env.services, request.device_id);
     if (!removed) co_return util::Err(device_tool_error(removed.error()));
-    emit_devices_updated(env);
     co_return text_tool_result("Device '" + request.device_id + "' removed");
 }
 
@@ -70,7 +67,6 @@ Reply add_fixture(ToolEnv env, AddFixtureRequest request) {
          request.matrix_vertikal.value_or(false), matrix_start_from(request.matrix_start)}};
     auto added = operations::add_fixture(*env.services, request.device_id, std::move(fixture));
     if (!added) co_return util::Err(device_tool_error(added.error()));
-    emit_devices_updated(env);
     co_return text_tool_result(project::serialize_led_fixture_pretty(*added));
 }
 
@@ -85,7 +81,6 @@ Reply apply_device_config(ToolEnv env) {
     std::uint64_t total = 0;
     for (const auto& device : *applied)
         for (const auto& fixture : device.fixtures) total += fixture.led_count;
-    emit_devices_updated(env);
     co_return text_tool_result("Device config applied: " + std::to_string(total) + " total pixels");
 }
 

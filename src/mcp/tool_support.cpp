@@ -10,8 +10,6 @@ void emit_tool_event(const ToolEnv& env, std::string_view name, std::string payl
     if (env.shell) platform::emit_quietly(*env.shell, name, std::move(payload_json));
 }
 
-void emit_devices_updated(const ToolEnv& env) { emit_tool_event(env, engine::events::kDevicesUpdated, "null"); }
-
 ToolError render_reply_tool_error(const operations::OperationError& error) {
     switch (error.kind) {
         case operations::ErrorKind::ReplyDropped: return {kInternalError, "Render loop dropped reply"};

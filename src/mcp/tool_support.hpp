@@ -18,9 +18,6 @@ namespace glowmere::mcp {
 // Events are a courtesy to the front end: no shell, or a failed emit, changes nothing.
 void emit_tool_event(const ToolEnv& env, std::string_view name, std::string payload_json);
 
-// "geraete-aktualisiert" with a null payload.
-void emit_devices_updated(const ToolEnv& env);
-
 inline ToolError invalid_params(std::string message) { return ToolError{kInvalidParams, std::move(message)}; }
 
 // As common_tool_error, plus the render loop's silence on a query or edit:

@@ -1,10 +1,11 @@
 #include "operations/device_config_operations.hpp"
 
+#include "operations/state_events.hpp"
 #include "project/output_config_builder.hpp"
 
 namespace glowmere::operations {
 
-OpResult<std::vector<project::Device>> apply_device_config(const Services& services) {
+static OpResult<std::vector<project::Device>> send_device_config(const Services& services) {
     std::optional<project::CanvasConfig> canvas;
     {
         auto layout = services.layout->lock();
@@ -20,6 +21,12 @@ OpResult<std::vector<project::Device>> apply_device_config(const Services& servi
     auto sent = services.render.send_now(engine::ApplyDeviceConfig{std::move(config)});
     if (!sent) return util::Err(std::move(sent).error());
     return state.devices;
+}
+
+// The announcing forms the front doors call.
+
+OpResult<std::vector<project::Device>> apply_device_config(const Services& services) {
+    return devices_updated_if_ok(services, send_device_config(services));
 }
 
 }  // namespace glowmere::operations

@@ -1,7 +1,8 @@
 #pragma once
 
 // Applying the device configuration: the one point where device, fixture,
-// group and canvas changes reach the render loop's outputs.
+// group and canvas changes reach the render loop's outputs. A success is
+// announced with "geraete-aktualisiert".
 
 #include <vector>
 

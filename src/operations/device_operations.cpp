@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "operations/state_events.hpp"
 #include "util/uuid.hpp"
 
 namespace glowmere::operations {
@@ -20,7 +21,8 @@ project::Device new_device(DeviceAddress address, project::OutputProtocol protoc
 
 }  // namespace
 
-OpResult<project::Device> add_device(const Services& services, DeviceAddress address, ProtocolChoice protocol) {
+static OpResult<project::Device> add_device_in_store(const Services& services, DeviceAddress address,
+                                                     ProtocolChoice protocol) {
     auto locked = services.devices->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
     if (!protocol.protocol) return op_err(ErrorKind::UnknownProtocol, std::move(protocol.given));
@@ -29,8 +31,8 @@ OpResult<project::Device> add_device(const Services& services, DeviceAddress add
     return device;
 }
 
-OpStatus update_device(const Services& services, std::string_view id, DeviceAddress address,
-                       ProtocolChoice protocol) {
+static OpStatus update_device_in_store(const Services& services, std::string_view id, DeviceAddress address,
+                                       ProtocolChoice protocol) {
     auto locked = services.devices->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
     auto* device = find_device((*locked)->devices, id);
@@ -42,7 +44,7 @@ OpStatus update_device(const Services& services, std::string_view id, DeviceAddr
     return op_ok();
 }
 
-OpStatus remove_device(const Services& services, std::string_view id) {
+static OpStatus remove_device_in_store(const Services& services, std::string_view id) {
     auto locked = services.devices->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
     auto& devices = (*locked)->devices;
@@ -58,7 +60,8 @@ OpResult<std::vector<project::Device>> list_devices(const Services& services) {
     return (*locked)->devices;
 }
 
-OpStatus set_sacn_priority(const Services& services, std::string_view device_id, std::uint8_t priority) {
+static OpStatus set_sacn_priority_in_store(const Services& services, std::string_view device_id,
+                                           std::uint8_t priority) {
     auto locked = services.devices->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
     auto* device = find_device((*locked)->devices, device_id);
@@ -67,7 +70,7 @@ OpStatus set_sacn_priority(const Services& services, std::string_view device_id,
     return op_ok();
 }
 
-OpStatus replace_devices(const Services& services, std::vector<project::Device> devices) {
+static OpStatus replace_devices_in_store(const Services& services, std::vector<project::Device> devices) {
     std::vector<project::Device> previous;  // released after the lock
     auto locked = services.devices->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
@@ -76,7 +79,7 @@ OpStatus replace_devices(const Services& services, std::vector<project::Device> 
     return op_ok();
 }
 
-OpStatus set_network_interface(const Services& services, std::string ip) {
+static OpStatus set_network_interface_in_store(const Services& services, std::string ip) {
     auto locked = services.devices->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
     (*locked)->network_interface = std::move(ip);
@@ -91,6 +94,33 @@ OpStatus set_export_konfiguration(const Services& services, std::string_view dev
     if (!device) return op_err(ErrorKind::DeviceNotFound, std::string(device_id));
     device->export_konfiguration = std::move(konfiguration);
     return op_ok();
+}
+
+// The announcing forms the front doors call.
+
+OpResult<project::Device> add_device(const Services& services, DeviceAddress address, ProtocolChoice protocol) {
+    return devices_updated_if_ok(services, add_device_in_store(services, std::move(address), std::move(protocol)));
+}
+
+OpStatus update_device(const Services& services, std::string_view id, DeviceAddress address, ProtocolChoice protocol) {
+    return devices_updated_if_ok(services,
+                                 update_device_in_store(services, id, std::move(address), std::move(protocol)));
+}
+
+OpStatus remove_device(const Services& services, std::string_view id) {
+    return devices_updated_if_ok(services, remove_device_in_store(services, id));
+}
+
+OpStatus set_sacn_priority(const Services& services, std::string_view device_id, std::uint8_t priority) {
+    return devices_updated_if_ok(services, set_sacn_priority_in_store(services, device_id, priority));
+}
+
+OpStatus replace_devices(const Services& services, std::vector<project::Device> devices) {
+    return devices_updated_if_ok(services, replace_devices_in_store(services, std::move(devices)));
+}
+
+OpStatus set_network_interface(const Services& services, std::string ip) {
+    return devices_updated_if_ok(services, set_network_interface_in_store(services, std::move(ip)));
 }
 
 }  // namespace glowmere::operations

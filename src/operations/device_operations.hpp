@@ -2,7 +2,9 @@
 
 // The device list: add, change, remove and list the output controllers, set
 // their sACN priority and choose the network interface. Changes stay in the
-// device store until the device configuration is applied.
+// device store until the device configuration is applied. Every change
+// (not the export ports) is announced with "geraete-aktualisiert" when it
+// succeeds.
 
 #include <cstdint>
 #include <optional>

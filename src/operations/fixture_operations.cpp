@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "operations/state_events.hpp"
 #include "util/uuid.hpp"
 
 namespace glowmere::operations {
@@ -18,7 +19,8 @@ void set_fields(project::LedFixture& fixture, FixtureFields fields) {
 
 }  // namespace
 
-OpResult<project::LedFixture> add_fixture(const Services& services, std::string_view device_id, NewFixture added) {
+static OpResult<project::LedFixture> add_fixture_in_store(const Services& services, std::string_view device_id,
+                                                          NewFixture added) {
     auto locked = services.devices->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
     auto* device = find_device((*locked)->devices, device_id);
@@ -50,8 +52,8 @@ OpStatus change_fixture(const Services& services, std::string_view device_id, st
     return op_ok();
 }
 
-OpStatus update_fixture(const Services& services, std::string_view device_id, std::string_view fixture_id,
-                        FixtureUpdate update) {
+static OpStatus update_fixture_in_store(const Services& services, std::string_view device_id,
+                                        std::string_view fixture_id, FixtureUpdate update) {
     return change_fixture(services, device_id, fixture_id, [&](project::LedFixture& f) {
         set_fields(f, std::move(update.fields));
         if (update.color_order) f.color_order = std::move(*update.color_order);
@@ -63,18 +65,19 @@ OpStatus update_fixture(const Services& services, std::string_view device_id, st
     });
 }
 
-OpStatus set_fixture_channel_align(const Services& services, std::string_view device_id,
-                                   std::string_view fixture_id, bool channel_align) {
+static OpStatus set_fixture_channel_align_in_store(const Services& services, std::string_view device_id,
+                                                   std::string_view fixture_id, bool channel_align) {
     return change_fixture(services, device_id, fixture_id,
                           [&](project::LedFixture& f) { f.channel_align = channel_align; });
 }
 
-OpStatus set_fixture_reverse(const Services& services, std::string_view device_id, std::string_view fixture_id,
-                             bool reverse) {
+static OpStatus set_fixture_reverse_in_store(const Services& services, std::string_view device_id,
+                                             std::string_view fixture_id, bool reverse) {
     return change_fixture(services, device_id, fixture_id, [&](project::LedFixture& f) { f.reverse = reverse; });
 }
 
-OpStatus remove_fixture(const Services& services, std::string_view device_id, std::string_view fixture_id) {
+static OpStatus remove_fixture_in_store(const Services& services, std::string_view device_id,
+                                        std::string_view fixture_id) {
     auto locked = services.devices->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
     auto* device = find_device((*locked)->devices, device_id);
@@ -86,6 +89,32 @@ OpStatus remove_fixture(const Services& services, std::string_view device_id, st
     fixtures.erase(it);
     for (auto& group : device->fixture_gruppen) std::erase(group.fixture_ids, fixture_id);
     return op_ok();
+}
+
+// The announcing forms the front doors call.
+
+OpResult<project::LedFixture> add_fixture(const Services& services, std::string_view device_id, NewFixture added) {
+    return devices_updated_if_ok(services, add_fixture_in_store(services, device_id, std::move(added)));
+}
+
+OpStatus update_fixture(const Services& services, std::string_view device_id, std::string_view fixture_id,
+                        FixtureUpdate update) {
+    return devices_updated_if_ok(services, update_fixture_in_store(services, device_id, fixture_id, std::move(update)));
+}
+
+OpStatus set_fixture_channel_align(const Services& services, std::string_view device_id, std::string_view fixture_id,
+                                   bool channel_align) {
+    return devices_updated_if_ok(services,
+                                 set_fixture_channel_align_in_store(services, device_id, fixture_id, channel_align));
+}
+
+OpStatus set_fixture_reverse(const Services& services, std::string_view device_id, std::string_view fixture_id,
+                             bool reverse) {
+    return devices_updated_if_ok(services, set_fixture_reverse_in_store(services, device_id, fixture_id, reverse));
+}
+
+OpStatus remove_fixture(const Services& services, std::string_view device_id, std::string_view fixture_id) {
+    return devices_updated_if_ok(services, remove_fixture_in_store(services, device_id, fixture_id));
 }
 
 }  // namespace glowmere::operations

@@ -1,7 +1,9 @@
 #pragma once
 
 // The LED fixtures of one device: add, change and remove them. Changes reach
-// the outputs with the next applied device configuration.
+// the outputs with the next applied device configuration. Adding, updating,
+// removing and the alignment and reverse flags announce a success with
+// "geraete-aktualisiert"; change_fixture, a building block, announces nothing.
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "operations/group_operations.hpp"
 
+#include "operations/state_events.hpp"
 #include "project/fixture_groups.hpp"
 
 namespace glowmere::operations {
@@ -34,46 +35,83 @@ OpStatus flatten(OpResult<OpStatus> outer) {
 
 }  // namespace
 
-OpResult<project::FixtureGruppe> add_fixture_group(const Services& services, std::string_view device_id,
-                                                   std::string name) {
+static OpResult<project::FixtureGruppe> add_fixture_group_in_store(const Services& services, std::string_view device_id,
+                                                                   std::string name) {
     return with_device(services, device_id,
                        [&](project::Device& d) { return project::add_fixture_group(d, std::move(name)); });
 }
 
-OpStatus remove_fixture_group(const Services& services, std::string_view device_id, std::string_view group_id) {
+static OpStatus remove_fixture_group_in_store(const Services& services, std::string_view device_id,
+                                              std::string_view group_id) {
     return flatten(with_device(services, device_id, [&](project::Device& d) {
         return from_edit(project::remove_fixture_group(d, group_id), group_id, {});
     }));
 }
 
-OpStatus rename_fixture_group(const Services& services, std::string_view device_id, std::string_view group_id,
-                              std::string name) {
+static OpStatus rename_fixture_group_in_store(const Services& services, std::string_view device_id,
+                                              std::string_view group_id, std::string name) {
     return flatten(with_device(services, device_id, [&](project::Device& d) {
         return from_edit(project::rename_fixture_group(d, group_id, std::move(name)), group_id, {});
     }));
 }
 
-OpStatus assign_fixture_to_group(const Services& services, std::string_view device_id, std::string_view group_id,
-                                 std::string_view fixture_id, std::optional<std::uint64_t> position) {
+static OpStatus assign_fixture_to_group_in_store(const Services& services, std::string_view device_id,
+                                                 std::string_view group_id, std::string_view fixture_id,
+                                                 std::optional<std::uint64_t> position) {
     return flatten(with_device(services, device_id, [&](project::Device& d) {
         return from_edit(project::assign_fixture_to_group(d, group_id, fixture_id, position), group_id, fixture_id);
     }));
 }
 
-OpStatus unassign_fixture_from_groups(const Services& services, std::string_view device_id,
-                                      std::string_view fixture_id) {
+static OpStatus unassign_fixture_from_groups_in_store(const Services& services, std::string_view device_id,
+                                                      std::string_view fixture_id) {
     return flatten(with_device(services, device_id, [&](project::Device& d) {
         project::unassign_fixture_from_groups(d, fixture_id);
         return op_ok();
     }));
 }
 
-OpStatus reorder_fixture_in_group(const Services& services, std::string_view device_id, std::string_view group_id,
-                                  std::string_view fixture_id, std::uint64_t new_index) {
+static OpStatus reorder_fixture_in_group_in_store(const Services& services, std::string_view device_id,
+                                                  std::string_view group_id, std::string_view fixture_id,
+                                                  std::uint64_t new_index) {
     return flatten(with_device(services, device_id, [&](project::Device& d) {
         return from_edit(project::reorder_fixture_in_group(d, group_id, fixture_id, new_index), group_id,
                          fixture_id);
     }));
+}
+
+// The announcing forms the front doors call.
+
+OpResult<project::FixtureGruppe> add_fixture_group(const Services& services, std::string_view device_id,
+                                                   std::string name) {
+    return devices_updated_if_ok(services, add_fixture_group_in_store(services, device_id, std::move(name)));
+}
+
+OpStatus remove_fixture_group(const Services& services, std::string_view device_id, std::string_view group_id) {
+    return devices_updated_if_ok(services, remove_fixture_group_in_store(services, device_id, group_id));
+}
+
+OpStatus rename_fixture_group(const Services& services, std::string_view device_id, std::string_view group_id,
+                              std::string name) {
+    return devices_updated_if_ok(services,
+                                 rename_fixture_group_in_store(services, device_id, group_id, std::move(name)));
+}
+
+OpStatus assign_fixture_to_group(const Services& services, std::string_view device_id, std::string_view group_id,
+                                 std::string_view fixture_id, std::optional<std::uint64_t> position) {
+    return devices_updated_if_ok(
+        services, assign_fixture_to_group_in_store(services, device_id, group_id, fixture_id, std::move(position)));
+}
+
+OpStatus unassign_fixture_from_groups(const Services& services, std::string_view device_id,
+                                      std::string_view fixture_id) {
+    return devices_updated_if_ok(services, unassign_fixture_from_groups_in_store(services, device_id, fixture_id));
+}
+
+OpStatus reorder_fixture_in_group(const Services& services, std::string_view device_id, std::string_view group_id,
+                                  std::string_view fixture_id, std::uint64_t new_index) {
+    return devices_updated_if_ok(
+        services, reorder_fixture_in_group_in_store(services, device_id, group_id, fixture_id, new_index));
 }
 
 }  // namespace glowmere::operations

@@ -2,7 +2,8 @@
 
 // The fixture groups of a device. Each operation holds the device store's
 // lock from finding the device until its change is complete. Every one fails
-// with StatePoisoned and DeviceNotFound first; the rest as said.
+// with StatePoisoned and DeviceNotFound first; the rest as said. Every
+// success is announced with "geraete-aktualisiert", also when nothing changed.
 
 #include <cstdint>
 #include <optional>

@@ -19,6 +19,7 @@ std::shared_ptr<Services> make_services(ServicesInit init) {
     if (!services->audio.clock) services->audio.clock = std::make_shared<platform::SystemClock>();
     services->blocking_work =
         init.blocking_work ? std::move(init.blocking_work) : std::make_shared<platform::BlockingWorkPool>();
+    services->events = std::move(init.events);
     services->poison = util::new_shared_poison_flag();
     const util::SharePoison shared{services->poison};
     services->devices = std::make_shared<DeviceStore>(shared);

@@ -19,6 +19,7 @@
 #include "operations/intake_store.hpp"
 #include "operations/render_link.hpp"
 #include "platform/blocking_work_pool.hpp"
+#include "platform/shell.hpp"
 #include "platform/subsystems.hpp"
 #include "project/led_layout.hpp"
 #include "project/shared_settings.hpp"
@@ -42,6 +43,10 @@ struct Services {
     audio::CaptureEnvironment audio;
     // Where asynchronous callers run a script's top level (see the pool).
     std::shared_ptr<platform::BlockingWorkPool> blocking_work;
+    // Where every operation announces the state change it made, so that no
+    // front door has to remember an event; empty: nobody listens. Weak: the
+    // application's shell keeps the services as its managed state.
+    std::weak_ptr<platform::Shell> events;
 
     // --- mutable stores, each behind its own lock ---
     util::SharedPoisonFlag poison;
@@ -69,6 +74,7 @@ struct ServicesInit {
     // of its own, the system clock.
     audio::CaptureEnvironment audio;
     std::shared_ptr<platform::BlockingWorkPool> blocking_work;  // null: a pool of its own
+    std::weak_ptr<platform::Shell> events;                      // empty: no events
 };
 
 // The services with empty stores (no devices, full brightness, the default

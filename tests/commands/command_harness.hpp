@@ -65,6 +65,7 @@ public:
         operations::ServicesInit init;
         effects::register_builtin_effects(init.effect_registry);
         init.audio = options.audio;
+        init.events = shell_;
         if (options.render_loop) {
             auto [sender, receiver] = engine::make_render_queue(options.queue_capacity);
             init.render = operations::RenderLink(std::move(sender));

@@ -49,9 +49,12 @@ inline mcp::ToolOutcome call_tool(const std::string& tool, const std::optional<s
     return std::move(*outcome.get());
 }
 
-inline operations::ServicesHandle services_with(operations::RenderLink link) {
+// `events`: where the operations announce their changes (the tool env's shell).
+inline operations::ServicesHandle services_with(operations::RenderLink link,
+                                                std::shared_ptr<platform::Shell> events = nullptr) {
     operations::ServicesInit init;
     init.render = std::move(link);
+    init.events = std::move(events);
     effects::register_builtin_effects(init.effect_registry);
     return operations::make_services(std::move(init));
 }
@@ -65,13 +68,13 @@ struct QueueEnv {
     explicit QueueEnv(std::size_t capacity = engine::kRenderQueueCapacity) {
         auto [sender, rx] = engine::make_render_queue(capacity);
         receiver.emplace(std::move(rx));
-        env = mcp::ToolEnv{shell, services_with(operations::RenderLink(std::move(sender)))};
+        env = mcp::ToolEnv{shell, services_with(operations::RenderLink(std::move(sender)), shell)};
     }
     // No render loop was ever started.
     static QueueEnv without_render_loop() {
         QueueEnv q;
         q.receiver.reset();
-        q.env.services = services_with({});
+        q.env.services = services_with({}, q.shell);
         return q;
     }
 
@@ -96,7 +99,7 @@ struct LoopEnv {
     LoopEnv() {
         auto started = engine::start_render_loop({shell, nullptr, nullptr, nullptr});
         handle = std::move(started).value();
-        env = mcp::ToolEnv{shell, services_with(operations::RenderLink(handle.sender))};
+        env = mcp::ToolEnv{shell, services_with(operations::RenderLink(handle.sender), shell)};
     }
     ~LoopEnv() {
         (void)engine::try_send_render_command(handle.sender, engine::Shutdown{});
