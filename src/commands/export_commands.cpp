@@ -11,6 +11,7 @@
 #include "commands/register_commands.hpp"
 #include "engine/sequence_json.hpp"
 #include "json/writer.hpp"
+#include "operations/export_framerate.hpp"
 #include "operations/export_job.hpp"
 
 namespace glowmere::commands {
@@ -22,9 +23,9 @@ using operations::ExportFormat;
 constexpr ErrorWording kExportWording{kMutexLockPrefix, kRenderLoopNotStarted, "", ""};
 
 util::Status check_framerate(ExportFormat format, std::uint32_t framerate) {
-    const std::uint32_t highest = format == ExportFormat::Scn ? 120 : 255;
-    if (framerate < 1 || framerate > highest)
-        return util::Err(fmt::format("Ungueltige Framerate: {} (erlaubt: 1-{})", framerate, highest));
+    if (!operations::export_framerate_allowed(format, framerate))
+        return util::Err(fmt::format("Ungueltige Framerate: {} (erlaubt: {}-{})", framerate,
+                                     operations::kLowestExportFramerate, operations::highest_export_framerate(format)));
     return util::Ok();
 }
 

@@ -8,6 +8,7 @@
 
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
+#include "operations/color_order_rule.hpp"
 #include "operations/fixture_operations.hpp"
 #include "project/device_json.hpp"
 
@@ -29,10 +30,10 @@ const ErrorWording kWording{};
 util::Result<project::LedType> check_led_type(std::string_view led_type, const ColorOrder& color_order) {
     auto type = project::parse_led_type(led_type);
     if (!type) return util::Err(project::unknown_led_type_message(led_type));
-    const auto channels = project::led_type_channel_count(*type);
-    if (color_order && !color_order->empty() && color_order->size() != channels)
+    if (color_order && !operations::color_order_fits(*type, *color_order))
         return util::Err("color_order hat " + std::to_string(color_order->size()) + " Eintraege, aber " +
-                         std::string(project::led_type_name(*type)) + " braucht " + std::to_string(channels));
+                         std::string(project::led_type_name(*type)) + " braucht " +
+                         std::to_string(project::led_type_channel_count(*type)));
     return *type;
 }
 
