@@ -33,7 +33,10 @@ std::string error_text(const operations::OperationError& error, const ErrorWordi
         case ErrorKind::ReplyTimedOut:  // no command waits with a time limit
         case ErrorKind::Refused:
         case ErrorKind::EffectFailed:
-        case ErrorKind::AudioFailed: break;
+        case ErrorKind::AudioFailed:
+        case ErrorKind::PathNotUtf8:  // worded by the commands that reveal a file
+        case ErrorKind::LaunchFailed:
+            break;
     }
     return error.detail;
 }

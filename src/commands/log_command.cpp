@@ -1,74 +1,57 @@
 // The log commands: the front end writes its own records into app.log, reads
-// and empties the file, and shows it in the file manager.
+// and empties the file, and shows it in the file manager. The file actions
+// are the log-file operations'; the texts are these commands' own.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "commands/register_commands.hpp"
-#include "platform/data_directory.hpp"
-#include "platform/launcher.hpp"
-#include "project/data_files.hpp"
-#include "project/file_size_limits.hpp"
-#include "util/log.hpp"
-#include "util/os_error.hpp"
-#include "util/unique_fd.hpp"
-#include "util/utf8.hpp"
+#include "operations/log_file_operations.hpp"
 
 namespace glowmere::commands {
 namespace {
 
 constexpr std::string_view kNoDataDir = "App data directory not found: ";
 
-util::Result<std::filesystem::path> log_file_path() {
-    auto dir = platform::app_data_dir();
-    if (!dir) return util::Err(std::string(kNoDataDir) + dir.error());
-    return *dir / platform::kLogFileName;
+// The missing data directory as every log command says it, else `prefix` and the detail.
+std::string log_error_text(const operations::OperationError& error, std::string_view prefix) {
+    if (error.kind == operations::ErrorKind::DataDirMissing) return std::string(kNoDataDir) + error.detail;
+    return std::string(prefix) + error.detail;
 }
 
-log::Level frontend_level(std::string_view level) {
-    if (level == "warn") return log::Level::Warn;
-    if (level == "error") return log::Level::Error;
-    return log::Level::Info;
+CommandResult read_log_file(const CommandEnv&) {
+    auto text = operations::read_log_file();
+    if (!text) return util::Err(log_error_text(text.error(), "Failed to read log file: "));
+    return ok_text(*text);
+}
+
+CommandResult clear_log_file(const CommandEnv&) {
+    auto cleared = operations::clear_log_file();
+    if (!cleared) return util::Err(log_error_text(cleared.error(), "Failed to clear log file: "));
+    return ok_null();
+}
+
+CommandResult reveal_log_file(const CommandEnv&) {
+    auto revealed = operations::reveal_log_file();
+    if (!revealed) {
+        if (revealed.error().kind == operations::ErrorKind::PathNotUtf8)
+            return util::Err(std::string("Log path contains invalid characters"));
+        return util::Err(log_error_text(revealed.error(), "Failed to open Finder: "));
+    }
+    return ok_null();
 }
 
 }  // namespace
 
 void register_log_commands(Dispatcher& d) {
-    d.add_sync("log_frontend_error", args(arg<std::string>("level"), arg<std::string>("source"), arg<std::string>("message")),
-               Uses::Nothing,
+    d.add_sync("log_frontend_error",
+               args(arg<std::string>("level"), arg<std::string>("source"), arg<std::string>("message")), Uses::Nothing,
                [](const CommandEnv&, std::string level, std::string source, std::string message) -> CommandResult {
-                   const log::Level lv = frontend_level(level);
-                   if (log::enabled(lv)) log::write(lv, "frontend::" + source, message);
+                   operations::log_frontend_record(level, source, message);
                    return ok_null();
                });
-
-    d.add_file_sync("read_log_file", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
-        auto path = log_file_path();
-        if (!path) return util::Err(path.error());
-        auto text = project::read_utf8_file(*path, project::kLogFileReadLimit);
-        if (!text) return util::Err("Failed to read log file: " + text.error());
-        return ok_text(*text);
-    });
-
-    d.add_file_sync("clear_log_file", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
-        auto path = log_file_path();
-        if (!path) return util::Err(path.error());
-        util::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!fd) return util::Err("Failed to clear log file: " + util::os_error_text(errno));
-        return ok_null();
-    });
-
-    d.add_sync("reveal_log_file", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
-        auto path = log_file_path();
-        if (!path) return util::Err(path.error());
-        if (!util::is_valid_utf8(path->native())) return util::Err(std::string("Log path contains invalid characters"));
-        if (auto started = platform::reveal_in_file_manager(*path); !started)
-            return util::Err("Failed to open Finder: " + started.error());
-        return ok_null();
-    });
+    d.add_file_sync("read_log_file", no_args(), Uses::Nothing, read_log_file);
+    d.add_file_sync("clear_log_file", no_args(), Uses::Nothing, clear_log_file);
+    d.add_sync("reveal_log_file", no_args(), Uses::Nothing, reveal_log_file);
 }
 
 }  // namespace glowmere::commands

@@ -36,6 +36,8 @@ enum class ErrorKind {
     AudioRunning,       // a capture is already running
     AudioNotRunning,    // no capture is running
     AudioFailed,        // detail: the audio layer's or the system's text
+    PathNotUtf8,        // a file path that cannot be handed on as text
+    LaunchFailed,       // detail: why the helper program could not be started
 };
 
 struct OperationError {
