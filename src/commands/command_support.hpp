@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/command_result.hpp"
 #include "engine/event_names.hpp"
 #include "json/reader.hpp"
 #include "operations/operation_error.hpp"
@@ -45,6 +46,17 @@ template <class T>
 util::Result<T> with_texts(operations::OpResult<T> result, const ErrorWording& wording) {
     if (!result) return util::Err(error_text(result.error(), wording));
     return std::move(result).value();
+}
+
+// A file operation's outcome as the answer: null or a text, else the file
+// layer's own text (the detail of Refused).
+inline CommandResult null_or_error(const operations::OpStatus& status) {
+    if (!status) return util::Err(status.error().detail);
+    return ok_null();
+}
+inline CommandResult text_or_error(const operations::OpResult<std::string>& text) {
+    if (!text) return util::Err(text.error().detail);
+    return ok_text(*text);
 }
 
 // A generic JSON value from argument text; the error is the reader's text

@@ -7,7 +7,7 @@
 
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
-#include "project/preset_store.hpp"
+#include "operations/preset_operations.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -21,7 +21,7 @@ std::optional<std::string_view> view_of(const std::optional<std::string>& text) 
 
 void register_preset_commands(Dispatcher& d) {
     d.add_file_sync("load_presets", no_args(), Uses::Nothing,
-                    [](const CommandEnv&) { return text_or_error(project::load_presets_json()); });
+                    [](const CommandEnv&) { return text_or_error(operations::load_presets()); });
     d.add_file_sync("save_preset",
                     args(arg<std::string>("name"), arg<std::string>("description"), arg<std::string>("slotsJson"),
                          arg<std::string>("color"), arg<std::optional<std::string>>("sequenceJson")),
@@ -29,25 +29,25 @@ void register_preset_commands(Dispatcher& d) {
                     [](const CommandEnv&, std::string name, std::string description, std::string slots_json,
                        std::string color, std::optional<std::string> sequence_json) {
                         return text_or_error(
-                            project::add_preset_entry(name, description, slots_json, color, view_of(sequence_json)));
+                            operations::add_preset({name, description, slots_json, color, view_of(sequence_json)}));
                     });
-    d.add_file_sync("update_preset",
-                    args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("description"),
-                         arg<std::string>("slotsJson"), arg<std::string>("color"),
-                         arg<std::optional<std::string>>("sequenceJson")),
-                    Uses::Nothing,
-                    [](const CommandEnv&, std::string id, std::string name, std::string description,
-                       std::string slots_json, std::string color, std::optional<std::string> sequence_json) {
-                        return null_or_error(project::update_preset_entry(id, name, description, slots_json, color,
-                                                                           view_of(sequence_json)));
-                    });
+    d.add_file_sync(
+        "update_preset",
+        args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("description"),
+             arg<std::string>("slotsJson"), arg<std::string>("color"), arg<std::optional<std::string>>("sequenceJson")),
+        Uses::Nothing,
+        [](const CommandEnv&, std::string id, std::string name, std::string description, std::string slots_json,
+           std::string color, std::optional<std::string> sequence_json) {
+            return null_or_error(
+                operations::update_preset(id, {name, description, slots_json, color, view_of(sequence_json)}));
+        });
     d.add_file_sync("delete_preset", args(arg<std::string>("id")), Uses::Nothing,
-                    [](const CommandEnv&, std::string id) { return null_or_error(project::delete_preset_entry(id)); });
+                    [](const CommandEnv&, std::string id) { return null_or_error(operations::delete_preset(id)); });
     d.add_file_sync("clear_presets", no_args(), Uses::Nothing,
-                    [](const CommandEnv&) { return null_or_error(project::clear_presets()); });
+                    [](const CommandEnv&) { return null_or_error(operations::clear_presets()); });
     d.add_file_sync("write_presets", args(arg<std::string>("presetsJson")), Uses::Nothing,
                     [](const CommandEnv&, std::string presets_json) {
-                        return null_or_error(project::write_presets_json(presets_json));
+                        return null_or_error(operations::write_presets(presets_json));
                     });
 }
 

@@ -1,15 +1,13 @@
 // Project files, the project's devices, the autosave copy and the list of
-// recent projects. The bodies live in the project subsystem.
+// recent projects. The bodies are the project-file operations.
 
 #include <string>
 
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
 #include "operations/device_operations.hpp"
-#include "project/autosave.hpp"
+#include "operations/project_file_operations.hpp"
 #include "project/project_devices.hpp"
-#include "project/project_io.hpp"
-#include "project/recent_projects.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -27,30 +25,30 @@ CommandResult set_project_devices(const CommandEnv& env, std::string_view device
 
 void register_project_commands(Dispatcher& d) {
     d.add_file_sync("save_project", args(arg<std::string>("projectJson"), arg<std::string>("path")), Uses::Nothing,
-               [](const CommandEnv&, std::string project_json, std::string path) {
-                   return null_or_error(project::save_project(project_json, path));
-               });
+                    [](const CommandEnv&, std::string project_json, std::string path) {
+                        return null_or_error(operations::save_project(project_json, path));
+                    });
     d.add_file_sync("load_project", args(arg<std::string>("path")), Uses::Nothing,
-               [](const CommandEnv&, std::string path) { return text_or_error(project::load_project(path)); });
+                    [](const CommandEnv&, std::string path) { return text_or_error(operations::load_project(path)); });
     d.add_sync("set_project_devices", args(arg<std::string>("devicesJson")), Uses::State,
                [](const CommandEnv& env, std::string devices_json) { return set_project_devices(env, devices_json); });
     d.add_file_sync("project_autosave", args(arg<std::string>("projectJson")), Uses::Nothing,
-               [](const CommandEnv&, std::string project_json) {
-                   return text_or_error(project::project_autosave(project_json));
-               });
+                    [](const CommandEnv&, std::string project_json) {
+                        return text_or_error(operations::project_autosave(project_json));
+                    });
     d.add_file_sync("check_project_autosave", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
-        auto found = project::check_project_autosave();
-        if (!found) return util::Err(found.error());
+        auto found = operations::check_project_autosave();
+        if (!found) return util::Err(found.error().detail);
         return ok_optional_text(*found);
     });
     d.add_file_sync("delete_project_autosave", no_args(), Uses::Nothing,
-               [](const CommandEnv&) { return null_or_error(project::delete_project_autosave()); });
+                    [](const CommandEnv&) { return null_or_error(operations::delete_project_autosave()); });
     d.add_file_sync("load_recent_projects", no_args(), Uses::Nothing,
-               [](const CommandEnv&) { return text_or_error(project::load_recent_projects()); });
+                    [](const CommandEnv&) { return text_or_error(operations::load_recent_projects()); });
     d.add_file_sync("save_recent_projects", args(arg<std::string>("listJson")), Uses::Nothing,
-               [](const CommandEnv&, std::string list_json) {
-                   return null_or_error(project::save_recent_projects(list_json));
-               });
+                    [](const CommandEnv&, std::string list_json) {
+                        return null_or_error(operations::save_recent_projects(list_json));
+                    });
 }
 
 }  // namespace glowmere::commands

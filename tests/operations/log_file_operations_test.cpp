@@ -7,34 +7,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 
-#include "support/temp_dir.hpp"
+#include "support/data_home.hpp"
 
 namespace operations = glowmere::operations;
 using operations::ErrorKind;
+using glowmere::testing::DataHome;
 
 namespace {
 
-// The data directory under a folder of the test's own for the test's length.
-class DataHome {
-public:
-    DataHome() : folder_("log-ops") {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
-        ::setenv("XDG_DATA_HOME", folder_.path().c_str(), 1);
-        std::filesystem::create_directories(folder_.path() / "com.harlo.glowmerestudio");
-    }
-    ~DataHome() {
-        if (old_) ::setenv("XDG_DATA_HOME", old_->c_str(), 1);
-        else ::unsetenv("XDG_DATA_HOME");
-    }
-    std::filesystem::path log() const { return folder_.path() / "com.harlo.glowmerestudio" / "app.log"; }
-
-private:
-    glowmere::testing::TempDir folder_;
-    std::optional<std::string> old_;
-};
+std::filesystem::path log_of(const DataHome& home) { return home.dir() / "app.log"; }
 
 ino_t inode_of(const std::filesystem::path& path) {
     struct stat st {};
@@ -48,7 +31,7 @@ TEST(LogFile, LivesInTheDataDirectory) {
     DataHome home;
     auto path = operations::log_file_path();
     ASSERT_TRUE(path);
-    EXPECT_EQ(*path, home.log());
+    EXPECT_EQ(*path, log_of(home));
 }
 
 TEST(LogFile, ReadingAMissingFileIsRefusedWithTheReadersText) {
@@ -62,19 +45,19 @@ TEST(LogFile, ReadingAMissingFileIsRefusedWithTheReadersText) {
 TEST(LogFile, ClearingEmptiesTheSameFileOrCreatesIt) {
     DataHome home;
     ASSERT_TRUE(operations::clear_log_file());
-    EXPECT_EQ(std::filesystem::file_size(home.log()), 0u);
+    EXPECT_EQ(std::filesystem::file_size(log_of(home)), 0u);
 
-    std::ofstream(home.log()) << "one line\n";
+    std::ofstream(log_of(home)) << "one line\n";
     EXPECT_EQ(*operations::read_log_file(), "one line\n");
-    const auto before = inode_of(home.log());
+    const auto before = inode_of(log_of(home));
     ASSERT_TRUE(operations::clear_log_file());
-    EXPECT_EQ(inode_of(home.log()), before);
+    EXPECT_EQ(inode_of(log_of(home)), before);
     EXPECT_EQ(*operations::read_log_file(), "");
 }
 
 TEST(LogFile, ClearingWhereNoFileCanBeIsRefusedWithTheSystemsText) {
     DataHome home;
-    std::filesystem::create_directory(home.log());  // a folder where the file belongs
+    std::filesystem::create_directory(log_of(home));  // a folder where the file belongs
     auto cleared = operations::clear_log_file();
     ASSERT_FALSE(cleared);
     EXPECT_EQ(cleared.error(), operations::operation_error(ErrorKind::Refused, "Is a directory"));
