@@ -50,11 +50,11 @@ util::Result<T> with_texts(operations::OpResult<T> result, const ErrorWording& w
 
 // A file operation's outcome as the answer: null or a text, else the file
 // layer's own text (the detail of Refused).
-inline CommandResult null_or_error(const operations::OpStatus& status) {
+inline CommandResult file_null_or_error(const operations::OpStatus& status) {
     if (!status) return util::Err(status.error().detail);
     return ok_null();
 }
-inline CommandResult text_or_error(const operations::OpResult<std::string>& text) {
+inline CommandResult file_text_or_error(const operations::OpResult<std::string>& text) {
     if (!text) return util::Err(text.error().detail);
     return ok_text(*text);
 }

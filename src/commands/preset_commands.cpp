@@ -21,14 +21,14 @@ std::optional<std::string_view> view_of(const std::optional<std::string>& text) 
 
 void register_preset_commands(Dispatcher& d) {
     d.add_file_sync("load_presets", no_args(), Uses::Nothing,
-                    [](const CommandEnv&) { return text_or_error(operations::load_presets()); });
+                    [](const CommandEnv&) { return file_text_or_error(operations::load_presets()); });
     d.add_file_sync("save_preset",
                     args(arg<std::string>("name"), arg<std::string>("description"), arg<std::string>("slotsJson"),
                          arg<std::string>("color"), arg<std::optional<std::string>>("sequenceJson")),
                     Uses::Nothing,
                     [](const CommandEnv&, std::string name, std::string description, std::string slots_json,
                        std::string color, std::optional<std::string> sequence_json) {
-                        return text_or_error(
+                        return file_text_or_error(
                             operations::add_preset({name, description, slots_json, color, view_of(sequence_json)}));
                     });
     d.add_file_sync(
@@ -38,16 +38,17 @@ void register_preset_commands(Dispatcher& d) {
         Uses::Nothing,
         [](const CommandEnv&, std::string id, std::string name, std::string description, std::string slots_json,
            std::string color, std::optional<std::string> sequence_json) {
-            return null_or_error(
+            return file_null_or_error(
                 operations::update_preset(id, {name, description, slots_json, color, view_of(sequence_json)}));
         });
-    d.add_file_sync("delete_preset", args(arg<std::string>("id")), Uses::Nothing,
-                    [](const CommandEnv&, std::string id) { return null_or_error(operations::delete_preset(id)); });
+    d.add_file_sync(
+        "delete_preset", args(arg<std::string>("id")), Uses::Nothing,
+        [](const CommandEnv&, std::string id) { return file_null_or_error(operations::delete_preset(id)); });
     d.add_file_sync("clear_presets", no_args(), Uses::Nothing,
-                    [](const CommandEnv&) { return null_or_error(operations::clear_presets()); });
+                    [](const CommandEnv&) { return file_null_or_error(operations::clear_presets()); });
     d.add_file_sync("write_presets", args(arg<std::string>("presetsJson")), Uses::Nothing,
                     [](const CommandEnv&, std::string presets_json) {
-                        return null_or_error(operations::write_presets(presets_json));
+                        return file_null_or_error(operations::write_presets(presets_json));
                     });
 }
 

@@ -26,15 +26,16 @@ CommandResult set_project_devices(const CommandEnv& env, std::string_view device
 void register_project_commands(Dispatcher& d) {
     d.add_file_sync("save_project", args(arg<std::string>("projectJson"), arg<std::string>("path")), Uses::Nothing,
                     [](const CommandEnv&, std::string project_json, std::string path) {
-                        return null_or_error(operations::save_project(project_json, path));
+                        return file_null_or_error(operations::save_project(project_json, path));
                     });
-    d.add_file_sync("load_project", args(arg<std::string>("path")), Uses::Nothing,
-                    [](const CommandEnv&, std::string path) { return text_or_error(operations::load_project(path)); });
+    d.add_file_sync(
+        "load_project", args(arg<std::string>("path")), Uses::Nothing,
+        [](const CommandEnv&, std::string path) { return file_text_or_error(operations::load_project(path)); });
     d.add_sync("set_project_devices", args(arg<std::string>("devicesJson")), Uses::State,
                [](const CommandEnv& env, std::string devices_json) { return set_project_devices(env, devices_json); });
     d.add_file_sync("project_autosave", args(arg<std::string>("projectJson")), Uses::Nothing,
                     [](const CommandEnv&, std::string project_json) {
-                        return text_or_error(operations::project_autosave(project_json));
+                        return file_text_or_error(operations::project_autosave(project_json));
                     });
     d.add_file_sync("check_project_autosave", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         auto found = operations::check_project_autosave();
@@ -42,12 +43,12 @@ void register_project_commands(Dispatcher& d) {
         return ok_optional_text(*found);
     });
     d.add_file_sync("delete_project_autosave", no_args(), Uses::Nothing,
-                    [](const CommandEnv&) { return null_or_error(operations::delete_project_autosave()); });
+                    [](const CommandEnv&) { return file_null_or_error(operations::delete_project_autosave()); });
     d.add_file_sync("load_recent_projects", no_args(), Uses::Nothing,
-                    [](const CommandEnv&) { return text_or_error(operations::load_recent_projects()); });
+                    [](const CommandEnv&) { return file_text_or_error(operations::load_recent_projects()); });
     d.add_file_sync("save_recent_projects", args(arg<std::string>("listJson")), Uses::Nothing,
                     [](const CommandEnv&, std::string list_json) {
-                        return null_or_error(operations::save_recent_projects(list_json));
+                        return file_null_or_error(operations::save_recent_projects(list_json));
                     });
 }
 

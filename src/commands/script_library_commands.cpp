@@ -11,28 +11,29 @@ namespace glowmere::commands {
 
 void register_script_library_commands(Dispatcher& d) {
     d.add_file_sync("load_script_library", no_args(), Uses::Nothing,
-                    [](const CommandEnv&) { return text_or_error(operations::load_script_library()); });
-    d.add_file_sync(
-        "save_script_to_library",
-        args(arg<std::string>("name"), arg<std::string>("description"), arg<std::string>("sourceCode"),
-             arg<std::string>("parameterJson")),
-        Uses::Nothing,
-        [](const CommandEnv&, std::string name, std::string description, std::string source_code,
-           std::string parameter_json) {
-            return text_or_error(operations::save_script_to_library({name, description, source_code, parameter_json}));
-        });
+                    [](const CommandEnv&) { return file_text_or_error(operations::load_script_library()); });
+    d.add_file_sync("save_script_to_library",
+                    args(arg<std::string>("name"), arg<std::string>("description"), arg<std::string>("sourceCode"),
+                         arg<std::string>("parameterJson")),
+                    Uses::Nothing,
+                    [](const CommandEnv&, std::string name, std::string description, std::string source_code,
+                       std::string parameter_json) {
+                        return file_text_or_error(
+                            operations::save_script_to_library({name, description, source_code, parameter_json}));
+                    });
     d.add_file_sync("update_script_in_library",
                     args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("description"),
                          arg<std::string>("sourceCode"), arg<std::string>("parameterJson")),
                     Uses::Nothing,
                     [](const CommandEnv&, std::string id, std::string name, std::string description,
                        std::string source_code, std::string parameter_json) {
-                        return null_or_error(
+                        return file_null_or_error(
                             operations::update_script_in_library(id, {name, description, source_code, parameter_json}));
                     });
-    d.add_file_sync(
-        "delete_script_from_library", args(arg<std::string>("id")), Uses::Nothing,
-        [](const CommandEnv&, std::string id) { return null_or_error(operations::delete_script_from_library(id)); });
+    d.add_file_sync("delete_script_from_library", args(arg<std::string>("id")), Uses::Nothing,
+                    [](const CommandEnv&, std::string id) {
+                        return file_null_or_error(operations::delete_script_from_library(id));
+                    });
 }
 
 }  // namespace glowmere::commands

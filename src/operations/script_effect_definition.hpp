@@ -1,0 +1,33 @@
+#pragma once
+
+// How a Lua script becomes an effect definition, for each way a script
+// arrives. The labels (name, author, description, tags) are stored with the
+// definition, so each arrival keeps its own; the rest is
+// effects::scripted_effect_definition.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "effects/effect_definition.hpp"
+#include "effects/parameter_definition.hpp"
+
+namespace glowmere::operations {
+
+// A script run in a live slot by the front end: "Custom Lua Script" when
+// unnamed, author "User", tag "lua".
+effects::EffectDefinition live_script_definition(std::optional<std::string> name, std::string source_code,
+                                                 std::vector<effects::ParameterDefinition> parameters);
+
+// A script saved as an effect file: its name and description, author "User",
+// tag "skript". The script is neither compiled nor run.
+effects::EffectDefinition effect_file_script_definition(std::string name, std::string description,
+                                                        std::string source_code,
+                                                        std::vector<effects::ParameterDefinition> parameters);
+
+// A script run by an MCP client: author "MCP", tags "lua" and "mcp"; the
+// update stamp is read from the clock on its own.
+effects::EffectDefinition mcp_script_definition(std::string name, std::string source_code,
+                                                std::vector<effects::ParameterDefinition> parameters);
+
+}  // namespace glowmere::operations
