@@ -84,7 +84,9 @@ const Change kChanges[] = {
      }},
     {"update_fixture",
      [](const auto& s, const auto& d, const Rig& r) {
-         return operations::update_fixture(s, d, r.fixture_id, {{"Strip", project::LedType::RGB, 2, 1, 10, 0}});
+         operations::FixtureUpdate update;
+         update.fields = {"Strip", project::LedType::RGB, 2, 1, 10, 0};
+         return operations::update_fixture(s, d, r.fixture_id, std::move(update));
      }},
     {"set_fixture_channel_align",
      [](const auto& s, const auto& d, const Rig& r) {
