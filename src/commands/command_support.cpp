@@ -36,7 +36,9 @@ std::string error_text(const operations::OperationError& error, const ErrorWordi
         case ErrorKind::AudioFailed:
         case ErrorKind::PathNotUtf8:  // worded by the commands that reveal a file
         case ErrorKind::LaunchFailed:
-            break;
+        case ErrorKind::NoDevicesWithFixtures:  // worded by the export commands
+        case ErrorKind::DeviceWithoutFixtures:
+        case ErrorKind::UnknownExportFormat: break;
     }
     return error.detail;
 }

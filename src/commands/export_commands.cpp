@@ -59,10 +59,19 @@ util::Result<operations::ExportRequest> checked_request(ExportFormat format, con
     return request;
 }
 
+std::string export_error_text(const operations::OperationError& error) {
+    switch (error.kind) {
+        case operations::ErrorKind::NoDevicesWithFixtures: return "Keine Geraete mit Fixtures konfiguriert.";
+        case operations::ErrorKind::DeviceWithoutFixtures: return "Keine Fixtures in diesem Device konfiguriert.";
+        case operations::ErrorKind::UnknownExportFormat: return "Unbekanntes Exportformat";
+        default: return error_text(error, kExportWording);
+    }
+}
+
 awaitable<CommandResult> run_export(CommandEnv env, operations::ExportRequest request) {
     auto job = operations::run_export_job(env.services, std::move(request));
     auto stats = co_await std::move(job);
-    if (!stats) co_return util::Err(error_text(stats.error(), kExportWording));
+    if (!stats) co_return util::Err(export_error_text(stats.error()));
     co_return ok_raw_json(stats_json(*stats));
 }
 

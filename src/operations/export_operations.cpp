@@ -43,13 +43,13 @@ OpResult<std::vector<std::size_t>> exported_devices(const ExportRequest& request
     if (request.format == ExportFormat::ArtnetStream) {
         for (std::size_t i = 0; i < rig.devices.size(); ++i)
             if (!rig.devices[i].fixtures.empty()) chosen.push_back(i);
-        if (chosen.empty()) return op_err(ErrorKind::Refused, "Keine Geraete mit Fixtures konfiguriert.");
+        if (chosen.empty()) return op_err(ErrorKind::NoDevicesWithFixtures);
         return chosen;
     }
     for (std::size_t i = 0; i < rig.devices.size(); ++i)
         if (rig.devices[i].id == request.device_id) {
             if (rig.devices[i].fixtures.empty())
-                return op_err(ErrorKind::Refused, "Keine Fixtures in diesem Device konfiguriert.");
+                return op_err(ErrorKind::DeviceWithoutFixtures);
             return std::vector<std::size_t>{i};
         }
     return op_err(ErrorKind::DeviceNotFound, request.device_id);
@@ -131,7 +131,7 @@ OpResult<exports::ExportStats> export_sequence(const Services& services, ExportR
         case ExportFormat::ArtnetStream:
             return refused_unless(exports::export_artnet_stream(renderer, plans, devices, fps, request.path));
     }
-    return op_err(ErrorKind::Refused, "Unbekanntes Exportformat");
+    return op_err(ErrorKind::UnknownExportFormat);
 }
 
 }  // namespace glowmere::operations

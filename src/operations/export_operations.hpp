@@ -28,10 +28,10 @@ struct ExportRequest {
 };
 
 // Runs on the calling thread until the file is written. StatePoisoned,
-// DeviceNotFound (detail: the id), or Refused with the export's own text: a
-// device without fixtures, a rig too large to render, the renderer's checks,
-// the SCN checks, the file and writer errors, "Export abgebrochen" when
-// `cancel` was set.
+// DeviceNotFound (detail: the id), NoDevicesWithFixtures (an Art-Net stream),
+// DeviceWithoutFixtures, UnknownExportFormat, or Refused with the export
+// layer's own text: a rig too large to render, the renderer's checks, the SCN
+// checks, the file and writer errors, "Export abgebrochen" when `cancel` was set.
 OpResult<exports::ExportStats> export_sequence(const Services& services, ExportRequest request,
                                                const std::atomic<bool>* cancel = nullptr);
 

@@ -38,6 +38,9 @@ enum class ErrorKind {
     AudioFailed,        // detail: the audio layer's or the system's text
     PathNotUtf8,        // a file path that cannot be handed on as text
     LaunchFailed,       // detail: why the helper program could not be started
+    NoDevicesWithFixtures,  // an export over every device found none with fixtures
+    DeviceWithoutFixtures,  // the exported device has no fixtures
+    UnknownExportFormat,    // an export format outside the known ones
 };
 
 struct OperationError {
