@@ -31,6 +31,7 @@
 #include "platform/stop_signals.hpp"
 #include "platform/subsystems.hpp"
 #include "platform/task_pool.hpp"
+#include "util/log.hpp"
 
 namespace glowmere::app {
 namespace {
@@ -145,6 +146,7 @@ int run_with(RunOptions options) {
     // 9. Stop in reverse order of start, then let what is queued for
     // standard output go out.
     subsystems->stop_all();
+    log::flush_repeats();  // how many repeated lines were left out, if any
     if (output) output->flush();
     std::fflush(stderr);
     return 0;

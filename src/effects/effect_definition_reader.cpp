@@ -92,7 +92,7 @@ json::Status read_capabilities(const json::Value& v, EffectCapabilities& out) {
 json::Status read_computation(const json::Value& v, ComputationModel& out) {
     if (v.is_array()) {
         // Positional form: [model, text].
-        const json::Array& items = v.items();
+        const json::Items items = v.items();
         if (items.empty()) {
             return json::fail("invalid length 0, expected internally tagged enum ComputationModel",
                               v.end());
@@ -122,7 +122,7 @@ json::Status read_computation(const json::Value& v, ComputationModel& out) {
     ComputationModelTag tag = ComputationModelTag::BuiltIn;
     for (const json::Member& m : v.members()) {
         if (m.key != "model") continue;
-        if (model != nullptr) return json::fail("duplicate field `model`", m.key_end);
+        if (model != nullptr) return json::fail("duplicate field `model`", m.key_end());
         model = &m;
         auto t = visit_computation_model_tag(m.value);
         if (!t) return util::Err(std::move(t).error());

@@ -19,7 +19,7 @@ template <std::size_t N>
 json::Status read_numbers(const json::Value& v, std::array<double, N>& out,
                           std::string_view expected) {
     if (!v.is_array()) return util::Err(json::invalid_type(v, expected));
-    const json::Array& items = v.items();
+    const json::Items items = v.items();
     std::array<double, N> numbers{};
     for (std::size_t i = 0; i < N; ++i) {
         if (i >= items.size()) {
@@ -150,7 +150,7 @@ std::string duplicate(std::string_view key) {
 
 // The positional form: [type, config].
 json::Result<ParameterType> read_type_array(const json::Value& v) {
-    const json::Array& items = v.items();
+    const json::Items items = v.items();
     if (items.empty()) {
         return json::fail("invalid length 0, expected " + std::string(kParameterTypeExpected),
                           v.end());
@@ -181,7 +181,7 @@ json::Result<ParameterType> deserialize_parameter_type(const json::Value& value)
     std::optional<ParameterType> result;
     for (const json::Member& m : value.members()) {
         if (m.key == "type") {
-            if (type_member != nullptr) return json::fail(duplicate("type"), m.key_end);
+            if (type_member != nullptr) return json::fail(duplicate("type"), m.key_end());
             type_member = &m;
             auto k = json::read_variant_name(m.value, kTypeNames);
             if (!k) return util::Err(std::move(k).error());
@@ -192,7 +192,7 @@ json::Result<ParameterType> deserialize_parameter_type(const json::Value& value)
                 result = std::move(config).value();
             }
         } else if (m.key == "config") {
-            if (config_member != nullptr) return json::fail(duplicate("config"), m.key_end);
+            if (config_member != nullptr) return json::fail(duplicate("config"), m.key_end());
             config_member = &m;
             if (kind) {
                 auto config = read_config(m.value, *kind);

@@ -23,7 +23,7 @@ util::Result<ParameterMap, ParameterObjectError> read_parameter_value_object(con
         if (i + 1 < sorted.size() && sorted[i + 1]->key == sorted[i]->key) continue;  // a later one wins
         auto parsed = parse_parameter_value(sorted[i]->value);
         if (!parsed) return util::Err(ParameterObjectError{false, std::move(parsed).error()});
-        insert_parameter_value(map, sorted[i]->key, std::move(parsed).value());
+        insert_parameter_value(map, sorted[i]->key.str(), std::move(parsed).value());
     }
     return map;
 }

@@ -21,7 +21,7 @@ const json::Value* find_last(const json::Value& object, std::string_view key) {
     return found;
 }
 
-std::size_t distinct_key_count(const json::Object& members) {
+std::size_t distinct_key_count(json::Members members) {
     std::vector<std::string_view> seen;
     for (const json::Member& m : members) {
         bool known = false;
@@ -55,7 +55,7 @@ util::Result<ParameterValue> parse_color(const json::Value& v) {
 
 util::Result<ParameterValue> parse_point(const json::Value& v) {
     if (!v.is_array()) return Err("Point2D-Wert muss ein Array mit [x, y] sein");
-    const json::Array& items = v.items();
+    const json::Items items = v.items();
     if (items.size() != 2) return Err("Point2D-Wert muss genau 2 Elemente haben");
     if (!items[0].is_number()) return Err("Point2D: x-Wert muss eine Zahl sein");
     if (!items[1].is_number()) return Err("Point2D: y-Wert muss eine Zahl sein");
@@ -71,7 +71,7 @@ util::Result<ParameterValue> parse_parameter_value(const json::Value& value) {
         return Err("Parameterwert muss genau einen Schluessel haben, hat aber " +
                    std::to_string(count));
     }
-    const std::string& key = value.members().back().key;
+    const std::string_view key = value.members().back().key;
     const json::Value& content = value.members().back().value;
 
     if (key == "Integer") {
@@ -90,10 +90,10 @@ util::Result<ParameterValue> parse_parameter_value(const json::Value& value) {
     if (key == "Color") return parse_color(content);
     if (key == "Enum") {
         if (!content.is_string()) return Err("Enum-Wert muss ein String sein");
-        return ParameterValue(EnumValue{content.as_string()});
+        return ParameterValue(EnumValue{std::string(content.as_string())});
     }
     if (key == "Point2D") return parse_point(content);
-    return Err("Unbekannter Parameterwert-Typ: '" + key +
+    return Err("Unbekannter Parameterwert-Typ: '" + std::string(key) +
                "'. Erlaubt: Integer, Float, Boolean, Color, Enum, Point2D");
 }
 

@@ -15,7 +15,7 @@ constexpr std::string_view kVariantNames[] = {"Integer",      "Float", "Boolean"
 
 json::Status read_point(const json::Value& v, Point2D& out) {
     if (!v.is_array()) return util::Err(json::invalid_type(v, "a tuple of size 2"));
-    const json::Array& items = v.items();
+    const json::Items items = v.items();
     if (items.size() < 2) {
         return json::fail("invalid length " + std::to_string(items.size()) +
                               ", expected a tuple of size 2",
@@ -118,7 +118,7 @@ json::Result<ParameterMap> deserialize_parameter_map(const json::Value& value) {
     for (const json::Member& member : value.members()) {
         auto parsed = visit_parameter_value(member.value);
         if (!parsed) return util::Err(std::move(parsed).error());
-        insert_parameter_value(map, member.key, std::move(parsed).value());
+        insert_parameter_value(map, member.key.str(), std::move(parsed).value());
     }
     return map;
 }

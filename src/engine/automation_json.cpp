@@ -45,7 +45,7 @@ json::Status read_value(const json::Value& v, KeyframeInterp& out) {
 
 json::Status read_value(const json::Value& v, Tangent& out) {
     if (!v.is_array()) return util::Err(json::invalid_type(v, "a tuple of size 2"));
-    const json::Array& items = v.items();
+    const json::Items items = v.items();
     if (items.size() < 2)
         return json::fail("invalid length " + std::to_string(items.size()) + ", expected a tuple of size 2", v.end());
     Tangent t;

@@ -99,7 +99,7 @@ Status read_map(const Value& v, MapT& out) {
     for (const Member& m : v.members()) {
         typename MapT::mapped_type x{};
         GLOWMERE_JSON_TRY(read_value(m.value, x));
-        map.insert_or_assign(m.key, std::move(x));
+        map.insert_or_assign(m.key.str(), std::move(x));
     }
     out = std::move(map);
     return ok();

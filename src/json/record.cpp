@@ -16,7 +16,7 @@ Status read_record_impl(const Value& v, std::string_view name, std::span<const F
                 std::string message = "duplicate field `";
                 message += fields[i].key;
                 message += '`';
-                return fail(std::move(message), m.key_end);
+                return fail(std::move(message), m.key_end());
             }
             seen[i] = true;
             GLOWMERE_JSON_TRY(read_field(i, m.value));
@@ -32,7 +32,7 @@ Status read_record_impl(const Value& v, std::string_view name, std::span<const F
         return ok();
     }
     if (v.is_array()) {
-        const Array& items = v.items();
+        const Items items = v.items();
         const std::size_t n = items.size();
         for (std::size_t i = 0; i < n && i < k; ++i) GLOWMERE_JSON_TRY(read_field(i, items[i]));
         if (n > k) return fail("trailing characters", items[k].begin());
@@ -103,11 +103,11 @@ Result<VariantRef> read_variant(const Value& v, std::span<const std::string_view
         return VariantRef{*i, nullptr, &v};
     }
     if (v.is_object()) {
-        const Object& members = v.members();
+        const Members members = v.members();
         if (members.empty()) return fail("expected value", v.end());
         const Member& m = members.front();
         const auto i = find_name(m.key, names);
-        if (!i) return fail(unknown_variant_message(m.key, names), m.key_end);
+        if (!i) return fail(unknown_variant_message(m.key, names), m.key_end());
         if (members.size() > 1) return fail("expected value", m.value.end());
         return VariantRef{*i, &m.value, &v};
     }

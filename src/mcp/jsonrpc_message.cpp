@@ -39,8 +39,8 @@ util::Result<RpcMessage, RpcReadError> read_rpc_message(std::string_view body) {
         const json::Value* params = last_member(*tree, "params");
         if (params != nullptr && !params->is_null() && !params->is_object())
             return invalid("\"params\" must be an object");
-        if (id == nullptr) return RpcMessage(RpcNotification{method->as_string()});
-        RpcRequest request{*id, method->as_string(), std::nullopt};
+        if (id == nullptr) return RpcMessage(RpcNotification{std::string(method->as_string())});
+        RpcRequest request{*id, std::string(method->as_string()), std::nullopt};
         if (params != nullptr && !params->is_null()) request.params = *params;
         return RpcMessage(std::move(request));
     }

@@ -100,10 +100,10 @@ util::Result<json::Value> checked_input_schema(const json::Value& generated) {
                          ". Expected \"object\".");
     if (type->as_string() != "object")
         return util::Err("The MCP protocol requires tool inputSchema to have root type 'object', but found '" +
-                         type->as_string() + "'.");
+                         std::string(type->as_string()) + "'.");
     json::Value out = json::Value::object();
     for (const json::Member& m : generated.members())
-        if (m.key != "title" && m.key != "description") out.set(m.key, m.value);
+        if (m.key != "title" && m.key != "description") out.set(m.key.str(), m.value);
     return out;
 }
 

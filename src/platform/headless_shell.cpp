@@ -13,7 +13,7 @@ void HeadlessShell::emit_event(std::string_view name, std::string payload_json) 
 void HeadlessShell::emit_event_text(std::string_view name, std::string_view payload_json) {
     if (!output_) return;
     // Composed into one of the writer's recycled lines: no allocation once warm.
-    output_->compose_line([&](std::string& line) {
+    output_->compose_event(name, [&](std::string& line) {
         line += "{\"event\":";
         json::append_quoted(line, name);
         line += ",\"payload\":";

@@ -39,7 +39,7 @@ void LineWriter::write_line(std::string line) {
         std::lock_guard lock(mutex_);
         if (broken_) return;
         Item& item = push_item();
-        item.is_frame = false;
+        item.kind = Item::Kind::Line;
         item.line = std::move(line);
         ++handed_;
     }
@@ -57,7 +57,7 @@ bool LineWriter::write_frame(ChannelId channel, std::span<const std::uint8_t> da
         Item& item = push_item();
         item.frame.assign(data.begin(), data.end());
         item.channel = channel;
-        item.is_frame = true;
+        item.kind = Item::Kind::Frame;
         pending_frame_bytes_ += data.size();
         ++handed_;
     }
@@ -74,6 +74,40 @@ bool LineWriter::flush(std::chrono::milliseconds limit) {
 std::uint64_t LineWriter::dropped_frames() const {
     std::lock_guard lock(mutex_);
     return dropped_;
+}
+
+std::uint64_t LineWriter::coalesced_events() const {
+    std::lock_guard lock(mutex_);
+    return coalesced_;
+}
+
+void LineWriter::coalesce(std::string_view name) {
+    for (std::size_t k = 0; k < queued_; ++k) {
+        Item& item = ring_[(head_ + k) % ring_.size()];
+        if (item.kind != Item::Kind::Event || item.name != name) continue;
+        item.kind = Item::Kind::Replaced;
+        --waiting_events_;
+        waiting_event_bytes_ -= item.line.size();
+        if (item.line.capacity() > kKeptLineCapacity) std::string().swap(item.line);
+        ++coalesced_;
+        if (++replaced_waiting_ > kMaxWaitingEvents) compact();
+        return;
+    }
+}
+
+void LineWriter::compact() {
+    // Live slots move up in order; the replaced ones become free slots.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < queued_; ++k) {
+        Item& item = ring_[(head_ + k) % ring_.size()];
+        if (item.kind == Item::Kind::Replaced) continue;
+        if (kept != k) std::swap(ring_[(head_ + kept) % ring_.size()], item);
+        ++kept;
+    }
+    written_ += queued_ - kept;  // as far as flush() is concerned, they are done
+    queued_ = kept;
+    replaced_waiting_ = 0;
+    drained_.notify_all();
 }
 
 void LineWriter::write_all(const std::string& text) {
@@ -104,14 +138,22 @@ void LineWriter::run() {
             std::swap(item.line, front.line);
             std::swap(item.frame, front.frame);
             item.channel = front.channel;
-            item.is_frame = front.is_frame;
+            item.kind = front.kind;
+            if (item.kind == Item::Kind::Event) {
+                --waiting_events_;
+                waiting_event_bytes_ -= item.line.size();
+            } else if (item.kind == Item::Kind::Replaced) {
+                --replaced_waiting_;
+            }
             head_ = (head_ + 1) % ring_.size();
             // An empty queue starts again at the first slot: a slow stream of
             // lines keeps reusing the few slots whose buffers have grown.
             if (--queued_ == 0) head_ = 0;
         }
         text.clear();
-        if (item.is_frame) {
+        if (item.kind == Item::Kind::Replaced) {
+            // A later event of its name took its place: nothing to write.
+        } else if (item.kind == Item::Kind::Frame) {
             text += "{\"channel\":";
             text += std::to_string(item.channel);
             text += ",\"data\":\"";
@@ -126,10 +168,10 @@ void LineWriter::run() {
             std::lock_guard lock(mutex_);
             broken = broken_;
         }
-        if (!broken) write_all(text);
+        if (!broken && !text.empty()) write_all(text);
         {
             std::lock_guard lock(mutex_);
-            if (item.is_frame) pending_frame_bytes_ -= item.frame.size();
+            if (item.kind == Item::Kind::Frame) pending_frame_bytes_ -= item.frame.size();
             ++written_;
         }
         drained_.notify_all();

@@ -6,6 +6,11 @@
 // one writer thread. Handing over never waits for the reader of the output:
 // lines are queued, and channel frames are dropped instead when too many
 // frame bytes are already waiting (a preview frame is worth nothing late).
+// Answers are never dropped. Events are coalesced when the reader falls
+// behind: while kMaxWaitingEvents events (or kMaxWaitingEventBytes of them)
+// wait, a new event takes the place of the oldest waiting event of the same
+// name, which is then not written; the front end still learns the latest
+// state of every kind, and the queue cannot grow with a stream of events.
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +18,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +31,9 @@ class LineWriter {
 public:
     // Frame bytes allowed to wait before new frames are dropped.
     static constexpr std::size_t kMaxPendingFrameBytes = 8 * 1024 * 1024;
+    // Events allowed to wait before new ones replace older ones of their name.
+    static constexpr std::size_t kMaxWaitingEvents = 1024;
+    static constexpr std::size_t kMaxWaitingEventBytes = 4 * 1024 * 1024;
 
     // Starts the writer thread; `fd` stays open and owned by the caller.
     explicit LineWriter(int fd);
@@ -32,20 +41,26 @@ public:
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
-    // One JSON object without the line feed.
+    // One JSON object without the line feed (an answer: never dropped).
     void write_line(std::string line);
-    // The same, composed by `compose(std::string&)` into a recycled line (it
-    // is empty when handed over, and runs under the writer's lock: keep it
-    // short). Allocates nothing once the lines have their capacity.
+    // An event named `name`, composed by `compose(std::string&)` into a
+    // recycled line (it is empty when handed over, and runs under the
+    // writer's lock: keep it short). Allocates nothing once the lines have
+    // their capacity.
     template <class Compose>
-    void compose_line(Compose&& compose) {
+    void compose_event(std::string_view name, Compose&& compose) {
         {
             std::lock_guard lock(mutex_);
             if (broken_) return;
+            if (waiting_events_ >= kMaxWaitingEvents || waiting_event_bytes_ >= kMaxWaitingEventBytes)
+                coalesce(name);
             Item& item = push_item();
-            item.is_frame = false;
+            item.kind = Item::Kind::Event;
+            item.name.assign(name);
             item.line.clear();
             compose(item.line);
+            ++waiting_events_;
+            waiting_event_bytes_ += item.line.size();
             ++handed_;
         }
         wake_.notify_one();
@@ -58,14 +73,26 @@ public:
     bool flush(std::chrono::milliseconds limit = std::chrono::seconds(2));
     // Frames dropped so far because the reader fell behind.
     std::uint64_t dropped_frames() const;
+    // Events replaced by a later one of their name so far.
+    std::uint64_t coalesced_events() const;
 
 private:
     struct Item {
-        std::string line;                // a ready line, or
+        enum class Kind : std::uint8_t { Line, Event, Frame, Replaced };
+        std::string line;                 // a ready line (answer or event), or
         std::vector<std::uint8_t> frame;  // a frame to encode
+        std::string name;                 // an event's name
         ChannelId channel = 0;
-        bool is_frame = false;
+        Kind kind = Kind::Line;
     };
+
+    // With the lock held: the oldest waiting event named `name` is not
+    // written after all.
+    void coalesce(std::string_view name);
+    // With the lock held: drops the replaced slots from the queue.
+    void compact();
+    // A replaced event's line buffer above this is given back at once.
+    static constexpr std::size_t kKeptLineCapacity = 4096;
 
     // The next free slot of the queue, grown (the only allocation) when the
     // backlog is longer than ever before. With the lock held.
@@ -85,6 +112,10 @@ private:
     std::size_t head_ = 0;   // oldest queued slot
     std::size_t queued_ = 0;
     std::size_t pending_frame_bytes_ = 0;
+    std::size_t waiting_events_ = 0;
+    std::size_t waiting_event_bytes_ = 0;
+    std::size_t replaced_waiting_ = 0;  // replaced slots still in the queue
+    std::uint64_t coalesced_ = 0;
     std::uint64_t handed_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t dropped_ = 0;

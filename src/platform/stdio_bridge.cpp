@@ -136,9 +136,10 @@ void StdioBridge::handle_call(const json::Value& message, const json::Value* id)
 }
 
 void StdioBridge::handle_shell_request(const json::Value& message, const json::Value* id, std::string_view request) {
-    auto string_member = [&](std::string_view key) -> const std::string* {
+    auto string_member = [&](std::string_view key) -> std::optional<std::string_view> {
         const json::Value* v = message.find(key);
-        return v && v->is_string() ? &v->as_string() : nullptr;
+        if (v && v->is_string()) return v->as_string();
+        return std::nullopt;
     };
 
     if (request == "open_channel") {
@@ -150,7 +151,7 @@ void StdioBridge::handle_shell_request(const json::Value& message, const json::V
         return;
     }
     if (request == "menu") {
-        const std::string* item = string_member("item");
+        const auto item = string_member("item");
         if (!item) {
             reply_error(id, "`menu` needs `item`, a string");
             return;
@@ -172,7 +173,7 @@ void StdioBridge::handle_shell_request(const json::Value& message, const json::V
                     valid = false;
                     break;
                 }
-                list.push_back(u.as_string());
+                list.emplace_back(u.as_string());
             }
         }
         if (!valid) {
@@ -184,7 +185,7 @@ void StdioBridge::handle_shell_request(const json::Value& message, const json::V
         return;
     }
     if (request == "deep_link") {
-        const std::string* payload = string_member("payload");
+        const auto payload = string_member("payload");
         if (!payload) {
             reply_error(id, "`deep_link` needs `payload`, a string holding JSON text");
             return;
@@ -194,7 +195,7 @@ void StdioBridge::handle_shell_request(const json::Value& message, const json::V
         return;
     }
     if (request == "asset") {
-        const std::string* path = string_member("path");
+        const auto path = string_member("path");
         if (!path) {
             reply_error(id, "`asset` needs `path`, a string");
             return;

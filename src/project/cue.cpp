@@ -51,7 +51,7 @@ json::Status read_variant_record(const json::Value& action, CueAction::Kind kind
     const json::Value* own = nullptr;
     for (const json::Member* m : rest) {
         if (m->key != own_key) continue;  // stray keys have no effect
-        if (own) return json::fail("duplicate field `" + std::string(own_key) + "`", m->key_end);
+        if (own) return json::fail("duplicate field `" + std::string(own_key) + "`", m->key_end());
         own = &m->value;
     }
     if (!own) return json::fail("missing field `" + std::string(own_key) + "`", action.end());
@@ -110,7 +110,7 @@ json::Result<CueAction> read_cue_action(const json::Value& v) {
                 rest.push_back(&m);
                 continue;
             }
-            if (kind) return json::fail("duplicate field `kind`", m.key_end);
+            if (kind) return json::fail("duplicate field `kind`", m.key_end());
             auto index = json::read_variant_name(m.value, kKindNames);
             if (!index) return util::Err(std::move(index).error());
             kind = static_cast<CueAction::Kind>(*index);

@@ -10,7 +10,10 @@
 
 namespace glowmere::project {
 
-inline constexpr std::uint64_t kProjectFileLimit = 256 * util::kMiB;     // projects and the autosave copy
+// Projects and the autosave copy: the front end saves a project as one bridge
+// line (at most 64 MiB with its escapes), so no project this program wrote is
+// larger; reading one costs about eleven times its size at the peak.
+inline constexpr std::uint64_t kProjectFileLimit = 64 * util::kMiB;
 inline constexpr std::uint64_t kPresetsFileLimit = 256 * util::kMiB;     // presets may hold sequences
 inline constexpr std::uint64_t kScriptLibraryFileLimit = 64 * util::kMiB;
 inline constexpr std::uint64_t kRecentProjectsFileLimit = 4 * util::kMiB;

@@ -3,12 +3,24 @@
 #include <atomic>
 #include <shared_mutex>
 
+#include "util/log_repeat_limit.hpp"
+
 namespace glowmere::log {
 namespace {
 
 std::shared_mutex g_sink_mutex;
 std::shared_ptr<Sink> g_sink;
 std::atomic<int> g_max_level{static_cast<int>(Level::Off)};
+std::atomic<std::chrono::steady_clock::time_point (*)()> g_repeat_clock{nullptr};
+
+RepeatLimiter& repeat_limiter() {
+    static RepeatLimiter* limiter = new RepeatLimiter;  // used until the very end
+    return *limiter;
+}
+
+void write_summaries(const std::vector<RepeatLimiter::Summary>& due) {
+    for (const auto& s : due) write(s.level, s.target, s.text);
+}
 
 }  // namespace
 
@@ -26,12 +38,14 @@ std::string_view level_name(Level level) {
 bool install_sink(std::shared_ptr<Sink> sink, Level max, bool replace) {
     std::unique_lock lock(g_sink_mutex);
     if (g_sink && !replace) return false;
+    repeat_limiter().reset();  // counts belong to the sink they kept lines from
     g_sink = std::move(sink);
     g_max_level.store(static_cast<int>(max));
     return true;
 }
 
 void remove_sink() {
+    flush_repeats();
     std::unique_lock lock(g_sink_mutex);
     g_sink.reset();
     g_max_level.store(static_cast<int>(Level::Off));
@@ -51,5 +65,22 @@ void write(Level level, std::string_view target, std::string_view message) {
     }
     if (sink && enabled(level)) sink->write(level, target, message);
 }
+
+bool admit_repeat(Level level, std::string_view target, std::string_view format) {
+    auto* clock = g_repeat_clock.load(std::memory_order_relaxed);
+    const auto now = clock ? clock() : std::chrono::steady_clock::now();
+    std::vector<RepeatLimiter::Summary> due;
+    const bool admitted = repeat_limiter().admit(level, target, format, now, due);
+    write_summaries(due);
+    return admitted;
+}
+
+void flush_repeats() {
+    std::vector<RepeatLimiter::Summary> due;
+    repeat_limiter().drain(due);
+    write_summaries(due);
+}
+
+void set_repeat_clock(std::chrono::steady_clock::time_point (*now)()) { g_repeat_clock.store(now); }
 
 }  // namespace glowmere::log

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,13 +36,27 @@ bool enabled(Level level);
 
 void write(Level level, std::string_view target, std::string_view message);
 
+// Errors and warnings are rate-limited per kind (target + format text), see
+// util/log_repeat_limit.hpp: false when this line is to be left out. Writes
+// the summaries that have become due first.
+bool admit_repeat(Level level, std::string_view target, std::string_view format);
+// Writes every pending summary of left-out lines (at the end of a run).
+void flush_repeats();
+// Tests: the clock the rate limit reads (nullptr: the steady clock).
+void set_repeat_clock(std::chrono::steady_clock::time_point (*now)());
+
+// The format text of a call (the kind of line it writes).
+inline std::string_view format_text(fmt::string_view f) { return {f.data(), f.size()}; }
+
 template <class... Args>
 void error(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
-    if (enabled(Level::Error)) write(Level::Error, target, fmt::format(f, std::forward<Args>(args)...));
+    if (enabled(Level::Error) && admit_repeat(Level::Error, target, format_text(f)))
+        write(Level::Error, target, fmt::format(f, std::forward<Args>(args)...));
 }
 template <class... Args>
 void warn(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
-    if (enabled(Level::Warn)) write(Level::Warn, target, fmt::format(f, std::forward<Args>(args)...));
+    if (enabled(Level::Warn) && admit_repeat(Level::Warn, target, format_text(f)))
+        write(Level::Warn, target, fmt::format(f, std::forward<Args>(args)...));
 }
 template <class... Args>
 void info(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {

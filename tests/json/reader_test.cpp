@@ -188,7 +188,7 @@ TEST(JsonReader, ValuesKnowWhereTheyStartAndEnd) {
     EXPECT_EQ(v->begin(), (json::Position{1, 1}));
     EXPECT_EQ(v->end(), (json::Position{4, 1}));
     const auto& name = v->members()[0];
-    EXPECT_EQ(name.key_end, (json::Position{2, 8}));
+    EXPECT_EQ(name.key_end(), (json::Position{2, 8}));
     EXPECT_EQ(name.value.begin(), (json::Position{2, 11}));
     EXPECT_EQ(name.value.end(), (json::Position{2, 15}));
     const auto& list = v->members()[1].value;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -50,7 +51,7 @@ TEST(HostileInput, PathsThatAreNotRegularFilesAreRefusedAtOnceWhileGreetIsAnswer
         std::string prefix;
         std::string limit;
     } commands[] = {
-        {"load_project", unreadable, "256 MiB"},
+        {"load_project", unreadable, "64 MiB"},
         {"import_hfx", unreadable, "16 MiB"},
         {"start_hfx_effect", unreadable, "16 MiB"},
         {"read_audio_file", no_audio, ""},
@@ -164,7 +165,15 @@ TEST(HostileInput, ANumberBeyondDoubleRangeInAnUnusedFieldStillGetsAnAnswerWithI
 }
 
 TEST(HostileInput, AHundredMiBLineGetsAnErrorWithItsIdAndItsMemoryIsGivenBack) {
-    BridgeProcess p;
+    BridgeProcess::Options options;
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed blocks back in its quarantine (256 MiB by
+    // default) to catch late uses; the check below is about the program
+    // giving its buffer back, so this child frees at once.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    options.environment["ASAN_OPTIONS"] = asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=0";
+#endif
+    BridgeProcess p(options);
     EXPECT_EQ(p.call("greet", {{"name", "a"}})["ok"], "Hallo, a! Willkommen bei Glowmere Studio.");
     const long before = resident_kib(p.pid());
     std::string line = R"({"id":"huge","cmd":"greet","args":{"name":")";
