@@ -389,7 +389,7 @@ private:
         TextSink sink;
         detail::DecodedText* header = nullptr;
         if (v) {
-            header = reinterpret_cast<detail::DecodedText*>(arena_ + words_);
+            header = new (arena_ + words_) detail::DecodedText{0, 0};
             sink.out = reinterpret_cast<char*>(header + 1);
         }
         sink.put(open + 1, static_cast<std::size_t>(p_ - open - 1));

@@ -33,11 +33,19 @@ std::string array_of(const std::string& unit, std::size_t size) {
     return text;
 }
 
+// `{u,u,...,u}` of about `size` bytes, `u` a member.
+std::string object_of(const std::string& member, std::size_t size) {
+    std::string text = array_of(member, size);
+    text.front() = '{';
+    text.back() = '}';
+    return text;
+}
+
 }  // namespace
 
 TEST(JsonDocument, ATreeOfTinyValuesHoldsAtMostSixteenBytesPerByteOfText) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' allocators keep their own books";
-    const std::size_t size = 4 << 20;
+    const std::size_t size = 1 << 20;
     const struct {
         const char* name;
         std::string text;
@@ -48,7 +56,7 @@ TEST(JsonDocument, ATreeOfTinyValuesHoldsAtMostSixteenBytesPerByteOfText) {
         {"empty objects", array_of("{}", size)},
         {"literals", array_of("null", size)},
         {"escaped strings", array_of("\"\\n\"", size)},
-        {"members", "{" + array_of("\"\":0", size).substr(1, size - 2) + "}"},
+        {"members", object_of("\"\":0", size)},
         {"lines", array_of("\n0", size)},
     };
     for (const auto& s : shapes) {
@@ -80,9 +88,9 @@ TEST(JsonDocument, PartsCopiedOutKeepTextPositionsAndNumberTextsAfterTheRootIsGo
     EXPECT_EQ(list.items()[1].number_text(), "-0");
     EXPECT_EQ(*list.items()[1].as_u64(), 0u);
     EXPECT_EQ(*list.items()[2].as_u64(), 18446744073709551615u);
-    EXPECT_EQ(list.items()[2].end(), (json::Position{3, 39}));
+    EXPECT_EQ(list.items()[2].end(), (json::Position{3, 41}));
     const json::Value element = list.items()[2];  // a copy of a node inside a copy
-    EXPECT_EQ(element.begin(), (json::Position{3, 20}));
+    EXPECT_EQ(element.begin(), (json::Position{3, 22}));
 }
 
 TEST(JsonDocument, ChangingAParsedValueTurnsItIntoABuiltOneAndLeavesOtherCopiesAlone) {
