@@ -10,10 +10,11 @@
 
 namespace glowmere::project {
 
-// Projects and the autosave copy: the front end saves a project as one bridge
-// line (at most 64 MiB with its escapes), so no project this program wrote is
-// larger; reading one costs about eleven times its size at the peak.
-inline constexpr std::uint64_t kProjectFileLimit = 64 * util::kMiB;
+// Projects and the autosave copy. The front end hands a project over in one
+// bridge line (at most 64 MiB with its escapes); the file written from it is
+// indented, so twice that leaves room for any project the program saved. A
+// real show is a few MB; reading costs about eleven times the size at its peak.
+inline constexpr std::uint64_t kProjectFileLimit = 128 * util::kMiB;
 inline constexpr std::uint64_t kPresetsFileLimit = 256 * util::kMiB;     // presets may hold sequences
 inline constexpr std::uint64_t kScriptLibraryFileLimit = 64 * util::kMiB;
 inline constexpr std::uint64_t kRecentProjectsFileLimit = 4 * util::kMiB;

@@ -59,7 +59,7 @@ TEST_F(FileSafety, LoadProjectRefusesAFileOverItsLimitWithoutReadingIt) {
     gt::write_file(big, kMinimal);
     fs::resize_file(big, gp::kProjectFileLimit + 1);  // sparse: nothing is written
     EXPECT_EQ(error_of(gp::load_project(big)),
-              "Datei konnte nicht gelesen werden: file larger than 64 MiB: " + big.string());
+              "Datei konnte nicht gelesen werden: file larger than 128 MiB: " + big.string());
 }
 
 TEST_F(FileSafety, APathWithANulByteIsRefusedNeverShortened) {

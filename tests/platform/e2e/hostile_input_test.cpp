@@ -51,7 +51,7 @@ TEST(HostileInput, PathsThatAreNotRegularFilesAreRefusedAtOnceWhileGreetIsAnswer
         std::string prefix;
         std::string limit;
     } commands[] = {
-        {"load_project", unreadable, "64 MiB"},
+        {"load_project", unreadable, "128 MiB"},
         {"import_hfx", unreadable, "16 MiB"},
         {"start_hfx_effect", unreadable, "16 MiB"},
         {"read_audio_file", no_audio, ""},
