@@ -177,9 +177,10 @@ TEST(HostileVolume, AFloodOfBrokenDatagramsKeepsTheEarlierLogLinesAndCountsTheLe
     std::uint64_t left_out = 0;
     const std::string summary = "suppressed ";
     for (std::string line; std::getline(lines, line);) {
-        const auto at = line.find("] ", line.find("[WARN]"));
-        if (line.find("[WARN]") == std::string::npos || at == std::string::npos) continue;
-        const std::string message = line.substr(at + 2);
+        const std::string tag = "[WARN] [osc] ";
+        const auto at = line.find(tag);
+        if (at == std::string::npos) continue;
+        const std::string message = line.substr(at + tag.size());
         if (message.rfind("OSC decode error: ", 0) == 0) ++warnings;
         if (message.rfind(summary, 0) == 0 &&
             message.find(" repeated lines: OSC decode error: {}") != std::string::npos) {
