@@ -191,20 +191,26 @@ TEST(OutputRouter, SendFailuresAreLoggedOnlyEvery300thOr60thFrame) {
     capture.sink().clear();
 
     for (std::uint64_t frame = 0; frame <= 600; ++frame) router.send_frame(kPixels, frame);
+    log::flush_repeats();
 
     const std::string artnet_line = "ArtNet send to " + artnet_rx.target() +
                                     " universe 32768 failed: Invalid universe address 32768: Art-Net PortAddress "
                                     "must be from 0 to 32_767. Got 32768";
     const std::string udp_line =
         "UDP send failed (" + udp_rx.target() + " ArtNet): Protokoll ArtNet wird ueber UDP nicht unterstuetzt";
-    int errors = 0, warnings = 0;
+    // The log keeps 10 lines of one kind a minute and counts the rest.
+    const std::string udp_summary = "suppressed 1 repeated lines: UDP send failed ({} {}): {}";
+    int errors = 0, warnings = 0, summaries = 0;
     for (const auto& r : capture.sink().records()) {
         if (r.level == log::Level::Error && r.message == artnet_line) ++errors;
         else if (r.level == log::Level::Warn && r.message == udp_line) ++warnings;
+        else if (r.level == log::Level::Warn && r.message == udp_summary) ++summaries;
         else ADD_FAILURE() << r.message;
     }
-    EXPECT_EQ(errors, 3);     // frames 0, 300, 600
-    EXPECT_EQ(warnings, 11);  // frames 0, 60, ..., 600
+    EXPECT_EQ(errors, 3);  // frames 0, 300, 600
+    // Frames 0, 60, ..., 600 fail: the first ten are written, the eleventh counted.
+    EXPECT_EQ(warnings, 10);
+    EXPECT_EQ(summaries, 1);
     EXPECT_TRUE(artnet_rx.idle());
     EXPECT_TRUE(udp_rx.idle());
 }
