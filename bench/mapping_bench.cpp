@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/fixture_mapper.hpp"
+#include "engine/output/fixture_mapper.hpp"
 #include "support/allocation_counter.hpp"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/output_router.hpp"
+#include "engine/output/output_router.hpp"
 #include "protocol/artnet_packet.hpp"
 #include "protocol/sacn_packet.hpp"
 #include "support/allocation_counter.hpp"

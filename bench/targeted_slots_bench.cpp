@@ -16,8 +16,8 @@
 
 #include "effects/effect_definition.hpp"
 #include "effects/effect_instance.hpp"
-#include "engine/fixture_index.hpp"
 #include "engine/live_slots.hpp"
+#include "engine/output/fixture_index.hpp"
 #include "support/recording_shell.hpp"
 
 using namespace glowmere;

@@ -14,13 +14,13 @@
 
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/instantiate_effect.hpp"
-#include "engine/layer_batch.hpp"
 #include "engine/render_context_builders.hpp"
-#include "engine/timeline_frame.hpp"
-#include "engine/timeline_state.hpp"
 #include "engine/render_loop_state.hpp"
-#include "engine/timeline_evaluation.hpp"
-#include "engine/timeline_playback.hpp"
+#include "engine/timeline/layer_batch.hpp"
+#include "engine/timeline/timeline_evaluation.hpp"
+#include "engine/timeline/timeline_frame.hpp"
+#include "engine/timeline/timeline_playback.hpp"
+#include "engine/timeline/timeline_state.hpp"
 
 using namespace glowmere;
 using namespace glowmere::engine;

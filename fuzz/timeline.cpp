@@ -1,9 +1,9 @@
 // seeds: timeline
 // The timeline readers: sequences, segment lists, transitions and parameter
 // automations. A sequence that reads is written and read back to the same text.
-#include "engine/automation_json.hpp"
-#include "engine/segment_json.hpp"
-#include "engine/sequence_json.hpp"
+#include "engine/timeline/automation_json.hpp"
+#include "engine/timeline/segment_json.hpp"
+#include "engine/timeline/sequence_json.hpp"
 #include "fuzz_support.hpp"
 #include "json/reader.hpp"
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The folder include graph of src/ must follow the layer order of DESIGN.md:
-# a folder includes only folders of lower layers, so no include cycle can
-# form. Prints the graph; exits 1 naming every edge against the order, every
-# cycle and every folder without a layer.
+# The folder include graph of src/ must follow the layer order written down
+# in README.md ("Architecture") and in the table below: a folder includes
+# only folders of lower layers, so no include cycle can form between folders.
+# Files must not include each other in a circle either, inside one folder
+# too; a header and the source file of the same name count as one file (a
+# source that includes a header which includes its own header is a cycle).
+# Prints the folder graph; exits 1 naming every edge against the order, every
+# cycle (of folders and of files) and every folder without a layer.
 #
 #   scripts/check_layers.sh [SRC_DIR]      (default: the src/ next to this script)
 set -euo pipefail
@@ -55,7 +59,73 @@ edges=$(
             }' | LC_ALL=C sort -k3,3
 )
 
-printf '%s\n' "$edges" | LC_ALL=C sort -s -k1,1 -k2,2 | awk -v layers="$layers" '
+# One "from to" line per quoted include between two files of src/, by file
+# name without its extension; a name without a folder is looked up beside
+# the including file.
+file_edges=$(
+    cd "$src_dir"
+    grep -rHo --include='*.cpp' --include='*.hpp' --include='*.h' \
+        '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' . |
+        awk '
+            function stem(path) { sub(/\.[^.\/]*$/, "", path); return path }
+            {
+                colon = index($0, ":")
+                file = substr($0, 3, colon - 3)
+                to = substr($0, colon + 1)
+                sub(/^[^"]*"/, "", to)
+                sub(/"$/, "", to)
+                if (index(to, "/") == 0 && index(file, "/") > 0) {
+                    dir = file
+                    sub(/\/[^\/]*$/, "", dir)
+                    local = dir "/" to
+                    if ((getline line < local) >= 0) { close(local); to = local }
+                }
+                if ((getline line < to) < 0) next
+                close(to)
+                if (stem(file) != stem(to)) print stem(file), stem(to)
+            }' | LC_ALL=C sort -u
+)
+
+# File cycles that are known and wait to be broken: printed, not refused.
+# Any other file cycle fails the check.
+known_file_cycles='
+app/artpoll_responder_start -> app/setup -> app/artpoll_responder_start
+effects/lua/lua_errors -> effects/lua/lua_state -> effects/lua/lua_errors
+effects/lua/lua_state -> effects/lua/bounded_library -> effects/lua/lua_patterns -> effects/lua/lua_state
+effects/lua/lua_state -> effects/lua/bounded_library -> effects/lua/lua_state
+'
+
+file_status=0
+file_report=$(printf '%s\n' "$file_edges" | awk -v known="$known_file_cycles" '
+BEGIN { n = split(known, lines, "\n"); for (i = 1; i <= n; i++) if (lines[i] != "") allowed[lines[i]] = 1 }
+NF == 2 { adj[$1] = adj[$1] " " $2; nodes[$1] = 1; nodes[$2] = 1; edges++ }
+function visit(v,    i, m, next_, path, k) {
+    state[v] = 1; stack[++depth] = v
+    m = split(adj[v], next_, " ")
+    for (i = 1; i <= m; i++) {
+        if (state[next_[i]] == 1) {
+            for (k = depth; k >= 1 && stack[k] != next_[i]; k--) ;
+            path = next_[i]
+            for (k = k + 1; k <= depth; k++) path = path " -> " stack[k]
+            path = path " -> " next_[i]
+            if (path in cycles) continue
+            cycles[path] = 1
+            if (path in allowed) print "known file cycle, still to break: " path
+            else { print "file cycle: " path; bad = 1 }
+        } else if (state[next_[i]] == 0) visit(next_[i])
+    }
+    depth--; state[v] = 2
+}
+END {
+    m = 0
+    for (v in nodes) names[++m] = v
+    for (i = 2; i <= m; i++) { t = names[i]; for (j = i - 1; j >= 1 && names[j] > t; j--) names[j + 1] = names[j]; names[j + 1] = t }
+    for (i = 1; i <= m; i++) if (state[names[i]] == 0) visit(names[i])
+    if (bad) exit 1
+    print "file edges: " edges + 0
+}') || file_status=1
+
+printf '%s\n' "$edges" | LC_ALL=C sort -s -k1,1 -k2,2 | awk -v layers="$layers" -v file_status="$file_status" -v file_report="$file_report" '
 BEGIN {
     n = split(layers, lines, "\n")
     for (i = 1; i <= n; i++) if (split(lines[i], pair, " ") == 2) rank[pair[1]] = pair[2] + 0
@@ -100,6 +170,10 @@ END {
         }
     }
     for (i = 1; i <= edges; i++) if (state[from[order[i]]] == 0) visit(from[order[i]])
+    m = split(file_report, report, "\n")
+    for (i = 1; i <= m; i++) if (report[i] !~ /^file edges: /) print report[i]
+    else file_edges = substr(report[i], 13)
+    if (file_status != 0) bad = 1
     if (bad) exit 1
-    print "layers ok: " edges " folder edges, no cycle"
+    print "layers ok: " edges " folder edges, " file_edges " file edges, no cycle" (index(file_report, "known file cycle") ? " but the known file cycles" : "")
 }'

@@ -9,7 +9,7 @@
 
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
-#include "engine/sequence_json.hpp"
+#include "engine/timeline/sequence_json.hpp"
 #include "json/writer.hpp"
 #include "operations/export_framerate.hpp"
 #include "operations/export_job.hpp"

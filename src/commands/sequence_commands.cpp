@@ -9,7 +9,7 @@
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
 #include "effects/parameter_value_parser.hpp"
-#include "engine/sequence_json.hpp"
+#include "engine/timeline/sequence_json.hpp"
 #include "operations/sequence_operations.hpp"
 
 namespace glowmere::commands {

@@ -7,7 +7,7 @@
 #include "engine/event_names.hpp"
 #include "engine/event_payloads.hpp"
 #include "engine/frame_pacer.hpp"
-#include "engine/layer_buffer.hpp"
+#include "engine/timeline/layer_buffer.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::engine {

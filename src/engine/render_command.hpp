@@ -19,7 +19,7 @@
 #include "effects/parameter_value.hpp"
 #include "engine/live_slot_gate.hpp"
 #include "engine/opaque_box.hpp"
-#include "engine/output_config.hpp"
+#include "engine/output/output_config.hpp"
 #include "engine/playback_state.hpp"
 #include "platform/shell.hpp"
 #include "util/result.hpp"

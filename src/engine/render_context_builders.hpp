@@ -15,8 +15,8 @@
 
 #include "effects/lin_rgba.hpp"
 #include "effects/render_context.hpp"
-#include "engine/fixture_index.hpp"
-#include "engine/output_config.hpp"
+#include "engine/output/fixture_index.hpp"
+#include "engine/output/output_config.hpp"
 #include "protocol/output_kinds.hpp"
 
 namespace glowmere::engine {

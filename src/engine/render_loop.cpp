@@ -11,8 +11,8 @@
 
 #include "engine/event_names.hpp"
 #include "engine/event_payloads.hpp"
-#include "engine/timeline_playback.hpp"
 #include "engine/script_budget.hpp"
+#include "engine/timeline/timeline_playback.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::engine {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/render_context_builders.hpp"
-#include "engine/segment_rendering.hpp"
+#include "engine/timeline/segment_rendering.hpp"
 #include "export/saturating_math.hpp"
 
 namespace glowmere::exports {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "effects/render_context.hpp"
-#include "engine/fixture_mapper.hpp"
-#include "engine/sequence.hpp"
+#include "engine/output/fixture_mapper.hpp"
+#include "engine/timeline/sequence.hpp"
 #include "export/export_canvas_layout.hpp"
 #include "export/export_fixture.hpp"
 

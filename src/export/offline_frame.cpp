@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/keyframe_interpolation.hpp"
-#include "engine/layer_buffer.hpp"
-#include "engine/segment_rendering.hpp"
-#include "engine/timeline_evaluation.hpp"
-#include "engine/timeline_frame.hpp"
+#include "engine/timeline/keyframe_interpolation.hpp"
+#include "engine/timeline/layer_buffer.hpp"
+#include "engine/timeline/segment_rendering.hpp"
+#include "engine/timeline/timeline_evaluation.hpp"
+#include "engine/timeline/timeline_frame.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::exports {

@@ -13,8 +13,8 @@
 
 #include "effects/effect_registry.hpp"
 #include "effects/lin_rgba.hpp"
-#include "engine/sequence.hpp"
-#include "engine/timeline_state.hpp"
+#include "engine/timeline/sequence.hpp"
+#include "engine/timeline/timeline_state.hpp"
 #include "export/offline_device_scope.hpp"
 
 namespace glowmere::exports {

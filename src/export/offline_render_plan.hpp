@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/sequence.hpp"
+#include "engine/timeline/sequence.hpp"
 #include "export/export_fixture.hpp"
 #include "util/result.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "engine/fixture_mapper.hpp"
+#include "engine/output/fixture_mapper.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace glowmere::exports {

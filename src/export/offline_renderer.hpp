@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "effects/effect_registry.hpp"
-#include "engine/sequence.hpp"
+#include "engine/timeline/sequence.hpp"
 #include "export/export_device.hpp"
 #include "export/frame_source.hpp"
 #include "export/offline_device_scope.hpp"

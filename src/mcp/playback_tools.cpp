@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/playback_state.hpp"
-#include "engine/sequence.hpp"
-#include "engine/sequence_json.hpp"
+#include "engine/timeline/sequence.hpp"
+#include "engine/timeline/sequence_json.hpp"
 #include "json/writer.hpp"
 #include "mcp/tool_bodies.hpp"
 #include "mcp/tool_support.hpp"

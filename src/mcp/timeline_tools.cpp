@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/sequence.hpp"
-#include "engine/sequence_edit.hpp"
+#include "engine/timeline/sequence.hpp"
+#include "engine/timeline/sequence_edit.hpp"
 #include "mcp/tool_bodies.hpp"
 #include "mcp/tool_effect_definitions.hpp"
 #include "mcp/tool_support.hpp"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/sequence.hpp"
+#include "engine/timeline/sequence.hpp"
 #include "export/export_stats.hpp"
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"

@@ -8,7 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "engine/sequence_edit.hpp"
+#include "engine/timeline/sequence_edit.hpp"
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
 

@@ -1,6 +1,6 @@
 #include "operations/sequence_operations.hpp"
 
-#include "engine/timeline_registry.hpp"
+#include "engine/timeline/timeline_registry.hpp"
 
 namespace glowmere::operations {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "effects/parameter_value.hpp"
-#include "engine/sequence.hpp"
+#include "engine/timeline/sequence.hpp"
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "engine/fixture_geometry.hpp"
+#include "engine/output/fixture_geometry.hpp"
 #include "project/led_fixture.hpp"
 
 namespace glowmere::project {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/output_config.hpp"
+#include "engine/output/output_config.hpp"
 #include "project/canvas_bounds.hpp"
 #include "project/device.hpp"
 #include "project/led_layout.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/sequence_json.hpp"
+#include "engine/timeline/sequence_json.hpp"
 
 namespace glowmere::project {
 

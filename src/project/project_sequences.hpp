@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/sequence.hpp"
+#include "engine/timeline/sequence.hpp"
 #include "json/error.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fixture_mapper.hpp"
+#include "engine/output/fixture_mapper.hpp"
 #include "project/led_fixture.hpp"
 
 namespace glowmere::project {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "command_harness.hpp"
-#include "engine/sequence_json.hpp"
+#include "engine/timeline/sequence_json.hpp"
 #include "export/export_rig.hpp"
 
 namespace glowmere {

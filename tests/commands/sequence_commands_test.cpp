@@ -2,7 +2,7 @@
 // parsing in front of the lock, and the failure texts.
 
 #include "command_harness.hpp"
-#include "engine/sequence.hpp"
+#include "engine/timeline/sequence.hpp"
 
 using glowmere::testing::CommandHarness;
 using nlohmann::json;

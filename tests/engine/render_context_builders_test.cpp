@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/fixture_index.hpp"
+#include "engine/output/fixture_index.hpp"
 #include "engine/render_context_builders.hpp"
 #include "support/allocation_counter.hpp"
 

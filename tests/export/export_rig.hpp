@@ -11,7 +11,7 @@
 
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/effect_registry.hpp"
-#include "engine/sequence.hpp"
+#include "engine/timeline/sequence.hpp"
 #include "export/export_canvas_layout.hpp"
 #include "export/export_device.hpp"
 #include "export/offline_renderer.hpp"

@@ -6,7 +6,7 @@
 // the whole rig is one pixel buffer.)
 #include <gtest/gtest.h>
 
-#include "engine/timeline_registry.hpp"
+#include "engine/timeline/timeline_registry.hpp"
 #include "export/export_rig.hpp"
 #include "support/render_loop_fixture.hpp"
 #include "support/udp_receiver.hpp"

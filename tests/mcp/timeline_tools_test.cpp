@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/sequence.hpp"
-#include "engine/sequence_json.hpp"
+#include "engine/timeline/sequence.hpp"
+#include "engine/timeline/sequence_json.hpp"
 #include "mcp/tool_call_support.hpp"
 #include "mcp/tool_effect_definitions.hpp"
 #include "operations/playback_operations.hpp"

@@ -7,7 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "engine/sequence.hpp"
+#include "engine/timeline/sequence.hpp"
 #include "operations/playback_operations.hpp"
 
 using namespace glowmere;

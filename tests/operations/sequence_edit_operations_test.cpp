@@ -8,7 +8,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "engine/render_loop.hpp"
-#include "engine/sequence_edit.hpp"
+#include "engine/timeline/sequence_edit.hpp"
 #include "operations/sequence_edit_operations.hpp"
 #include "support/recording_shell.hpp"
 

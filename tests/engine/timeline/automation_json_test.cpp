@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/automation_json.hpp"
+#include "engine/timeline/automation_json.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 #include "timeline_samples.hpp"

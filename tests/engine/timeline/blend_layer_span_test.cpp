@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/timeline_evaluation.hpp"
+#include "engine/timeline/timeline_evaluation.hpp"
 
 using namespace glowmere;
 using namespace glowmere::engine;

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/keyframe_interpolation.hpp"
+#include "engine/timeline/keyframe_interpolation.hpp"
 #include "timeline_samples.hpp"
 
 using namespace glowmere;

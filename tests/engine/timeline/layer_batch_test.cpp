@@ -2,7 +2,7 @@
 // work is large) against the plain rule: each active segment rendered whole,
 // on one thread, then blended onto the layers below, one after the other.
 
-#include "engine/layer_batch.hpp"
+#include "engine/timeline/layer_batch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "effects/builtin/register_builtin_effects.hpp"
-#include "engine/keyframe_interpolation.hpp"
 #include "engine/render_context_builders.hpp"
-#include "engine/timeline_evaluation.hpp"
-#include "engine/timeline_frame.hpp"
-#include "engine/timeline_state.hpp"
+#include "engine/timeline/keyframe_interpolation.hpp"
+#include "engine/timeline/timeline_evaluation.hpp"
+#include "engine/timeline/timeline_frame.hpp"
+#include "engine/timeline/timeline_state.hpp"
 #include "timeline_samples.hpp"
 #include "timeline_test_effects.hpp"
 #include "util/log.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/segment_json.hpp"
+#include "engine/timeline/segment_json.hpp"
 #include "json/writer.hpp"
 #include "timeline_samples.hpp"
 

@@ -7,8 +7,8 @@
 
 #include "effects/instantiate_effect.hpp"
 #include "engine/render_loop.hpp"
-#include "engine/sequence_edit.hpp"
-#include "engine/sequence_json.hpp"
+#include "engine/timeline/sequence_edit.hpp"
+#include "engine/timeline/sequence_json.hpp"
 #include "json/reader.hpp"
 #include "support/recording_shell.hpp"
 #include "timeline_samples.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/timeline_evaluation.hpp"
+#include "engine/timeline/timeline_evaluation.hpp"
 #include "timeline_samples.hpp"
 
 using namespace glowmere;

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "engine/render_loop_state.hpp"
-#include "engine/timeline_frame.hpp"
-#include "engine/timeline_playback.hpp"
-#include "support/recording_shell.hpp"
+#include "engine/timeline/timeline_frame.hpp"
+#include "engine/timeline/timeline_playback.hpp"
 #include "support/allocation_counter.hpp"
+#include "support/recording_shell.hpp"
 #include "support/udp_receiver.hpp"
 #include "timeline_samples.hpp"
 #include "timeline_test_effects.hpp"

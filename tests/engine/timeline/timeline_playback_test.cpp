@@ -8,8 +8,8 @@
 
 #include "effects/instantiate_effect.hpp"
 #include "engine/render_loop.hpp"
-#include "engine/sequence_edit.hpp"
-#include "engine/timeline_playback.hpp"
+#include "engine/timeline/sequence_edit.hpp"
+#include "engine/timeline/timeline_playback.hpp"
 #include "support/recording_shell.hpp"
 #include "support/render_loop_fixture.hpp"
 #include "support/udp_receiver.hpp"

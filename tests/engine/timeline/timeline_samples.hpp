@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/sequence.hpp"
+#include "engine/timeline/sequence.hpp"
 
 namespace glowmere::timeline_test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "effects/effect.hpp"
-#include "engine/sequence.hpp"
+#include "engine/timeline/sequence.hpp"
 
 namespace glowmere::timeline_test {
 

@@ -1,0 +1,115 @@
+#pragma once
+
+// The render thread's outputs: the routes of the current output plan in one
+// list (Art-Net universes, then TPM2.net outputs, then sACN universes), the
+// senders that serve them (kept across configurations while their target and
+// interface stay), and the per-frame output step.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/output/fixture_mapper.hpp"
+#include "engine/output/output_config.hpp"
+#include "engine/output/universe_packets.hpp"
+#include "platform/clock.hpp"
+#include "protocol/artnet_sender.hpp"
+#include "protocol/datagram_socket.hpp"
+#include "protocol/sacn_sender.hpp"
+#include "protocol/udp_protocol.hpp"
+
+namespace glowmere::engine {
+
+// What the DMX monitor takes from the selected route during the output step.
+struct DmxMonitorTake {
+    bool taken = false;
+    std::uint16_t number = 0;  // the universe; 0 for a TPM2.net output
+    std::string_view target;   // valid until the next apply_config
+    DmxUniverse data{};        // TPM2.net: the first 512 payload bytes, zero padded
+};
+
+class OutputRouter {
+public:
+    // Senders re-resolve their targets on `clock`'s time; `sending` says
+    // when the universes go over the worker pool.
+    explicit OutputRouter(std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>(),
+                          UniverseSendingOptions sending = {});
+    ~OutputRouter();
+    OutputRouter(const OutputRouter&) = delete;
+    OutputRouter& operator=(const OutputRouter&) = delete;
+
+    // Applies the senders part of ApplyDeviceConfig: keeps, removes and
+    // creates senders and takes the routes and the network interface. The
+    // caller takes `canvas_layout` and `led_count` out of the payload first;
+    // they are ignored here. Logs as the render loop.
+    void apply_config(OutputConfig config);
+
+    // The per-frame output step over the routes in order. `pixels` is the
+    // frame after master brightness. When `monitor` is given, the route whose
+    // index equals `monitor_index` is copied into it. Allocation-free once
+    // warm; failures are logged only in frames whose counter is a multiple of
+    // 300 (Art-Net, sACN) or 60 (TPM2.net).
+    void send_frame(std::span<const LinRgba> pixels, std::uint64_t frame_counter,
+                    std::optional<std::size_t> monitor_index = std::nullopt,
+                    DmxMonitorTake* monitor = nullptr);
+
+    const std::vector<OutputUniverse>& artnet_universes() const { return artnet_universes_; }
+    const std::vector<OutputUniverse>& udp_outputs() const { return udp_outputs_; }
+    const std::vector<OutputUniverse>& sacn_universes() const { return sacn_universes_; }
+    std::size_t route_count() const { return routes_.size(); }
+    const std::optional<std::string>& network_interface() const { return network_interface_; }
+
+    // The sender under a target key, or null (for inspection).
+    const protocol::ArtNetSender* artnet_sender(std::string_view target) const;
+    const protocol::SacnSender* sacn_sender(std::string_view target) const;
+    const protocol::UdpProtocolSender* udp_sender(std::string_view target) const;
+    std::size_t sender_count() const {
+        return artnet_senders_.size() + sacn_senders_.size() + udp_senders_.size();
+    }
+
+private:
+    enum class RouteKind : std::uint8_t { ArtNetUniverse, UdpOutput, SacnUniverse };
+
+    // One route with the sender found at configuration time (null: none), so
+    // the frame does no key lookups.
+    struct Route {
+        RouteKind kind;
+        const OutputUniverse* plan;
+        protocol::ArtNetSender* artnet = nullptr;
+        protocol::UdpProtocolSender* udp = nullptr;
+        protocol::SacnSender* sacn = nullptr;
+    };
+
+    template <class Sender>
+    using SenderMap = std::map<std::string, std::unique_ptr<Sender>, std::less<>>;
+
+    void apply_senders(const OutputConfig& config, bool interface_changed);
+    void build_routes();
+    void send_udp_output(const Route& route, std::span<const LinRgba> pixels, bool log_udp);
+
+    std::shared_ptr<platform::Clock> clock_;
+    std::vector<OutputUniverse> artnet_universes_;
+    std::vector<OutputUniverse> udp_outputs_;
+    std::vector<OutputUniverse> sacn_universes_;
+    std::optional<std::string> network_interface_;
+    std::vector<Route> routes_;
+
+    SenderMap<protocol::ArtNetSender> artnet_senders_;
+    SenderMap<protocol::UdpProtocolSender> udp_senders_;
+    SenderMap<protocol::SacnSender> sacn_senders_;
+    // The one socket every multicast sACN sender of the interface shares;
+    // closed when the last of them goes.
+    std::weak_ptr<protocol::DatagramSocket> sacn_multicast_socket_;
+
+    UniversePackets artnet_packets_;
+    UniversePackets sacn_packets_;
+    std::vector<std::uint8_t> payload_;
+};
+
+}  // namespace glowmere::engine

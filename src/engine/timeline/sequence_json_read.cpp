@@ -1,0 +1,115 @@
+// Readers of the timeline document and of its tracks, markers and soundtrack.
+
+#include <utility>
+
+#include "engine/timeline/segment_json.hpp"
+#include "engine/timeline/sequence_json.hpp"
+#include "json/read.hpp"
+#include "json/reader.hpp"
+#include "json/record.hpp"
+
+namespace glowmere::engine {
+namespace {
+
+using json::field;
+using json::Presence;
+
+}  // namespace
+
+json::Status read_value(const json::Value& v, MarkerKind& out) { return json::read_enum(v, out, kMarkerKindNames); }
+
+json::Status read_value(const json::Value& v, Track& out) {
+    Track track;
+    GLOWMERE_JSON_TRY(json::read_record(v, "Track", track,
+                                        {
+                                            field("id", &Track::id),
+                                            field("index", &Track::index),
+                                            field("name", &Track::name),
+                                            field("color", &Track::color),
+                                            field("mute", &Track::mute, Presence::Default),
+                                            field("solo", &Track::solo, Presence::Default),
+                                            field("lock", &Track::lock, Presence::Default),
+                                            field("expanded", &Track::expanded, Presence::Default),
+                                            field("height_override", &Track::height_override, Presence::Optional),
+                                            field("target_fixture_ids", &Track::target_fixture_ids,
+                                                  Presence::Default),
+                                        }));
+    out = std::move(track);
+    return json::ok();
+}
+
+json::Status read_value(const json::Value& v, SequenceMarker& out) {
+    SequenceMarker marker;
+    GLOWMERE_JSON_TRY(json::read_record(v, "SequenceMarker", marker,
+                                        {
+                                            field("id", &SequenceMarker::id),
+                                            field("time_ms", &SequenceMarker::time_ms),
+                                            field("label", &SequenceMarker::label),
+                                            field("color", &SequenceMarker::color),
+                                            field("kind", &SequenceMarker::kind),
+                                        }));
+    out = std::move(marker);
+    return json::ok();
+}
+
+json::Status read_value(const json::Value& v, Soundtrack& out) {
+    Soundtrack soundtrack;
+    GLOWMERE_JSON_TRY(json::read_record(v, "Soundtrack", soundtrack,
+                                        {
+                                            field("path", &Soundtrack::path),
+                                            field("name", &Soundtrack::name),
+                                            field("offset_ms", &Soundtrack::offset_ms, Presence::Default),
+                                            field("duration_ms", &Soundtrack::duration_ms, Presence::Default),
+                                            field("muted", &Soundtrack::muted, Presence::Default),
+                                        }));
+    out = std::move(soundtrack);
+    return json::ok();
+}
+
+json::Status read_value(const json::Value& v, Sequence& out) {
+    Sequence sequence;
+    GLOWMERE_JSON_TRY(json::read_record(
+        v, "Sequence", sequence,
+        {
+            field("id", &Sequence::id),
+            field("label", &Sequence::label),
+            field("duration_ms", &Sequence::duration_ms),
+            field("bpm", &Sequence::bpm, Presence::Optional),
+            field("segments", &Sequence::segments),
+            field("loop_active", &Sequence::loop_active),
+            field("loop_crossfade_ms", &Sequence::loop_crossfade_ms, Presence::Default),
+            field("tracks", &Sequence::tracks, Presence::Default),
+            field("markers", &Sequence::markers, Presence::Default),
+            field("soundtrack", &Sequence::soundtrack, Presence::Optional),
+        }));
+    out = std::move(sequence);
+    return json::ok();
+}
+
+json::Result<Sequence> deserialize_sequence(const json::Value& value) {
+    Sequence sequence;
+    GLOWMERE_JSON_TRY(read_value(value, sequence));
+    return sequence;
+}
+
+json::Result<Sequence> deserialize_sequence(std::string_view text) {
+    auto tree = json::parse(text);
+    if (!tree) return util::Err(std::move(tree).error());
+    return deserialize_sequence(*tree);
+}
+
+json::Result<Sequence> visit_sequence_map(const json::Value& value) { return deserialize_sequence(value); }
+
+json::Result<std::vector<Sequence>> visit_sequence_list(const json::Value& value) {
+    std::vector<Sequence> list;
+    GLOWMERE_JSON_TRY(json::read_value(value, list));
+    return list;
+}
+
+util::Result<Sequence> parse_sequence_json(std::string_view text) {
+    auto sequence = deserialize_sequence(text);
+    if (!sequence) return util::Err(sequence.error().to_string());
+    return std::move(sequence).value();
+}
+
+}  // namespace glowmere::engine
