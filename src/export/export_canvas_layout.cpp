@@ -1,7 +1,7 @@
 #include "export/export_canvas_layout.hpp"
 
 #include "project/canvas_bounds.hpp"
-#include "project/output_config_builder.hpp"
+#include "project/output_plan/output_plan.hpp"
 
 namespace glowmere::exports {
 namespace {

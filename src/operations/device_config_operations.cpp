@@ -1,7 +1,7 @@
 #include "operations/device_config_operations.hpp"
 
 #include "operations/state_events.hpp"
-#include "project/output_config_builder.hpp"
+#include "project/output_plan/output_plan.hpp"
 
 namespace glowmere::operations {
 
@@ -15,9 +15,9 @@ static OpResult<std::vector<project::Device>> send_device_config(const Services&
     auto locked = services.devices->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
     auto& state = **locked;
-    if (auto sizes = project::check_output_config_sizes(state.devices, canvas); !sizes)
+    if (auto sizes = project::check_output_plan_sizes(state.devices, canvas); !sizes)
         return op_err(ErrorKind::Refused, sizes.error());
-    auto config = project::build_output_config(state.devices, state.network_interface, canvas);
+    auto config = project::build_output_plan(state.devices, state.network_interface, canvas);
     auto sent = services.render.send_now(engine::ApplyDeviceConfig{std::move(config)});
     if (!sent) return util::Err(std::move(sent).error());
     return state.devices;

@@ -14,7 +14,7 @@
 #include "export/tpm2_export.hpp"
 #include "export/wled_export.hpp"
 #include "operations/device_store.hpp"
-#include "project/output_config_builder.hpp"
+#include "project/output_plan/output_plan.hpp"
 
 namespace glowmere::operations {
 namespace {

@@ -3,7 +3,7 @@
 // sizes the render loop could not hold).
 
 #include "command_harness.hpp"
-#include "project/output_config_builder.hpp"
+#include "project/output_plan/output_plan.hpp"
 
 using glowmere::testing::CommandHarness;
 using glowmere::testing::StateView;

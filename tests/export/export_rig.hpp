@@ -17,7 +17,7 @@
 #include "export/offline_renderer.hpp"
 #include "operations/builtin_effect_definition.hpp"
 #include "project/device.hpp"
-#include "project/output_config_builder.hpp"
+#include "project/output_plan/output_plan.hpp"
 
 namespace glowmere::exports::testing {
 
@@ -108,7 +108,7 @@ inline std::vector<Bytes> render_device_frames(const project::Device& device, co
 // Numbers every fixture's pixels across the rig as applying the device
 // configuration does (device order, then fixture order).
 inline std::vector<project::Device> applied(std::vector<project::Device> devices) {
-    project::build_output_config(devices, std::nullopt, std::nullopt);
+    project::build_output_plan(devices, std::nullopt, std::nullopt);
     return devices;
 }
 

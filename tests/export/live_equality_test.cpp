@@ -22,7 +22,7 @@ protected:
     // sequence sought to `t` (the last datagram of the frame it renders).
     Bytes live_universe_at(const std::vector<project::Device>& rig, const engine::Sequence& seq, std::uint64_t t) {
         auto devices = rig;
-        send(engine::ApplyDeviceConfig{project::build_output_config(devices, std::nullopt, std::nullopt)});
+        send(engine::ApplyDeviceConfig{project::build_output_plan(devices, std::nullopt, std::nullopt)});
         send(engine::SetSequence{engine::make_opaque_box<engine::Sequence>(seq), engine::new_timeline_registry()});
         send(engine::SetSequencePosition{t});
         frames(1);

@@ -1,7 +1,7 @@
 #pragma once
 
 // A stored fixture's shape as the engine records it, made in one place for
-// the output slices and the canvas cells.
+// the output plan's slices and canvas cells.
 
 #include <cstddef>
 

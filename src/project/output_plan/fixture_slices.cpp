@@ -1,7 +1,7 @@
-#include "project/universe_split.hpp"
+#include "project/output_plan/fixture_slices.hpp"
 
-#include "project/fixture_geometry_of.hpp"
-#include "project/universe_plan.hpp"
+#include "project/output_plan/fixture_geometry_of.hpp"
+#include "project/output_plan/universe_split.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::project {
@@ -21,9 +21,9 @@ engine::FixtureSlice fixture_slice(const LedFixture& fixture, std::size_t pixel_
 std::vector<UniverseSlice> split_fixture_universes(const LedFixture& fixture, std::size_t pixel_base,
                                                    bool channel_align) {
     const unsigned c = channels_per_led(fixture.led_type);
-    const auto plan = plan_universe_split({c, fixture.universe, fixture.start_address, fixture.led_count, pixel_base,
-                                           channel_align, fixture.reverse});
-    if (plan.size() >= 2) {
+    const auto ranges = split_universes(
+        {c, fixture.universe, fixture.start_address, fixture.led_count, pixel_base, channel_align, fixture.reverse});
+    if (ranges.size() >= 2) {
         log::info("device_commands",
                   "Fixture '{}' ({}, {} LEDs, {} ch/LED) exceeds universe {} from addr {} \u2192 split across "
                   "multiple universes{}",
@@ -31,8 +31,8 @@ std::vector<UniverseSlice> split_fixture_universes(const LedFixture& fixture, st
                   fixture.start_address, channel_align ? " (channel-aligned)" : "");
     }
     std::vector<UniverseSlice> result;
-    result.reserve(plan.size());
-    for (const auto& p : plan) {
+    result.reserve(ranges.size());
+    for (const auto& p : ranges) {
         result.emplace_back(p.universe, fixture_slice(fixture, p.pixel_start, p.pixel_count, p.skip_channels,
                                                       p.start_address));
     }

@@ -1,12 +1,12 @@
-#include "project/output_config_builder.hpp"
+#include "project/output_plan/output_plan.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <map>
 
 #include "project/canvas_bounds.hpp"
-#include "project/fixture_geometry_of.hpp"
-#include "project/universe_split.hpp"
+#include "project/output_plan/fixture_geometry_of.hpp"
+#include "project/output_plan/fixture_slices.hpp"
 
 namespace glowmere::project {
 namespace {
@@ -119,7 +119,7 @@ util::Status check_canvas_size(const std::optional<CanvasBounds>& bounds) {
                      " je Seite)");
 }
 
-util::Status check_output_config_sizes(const std::vector<Device>& devices,
+util::Status check_output_plan_sizes(const std::vector<Device>& devices,
                                        const std::optional<project::CanvasConfig>& canvas) {
     std::uint64_t total = 0;
     for (const auto& device : devices)
@@ -133,7 +133,7 @@ util::Status check_output_config_sizes(const std::vector<Device>& devices,
                                            canvas->polsterung));
 }
 
-engine::OutputConfig build_output_config(std::vector<Device>& devices,
+engine::OutputConfig build_output_plan(std::vector<Device>& devices,
                                          const std::optional<std::string>& network_interface,
                                          const std::optional<project::CanvasConfig>& canvas) {
     engine::OutputConfig config;

@@ -2,21 +2,21 @@
 
 #include <vector>
 
-#include "project/universe_plan.hpp"
+#include "project/output_plan/universe_split.hpp"
 
 namespace gp = glowmere::project;
-using Plan = gp::UniverseSlicePlan;
+using Range = gp::UniverseSliceRange;
 
 namespace {
 
 struct Case {
     const char* name;
-    gp::UniversePlanInput in;
-    std::vector<Plan> expected;
+    gp::UniverseSplitInput in;
+    std::vector<Range> expected;
 };
 
 // channels_per_led, universe, start_address, led_count, pixel_base, align, reverse
-gp::UniversePlanInput in(unsigned c, std::uint16_t u, std::uint16_t a, std::uint64_t n, std::size_t base,
+gp::UniverseSplitInput in(unsigned c, std::uint16_t u, std::uint16_t a, std::uint64_t n, std::size_t base,
                          bool align, bool reverse = false) {
     return {c, u, a, n, base, align, reverse};
 }
@@ -49,12 +49,12 @@ TEST(UniversePlan, Table) {
         {"CCT fills exactly", in(2, 3, 1, 256, 0, true), {{3, 0, 256, 0, 1}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(gp::plan_universe_split(c.in), c.expected) << c.name;
+        EXPECT_EQ(gp::split_universes(c.in), c.expected) << c.name;
     }
 }
 
 TEST(UniversePlan, AbsurdLedCountStaysBounded) {
-    auto plan = gp::plan_universe_split(in(3, 0, 1, 1ull << 62, 0, true));
+    auto plan = gp::split_universes(in(3, 0, 1, 1ull << 62, 0, true));
     // universes 0..65535, then one more slice on 65535
     ASSERT_EQ(plan.size(), 65537u);
     EXPECT_EQ(plan.back().universe, 65535);

@@ -1,4 +1,4 @@
-#include "project/universe_plan.hpp"
+#include "project/output_plan/universe_split.hpp"
 
 #include <limits>
 
@@ -13,8 +13,8 @@ std::uint16_t next_universe(std::uint16_t u) {
 
 }  // namespace
 
-std::vector<UniverseSlicePlan> plan_universe_split(const UniversePlanInput& in) {
-    std::vector<UniverseSlicePlan> slices;
+std::vector<UniverseSliceRange> split_universes(const UniverseSplitInput& in) {
+    std::vector<UniverseSliceRange> slices;
     const std::uint64_t n = in.led_count;
     const unsigned c = in.channels_per_led == 0 ? 1 : in.channels_per_led;
     if (n == 0) return slices;
@@ -52,7 +52,7 @@ std::vector<UniverseSlicePlan> plan_universe_split(const UniversePlanInput& in) 
             }
         }
         if (k > 0) {
-            UniverseSlicePlan slice;
+            UniverseSliceRange slice;
             slice.universe = u;
             slice.pixel_start = static_cast<std::size_t>(in.reverse ? in.pixel_base + (n - (first + k))
                                                                    : in.pixel_base + first);

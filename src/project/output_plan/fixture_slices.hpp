@@ -1,7 +1,8 @@
 #pragma once
 
-// Lays one fixture over as many 512-channel universes as it needs and makes
-// one FixtureSlice (with its own channel mapper) per universe touched.
+// A step of the output plan: lays one fixture over as many 512-channel
+// universes as it needs and makes one FixtureSlice (with its own channel
+// mapper) per universe touched.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "project/fixture_geometry_of.hpp"
+#include "project/output_plan/fixture_geometry_of.hpp"
 
 namespace glowmere::project {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "project/universe_split.hpp"
+#include "project/output_plan/fixture_slices.hpp"
 #include "util/log.hpp"
 
 namespace gp = glowmere::project;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Turns the device list into the render loop's output configuration: every
-// fixture gets its place in the global pixel buffer (device order, then
+// The output plan: the render loop's output configuration, built here and
+// nowhere else from the device list, the network interface and the canvas.
+// Every fixture gets its place in the global pixel buffer (device order, then
 // fixture order), Art-Net and sACN fixtures are split over 512-channel
 // universes and grouped per device and universe, TPM2.net fixtures go out
 // whole, and placed fixtures form the canvas layout.
@@ -33,12 +34,12 @@ util::Status check_canvas_size(const std::optional<CanvasBounds>& bounds);
 // Refuses sizes the render loop could not hold, before anything is changed:
 // "Zu viele LEDs insgesamt: <n> (hoechstens 16777216)" and
 // "Canvas-Layout zu gross: <w> x <h> (hoechstens 2147483647 je Seite)".
-util::Status check_output_config_sizes(const std::vector<project::Device>& devices,
+util::Status check_output_plan_sizes(const std::vector<project::Device>& devices,
                                        const std::optional<project::CanvasConfig>& canvas);
 
 // Rewrites every fixture's `pixel_offset` and builds the configuration. Call
-// check_output_config_sizes first; this one never fails.
-engine::OutputConfig build_output_config(std::vector<project::Device>& devices,
+// check_output_plan_sizes first; this one never fails.
+engine::OutputConfig build_output_plan(std::vector<project::Device>& devices,
                                          const std::optional<std::string>& network_interface,
                                          const std::optional<project::CanvasConfig>& canvas);
 
