@@ -93,6 +93,7 @@ app/artpoll_responder_start -> app/setup -> app/artpoll_responder_start
 effects/lua/lua_errors -> effects/lua/lua_state -> effects/lua/lua_errors
 effects/lua/lua_state -> effects/lua/bounded_library -> effects/lua/lua_patterns -> effects/lua/lua_state
 effects/lua/lua_state -> effects/lua/bounded_library -> effects/lua/lua_state
+json/value -> json/document -> json/value
 '
 
 file_status=0

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "util/log.hpp"
-
 namespace glowmere::log {
 
 std::string suppressed_lines_text(std::uint64_t count, std::string_view format) {
