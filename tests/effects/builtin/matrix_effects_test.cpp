@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "effect_test_support.hpp"
+#include "effects/effect_test_support.hpp"
 
 namespace fx = glowmere::effects;
 namespace effects = glowmere::effects;

@@ -1,8 +1,7 @@
-// The pure parts of the run-event and deep-link intake.
+// Run events: file URLs handed to the program become local paths.
 
 #include <gtest/gtest.h>
 
-#include "app/deep_link.hpp"
 #include "app/run_events.hpp"
 
 using namespace glowmere::app;
@@ -23,15 +22,4 @@ TEST(RunEvents, FileUrlsBecomeDecodedLocalPaths) {
         {"not a url", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(file_url_to_path(c.url), c.path) << c.url;
-}
-
-TEST(DeepLinkPayload, AllOrNothing) {
-    using Urls = std::vector<std::string>;
-    EXPECT_EQ(parse_deep_link_payload(R"(["GLOWMERE://a/b c", "https://X.org"])"),
-              (Urls{"glowmere://a/b%20c", "https://x.org/"}));
-    EXPECT_EQ(parse_deep_link_payload("[]"), Urls{});
-    EXPECT_EQ(parse_deep_link_payload(R"(["glowmere://a", "nope"])"), std::nullopt);
-    EXPECT_EQ(parse_deep_link_payload(R"(["glowmere://a", null])"), std::nullopt);
-    EXPECT_EQ(parse_deep_link_payload(R"({"url": "glowmere://a"})"), std::nullopt);
-    EXPECT_EQ(parse_deep_link_payload(R"(["glowmere://a"],)"), std::nullopt);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "effect_test_support.hpp"
+#include "effects/effect_test_support.hpp"
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/effect_registry.hpp"
 #include "effects/instantiate_effect.hpp"

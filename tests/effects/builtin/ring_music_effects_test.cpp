@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "effect_test_support.hpp"
+#include "effects/effect_test_support.hpp"
 
 namespace fx = glowmere::effects;
 namespace effects = glowmere::effects;

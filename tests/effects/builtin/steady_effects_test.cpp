@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "effect_test_support.hpp"
+#include "effects/effect_test_support.hpp"
 
 namespace fx = glowmere::effects;
 using namespace glowmere::effects::testing;
