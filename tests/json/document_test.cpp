@@ -8,16 +8,13 @@
 
 #include "json/reader.hpp"
 #include "json/writer.hpp"
+#include "support/sanitized_build.hpp"
 
 namespace json = glowmere::json;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = glowmere::testing::kSanitizedBuild;
 
 // Bytes the heap hands out right now (small blocks and mapped ones).
 std::size_t heap_in_use() {

@@ -13,6 +13,8 @@
 
 #include "bridge_test_support.hpp"
 #include "control/e2e/control_e2e_support.hpp"
+#include "support/proc_status.hpp"
+#include "support/sanitized_build.hpp"
 
 namespace fs = std::filesystem;
 using glowmere::test::BridgeProcess;
@@ -20,19 +22,9 @@ using nlohmann::json;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = glowmere::testing::kSanitizedBuild;
 
-// A line of /proc/<pid>/status in KiB ("VmHWM", "VmRSS").
-long status_kib(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
+long status_kib(pid_t pid, const std::string& field) { return glowmere::testing::process_status_kib(pid, field); }
 
 // `count` zeros separated by commas.
 std::string zeros(std::size_t count) {
@@ -130,7 +122,9 @@ TEST(HostileVolume, AStalledFrontEndCannotGrowTheOutputQueueAndLosesNoAnswer) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // let the program take in what arrived
     const long during = status_kib(p.pid(), "VmRSS");
     // 200,000 events of about 60 bytes would need 12 MB and more while waiting.
-    if (!kSanitized) EXPECT_LT(during - before, 8 * 1024) << "before " << before << " KiB, during " << during << " KiB";
+    if (!kSanitized) {
+        EXPECT_LT(during - before, 8 * 1024) << "before " << before << " KiB, during " << during << " KiB";
+    }
 
     // A last brightness, then the front end reads again.
     send_datagrams(settings.osc_port, {brightness_message(0.75f)});
