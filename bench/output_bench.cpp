@@ -46,14 +46,14 @@ std::vector<LinRgba> make_pixels(std::size_t n) {
     return pixels;
 }
 
-std::vector<engine::OutputUniverse> make_routes(std::size_t leds, const std::string& target,
-                                                engine::OutputProtocol protocol) {
-    std::vector<engine::OutputUniverse> routes;
+// One universe of the plan's type (Art-Net or sACN) per 170 LEDs.
+template <class Route = engine::ArtNetUniverse>
+std::vector<Route> make_routes(std::size_t leds, const std::string& target) {
+    std::vector<Route> routes;
     for (std::size_t start = 0, u = 1; start < leds; start += kLedsPerUniverse, ++u) {
-        engine::OutputUniverse route;
+        Route route;
         route.target = target;
         route.universe = static_cast<std::uint16_t>(u);
-        route.protocol = protocol;
         engine::FixtureSlice slice;
         slice.mapper = engine::create_fixture_mapper(protocol::LedType::RGB, 0);
         slice.pixel_start = start;
@@ -76,7 +76,7 @@ void report(benchmark::State& state, std::size_t universes, long allocations) {
 void BM_MapOnly(benchmark::State& state) {
     const auto leds = static_cast<std::size_t>(state.range(0));
     const auto pixels = make_pixels(leds);
-    const auto routes = make_routes(leds, "127.0.0.1:1", engine::OutputProtocol::ArtNet);
+    const auto routes = make_routes(leds, "127.0.0.1:1");
     engine::DmxUniverse universe{};
     const long before = glowmere::testing::allocation_count();
     for (auto _ : state) {
@@ -92,7 +92,7 @@ void BM_MapOnly(benchmark::State& state) {
 void BM_MapAndBuildArtDmx(benchmark::State& state) {
     const auto leds = static_cast<std::size_t>(state.range(0));
     const auto pixels = make_pixels(leds);
-    const auto routes = make_routes(leds, "127.0.0.1:1", engine::OutputProtocol::ArtNet);
+    const auto routes = make_routes(leds, "127.0.0.1:1");
     engine::DmxUniverse universe{};
     protocol::ArtDmxPacket packet{};
     const long before = glowmere::testing::allocation_count();
@@ -110,7 +110,7 @@ void BM_MapAndBuildArtDmx(benchmark::State& state) {
 void BM_MapAndBuildSacn(benchmark::State& state) {
     const auto leds = static_cast<std::size_t>(state.range(0));
     const auto pixels = make_pixels(leds);
-    const auto routes = make_routes(leds, "127.0.0.1:1", engine::OutputProtocol::Sacn);
+    const auto routes = make_routes<engine::SacnUniverse>(leds, "127.0.0.1:1");
     const auto cid = protocol::derive_sacn_cid();
     engine::DmxUniverse universe{};
     protocol::SacnPacket packet{};
@@ -131,10 +131,9 @@ void run_output_step(benchmark::State& state, engine::OutputProtocol protocol) {
     const auto pixels = make_pixels(leds);
     LoopbackSink sink;
     engine::OutputConfig config;
-    auto routes = make_routes(leds, sink.target(), protocol);
-    const std::size_t universes = routes.size();
-    if (protocol == engine::OutputProtocol::ArtNet) config.artnet_universes = std::move(routes);
-    else config.sacn_universes = std::move(routes);
+    if (protocol == engine::OutputProtocol::ArtNet) config.artnet_universes = make_routes(leds, sink.target());
+    else config.sacn_universes = make_routes<engine::SacnUniverse>(leds, sink.target());
+    const std::size_t universes = config.artnet_universes.size() + config.sacn_universes.size();
     engine::OutputRouter router;
     router.apply_config(std::move(config));
     router.send_frame(pixels, 1);  // warm up
@@ -159,7 +158,7 @@ void BM_UniverseSending(benchmark::State& state) {
     const auto pixels = make_pixels(leds);
     LoopbackSink sink;
     engine::OutputConfig config;
-    config.artnet_universes = make_routes(leds, sink.target(), engine::OutputProtocol::ArtNet);
+    config.artnet_universes = make_routes(leds, sink.target());
     constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
     engine::UniverseSendingOptions options;
     options.parallel_map_from = mode >= 1 ? 0 : kNever;

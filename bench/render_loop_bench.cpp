@@ -56,7 +56,7 @@ OutputConfig artnet_config(std::size_t leds, const std::string& target) {
     OutputConfig config;
     constexpr std::size_t kPerUniverse = 170;
     for (std::size_t start = 0, u = 0; start < leds; start += kPerUniverse, ++u) {
-        OutputUniverse route;
+        ArtNetUniverse route;
         route.target = target;
         route.universe = static_cast<std::uint16_t>(u);
         FixtureSlice slice;

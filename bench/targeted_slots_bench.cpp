@@ -59,10 +59,10 @@ std::string long_fixture_id(std::size_t i) {
 }
 
 // 100 RGB fixtures laid over Art-Net universes of 170 LEDs, as the builder splits them.
-std::vector<OutputUniverse> routes(std::string (*id_of)(std::size_t) = fixture_id) {
-    std::vector<OutputUniverse> list;
+std::vector<ArtNetUniverse> routes(std::string (*id_of)(std::size_t) = fixture_id) {
+    std::vector<ArtNetUniverse> list;
     for (std::size_t start = 0, u = 0; start < kLeds; start += 170, ++u) {
-        OutputUniverse route;
+        ArtNetUniverse route;
         route.target = "127.0.0.1:6454";
         route.universe = static_cast<std::uint16_t>(u);
         const std::size_t end = std::min(start + 170, kLeds);

@@ -191,9 +191,9 @@ std::optional<CanvasFixture> lookup_canvas_fixture(const CanvasLayout& layout, c
 }
 
 std::vector<FixtureGeometry> resolve_slot_targets(std::span<const std::string> ids,
-                                              std::span<const OutputUniverse> artnet,
-                                              std::span<const OutputUniverse> tpm2,
-                                              std::span<const OutputUniverse> sacn) {
+                                              std::span<const ArtNetUniverse> artnet,
+                                              std::span<const UdpOutput> tpm2,
+                                              std::span<const SacnUniverse> sacn) {
     const FixtureIndex index(artnet, tpm2, sacn, nullptr);
     ResolvedTargets targets;
     targets.refresh(ids, index);

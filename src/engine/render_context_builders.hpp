@@ -60,9 +60,9 @@ std::optional<CanvasFixture> lookup_canvas_fixture(const CanvasLayout& layout, c
 // fixture, sorted by pixel start. Builds an index: rendering keeps one per
 // configuration and resolves through it instead.
 std::vector<FixtureGeometry> resolve_slot_targets(std::span<const std::string> ids,
-                                              std::span<const OutputUniverse> artnet,
-                                              std::span<const OutputUniverse> tpm2,
-                                              std::span<const OutputUniverse> sacn);
+                                              std::span<const ArtNetUniverse> artnet,
+                                              std::span<const UdpOutput> tpm2,
+                                              std::span<const SacnUniverse> sacn);
 
 RenderContext build_target_render_context(std::span<const FixtureGeometry> ranges, std::uint64_t frame,
                                           const CanvasLayout* layout, double time, double delta);

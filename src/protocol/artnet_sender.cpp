@@ -2,10 +2,17 @@
 
 #include <arpa/inet.h>
 
+#include <array>
+
 #include "protocol/udp_socket.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::protocol {
+namespace {
+
+constexpr std::array<std::uint8_t, kDmxChannels> kNoData{};
+
+}  // namespace
 
 util::Result<std::unique_ptr<ArtNetSender>> ArtNetSender::create(
     const TargetAddress& target, const std::optional<std::string>& network_interface,
@@ -36,41 +43,54 @@ void ArtNetSender::refresh_endpoint() {
     if (endpoint_.refresh()) connected_ = static_cast<bool>(socket_->connect(*endpoint_.address()));
 }
 
-SendStatus ArtNetSender::send_universe(std::uint16_t universe, std::span<const std::uint8_t, 512> data) {
-    if (universe > kArtNetMaxPortAddress) return {SendFailure::InvalidUniverse, 0};
-    const std::uint8_t sequence = sequences_.current(universe);
-    (void)write_artdmx_packet(universe, sequence, data, packet_);  // cannot fail for a valid universe
+std::size_t ArtNetSender::stage_universe(std::uint16_t universe) {
+    sequences_.prepare(universe);
+    const std::size_t slot = staged_.add(universe);
+    const auto packet = std::span<std::uint8_t, kArtDmxPacketSize>(staged_.packet(slot).data(), kArtDmxPacketSize);
+    // Fails only for a universe above 32767, which is then never sent.
+    (void)write_artdmx_packet(universe, 0, kNoData, packet);
+    return slot;
+}
+
+bool ArtNetSender::stage_round(SendBatch& batch) {
+    const auto round = staged_.next_round();
+    auto& slots = staged_.round_slots();
+    slots.clear();
+    staged_.round_first_in_batch = batch.size();
+    if (round.first == round.end) return false;
 
     if (!connected_ && !endpoint_.address()) refresh_endpoint();
-    SendStatus status;
-    if (connected_) {
-        if (const int e = socket_->send(packet_); e != 0) status = {SendFailure::Socket, e};
-    } else if (const auto& address = endpoint_.address()) {
-        if (const int e = socket_->send_to(packet_, *address); e != 0) status = {SendFailure::Socket, e};
-    } else {
-        status = {SendFailure::Unresolved, 0};
+    const sockaddr_in* to = nullptr;  // connected: the socket knows where
+    const bool resolved = connected_ || endpoint_.address();
+    if (!connected_ && endpoint_.address()) to = &*endpoint_.address();
+    for (std::size_t slot = round.first; slot < round.end; ++slot) {
+        const std::uint16_t universe = staged_.universe(slot);
+        if (universe > kArtNetMaxPortAddress) {
+            staged_.set_status(slot, {SendFailure::InvalidUniverse, 0});
+            continue;
+        }
+        if (!resolved) {
+            staged_.set_status(slot, {SendFailure::Unresolved, 0});
+            continue;
+        }
+        staged_.set_sequence(slot, sequences_.current(universe));
+        batch.add(*socket_, staged_.packet(slot), to);
+        slots.push_back(slot);
     }
-    if (!status) {
-        if (status.failure == SendFailure::Socket) refresh_endpoint();
-        return status;
+    return !staged_.frame_done();
+}
+
+void ArtNetSender::settle_round(const SendBatch& batch) {
+    const auto& slots = staged_.round_slots();
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const std::size_t slot = slots[k];
+        if (const int error = batch.error(staged_.round_first_in_batch + k); error != 0) {
+            staged_.set_status(slot, {SendFailure::Socket, error});
+            refresh_endpoint();
+        } else {
+            sequences_.set(staged_.universe(slot), next_artnet_sequence(staged_.sequence(slot)));
+        }
     }
-    sequences_.set(universe, next_artnet_sequence(sequence));
-    return status;
-}
-
-void ArtNetSender::begin_frame() {
-    if (!connected_ && !endpoint_.address()) refresh_endpoint();
-}
-
-std::optional<const sockaddr_in*> ArtNetSender::destination() const {
-    if (connected_) return nullptr;
-    if (const auto& address = endpoint_.address()) return &*address;
-    return std::nullopt;
-}
-
-void ArtNetSender::settle(std::uint16_t universe, std::uint8_t sequence, const SendStatus& status) {
-    if (status) sequences_.set(universe, next_artnet_sequence(sequence));
-    else if (status.failure == SendFailure::Socket) refresh_endpoint();
 }
 
 std::string ArtNetSender::error_text(const SendStatus& status, std::uint16_t universe) const {

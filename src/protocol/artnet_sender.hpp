@@ -1,9 +1,10 @@
 #pragma once
 
 // The Art-Net output node for one target: owns its socket (through the
-// datagram-socket interface), the per-universe sequence numbers and the
-// packet buffer.
+// datagram-socket interface), its destination, the per-universe sequence
+// numbers and one staged ArtDmx packet per universe it sends each frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,14 +15,16 @@
 #include "protocol/artnet_packet.hpp"
 #include "protocol/datagram_socket.hpp"
 #include "protocol/endpoint.hpp"
+#include "protocol/send_batch.hpp"
 #include "protocol/send_status.hpp"
 #include "protocol/sequence_counters.hpp"
+#include "protocol/staged_universes.hpp"
 #include "protocol/target_address.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::protocol {
 
-class ArtNetSender {
+class ArtNetSender final : public StagedSender {
 public:
     // Binds a UDP socket to "<interface>:0" (or 0.0.0.0:0), enables broadcast,
     // goes non-blocking and connects to the target. A failed bind/option step
@@ -38,29 +41,26 @@ public:
     const std::string& target() const { return target_; }
     bool connected() const { return connected_; }
     std::uint16_t local_port() const;
+    DatagramSocket& socket() { return *socket_; }
 
     // The sequence number the universe's next packet carries (1 when new).
     std::uint8_t next_sequence(std::uint16_t universe) const { return sequences_.current(universe); }
-    void prepare_universe(std::uint16_t universe) { sequences_.prepare(universe); }
 
-    // Builds and sends one ArtDmx packet; advances the universe's sequence
-    // only on success.
-    SendStatus send_universe(std::uint16_t universe, std::span<const std::uint8_t, 512> data);
+    // The universes sent each frame, in order: clear_stage drops them (the
+    // sequence numbers stay), stage_universe writes one more packet's header
+    // and returns its slot. A universe above 32767 is staged but never sent
+    // (InvalidUniverse). Allocates; channel spans taken before may move.
+    void clear_stage() { staged_.clear(); }
+    std::size_t stage_universe(std::uint16_t universe);
+    std::size_t staged_count() const { return staged_.size(); }
+    // The slot's channel data, filled by the mapping before each frame.
+    std::span<std::uint8_t, kDmxChannels> channels(std::size_t slot) { return staged_.channels(slot); }
+    // How the slot's packet fared in the last frame.
+    SendStatus status(std::size_t slot) const { return staged_.status(slot); }
 
-    // The batch form of send_universe, for a caller that builds the packets
-    // itself and hands many to the socket at once. Per frame: begin_frame,
-    // then each universe's packet carries next_sequence and goes to
-    // destination() through socket(); settle takes every outcome. Between
-    // begin_frame and the last settle nothing of the sender changes, so the
-    // sends may run on other threads.
-    void begin_frame();
-    // Where the packets go: {nullptr} when connected, the resolved address, or
-    // nothing while the target has none (the packet counts as Unresolved).
-    std::optional<const sockaddr_in*> destination() const;
-    DatagramSocket& socket() { return *socket_; }
-    // Advances the universe's sequence after a sent packet; re-resolves after
-    // a socket failure, as send_universe does.
-    void settle(std::uint16_t universe, std::uint8_t sequence, const SendStatus& status);
+    void begin_frame() override { staged_.begin_frame(); }
+    bool stage_round(SendBatch& batch) override;
+    void settle_round(const SendBatch& batch) override;
 
     // "Art-Net send failed: <error>" or the invalid-universe text.
     std::string error_text(const SendStatus& status, std::uint16_t universe) const;
@@ -73,7 +73,7 @@ private:
     Endpoint endpoint_;
     bool connected_ = false;
     SequenceCounters sequences_{1};
-    ArtDmxPacket packet_{};
+    StagedUniverses staged_{kArtDmxPacketSize, kArtDmxHeaderSize, kArtDmxSequenceOffset};
 };
 
 }  // namespace glowmere::protocol

@@ -3,10 +3,14 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <array>
+
 #include "protocol/udp_socket.hpp"
 
 namespace glowmere::protocol {
 namespace {
+
+constexpr std::array<std::uint8_t, kDmxChannels> kNoData{};
 
 util::Result<std::unique_ptr<UdpSocket>> open_sacn_socket(bool multicast,
                                                           const std::optional<std::string>& network_interface) {
@@ -81,33 +85,47 @@ int SacnSender::multicast_ttl() const {
     return ttl;
 }
 
-SendStatus SacnSender::send_universe(std::uint16_t universe, std::uint8_t priority,
-                                     std::span<const std::uint8_t, 512> data) {
+std::size_t SacnSender::stage_universe(std::uint16_t universe, std::uint8_t priority) {
+    sequences_.prepare(universe);
+    const std::size_t slot = staged_.add(universe);
+    const auto packet = std::span<std::uint8_t, kSacnPacketSize>(staged_.packet(slot).data(), kSacnPacketSize);
+    write_sacn_packet(cid_, source_name_, priority, 0, universe, kNoData, packet);
+    return slot;
+}
+
+bool SacnSender::stage_round(SendBatch& batch) {
+    const auto round = staged_.next_round();
+    auto& slots = staged_.round_slots();
+    slots.clear();
+    staged_.round_first_in_batch = batch.size();
+    if (round.first == round.end) return false;
+
     if (!endpoint_.address()) endpoint_.refresh();
     const auto& address = endpoint_.address();
-    if (!address) return {SendFailure::Unresolved, 0};
-    const std::uint8_t sequence = sequences_.current(universe);
-    write_sacn_packet(cid_, source_name_, priority, sequence, universe, data, packet_);
-    if (const int e = socket_->send_to(packet_, *address); e != 0) {
-        endpoint_.refresh();
-        return {SendFailure::Socket, e};
+    for (std::size_t slot = round.first; slot < round.end; ++slot) {
+        if (!address) {
+            staged_.set_status(slot, {SendFailure::Unresolved, 0});
+            continue;
+        }
+        staged_.set_sequence(slot, sequences_.current(staged_.universe(slot)));
+        batch.add(*socket_, staged_.packet(slot), &*address);
+        slots.push_back(slot);
     }
-    sequences_.set(universe, static_cast<std::uint8_t>(sequence + 1));  // 255 wraps to 0
-    return {};
+    return !staged_.frame_done();
 }
 
-void SacnSender::begin_frame() {
-    if (!endpoint_.address()) endpoint_.refresh();
-}
-
-const sockaddr_in* SacnSender::destination() const {
-    const auto& address = endpoint_.address();
-    return address ? &*address : nullptr;
-}
-
-void SacnSender::settle(std::uint16_t universe, std::uint8_t sequence, const SendStatus& status) {
-    if (status) sequences_.set(universe, static_cast<std::uint8_t>(sequence + 1));  // 255 wraps to 0
-    else if (status.failure == SendFailure::Socket) endpoint_.refresh();
+void SacnSender::settle_round(const SendBatch& batch) {
+    const auto& slots = staged_.round_slots();
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const std::size_t slot = slots[k];
+        if (const int error = batch.error(staged_.round_first_in_batch + k); error != 0) {
+            staged_.set_status(slot, {SendFailure::Socket, error});
+            endpoint_.refresh();
+        } else {
+            // 255 wraps to 0
+            sequences_.set(staged_.universe(slot), static_cast<std::uint8_t>(staged_.sequence(slot) + 1));
+        }
+    }
 }
 
 std::string SacnSender::error_text(const SendStatus& status) const {

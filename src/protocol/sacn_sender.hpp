@@ -1,9 +1,11 @@
 #pragma once
 
 // The sACN output node for one target: its socket (shared with every other
-// multicast target of the same interface), the component identifier and the
-// sequence numbers (one per universe of the target).
+// multicast target of the same interface), its destination, the component
+// identifier, the sequence numbers (one per universe of the target) and one
+// staged data packet per universe it sends each frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,14 +16,16 @@
 #include "protocol/datagram_socket.hpp"
 #include "protocol/endpoint.hpp"
 #include "protocol/sacn_packet.hpp"
+#include "protocol/send_batch.hpp"
 #include "protocol/send_status.hpp"
 #include "protocol/sequence_counters.hpp"
+#include "protocol/staged_universes.hpp"
 #include "protocol/target_address.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::protocol {
 
-class SacnSender {
+class SacnSender final : public StagedSender {
 public:
     // Opens, sets SO_REUSEADDR, binds to "<interface>:0" (or 0.0.0.0:0), sets
     // the multicast interface and TTL 16 for a multicast target, and goes
@@ -49,20 +53,22 @@ public:
     int multicast_ttl() const;  // read back from the socket (tests)
 
     std::uint8_t next_sequence(std::uint16_t universe) const { return sequences_.current(universe); }
-    void prepare_universe(std::uint16_t universe) { sequences_.prepare(universe); }
 
-    // Sends one data packet with the route's priority; the universe's
-    // sequence grows (255 wraps to 0) only on success.
-    SendStatus send_universe(std::uint16_t universe, std::uint8_t priority,
-                             std::span<const std::uint8_t, 512> data);
+    // The universes sent each frame, in order, each with its route's
+    // priority: clear_stage drops them (the sequence numbers stay),
+    // stage_universe writes one more packet's header and returns its slot.
+    // Allocates; channel spans taken before may move.
+    void clear_stage() { staged_.clear(); }
+    std::size_t stage_universe(std::uint16_t universe, std::uint8_t priority);
+    std::size_t staged_count() const { return staged_.size(); }
+    // The slot's channel data, filled by the mapping before each frame.
+    std::span<std::uint8_t, kDmxChannels> channels(std::size_t slot) { return staged_.channels(slot); }
+    // How the slot's packet fared in the last frame.
+    SendStatus status(std::size_t slot) const { return staged_.status(slot); }
 
-    // The batch form of send_universe, as for the Art-Net sender: begin_frame,
-    // packets with next_sequence sent to destination() through the socket,
-    // then settle for each; the sender does not change in between.
-    void begin_frame();
-    // The target's address, or null while it has none (Unresolved).
-    const sockaddr_in* destination() const;
-    void settle(std::uint16_t universe, std::uint8_t sequence, const SendStatus& status);
+    void begin_frame() override { staged_.begin_frame(); }
+    bool stage_round(SendBatch& batch) override;
+    void settle_round(const SendBatch& batch) override;
 
     // "sACN send failed: <error>"
     std::string error_text(const SendStatus& status) const;
@@ -76,7 +82,7 @@ private:
     std::shared_ptr<DatagramSocket> socket_;
     Endpoint endpoint_;
     SequenceCounters sequences_{0};
-    SacnPacket packet_{};
+    StagedUniverses staged_{kSacnPacketSize, kSacnDataOffset, kSacnSequenceOffset};
 };
 
 }  // namespace glowmere::protocol

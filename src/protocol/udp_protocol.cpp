@@ -37,18 +37,53 @@ UdpProtocolSender::UdpProtocolSender(const std::string& target, OutputProtocol p
 
 std::uint16_t UdpProtocolSender::local_port() const { return ntohs(socket_->local_address().sin_port); }
 
-SendStatus UdpProtocolSender::send(std::span<const std::uint8_t> payload) {
-    if (protocol_ != OutputProtocol::Tpm2) return {SendFailure::UnsupportedProtocol, 0};
-    if (!endpoint_.address()) endpoint_.refresh();
-    const auto& address = endpoint_.address();
-    if (!address) return {SendFailure::Unresolved, 0};
-    packet_.resize(kTpm2NetHeaderSize + payload.size());  // keeps its capacity between frames
-    write_tpm2net_packet(payload, packet_);
-    if (const int e = socket_->send_to(packet_, *address); e != 0) {
-        endpoint_.refresh();
-        return {SendFailure::Socket, e};
+std::size_t UdpProtocolSender::stage_output(std::size_t payload_capacity) {
+    Output output;
+    output.payload.reserve(payload_capacity);
+    output.packet.reserve(kTpm2NetHeaderSize + payload_capacity);
+    outputs_.push_back(std::move(output));
+    return outputs_.size() - 1;
+}
+
+void UdpProtocolSender::begin_frame() {
+    for (auto& output : outputs_) output.status = {};
+    frame_staged_ = false;
+}
+
+// Every output goes in the first round: a TPM2.net frame carries no sequence.
+bool UdpProtocolSender::stage_round(SendBatch& batch) {
+    round_first_in_batch_ = batch.size();
+    for (auto& output : outputs_) output.staged = false;
+    if (frame_staged_) return false;
+    frame_staged_ = true;
+    for (auto& output : outputs_) {
+        if (protocol_ != OutputProtocol::Tpm2) {
+            output.status = {SendFailure::UnsupportedProtocol, 0};
+            continue;
+        }
+        if (!endpoint_.address()) endpoint_.refresh();
+        const auto& address = endpoint_.address();
+        if (!address) {
+            output.status = {SendFailure::Unresolved, 0};
+            continue;
+        }
+        output.packet.resize(kTpm2NetHeaderSize + output.payload.size());  // within the staged capacity
+        write_tpm2net_packet(output.payload, output.packet);
+        batch.add(*socket_, output.packet, &*address);
+        output.staged = true;
     }
-    return {};
+    return false;
+}
+
+void UdpProtocolSender::settle_round(const SendBatch& batch) {
+    std::size_t k = round_first_in_batch_;
+    for (auto& output : outputs_) {
+        if (!output.staged) continue;
+        if (const int error = batch.error(k++); error != 0) {
+            output.status = {SendFailure::Socket, error};
+            endpoint_.refresh();
+        }
+    }
 }
 
 std::string UdpProtocolSender::error_text(const SendStatus& status) const {

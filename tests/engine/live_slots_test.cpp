@@ -118,12 +118,12 @@ TEST(LiveSlots, StopAllEmitsOneEventPerSlot) {
 class LiveSlotRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        OutputUniverse u1;
+        ArtNetUniverse u1;
         u1.target = "127.0.0.1:6454";
         u1.universe = 1;
         u1.slices.push_back(slice("F1", 0, 3));
         u1.slices.push_back(slice("F2", 3, 2));
-        OutputUniverse u2;
+        ArtNetUniverse u2;
         u2.target = "127.0.0.1:6454";
         u2.universe = 2;
         u2.slices.push_back(slice("F3", 5, 3));
@@ -137,7 +137,7 @@ protected:
         frame.delta = 0.016;
     }
 
-    std::vector<OutputUniverse> artnet;
+    std::vector<ArtNetUniverse> artnet;
     FixtureIndex index;
     std::vector<LinRgba> pixels;
     LiveSlotFrame frame;

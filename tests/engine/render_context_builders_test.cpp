@@ -22,8 +22,8 @@ FixtureSlice slice(std::string id, std::size_t start, std::size_t count, std::si
     return s;
 }
 
-OutputUniverse route(std::uint16_t universe, std::vector<FixtureSlice> slices) {
-    OutputUniverse r;
+ArtNetUniverse route(std::uint16_t universe, std::vector<FixtureSlice> slices) {
+    ArtNetUniverse r;
     r.target = "127.0.0.1:6454";
     r.universe = universe;
     r.slices = std::move(slices);
@@ -121,7 +121,7 @@ TEST(CanvasContext, PlacedFixturesAreOrderedByPixelStart) {
 }
 
 TEST(ResolveSlotTargets, MergesSplitFixturesAndSortsByPixelStart) {
-    std::vector<OutputUniverse> artnet;
+    std::vector<ArtNetUniverse> artnet;
     artnet.push_back(route(1, [] {
         std::vector<FixtureSlice> v;
         v.push_back(slice("F1", 0, 170));
@@ -147,7 +147,7 @@ TEST(ResolveSlotTargets, MergesSplitFixturesAndSortsByPixelStart) {
 }
 
 TEST(TargetContext, MatricesStripsAndLayouts) {
-    std::vector<OutputUniverse> artnet;
+    std::vector<ArtNetUniverse> artnet;
     artnet.push_back(route(1, [] {
         std::vector<FixtureSlice> v;
         v.push_back(slice("M1", 0, 32, 8));
@@ -190,7 +190,7 @@ TEST(CanvasContext, WarmCallsWithIdsLongerThanTheShortStringBufferAllocateNothin
     // must reuse its storage once warm.
     const std::string a = "0b6f2c3e-9d1a-4c5b-8e7f-112233445566";
     const std::string b = "7c8d9e0f-1a2b-4c3d-9e4f-665544332211";
-    std::vector<OutputUniverse> artnet;
+    std::vector<ArtNetUniverse> artnet;
     artnet.push_back(route(1, [&] {
         std::vector<FixtureSlice> v;
         v.push_back(slice(a, 0, 2));

@@ -32,7 +32,7 @@ effects::EffectInstancePtr builtin(std::string_view id) {
 OutputConfig universes_to(const std::string& target) {
     OutputConfig config;
     for (std::size_t u = 0; u < kUniverses; ++u) {
-        OutputUniverse route;
+        ArtNetUniverse route;
         route.target = target;
         route.universe = static_cast<std::uint16_t>(u + 1);
         FixtureSlice slice;

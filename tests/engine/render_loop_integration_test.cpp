@@ -28,8 +28,9 @@ FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count, std
     return s;
 }
 
-OutputUniverse route(std::string target, std::uint16_t universe, FixtureSlice slice) {
-    OutputUniverse r;
+template <class Route = ArtNetUniverse>
+Route route(std::string target, std::uint16_t universe, FixtureSlice slice) {
+    Route r;
     r.target = std::move(target);
     r.universe = universe;
     r.slices.push_back(std::move(slice));
@@ -91,11 +92,13 @@ TEST(RenderLoopIntegration, StreamsALiveSlotOverAllThreeProtocolsInOrder) {
     OutputConfig config;
     config.artnet_universes.push_back(route(rx.target(), 1, rgb_slice("F1", 0, 1)));
     config.artnet_universes.push_back(route(rx.target(), 2, rgb_slice("F1", 1, 1, 4)));
-    OutputUniverse tpm2 = route(rx.target(), 0, rgb_slice("F2", 2, 2));
+    UdpOutput tpm2;
+    tpm2.target = rx.target();
     tpm2.protocol = OutputProtocol::Tpm2;
+    tpm2.slices.push_back(rgb_slice("F2", 2, 2));
     config.udp_outputs.push_back(std::move(tpm2));
-    config.sacn_universes.push_back(route(rx.target(), 7, rgb_slice("F3", 4, 1)));
-    config.sacn_universes.push_back(route(rx.target(), 8, rgb_slice("F3", 4, 1)));
+    config.sacn_universes.push_back(route<SacnUniverse>(rx.target(), 7, rgb_slice("F3", 4, 1)));
+    config.sacn_universes.push_back(route<SacnUniverse>(rx.target(), 8, rgb_slice("F3", 4, 1)));
     config.led_count = 5;
     ASSERT_TRUE(try_send_render_command(handle.sender, ApplyDeviceConfig{std::move(config)}).sent());
     ASSERT_TRUE(try_send_render_command(handle.sender,

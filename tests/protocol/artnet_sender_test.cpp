@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "support/staged_send.hpp"
 #include "support/udp_receiver.hpp"
 #include "util/log.hpp"
 
@@ -11,6 +12,7 @@ namespace glowmere::protocol {
 namespace {
 
 using testing::UdpReceiver;
+using testing::send_universe;
 
 std::array<std::uint8_t, 512> filled(std::uint8_t value) {
     std::array<std::uint8_t, 512> data{};
@@ -47,7 +49,7 @@ TEST(ArtNetSender, SendsConnectedWithASequencePerUniverse) {
 
     for (int round = 0; round < 3; ++round) {
         for (std::uint16_t universe : {1, 0x0102}) {
-            ASSERT_TRUE(sender->send_universe(universe, filled(static_cast<std::uint8_t>(universe))).ok());
+            ASSERT_TRUE(send_universe(*sender, universe, filled(static_cast<std::uint8_t>(universe))).ok());
             auto packet = receiver.receive();
             ASSERT_TRUE(packet);
             const auto dmx = decode(*packet);
@@ -63,7 +65,7 @@ TEST(ArtNetSender, SequenceWrapsFrom255ToOne) {
     auto sender = make(receiver.target());
     std::vector<std::uint8_t> seen;
     for (int i = 0; i < 257; ++i) {
-        ASSERT_TRUE(sender->send_universe(7, filled(0)).ok());
+        ASSERT_TRUE(send_universe(*sender, 7, filled(0)).ok());
         auto packet = receiver.receive();
         ASSERT_TRUE(packet);
         seen.push_back(decode(*packet).sequence);
@@ -78,7 +80,7 @@ TEST(ArtNetSender, SequenceWrapsFrom255ToOne) {
 TEST(ArtNetSender, InvalidUniverseSendsNothingAndKeepsTheSequence) {
     UdpReceiver receiver;
     auto sender = make(receiver.target());
-    const auto status = sender->send_universe(32768, filled(1));
+    const auto status = send_universe(*sender, 32768, filled(1));
     EXPECT_EQ(status.failure, SendFailure::InvalidUniverse);
     EXPECT_EQ(sender->error_text(status, 32768),
               "Invalid universe address 32768: Art-Net PortAddress must be from 0 to 32_767. Got 32768");
@@ -92,7 +94,7 @@ TEST(ArtNetSender, SocketErrorIsASendFailureThatKeepsTheSequence) {
     SendStatus status;
     int successes = 0;
     for (int i = 0; i < 200 && status.ok(); ++i) {
-        status = sender->send_universe(3, filled(0));
+        status = send_universe(*sender, 3, filled(0));
         if (status.ok()) ++successes;
         else break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -106,7 +108,7 @@ TEST(ArtNetSender, SocketErrorIsASendFailureThatKeepsTheSequence) {
 TEST(ArtNetSender, BindsToTheInterfaceOrFailsWithItsText) {
     UdpReceiver receiver;
     auto bound = make(receiver.target(), "127.0.0.1");
-    ASSERT_TRUE(bound->send_universe(0, filled(9)).ok());
+    ASSERT_TRUE(send_universe(*bound, 0, filled(9)).ok());
     EXPECT_TRUE(receiver.receive());
 
     auto foreign = ArtNetSender::create(split_target_key(receiver.target(), kArtNetPort), "192.0.2.1");
@@ -128,7 +130,7 @@ TEST(ArtNetSender, UnresolvableTargetFallsBackUnconnected) {
     EXPECT_EQ(records[0].level, log::Level::Warn);
     EXPECT_EQ(records[0].target, "artnet");
     EXPECT_EQ(records[0].message, "Art-Net connect() to ':6454' failed; falling back to send_to()");
-    const auto status = sender->send_universe(1, filled(0));
+    const auto status = send_universe(*sender, 1, filled(0));
     EXPECT_EQ(status.failure, SendFailure::Unresolved);
     EXPECT_EQ(sender->error_text(status, 1).rfind("Art-Net send failed: ", 0), 0u);
     EXPECT_EQ(sender->next_sequence(1), 1);

@@ -4,12 +4,14 @@
 
 #include <cstring>
 
+#include "support/staged_send.hpp"
 #include "support/udp_receiver.hpp"
 
 namespace glowmere::protocol {
 namespace {
 
 using testing::UdpReceiver;
+using testing::send_universe;
 
 struct E131 {
     SacnCid cid;
@@ -55,7 +57,7 @@ TEST(SacnSender, UnicastPacketsCarryCidNamePriorityAndASequencePerUniverse) {
 
     for (int round = 0; round < 2; ++round) {
         for (std::uint16_t universe : {1, 2}) {
-            ASSERT_TRUE(sender->send_universe(universe, 120, filled(static_cast<std::uint8_t>(universe))).ok());
+            ASSERT_TRUE(send_universe(*sender, universe, 120, filled(static_cast<std::uint8_t>(universe))).ok());
             auto packet = receiver.receive();
             ASSERT_TRUE(packet);
             const auto e = decode(*packet);
@@ -68,7 +70,7 @@ TEST(SacnSender, UnicastPacketsCarryCidNamePriorityAndASequencePerUniverse) {
         }
     }
     // The priority of the route being sent is what goes out.
-    ASSERT_TRUE(sender->send_universe(1, 42, filled(0)).ok());
+    ASSERT_TRUE(send_universe(*sender, 1, 42, filled(0)).ok());
     EXPECT_EQ(decode(*receiver.receive()).priority, 42);
 }
 
@@ -77,7 +79,7 @@ TEST(SacnSender, SequenceWrapsFrom255ToZero) {
     auto sender = make(receiver.target());
     std::vector<std::uint8_t> seen;
     for (int i = 0; i < 258; ++i) {
-        ASSERT_TRUE(sender->send_universe(5, 100, filled(0)).ok());
+        ASSERT_TRUE(send_universe(*sender, 5, 100, filled(0)).ok());
         auto packet = receiver.receive();
         ASSERT_TRUE(packet);
         seen.push_back(decode(*packet).sequence);
@@ -113,7 +115,7 @@ TEST(SacnSender, CreationErrorsCarryTheStepsText) {
 
 TEST(SacnSender, FailedSendKeepsTheSequence) {
     auto sender = make(":5568");  // nothing to resolve
-    const auto status = sender->send_universe(1, 100, filled(0));
+    const auto status = send_universe(*sender, 1, 100, filled(0));
     EXPECT_FALSE(status.ok());
     EXPECT_EQ(sender->error_text(status).rfind("sACN send failed: ", 0), 0u);
     EXPECT_EQ(sender->next_sequence(1), 0);

@@ -16,12 +16,15 @@
 #include "protocol/sacn_sender.hpp"
 #include "protocol/udp_protocol.hpp"
 #include "support/recording_socket.hpp"
+#include "support/staged_send.hpp"
 
 namespace glowmere::protocol {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::RecordingSocket;
+using testing::send_payload;
+using testing::send_universe;
 
 std::string address_text(const sockaddr_in& a) { return format_socket_address(a); }
 
@@ -39,8 +42,8 @@ TEST(SenderOverSocket, ArtNetWritesTheArtDmxBytesToItsConnectedTarget) {
     ASSERT_TRUE(sender.connected());
 
     const auto data = dmx_starting({1, 2, 3});
-    ASSERT_TRUE(sender.send_universe(258, data));
-    ASSERT_TRUE(sender.send_universe(258, data));
+    ASSERT_TRUE(send_universe(sender, 258, data));
+    ASSERT_TRUE(send_universe(sender, 258, data));
     ASSERT_EQ(wire->sent.size(), 2u);
     EXPECT_EQ(address_text(wire->sent[0].to), "10.1.2.3:6454");
     // "Art-Net\0", OpDmx 0x5000 little-endian, version 14, sequence, physical,
@@ -59,14 +62,14 @@ TEST(SenderOverSocket, Tpm2NetWritesOneFramePerPayload) {
     UdpProtocolSender sender("10.0.0.7:65506", OutputProtocol::Tpm2, std::move(socket),
                              std::make_shared<platform::FakeClock>());
     const Bytes payload = {1, 2, 3};
-    ASSERT_TRUE(sender.send(payload));
+    ASSERT_TRUE(send_payload(sender, payload));
     ASSERT_EQ(wire->sent.size(), 1u);
     EXPECT_EQ(address_text(wire->sent[0].to), "10.0.0.7:65506");
     // Start 0x9C, type 0xDA, size 3 big-endian, packet 1 of 1, then the data (no end byte).
     EXPECT_EQ(wire->sent[0].bytes, (Bytes{0x9C, 0xDA, 0x00, 0x03, 0x01, 0x01, 1, 2, 3}));
 
     wire->fail_with = 111;
-    const auto failed = sender.send(payload);
+    const auto failed = send_payload(sender, payload);
     EXPECT_EQ(failed.failure, SendFailure::Socket);
     EXPECT_EQ(sender.error_text(failed), "UDP Send fehlgeschlagen (10.0.0.7:65506): Connection refused (os error 111)");
 }
@@ -80,9 +83,9 @@ TEST(SenderOverSocket, MulticastSacnTargetsShareOneSocketAndKeepTheirOwnSequence
     EXPECT_EQ(a.value()->socket(), b.value()->socket());
 
     const auto data = dmx_starting({9});
-    ASSERT_TRUE(a.value()->send_universe(1, 120, data));
-    ASSERT_TRUE(b.value()->send_universe(2, 120, data));
-    ASSERT_TRUE(a.value()->send_universe(1, 120, data));
+    ASSERT_TRUE(send_universe(*a.value(), 1, 120, data));
+    ASSERT_TRUE(send_universe(*b.value(), 2, 120, data));
+    ASSERT_TRUE(send_universe(*a.value(), 1, 120, data));
     ASSERT_EQ(shared->sent.size(), 3u);
     const std::array<std::string, 3> to = {"239.255.0.1:5568", "239.255.0.2:5568", "239.255.0.1:5568"};
     const std::array<std::uint8_t, 3> universe = {1, 2, 1}, sequence = {0, 0, 1};

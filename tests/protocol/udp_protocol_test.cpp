@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/staged_send.hpp"
 #include "support/udp_receiver.hpp"
 #include "util/log.hpp"
 
@@ -9,6 +10,7 @@ namespace glowmere::protocol {
 namespace {
 
 using testing::UdpReceiver;
+using testing::send_payload;
 
 TEST(UdpProtocolSender, SendsOneTpm2NetFrameAndLogsItsCreation) {
     log::ScopedCapture capture;
@@ -23,14 +25,14 @@ TEST(UdpProtocolSender, SendsOneTpm2NetFrameAndLogsItsCreation) {
     EXPECT_EQ(records[0].message, "UDP protocol sender created: " + receiver.target() + " (protocol: Tpm2)");
 
     const std::vector<std::uint8_t> payload{255, 56, 0, 12, 56, 137};
-    ASSERT_TRUE(sender.send(payload).ok());
+    ASSERT_TRUE(send_payload(sender, payload).ok());
     auto packet = receiver.receive();
     ASSERT_TRUE(packet);
     EXPECT_EQ(*packet, (std::vector<std::uint8_t>{0x9C, 0xDA, 0x00, 0x06, 0x01, 0x01, 255, 56, 0, 12, 56, 137}));
 
     // A frame far larger than a DMX universe still goes out whole.
     const std::vector<std::uint8_t> big(3000, 7);
-    ASSERT_TRUE(sender.send(big).ok());
+    ASSERT_TRUE(send_payload(sender, big).ok());
     packet = receiver.receive();
     ASSERT_TRUE(packet);
     EXPECT_EQ(packet->size(), 3006u);
@@ -43,14 +45,14 @@ TEST(UdpProtocolSender, OtherProtocolsAndBadTargetsAreSendFailures) {
     auto artnet = UdpProtocolSender::create(receiver.target(), OutputProtocol::ArtNet);
     ASSERT_TRUE(artnet.ok());
     const std::vector<std::uint8_t> payload{1, 2, 3};
-    auto status = artnet.value()->send(payload);
+    auto status = send_payload(*artnet.value(), payload);
     EXPECT_EQ(status.failure, SendFailure::UnsupportedProtocol);
     EXPECT_EQ(artnet.value()->error_text(status), "Protokoll ArtNet wird ueber UDP nicht unterstuetzt");
     EXPECT_TRUE(receiver.idle());
 
     auto no_port = UdpProtocolSender::create("127.0.0.1", OutputProtocol::Tpm2);
     ASSERT_TRUE(no_port.ok());
-    status = no_port.value()->send(payload);
+    status = send_payload(*no_port.value(), payload);
     EXPECT_EQ(status.failure, SendFailure::Unresolved);
     EXPECT_EQ(no_port.value()->error_text(status), "UDP Send fehlgeschlagen (127.0.0.1): invalid socket address");
 }

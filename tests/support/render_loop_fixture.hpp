@@ -33,13 +33,13 @@ inline engine::OutputConfig three_fixture_outputs(const std::string& artnet_targ
     engine::OutputConfig config;
     config.canvas_layout = std::move(layout);
     for (std::uint16_t u : {1, 2}) {
-        engine::OutputUniverse route;
+        engine::ArtNetUniverse route;
         route.target = artnet_target;
         route.universe = u;
         route.slices.push_back(rgb_slice("F" + std::to_string(u), (u - 1) * 2, 2));
         config.artnet_universes.push_back(std::move(route));
     }
-    engine::OutputUniverse tpm2;
+    engine::UdpOutput tpm2;
     tpm2.target = tpm2_target;
     tpm2.protocol = engine::OutputProtocol::Tpm2;
     tpm2.slices.push_back(rgb_slice("F3", 4, 2));

@@ -21,21 +21,12 @@ void merge_slice(FixtureGeometry& range, const FixtureSlice& slice) {
 
 FixtureIndex::FixtureIndex() : generation_(next_generation()) {}
 
-FixtureIndex::FixtureIndex(std::span<const OutputUniverse> artnet, std::span<const OutputUniverse> tpm2,
-                           std::span<const OutputUniverse> sacn, const CanvasLayout* layout)
+FixtureIndex::FixtureIndex(std::span<const ArtNetUniverse> artnet, std::span<const UdpOutput> tpm2,
+                           std::span<const SacnUniverse> sacn, const CanvasLayout* layout)
     : generation_(next_generation()) {
-    for (auto list : {artnet, tpm2, sacn}) {
-        for (const auto& route : list) {
-            for (const auto& slice : route.slices) {
-                if (auto it = by_id_.find(slice.fixture_id); it != by_id_.end()) {
-                    merge_slice(fixtures_[it->second].range, slice);
-                    continue;
-                }
-                by_id_.emplace(slice.fixture_id, fixtures_.size());
-                fixtures_.push_back({static_cast<const FixtureGeometry&>(slice), std::nullopt, fixtures_.size()});
-            }
-        }
-    }
+    for (const auto& route : artnet) add_slices(route.slices);
+    for (const auto& route : tpm2) add_slices(route.slices);
+    for (const auto& route : sacn) add_slices(route.slices);
     if (!layout) return;
     for (auto& fixture : fixtures_) {
         const auto& id = fixture.range.fixture_id;
@@ -44,6 +35,17 @@ FixtureIndex::FixtureIndex(std::span<const OutputUniverse> artnet, std::span<con
         if (placed == layout->fixtures.end()) continue;
         fixture.placed = *placed;
         fixture.placed->pixel_count = fixture.range.pixel_count;
+    }
+}
+
+void FixtureIndex::add_slices(std::span<const FixtureSlice> slices) {
+    for (const auto& slice : slices) {
+        if (auto it = by_id_.find(slice.fixture_id); it != by_id_.end()) {
+            merge_slice(fixtures_[it->second].range, slice);
+            continue;
+        }
+        by_id_.emplace(slice.fixture_id, fixtures_.size());
+        fixtures_.push_back({static_cast<const FixtureGeometry&>(slice), std::nullopt, fixtures_.size()});
     }
 }
 

@@ -30,8 +30,8 @@ public:
     FixtureIndex();
     // Art-Net, then TPM2.net, then sACN slices in route order; the first slice
     // of a fixture gives its geometry. `layout` places the fixtures on the canvas.
-    FixtureIndex(std::span<const OutputUniverse> artnet, std::span<const OutputUniverse> tpm2,
-                 std::span<const OutputUniverse> sacn, const CanvasLayout* layout);
+    FixtureIndex(std::span<const ArtNetUniverse> artnet, std::span<const UdpOutput> tpm2,
+                 std::span<const SacnUniverse> sacn, const CanvasLayout* layout);
     explicit FixtureIndex(const OutputConfig& config);
 
     const IndexedFixture* find(std::string_view fixture_id) const;
@@ -40,6 +40,8 @@ public:
     std::uint64_t generation() const { return generation_; }
 
 private:
+    void add_slices(std::span<const FixtureSlice> slices);
+
     std::vector<IndexedFixture> fixtures_;
     std::map<std::string, std::size_t, std::less<>> by_id_;
     std::uint64_t generation_;

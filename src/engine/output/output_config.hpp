@@ -20,13 +20,27 @@ namespace glowmere::engine {
 using protocol::OutputProtocol;
 using protocol::output_protocol_name;
 
-// One output route: an Art-Net or sACN universe, or one TPM2.net output.
-struct OutputUniverse {
+// The plan's routes, one type per protocol: where the channel data goes and
+// the fixture slices it is mapped from.
+struct ArtNetUniverse {
     std::string target;  // "host:port", also the key of the sender that serves it
+    std::uint16_t universe = 0;
     std::vector<FixtureSlice> slices;
-    std::uint16_t universe = 0;                       // Art-Net and sACN
-    OutputProtocol protocol = OutputProtocol::ArtNet;  // TPM2.net routes
-    std::uint8_t priority = 100;                      // sACN
+};
+
+struct SacnUniverse {
+    std::string target;  // "host:port" (a multicast group by default), the sender's key
+    std::uint16_t universe = 0;
+    std::uint8_t priority = 100;
+    std::vector<FixtureSlice> slices;
+};
+
+// One output of a UDP protocol device: every fixture whole in one datagram
+// per frame. Only TPM2.net is sent; any other protocol fails at each send.
+struct UdpOutput {
+    std::string target;  // "host:port", the sender's key
+    OutputProtocol protocol = OutputProtocol::Tpm2;
+    std::vector<FixtureSlice> slices;
 };
 
 // One fixture placed on the canvas: its shape and its cell, whose
@@ -49,9 +63,9 @@ struct CanvasLayout {
 
 // Payload of ApplyDeviceConfig. Move-only (the slices own their mappers).
 struct OutputConfig {
-    std::vector<OutputUniverse> artnet_universes;
-    std::vector<OutputUniverse> udp_outputs;
-    std::vector<OutputUniverse> sacn_universes;
+    std::vector<ArtNetUniverse> artnet_universes;
+    std::vector<UdpOutput> udp_outputs;
+    std::vector<SacnUniverse> sacn_universes;
     std::optional<std::string> network_interface;  // IPv4 address of the local interface
     std::optional<CanvasLayout> canvas_layout;
     std::size_t led_count = 0;

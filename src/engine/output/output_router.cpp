@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <set>
+#include <type_traits>
+#include <variant>
 
+#include "platform/pool_split.hpp"
 #include "protocol/target_address.hpp"
 #include "util/log.hpp"
 
@@ -16,8 +19,8 @@ constexpr std::uint64_t kUdpFailureLogEvery = 60;   // TPM2.net
 // Keeps the senders whose target a route still names (all of them unless
 // `start_afresh`) and makes one for every other target, once: a target whose
 // sender cannot be made is tried (and logged) once per configuration.
-template <class Map, class Make>
-void reconcile_senders(Map& senders, const std::vector<OutputUniverse>& routes, bool start_afresh, Make&& make) {
+template <class Map, class Plan, class Make>
+void reconcile_senders(Map& senders, const std::vector<Plan>& routes, bool start_afresh, Make&& make) {
     if (start_afresh) {
         senders.clear();
     } else {
@@ -40,11 +43,14 @@ auto* sender_of(Map& senders, std::string_view target) {
     return it == senders.end() ? nullptr : it->second.get();
 }
 
-void take_universe(DmxMonitorTake& take, const OutputUniverse& route, std::uint16_t number,
+// Fewer universes than this per task and the hand-over costs more than the mapping.
+constexpr std::size_t kMinRoutesPerTask = 16;
+
+void take_universe(DmxMonitorTake& take, std::string_view target, std::uint16_t number,
                    std::span<const std::uint8_t> bytes) {
     take.taken = true;
     take.number = number;
-    take.target = route.target;
+    take.target = target;
     take.data.fill(0);
     std::copy_n(bytes.begin(), std::min(bytes.size(), take.data.size()), take.data.begin());
 }
@@ -52,9 +58,7 @@ void take_universe(DmxMonitorTake& take, const OutputUniverse& route, std::uint1
 }  // namespace
 
 OutputRouter::OutputRouter(std::shared_ptr<platform::Clock> clock, UniverseSendingOptions sending)
-    : clock_(std::move(clock)),
-      artnet_packets_(UniversePackets::Kind::ArtNet, sending),
-      sacn_packets_(UniversePackets::Kind::Sacn, sending) {}
+    : clock_(std::move(clock)), sending_(sending) {}
 OutputRouter::~OutputRouter() = default;
 
 void OutputRouter::apply_config(OutputConfig config) {
@@ -65,33 +69,13 @@ void OutputRouter::apply_config(OutputConfig config) {
     udp_outputs_ = std::move(config.udp_outputs);
     sacn_universes_ = std::move(config.sacn_universes);
     build_routes();
-
-    // Size everything the frame touches now, so the first frame allocates nothing.
-    std::size_t largest_payload = 0;
-    for (const auto& route : routes_) {
-        if (route.artnet) route.artnet->prepare_universe(route.plan->universe);
-        if (route.sacn) route.sacn->prepare_universe(route.plan->universe);
-        if (route.kind != RouteKind::UdpOutput) continue;
-        std::size_t bytes = 0;
-        for (const auto& slice : route.plan->slices) bytes += slice.pixel_count * kMaxLedChannels;
-        largest_payload = std::max(largest_payload, bytes);
-    }
-    payload_.reserve(largest_payload);
-
-    std::vector<UniversePackets::Route> artnet, sacn;
-    for (const auto& route : routes_) {
-        if (route.kind == RouteKind::ArtNetUniverse) artnet.push_back({route.plan, route.artnet, nullptr});
-        if (route.kind == RouteKind::SacnUniverse) sacn.push_back({route.plan, nullptr, route.sacn});
-    }
-    artnet_packets_.configure(artnet);
-    sacn_packets_.configure(sacn);
 }
 
 void OutputRouter::apply_senders(const OutputConfig& config, bool interface_changed) {
     const auto& network_interface = config.network_interface;
     const std::string interface_text = network_interface.value_or("0.0.0.0");
 
-    reconcile_senders(artnet_senders_, config.artnet_universes, interface_changed, [&](const OutputUniverse& route) {
+    reconcile_senders(artnet_senders_, config.artnet_universes, interface_changed, [&](const auto& route) {
         const auto target = protocol::split_target_key(route.target, protocol::kArtNetPort);
         log::info("render_loop", "ArtNet sender: target={} interface={}", target.key(), interface_text);
         auto sender = protocol::ArtNetSender::create(target, network_interface, clock_);
@@ -100,7 +84,7 @@ void OutputRouter::apply_senders(const OutputConfig& config, bool interface_chan
         return std::unique_ptr<protocol::ArtNetSender>();
     });
 
-    reconcile_senders(udp_senders_, config.udp_outputs, false, [&](const OutputUniverse& route) {
+    reconcile_senders(udp_senders_, config.udp_outputs, false, [&](const auto& route) {
         auto sender = protocol::UdpProtocolSender::create(route.target, route.protocol, clock_);
         if (sender) return std::move(sender).value();
         log::error("render_loop", "Failed to create UDP protocol sender ({}): {}", route.target, sender.error());
@@ -118,7 +102,7 @@ void OutputRouter::apply_senders(const OutputConfig& config, bool interface_chan
                       route.priority, interface_text);
         }
     }
-    reconcile_senders(sacn_senders_, config.sacn_universes, interface_changed, [&](const OutputUniverse& route) {
+    reconcile_senders(sacn_senders_, config.sacn_universes, interface_changed, [&](const auto& route) {
         const auto target = protocol::split_target_key(route.target, protocol::kSacnPort);
         log::info("render_loop", "sACN sender: target={} priority={} interface={}", target.key(), route.priority,
                   interface_text);
@@ -133,55 +117,120 @@ void OutputRouter::apply_senders(const OutputConfig& config, bool interface_chan
     });
 }
 
+// Stages every route with its sender and sizes everything the frame
+// touches, so the first frame allocates nothing.
 void OutputRouter::build_routes() {
     routes_.clear();
+    senders_.clear();
+    unsent_channels_.clear();
+    unsent_payloads_.clear();
+    for (auto& [target, sender] : artnet_senders_) sender->clear_stage();
+    for (auto& [target, sender] : udp_senders_) sender->clear_stage();
+    for (auto& [target, sender] : sacn_senders_) sender->clear_stage();
+
+    std::set<const protocol::StagedSender*> listed;
+    auto list_sender = [&](protocol::StagedSender* sender) {
+        if (sender && listed.insert(sender).second) senders_.push_back(sender);
+    };
+    std::size_t unsent_universes = 0, unsent_outputs = 0;
     routes_.reserve(artnet_universes_.size() + udp_outputs_.size() + sacn_universes_.size());
-    for (const auto& plan : artnet_universes_)
-        routes_.push_back({RouteKind::ArtNetUniverse, &plan, sender_of(artnet_senders_, plan.target)});
-    for (const auto& plan : udp_outputs_)
-        routes_.push_back({RouteKind::UdpOutput, &plan, nullptr, sender_of(udp_senders_, plan.target)});
-    for (const auto& plan : sacn_universes_)
-        routes_.push_back({RouteKind::SacnUniverse, &plan, nullptr, nullptr, sender_of(sacn_senders_, plan.target)});
+    for (const auto& plan : artnet_universes_) {
+        ArtNetRoute route{&plan, sender_of(artnet_senders_, plan.target)};
+        if (route.sender) route.slot = route.sender->stage_universe(plan.universe);
+        else ++unsent_universes;
+        list_sender(route.sender);
+        routes_.emplace_back(route);
+    }
+    for (const auto& plan : udp_outputs_) {
+        UdpRoute route{&plan, sender_of(udp_senders_, plan.target)};
+        std::size_t bytes = 0;
+        for (const auto& slice : plan.slices) bytes += slice.pixel_count * kMaxLedChannels;
+        if (route.sender) route.slot = route.sender->stage_output(bytes);
+        else ++unsent_outputs;
+        list_sender(route.sender);
+        routes_.emplace_back(route);
+    }
+    for (const auto& plan : sacn_universes_) {
+        SacnRoute route{&plan, sender_of(sacn_senders_, plan.target)};
+        if (route.sender) route.slot = route.sender->stage_universe(plan.universe, plan.priority);
+        else ++unsent_universes;
+        list_sender(route.sender);
+        routes_.emplace_back(route);
+    }
+
+    // Staging is done: the senders' buffers stay put from here on.
+    unsent_channels_.resize(unsent_universes);
+    unsent_payloads_.resize(unsent_outputs);
+    std::size_t next_channels = 0, next_payload = 0, sent = 0;
+    for (auto& route : routes_) {
+        std::visit(
+            [&](auto& r) {
+                using R = std::decay_t<decltype(r)>;
+                if constexpr (std::is_same_v<R, UdpRoute>) {
+                    if (r.sender) {
+                        r.payload = &r.sender->payload(r.slot);
+                        ++sent;
+                    } else {
+                        r.payload = &unsent_payloads_[next_payload++];
+                        std::size_t bytes = 0;
+                        for (const auto& slice : r.plan->slices) bytes += slice.pixel_count * kMaxLedChannels;
+                        r.payload->reserve(bytes);
+                    }
+                } else {
+                    if (r.sender) {
+                        r.channels = r.sender->channels(r.slot).data();
+                        ++sent;
+                    } else {
+                        r.channels = unsent_channels_[next_channels++].data();
+                    }
+                }
+            },
+            route);
+    }
+    batch_.clear();
+    batch_.reserve(sent);
 }
 
-// Art-Net universes, TPM2.net outputs, sACN universes: each list is sent
-// whole before the next begins.
+void OutputRouter::map_routes(std::span<const LinRgba> pixels, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) std::visit([pixels](auto& route) { map_route(route, pixels); }, routes_[i]);
+}
+
+// Map every route, then every sender sends its staged packets in one batch;
+// failures are logged in route order.
 void OutputRouter::send_frame(std::span<const LinRgba> pixels, std::uint64_t frame_counter,
                               std::optional<std::size_t> monitor_index, DmxMonitorTake* monitor) {
+    platform::split_over_pool(sending_.pool, routes_.size(), sending_.parallel_map_from, kMinRoutesPerTask,
+                              [this, pixels](std::size_t begin, std::size_t end) { map_routes(pixels, begin, end); });
+    protocol::send_staged(senders_, batch_, sending_.pool, sending_.parallel_send_from);
+
     const bool log_dmx = frame_counter % kDmxFailureLogEvery == 0;
     const bool log_udp = frame_counter % kUdpFailureLogEvery == 0;
-    if (monitor) monitor->taken = false;
-    const std::size_t artnet_count = artnet_universes_.size();
-    const std::size_t udp_end = artnet_count + udp_outputs_.size();
-    const std::size_t index = monitor && monitor_index ? *monitor_index : routes_.size();
+    if (log_dmx || log_udp) log_failures(log_dmx, log_udp);
 
-    artnet_packets_.send_frame(pixels, log_dmx);
-    if (index < artnet_count)
-        take_universe(*monitor, *routes_[index].plan, routes_[index].plan->universe, artnet_packets_.data(index));
-
-    for (std::size_t i = artnet_count; i < udp_end; ++i) {
-        send_udp_output(routes_[i], pixels, log_udp);
-        if (i == index) take_universe(*monitor, *routes_[i].plan, 0, payload_);
-    }
-
-    sacn_packets_.send_frame(pixels, log_dmx);
-    if (index >= udp_end && index < routes_.size())
-        take_universe(*monitor, *routes_[index].plan, routes_[index].plan->universe,
-                      sacn_packets_.data(index - udp_end));
+    if (!monitor) return;
+    monitor->taken = false;
+    if (!monitor_index || *monitor_index >= routes_.size()) return;
+    std::visit(
+        [monitor](const auto& route) {
+            using R = std::decay_t<decltype(route)>;
+            if constexpr (std::is_same_v<R, UdpRoute>)
+                take_universe(*monitor, route.plan->target, 0, *route.payload);
+            else
+                take_universe(*monitor, route.plan->target, route.plan->universe,
+                              std::span<const std::uint8_t>(route.channels, kDmxUniverseSize));
+        },
+        routes_[*monitor_index]);
 }
 
-void OutputRouter::send_udp_output(const Route& route, std::span<const LinRgba> pixels, bool log_udp) {
-    const OutputUniverse& plan = *route.plan;
-    payload_.clear();
-    append_fixture_bytes(plan.slices, pixels, payload_);
-    if (!route.udp) {
-        if (log_udp) log::warn("render_loop", "UDP no sender for {}", plan.target);
-        return;
+void OutputRouter::log_failures(bool log_dmx, bool log_udp) const {
+    for (const auto& route : routes_) {
+        std::visit(
+            [log_dmx, log_udp](const auto& r) {
+                const bool udp = std::is_same_v<std::decay_t<decltype(r)>, UdpRoute>;
+                if (udp ? log_udp : log_dmx) log_send_failure(r);
+            },
+            route);
     }
-    const auto status = route.udp->send(payload_);
-    if (!status && log_udp)
-        log::warn("render_loop", "UDP send failed ({} {}): {}", plan.target, output_protocol_name(plan.protocol),
-                  route.udp->error_text(status));
 }
 
 const protocol::ArtNetSender* OutputRouter::artnet_sender(std::string_view target) const {

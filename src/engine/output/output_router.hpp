@@ -1,9 +1,10 @@
 #pragma once
 
-// The render thread's outputs: the routes of the current output plan in one
-// list (Art-Net universes, then TPM2.net outputs, then sACN universes), the
-// senders that serve them (kept across configurations while their target and
-// interface stay), and the per-frame output step.
+// The render thread's outputs: one list of routes in plan order (Art-Net
+// universes, then TPM2.net outputs, then sACN universes), the senders that
+// serve them (kept across configurations while their target and interface
+// stay), and the per-frame output step: the mapping fills each route's
+// bytes in its sender's staged packet, then the senders send.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,14 +18,32 @@
 
 #include "engine/output/fixture_mapper.hpp"
 #include "engine/output/output_config.hpp"
-#include "engine/output/universe_packets.hpp"
+#include "engine/output/output_route.hpp"
 #include "platform/clock.hpp"
+#include "platform/worker_pool.hpp"
 #include "protocol/artnet_sender.hpp"
 #include "protocol/datagram_socket.hpp"
 #include "protocol/sacn_sender.hpp"
+#include "protocol/send_batch.hpp"
 #include "protocol/udp_protocol.hpp"
 
 namespace glowmere::engine {
+
+// Where the pool takes over the mapping (BM_UniverseSending in
+// bench/output_bench.cpp): waking the workers costs the frame a few hundred
+// microseconds on a busy machine, more than mapping 128 universes; from
+// about 500 on the calling thread's share halves and the frame takes no longer.
+inline constexpr std::size_t kParallelMapUniverses = 512;
+// Sending from several threads at once was slower than one thread's batches
+// in every measurement so far (the packets of one frame meet in the same
+// kernel queues), so by default it stays on the calling thread.
+inline constexpr std::size_t kParallelSendUniverses = static_cast<std::size_t>(-1);
+
+struct UniverseSendingOptions {
+    platform::WorkerPool* pool = nullptr;  // null: the shared pool
+    std::size_t parallel_map_from = kParallelMapUniverses;
+    std::size_t parallel_send_from = kParallelSendUniverses;
+};
 
 // What the DMX monitor takes from the selected route during the output step.
 struct DmxMonitorTake {
@@ -37,7 +56,7 @@ struct DmxMonitorTake {
 class OutputRouter {
 public:
     // Senders re-resolve their targets on `clock`'s time; `sending` says
-    // when the universes go over the worker pool.
+    // when the routes are mapped and sent over the worker pool.
     explicit OutputRouter(std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>(),
                           UniverseSendingOptions sending = {});
     ~OutputRouter();
@@ -45,9 +64,10 @@ public:
     OutputRouter& operator=(const OutputRouter&) = delete;
 
     // Applies the senders part of ApplyDeviceConfig: keeps, removes and
-    // creates senders and takes the routes and the network interface. The
-    // caller takes `canvas_layout` and `led_count` out of the payload first;
-    // they are ignored here. Logs as the render loop.
+    // creates senders, takes the routes and the network interface, and
+    // stages every route's packet with its sender. The caller takes
+    // `canvas_layout` and `led_count` out of the payload first; they are
+    // ignored here. Logs as the render loop.
     void apply_config(OutputConfig config);
 
     // The per-frame output step over the routes in order. `pixels` is the
@@ -59,9 +79,9 @@ public:
                     std::optional<std::size_t> monitor_index = std::nullopt,
                     DmxMonitorTake* monitor = nullptr);
 
-    const std::vector<OutputUniverse>& artnet_universes() const { return artnet_universes_; }
-    const std::vector<OutputUniverse>& udp_outputs() const { return udp_outputs_; }
-    const std::vector<OutputUniverse>& sacn_universes() const { return sacn_universes_; }
+    const std::vector<ArtNetUniverse>& artnet_universes() const { return artnet_universes_; }
+    const std::vector<UdpOutput>& udp_outputs() const { return udp_outputs_; }
+    const std::vector<SacnUniverse>& sacn_universes() const { return sacn_universes_; }
     std::size_t route_count() const { return routes_.size(); }
     const std::optional<std::string>& network_interface() const { return network_interface_; }
 
@@ -74,31 +94,28 @@ public:
     }
 
 private:
-    enum class RouteKind : std::uint8_t { ArtNetUniverse, UdpOutput, SacnUniverse };
-
-    // One route with the sender found at configuration time (null: none), so
-    // the frame does no key lookups.
-    struct Route {
-        RouteKind kind;
-        const OutputUniverse* plan;
-        protocol::ArtNetSender* artnet = nullptr;
-        protocol::UdpProtocolSender* udp = nullptr;
-        protocol::SacnSender* sacn = nullptr;
-    };
-
     template <class Sender>
     using SenderMap = std::map<std::string, std::unique_ptr<Sender>, std::less<>>;
 
     void apply_senders(const OutputConfig& config, bool interface_changed);
     void build_routes();
-    void send_udp_output(const Route& route, std::span<const LinRgba> pixels, bool log_udp);
+    void map_routes(std::span<const LinRgba> pixels, std::size_t begin, std::size_t end);
+    void log_failures(bool log_dmx, bool log_udp) const;
 
     std::shared_ptr<platform::Clock> clock_;
-    std::vector<OutputUniverse> artnet_universes_;
-    std::vector<OutputUniverse> udp_outputs_;
-    std::vector<OutputUniverse> sacn_universes_;
+    UniverseSendingOptions sending_;
+    std::vector<ArtNetUniverse> artnet_universes_;
+    std::vector<UdpOutput> udp_outputs_;
+    std::vector<SacnUniverse> sacn_universes_;
     std::optional<std::string> network_interface_;
-    std::vector<Route> routes_;
+
+    std::vector<OutputRoute> routes_;
+    // Every sender with a route, in the order of its first route.
+    std::vector<protocol::StagedSender*> senders_;
+    protocol::SendBatch batch_;
+    // Where routes without a sender are mapped (the monitor still sees them).
+    std::vector<DmxUniverse> unsent_channels_;
+    std::vector<std::vector<std::uint8_t>> unsent_payloads_;
 
     SenderMap<protocol::ArtNetSender> artnet_senders_;
     SenderMap<protocol::UdpProtocolSender> udp_senders_;
@@ -106,10 +123,6 @@ private:
     // The one socket every multicast sACN sender of the interface shares;
     // closed when the last of them goes.
     std::weak_ptr<protocol::DatagramSocket> sacn_multicast_socket_;
-
-    UniversePackets artnet_packets_;
-    UniversePackets sacn_packets_;
-    std::vector<std::uint8_t> payload_;
 };
 
 }  // namespace glowmere::engine

@@ -143,18 +143,17 @@ engine::OutputConfig build_output_plan(std::vector<Device>& devices,
             case project::OutputProtocol::ArtNet: {
                 const auto target = plain_target(device);
                 for (auto& [universe, slices] : split_device(device, offset)) {
-                    engine::OutputUniverse route;
+                    engine::ArtNetUniverse route;
                     route.target = target;
                     route.universe = universe;
                     route.slices = std::move(slices);
-                    route.protocol = engine::OutputProtocol::ArtNet;
                     config.artnet_universes.push_back(std::move(route));
                 }
                 break;
             }
             case project::OutputProtocol::Tpm2: {
                 if (device.fixtures.empty()) break;
-                engine::OutputUniverse route;
+                engine::UdpOutput route;
                 route.target = plain_target(device);
                 route.protocol = engine::OutputProtocol::Tpm2;
                 // TPM2.net carries each fixture whole, in one frame.
@@ -167,11 +166,10 @@ engine::OutputConfig build_output_plan(std::vector<Device>& devices,
             }
             case project::OutputProtocol::Sacn: {
                 for (auto& [universe, slices] : split_device(device, offset)) {
-                    engine::OutputUniverse route;
+                    engine::SacnUniverse route;
                     route.target = sacn_target(device.connection.ip, universe, device.connection.port);
                     route.universe = universe;
                     route.slices = std::move(slices);
-                    route.protocol = engine::OutputProtocol::Sacn;
                     route.priority = device.sacn_priority;
                     config.sacn_universes.push_back(std::move(route));
                 }

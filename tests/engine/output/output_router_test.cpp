@@ -27,12 +27,27 @@ FixtureSlice rgb(std::size_t start, std::size_t count, std::uint16_t address = 1
     return slice;
 }
 
-OutputUniverse route(const std::string& target, std::uint16_t universe, FixtureSlice slice,
-                     OutputProtocol protocol = OutputProtocol::ArtNet, std::uint8_t priority = 100) {
-    OutputUniverse r;
+ArtNetUniverse route(const std::string& target, std::uint16_t universe, FixtureSlice slice) {
+    ArtNetUniverse r;
     r.target = target;
     r.universe = universe;
+    r.slices.push_back(std::move(slice));
+    return r;
+}
+
+UdpOutput udp_route(const std::string& target, FixtureSlice slice, OutputProtocol protocol = OutputProtocol::Tpm2) {
+    UdpOutput r;
+    r.target = target;
     r.protocol = protocol;
+    r.slices.push_back(std::move(slice));
+    return r;
+}
+
+SacnUniverse sacn_route(const std::string& target, std::uint16_t universe, FixtureSlice slice,
+                        std::uint8_t priority = 100) {
+    SacnUniverse r;
+    r.target = target;
+    r.universe = universe;
     r.priority = priority;
     r.slices.push_back(std::move(slice));
     return r;
@@ -48,8 +63,8 @@ OutputConfig full_config(const Receivers& rx, std::uint8_t priority = 150,
     OutputConfig config;
     config.artnet_universes.push_back(route(rx.artnet.target(), 1, rgb(0, 2, 1)));
     config.artnet_universes.push_back(route(rx.artnet.target(), 2, rgb(1, 1, 10)));
-    config.udp_outputs.push_back(route(rx.tpm2.target(), 0, rgb(0, 2), OutputProtocol::Tpm2));
-    config.sacn_universes.push_back(route(rx.sacn.target(), 7, rgb(0, 1, 3), OutputProtocol::Sacn, priority));
+    config.udp_outputs.push_back(udp_route(rx.tpm2.target(), rgb(0, 2)));
+    config.sacn_universes.push_back(sacn_route(rx.sacn.target(), 7, rgb(0, 1, 3), priority));
     config.network_interface = std::move(iface);
     config.led_count = kPixels.size();
     return config;
@@ -170,8 +185,7 @@ TEST(OutputRouter, MulticastSacnUniversesShareOneSocket) {
     OutputRouter router;
     OutputConfig config;
     for (std::uint16_t u : {1, 2, 3})
-        config.sacn_universes.push_back(
-            route("239.255.0." + std::to_string(u) + ":5568", u, rgb(0, 1), OutputProtocol::Sacn));
+        config.sacn_universes.push_back(sacn_route("239.255.0." + std::to_string(u) + ":5568", u, rgb(0, 1)));
     router.apply_config(std::move(config));  // sends nothing
     ASSERT_EQ(router.sender_count(), 3u);
     const auto* first = router.sacn_sender("239.255.0.1:5568");
@@ -186,7 +200,7 @@ TEST(OutputRouter, SendFailuresAreLoggedOnlyEvery300thOr60thFrame) {
     OutputRouter router;
     OutputConfig config;
     config.artnet_universes.push_back(route(artnet_rx.target(), 32768, rgb(0, 1)));
-    config.udp_outputs.push_back(route(udp_rx.target(), 0, rgb(0, 1), OutputProtocol::ArtNet));
+    config.udp_outputs.push_back(udp_route(udp_rx.target(), rgb(0, 1), OutputProtocol::ArtNet));
     router.apply_config(std::move(config));
     capture.sink().clear();
 
@@ -222,7 +236,7 @@ TEST(OutputRouter, CreationFailureIsLoggedOnceAndTheRouteStaysSilent) {
     OutputConfig config;
     config.artnet_universes.push_back(route(rx.target(), 1, rgb(0, 1)));
     config.artnet_universes.push_back(route(rx.target(), 2, rgb(0, 1)));
-    config.sacn_universes.push_back(route(rx.target(), 1, rgb(0, 1), OutputProtocol::Sacn));
+    config.sacn_universes.push_back(sacn_route(rx.target(), 1, rgb(0, 1)));
     config.network_interface = "192.0.2.1";  // not an address of this machine: bind fails
     router.apply_config(std::move(config));
 

@@ -33,7 +33,7 @@ struct DirectState {
         state.shell = std::make_shared<glowmere::testing::RecordingShell>();
         state.clock = clock;
         OutputConfig config;
-        OutputUniverse route;
+        ArtNetUniverse route;
         route.target = receiver.target();
         route.universe = 1;
         route.slices.push_back(rgb_slice("F1", 0, 4));

@@ -1,10 +1,10 @@
-// The universes of large plans: mapped and sent over the worker pool they
+// The routes of large plans: mapped and sent over the worker pool they
 // reach a real loopback receiver with the same bytes as one thread's, each
-// universe in order with its own sequence; plans whose routes share a sender
-// and a universe go one packet at a time; failed batch sends keep the
-// sequence and are logged as single sends are.
+// universe in order with its own sequence; routes that share a sender and a
+// universe go in order, each packet's sequence after the one before; failed
+// batch sends keep the sequence and are logged as single sends are.
 
-#include "engine/output/universe_packets.hpp"
+#include "engine/output/output_route.hpp"
 
 #include <cerrno>
 
@@ -42,13 +42,11 @@ FixtureSlice rgb_slice(std::size_t start, std::size_t count) {
     return slice;
 }
 
-OutputUniverse universe_route(const std::string& target, std::uint16_t universe, std::size_t first_led,
-                              OutputProtocol protocol) {
-    OutputUniverse r;
+template <class Route>
+Route universe_route(const std::string& target, std::uint16_t universe, std::size_t first_led) {
+    Route r;
     r.target = target;
     r.universe = universe;
-    r.protocol = protocol;
-    r.priority = 100;
     r.slices.push_back(rgb_slice(first_led, kLedsPerUniverse));
     return r;
 }
@@ -59,10 +57,10 @@ OutputConfig strip_config(const std::string& artnet_target, std::size_t artnet, 
     OutputConfig config;
     for (std::size_t u = 0; u < artnet; ++u)
         config.artnet_universes.push_back(
-            universe_route(artnet_target, static_cast<std::uint16_t>(u), u * kLedsPerUniverse, OutputProtocol::ArtNet));
+            universe_route<ArtNetUniverse>(artnet_target, static_cast<std::uint16_t>(u), u * kLedsPerUniverse));
     for (std::size_t u = 0; u < sacn; ++u)
-        config.sacn_universes.push_back(universe_route(sacn_target, static_cast<std::uint16_t>(u + 1),
-                                                       (artnet + u) * kLedsPerUniverse, OutputProtocol::Sacn));
+        config.sacn_universes.push_back(universe_route<SacnUniverse>(sacn_target, static_cast<std::uint16_t>(u + 1),
+                                                                     (artnet + u) * kLedsPerUniverse));
     config.led_count = (artnet + sacn) * kLedsPerUniverse;
     return config;
 }
@@ -91,7 +89,7 @@ std::map<std::uint16_t, std::vector<Bytes>> drain(UdpReceiver& receiver, std::si
 std::uint16_t artnet_universe(const Bytes& p) { return static_cast<std::uint16_t>(p[14] | (p[15] << 8)); }
 std::uint16_t sacn_universe(const Bytes& p) { return static_cast<std::uint16_t>((p[113] << 8) | p[114]); }
 
-TEST(UniversePackets, OverThePoolEveryUniverseKeepsItsOrderSequenceAndBytes) {
+TEST(OutputRoutes, OverThePoolEveryUniverseKeepsItsOrderSequenceAndBytes) {
     constexpr std::size_t kArtNet = 150, kSacn = 40, kFrames = 3;
     platform::WorkerPool pool(3);
     UdpReceiver parallel_artnet, parallel_sacn, serial_artnet, serial_sacn;
@@ -141,7 +139,7 @@ TEST(UniversePackets, OverThePoolEveryUniverseKeepsItsOrderSequenceAndBytes) {
     EXPECT_TRUE(parallel_sacn.idle());
 }
 
-TEST(UniversePackets, OverThePoolSteadyFramesDoNotAllocate) {
+TEST(OutputRoutes, OverThePoolSteadyFramesDoNotAllocate) {
     platform::WorkerPool pool(3);
     UdpReceiver artnet, sacn;
     OutputRouter router(std::make_shared<platform::SystemClock>(), {&pool, 0, 0});
@@ -153,14 +151,14 @@ TEST(UniversePackets, OverThePoolSteadyFramesDoNotAllocate) {
     EXPECT_EQ(testing::allocation_count() - before, 0);
 }
 
-TEST(UniversePackets, RoutesSharingASenderAndAUniverseGoOneAtATime) {
+TEST(OutputRoutes, RoutesSharingASenderAndAUniverseGoOneAtATime) {
     UdpReceiver receiver;
     platform::WorkerPool pool(3);
     OutputRouter router(std::make_shared<platform::SystemClock>(), {&pool, 0, 0});
     OutputConfig config;
     // Two devices with the same address and universe, among others.
     for (std::uint16_t u : {1, 5, 2, 5})
-        config.artnet_universes.push_back(universe_route(receiver.target(), u, 0, OutputProtocol::ArtNet));
+        config.artnet_universes.push_back(universe_route<ArtNetUniverse>(receiver.target(), u, 0));
     config.led_count = kLedsPerUniverse;
     router.apply_config(std::move(config));
 
@@ -175,7 +173,7 @@ TEST(UniversePackets, RoutesSharingASenderAndAUniverseGoOneAtATime) {
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {5, 1}, {2, 1}, {5, 2}}));
 }
 
-TEST(UniversePackets, AFailedBatchSendKeepsTheSequenceAndIsLoggedLikeASingleSend) {
+TEST(OutputRoutes, AFailedBatchSendKeepsTheSequenceAndIsLoggedLikeASingleSend) {
     log::ScopedCapture capture;
     auto clock = std::make_shared<platform::FakeClock>();
     auto artnet_socket = std::make_unique<testing::RecordingSocket>();
@@ -186,23 +184,27 @@ TEST(UniversePackets, AFailedBatchSendKeepsTheSequenceAndIsLoggedLikeASingleSend
     protocol::SacnSender sacn(protocol::split_target_key("10.0.0.6:5568", protocol::kSacnPort), 100, sacn_wire,
                               clock);
 
-    const OutputUniverse artnet_plan = universe_route("10.0.0.5:6454", 3, 0, OutputProtocol::ArtNet);
-    const OutputUniverse sacn_plan = universe_route("10.0.0.6:5568", 9, 0, OutputProtocol::Sacn);
-    artnet.prepare_universe(3);
-    sacn.prepare_universe(9);
-    UniversePackets artnet_packets(UniversePackets::Kind::ArtNet);
-    UniversePackets sacn_packets(UniversePackets::Kind::Sacn);
-    const UniversePackets::Route artnet_route{&artnet_plan, &artnet, nullptr};
-    const UniversePackets::Route sacn_route{&sacn_plan, nullptr, &sacn};
-    artnet_packets.configure(std::span(&artnet_route, 1));
-    sacn_packets.configure(std::span(&sacn_route, 1));
+    const auto artnet_plan = universe_route<ArtNetUniverse>("10.0.0.5:6454", 3, 0);
+    const auto sacn_plan = universe_route<SacnUniverse>("10.0.0.6:5568", 9, 0);
+    ArtNetRoute artnet_route{&artnet_plan, &artnet, artnet.stage_universe(3)};
+    artnet_route.channels = artnet.channels(artnet_route.slot).data();
+    SacnRoute sacn_route{&sacn_plan, &sacn, sacn.stage_universe(9, 100)};
+    sacn_route.channels = sacn.channels(sacn_route.slot).data();
     const auto pixels = frame_pixels(kLedsPerUniverse, 0);
+    // One frame of one route: mapped, sent through a batch, its failure logged or not.
+    protocol::SendBatch batch;
+    auto send_frame = [&](auto& route, bool log_failures) {
+        map_route(route, pixels);
+        protocol::StagedSender* sender = route.sender;
+        protocol::send_staged(std::span(&sender, 1), batch);
+        if (log_failures) log_send_failure(route);
+    };
 
     artnet_wire->fail_with = ENOBUFS;
     sacn_wire->fail_with = ENOBUFS;
-    artnet_packets.send_frame(pixels, true);
-    sacn_packets.send_frame(pixels, true);
-    artnet_packets.send_frame(pixels, false);  // not a logging frame
+    send_frame(artnet_route, true);
+    send_frame(sacn_route, true);
+    send_frame(artnet_route, false);  // not a logging frame
     std::vector<std::string> errors;
     for (const auto& r : capture.sink().records())
         if (r.level == log::Level::Error) errors.push_back(r.message);
@@ -218,8 +220,8 @@ TEST(UniversePackets, AFailedBatchSendKeepsTheSequenceAndIsLoggedLikeASingleSend
 
     artnet_wire->fail_with = 0;
     sacn_wire->fail_with = 0;
-    artnet_packets.send_frame(pixels, true);
-    sacn_packets.send_frame(pixels, true);
+    send_frame(artnet_route, true);
+    send_frame(sacn_route, true);
     ASSERT_EQ(artnet_wire->sent.size(), 1u);
     ASSERT_EQ(sacn_wire->sent.size(), 1u);
     EXPECT_EQ(artnet_wire->sent[0].bytes[12], 1) << "the first packet that went out";

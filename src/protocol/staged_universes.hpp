@@ -1,0 +1,77 @@
+#pragma once
+
+// The staged packets of a DMX sender (Art-Net, sACN): one packet per staged
+// universe, written once and kept, so a frame only fills the channel data
+// and the sequence byte. It also cuts a frame into rounds: a universe staged
+// twice (two routes to one target and universe) waits for the next round,
+// because its sequence number depends on how the packet before it fared.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "protocol/send_status.hpp"
+
+namespace glowmere::protocol {
+
+inline constexpr std::size_t kDmxChannels = 512;
+
+class StagedUniverses {
+public:
+    StagedUniverses(std::size_t packet_size, std::size_t data_offset, std::size_t sequence_offset)
+        : packet_size_(packet_size), data_offset_(data_offset), sequence_offset_(sequence_offset) {}
+
+    // Drops every staged packet.
+    void clear();
+    // Stages a zeroed packet for `universe` and returns its slot; the sender
+    // writes the header. Spans of earlier slots may move. Allocates.
+    std::size_t add(std::uint16_t universe);
+    std::size_t size() const { return universes_.size(); }
+
+    std::uint16_t universe(std::size_t slot) const { return universes_[slot]; }
+    std::span<std::uint8_t> packet(std::size_t slot) { return {packets_.data() + slot * packet_size_, packet_size_}; }
+    std::span<std::uint8_t, kDmxChannels> channels(std::size_t slot) {
+        return std::span<std::uint8_t, kDmxChannels>(packets_.data() + slot * packet_size_ + data_offset_,
+                                                     kDmxChannels);
+    }
+    std::span<const std::uint8_t, kDmxChannels> channels(std::size_t slot) const {
+        return std::span<const std::uint8_t, kDmxChannels>(packets_.data() + slot * packet_size_ + data_offset_,
+                                                           kDmxChannels);
+    }
+    std::uint8_t sequence(std::size_t slot) const { return packets_[slot * packet_size_ + sequence_offset_]; }
+    void set_sequence(std::size_t slot, std::uint8_t sequence) {
+        packets_[slot * packet_size_ + sequence_offset_] = sequence;
+    }
+
+    SendStatus status(std::size_t slot) const { return statuses_[slot]; }
+    void set_status(std::size_t slot, SendStatus status) { statuses_[slot] = status; }
+
+    // Frame and rounds: begin_frame clears the statuses; next_round hands out
+    // the slots of the next round, [first, end), empty when the frame is done.
+    void begin_frame();
+    struct Round {
+        std::size_t first = 0, end = 0;
+    };
+    Round next_round();
+    bool frame_done() const { return next_ >= universes_.size(); }
+
+    // The slots put into a batch this round, in order, and where the first went.
+    std::vector<std::size_t>& round_slots() { return round_slots_; }
+    const std::vector<std::size_t>& round_slots() const { return round_slots_; }
+    std::size_t round_first_in_batch = 0;
+
+private:
+    std::size_t packet_size_;
+    std::size_t data_offset_;
+    std::size_t sequence_offset_;
+    std::vector<std::uint8_t> packets_;  // one packet per slot, packet_size_ apart
+    std::vector<std::uint16_t> universes_;
+    std::vector<SendStatus> statuses_;
+    std::vector<bool> opens_round_;  // the slot's universe is already in the round before it
+    std::vector<std::uint16_t> round_universes_;  // while staging: the universes of the last round, sorted
+    std::vector<std::size_t> round_slots_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace glowmere::protocol
