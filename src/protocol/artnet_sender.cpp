@@ -81,16 +81,9 @@ bool ArtNetSender::stage_round(SendBatch& batch) {
 }
 
 void ArtNetSender::settle_round(const SendBatch& batch) {
-    const auto& slots = staged_.round_slots();
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-        const std::size_t slot = slots[k];
-        if (const int error = batch.error(staged_.round_first_in_batch + k); error != 0) {
-            staged_.set_status(slot, {SendFailure::Socket, error});
-            refresh_endpoint();
-        } else {
-            sequences_.set(staged_.universe(slot), next_artnet_sequence(staged_.sequence(slot)));
-        }
-    }
+    staged_.settle_round(
+        batch, [this] { refresh_endpoint(); },
+        [this](std::uint16_t universe, std::uint8_t sent) { sequences_.set(universe, next_artnet_sequence(sent)); });
 }
 
 std::string ArtNetSender::error_text(const SendStatus& status, std::uint16_t universe) const {

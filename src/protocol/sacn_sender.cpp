@@ -115,17 +115,10 @@ bool SacnSender::stage_round(SendBatch& batch) {
 }
 
 void SacnSender::settle_round(const SendBatch& batch) {
-    const auto& slots = staged_.round_slots();
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-        const std::size_t slot = slots[k];
-        if (const int error = batch.error(staged_.round_first_in_batch + k); error != 0) {
-            staged_.set_status(slot, {SendFailure::Socket, error});
-            endpoint_.refresh();
-        } else {
-            // 255 wraps to 0
-            sequences_.set(staged_.universe(slot), static_cast<std::uint8_t>(staged_.sequence(slot) + 1));
-        }
-    }
+    staged_.settle_round(
+        batch, [this] { endpoint_.refresh(); },
+        // 255 wraps to 0
+        [this](std::uint16_t universe, std::uint8_t sent) { sequences_.set(universe, static_cast<std::uint8_t>(sent + 1)); });
 }
 
 std::string SacnSender::error_text(const SendStatus& status) const {

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "protocol/send_batch.hpp"
 #include "protocol/send_status.hpp"
 
 namespace glowmere::protocol {
@@ -60,6 +61,23 @@ public:
     std::vector<std::size_t>& round_slots() { return round_slots_; }
     const std::vector<std::size_t>& round_slots() const { return round_slots_; }
     std::size_t round_first_in_batch = 0;
+
+    // Once the batch went out: a slot whose datagram failed takes the socket's
+    // error and `on_failure()` runs (the sender resolves its destination
+    // again); for a slot that left, `on_sent(universe, sequence)` gets the
+    // sequence number its packet carried.
+    template <class OnFailure, class OnSent>
+    void settle_round(const SendBatch& batch, OnFailure on_failure, OnSent on_sent) {
+        for (std::size_t k = 0; k < round_slots_.size(); ++k) {
+            const std::size_t slot = round_slots_[k];
+            if (const int error = batch.error(round_first_in_batch + k); error != 0) {
+                set_status(slot, {SendFailure::Socket, error});
+                on_failure();
+            } else {
+                on_sent(universe(slot), sequence(slot));
+            }
+        }
+    }
 
 private:
     std::size_t packet_size_;
