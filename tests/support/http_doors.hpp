@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ struct HttpDoors {
     std::string rest_bind = "127.0.0.1";
     std::string rest_token;    // empty: none set
     std::string mcp_password;  // empty: none set
+    std::map<std::string, std::string> environment;  // added to the program's
 
     BridgeProcess::Options options() const {
         const auto hash = [](const std::string& secret, std::size_t salt) {
@@ -46,6 +48,7 @@ struct HttpDoors {
                                                {"password_hash", hash(mcp_password, project::kMcpPasswordSaltBytes)}}
                                     .dump(2);
         BridgeProcess::Options o;
+        o.environment = environment;
         o.before_start = [control, mcp](const std::filesystem::path& dir) {
             std::filesystem::create_directories(dir);
             std::ofstream(dir / "control.json") << control;

@@ -16,6 +16,7 @@
 #include "support/http_client.hpp"
 #include "support/udp_receiver.hpp"
 #include "support/proc_status.hpp"
+#include "support/sanitizer_memory.hpp"
 
 using namespace glowmere::test;
 using json = nlohmann::json;
@@ -66,11 +67,6 @@ private:
 
 json internal_error(const std::string& message) { return json{{"code", -32603}, {"message", message}}; }
 
-// A kernel figure of the process in bytes ("VmRSS", "VmHWM").
-std::size_t status_bytes(pid_t pid, const std::string& field) {
-    const long kib = glowmere::testing::process_status_kib(pid, field);
-    return kib > 0 ? static_cast<std::size_t>(kib) * 1024 : 0;
-}
 
 class McpScriptLimits : public ::testing::Test {
 protected:
@@ -81,6 +77,7 @@ protected:
             std::filesystem::create_directories(dir);
             std::ofstream(dir / "mcp.json") << settings;
         };
+        options.environment = glowmere::testing::measured_child_environment();
         process_ = std::make_unique<BridgeProcess>(options);
         ASSERT_TRUE(log_shows(*process_, "MCP server started on http://127.0.0.1:" + std::to_string(port_) + "/mcp"))
             << process_->read_app_log();
@@ -95,6 +92,8 @@ protected:
 TEST_F(McpScriptLimits, ScriptsHoardingMemoryStopAtTheLuaBudget) {
     McpSession mcp(port_);
     ASSERT_TRUE(mcp.ready());
+    const long start_kib = glowmere::testing::process_status_kib(process_->pid(), "VmRSS");
+    ASSERT_GT(start_kib, 0);
     // Each keeps 100 MB (100 strings of 1,000,000 bytes) from its top-level
     // code; built from 1000-byte pieces, which string.rep copies quickly.
     const std::string hoarder =
@@ -123,7 +122,8 @@ TEST_F(McpScriptLimits, ScriptsHoardingMemoryStopAtTheLuaBudget) {
     const json refused = process_->call("start_lua_effect", {{"sourceCode", hoarder}, {"targetFixtureIds", {"nowhere"}}});
     EXPECT_EQ(refused["error"], budget_text) << refused;
 
-    const std::size_t peak = status_bytes(process_->pid(), "VmHWM");
+    const long peak_kib = glowmere::testing::process_status_kib(process_->pid(), "VmHWM");
+    const std::size_t peak = static_cast<std::size_t>(glowmere::testing::measured_kib(peak_kib, start_kib)) * 1024;
     EXPECT_GT(peak, fitting * 100'000'000);  // the six really hold their memory
     EXPECT_LE(peak, 1024 * MiB);
     std::cerr << started << " of 12 scripts started; peak resident memory " << (peak >> 20) << " MiB\n";

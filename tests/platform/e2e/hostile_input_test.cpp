@@ -5,12 +5,12 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "bridge_test_support.hpp"
 #include "support/proc_status.hpp"
+#include "support/sanitizer_memory.hpp"
 
 namespace fs = std::filesystem;
 using glowmere::test::BridgeProcess;
@@ -165,14 +165,10 @@ TEST(HostileInput, ANumberBeyondDoubleRangeInAnUnusedFieldStillGetsAnAnswerWithI
 }
 
 TEST(HostileInput, AHundredMiBLineGetsAnErrorWithItsIdAndItsMemoryIsGivenBack) {
+    // The check is about the program giving its buffer back: under
+    // AddressSanitizer this child frees at once, without a quarantine.
     BridgeProcess::Options options;
-#if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer holds freed blocks back in its quarantine (256 MiB by
-    // default) to catch late uses; the check below is about the program
-    // giving its buffer back, so this child frees at once.
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    options.environment["ASAN_OPTIONS"] = asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=0";
-#endif
+    options.environment = glowmere::testing::measured_child_environment();
     BridgeProcess p(options);
     EXPECT_EQ(p.call("greet", {{"name", "a"}})["ok"], "Hallo, a! Willkommen bei Glowmere Studio.");
     const long before = resident_kib(p.pid());

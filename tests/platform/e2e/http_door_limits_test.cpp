@@ -18,6 +18,7 @@
 #include "bridge_test_support.hpp"
 #include "support/http_doors.hpp"
 #include "support/proc_status.hpp"
+#include "support/sanitizer_memory.hpp"
 
 using namespace glowmere::test;
 using glowmere::testing::HttpAnswer;
@@ -126,6 +127,7 @@ TEST(HttpDoorLimits, UnfinishedBodiesWithoutCredentialsAreRefusedFromTheHeadAndN
     HttpDoors doors;
     doors.rest_token = "rest-t0ken";
     doors.mcp_password = "s3cret";
+    doors.environment = glowmere::testing::measured_child_environment();
     auto process = start_doors(**ns, doors);
     const long before_kib = status_kib(process->pid(), "VmRSS");
 
@@ -170,8 +172,9 @@ TEST(HttpDoorLimits, UnfinishedBodiesWithoutCredentialsAreRefusedFromTheHeadAndN
     const long peak_kib = status_kib(process->pid(), "VmHWM");
     std::cout << "resident KiB: before " << before_kib << ", with 300 bodies held " << during_kib << ", after "
               << after_kib << ", peak " << peak_kib << "\n";
-    EXPECT_LE(during_kib, 64 * 1024);
-    EXPECT_LE(peak_kib, 64 * 1024);
+    using glowmere::testing::measured_kib;
+    EXPECT_LE(measured_kib(during_kib, before_kib), 64 * 1024);
+    EXPECT_LE(measured_kib(peak_kib, before_kib), 64 * 1024);
 }
 
 TEST(HttpDoorLimits, TricklingHeadsBeyondTheDescriptorLimitStarveNeitherClientsNorSettingsSaves) {
