@@ -27,7 +27,7 @@ namespace {
 struct Server {
     Server() {
         services = operations::make_services(operations::ServicesInit{});
-        server = asio::co_spawn(pool.executor(), mcp::McpServer::start(pool.executor(), nullptr, services, 0),
+        server = asio::co_spawn(pool.executor(), mcp::McpServer::start(pool.executor(), services, 0),
                                 asio::use_future)
                      .get();
     }

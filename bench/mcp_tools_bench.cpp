@@ -39,7 +39,7 @@ struct Tools {
         operations::ServicesInit init;
         init.render = operations::RenderLink(std::move(tx));
         effects::register_builtin_effects(init.effect_registry);
-        env = mcp::ToolEnv{nullptr, operations::make_services(std::move(init))};
+        env = mcp::ToolEnv{operations::make_services(std::move(init))};
     }
     bool call(const std::string& tool, const json::Value& arguments) {
         const mcp::ToolRoute* route = mcp::find_tool(tool);

@@ -82,11 +82,12 @@ struct Show {
         render_thread = std::move(loop->thread);
         effects::EffectRegistry registry;
         effects::register_builtin_effects(registry);
-        services = operations::make_services(
-            operations::ServicesInit{operations::RenderLink(loop->sender), std::move(registry), {}, {}, {}, {}});
-        if (!operations::start_builtin_effect(*services, "regenbogen", std::nullopt, operations::kSlotPrefixEffect))
+        operations::ServicesInit init{operations::RenderLink(loop->sender), std::move(registry), {}, {}, {}, {}};
+        init.events = shell;  // the control actions announce what they do, as in the program
+        services = operations::make_services(std::move(init));
+        if (!operations::start_builtin_effect(*services, "regenbogen", std::nullopt, operations::SlotOrigin::Effect))
             std::abort();
-        remote = std::make_shared<control::ServicesRemoteControl>(services, shell);
+        remote = std::make_shared<control::ServicesRemoteControl>(services);
         auto handler = control::make_rest_handler(remote, services->control_config);
         rest = asio::co_spawn(pool.executor(),
                               control::RestServer::start(pool.executor(), handler, services->control_config,

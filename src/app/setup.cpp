@@ -117,7 +117,7 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     std::shared_ptr<operations::Services> services = operations::make_services(std::move(init));
 
     // 11. The start-up task, detached.
-    options.pool->spawn(run_startup_task(shell, services, *options.pool));
+    options.pool->spawn(run_startup_task(services, *options.pool));
 
     // 12. Commands receive the services from now on.
     shell->manage(services);

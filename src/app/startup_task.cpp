@@ -29,8 +29,7 @@ void keep_until_application_stops(const operations::Services& services, std::str
 
 // The MCP server task: its settings are read once, here; a changed switch or
 // port takes effect at the next start.
-boost::asio::awaitable<void> start_mcp_server(std::shared_ptr<platform::Shell> shell,
-                                              operations::ServicesHandle services) {
+boost::asio::awaitable<void> start_mcp_server(operations::ServicesHandle services) {
     if (services->state_poisoned()) {
         log::error(kMcpTarget, "AppState lock poisoned, MCP server not starting: {}", util::kPoisonedLockText);
         co_return;
@@ -49,7 +48,7 @@ boost::asio::awaitable<void> start_mcp_server(std::shared_ptr<platform::Shell> s
         co_return;
     }
     auto executor = co_await boost::asio::this_coro::executor;
-    auto starting = mcp::McpServer::start(executor, std::move(shell), services, port);
+    auto starting = mcp::McpServer::start(executor, services, port);
     std::shared_ptr<mcp::McpServer> server = co_await std::move(starting);
     if (server) keep_until_application_stops(*services, "mcp-server", [server] { server->stop(); });
 }
@@ -73,9 +72,8 @@ void start_osc_server(std::shared_ptr<control::RemoteControl> remote, const oper
 
 }  // namespace
 
-boost::asio::awaitable<void> run_startup_task(std::shared_ptr<platform::Shell> shell,
-                                              operations::ServicesHandle services, platform::TaskPool& pool) {
-    pool.spawn(start_mcp_server(shell, services));
+boost::asio::awaitable<void> run_startup_task(operations::ServicesHandle services, platform::TaskPool& pool) {
+    pool.spawn(start_mcp_server(services));
 
     if (services->state_poisoned()) {
         log::error(kControlTarget, "AppState lock poisoned, control transports not starting: {}",
@@ -91,7 +89,7 @@ boost::asio::awaitable<void> run_startup_task(std::shared_ptr<platform::Shell> s
     }
 
     // REST and OSC act through the same control actions.
-    auto remote = std::make_shared<control::ServicesRemoteControl>(services, shell);
+    auto remote = std::make_shared<control::ServicesRemoteControl>(services);
     if (settings.rest.enabled)
         pool.spawn(start_rest_server(remote, services, settings.rest));
     else

@@ -9,13 +9,11 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "operations/services.hpp"
-#include "platform/shell.hpp"
 #include "platform/task_pool.hpp"
 
 namespace glowmere::app {
 
 // Runs on the async task pool; `pool` carries the server tasks it starts.
-boost::asio::awaitable<void> run_startup_task(std::shared_ptr<platform::Shell> shell, operations::ServicesHandle services,
-                                              platform::TaskPool& pool);
+boost::asio::awaitable<void> run_startup_task(operations::ServicesHandle services, platform::TaskPool& pool);
 
 }  // namespace glowmere::app

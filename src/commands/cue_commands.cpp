@@ -23,7 +23,7 @@ CommandResult set_cues(const CommandEnv& env, std::string cues_json) {
 }
 
 CommandResult trigger_cue(const CommandEnv& env, std::string id) {
-    auto fired = operations::trigger_cue(*env.services, *env.shell, id);
+    auto fired = operations::trigger_cue(*env.services, id);
     if (!fired) return util::Err(error_text(fired.error(), kControlActionWording));
     return ok_text(*fired);
 }

@@ -11,9 +11,7 @@
 #include "effects/effect_catalogue.hpp"
 #include "effects/parameter_definition_json.hpp"
 #include "effects/parameter_value_parser.hpp"
-#include "engine/event_payloads.hpp"
 #include "operations/effect_operations.hpp"
-#include "operations/slot_counter.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -25,18 +23,16 @@ ErrorWording effect_wording(std::string_view send_prefix) {
 }
 
 CommandResult start_effect(const CommandEnv& env, std::string effect_id, FixtureIdList targets) {
-    auto slot_id = operations::start_builtin_effect(*env.services, effect_id, targets, operations::kSlotPrefixEffect);
+    auto slot_id =
+        operations::start_builtin_effect(*env.services, effect_id, std::move(targets), operations::SlotOrigin::Effect);
     if (!slot_id) return util::Err(error_text(slot_id.error(), effect_wording("Senden des Effekts fehlgeschlagen: ")));
-    platform::emit_quietly(*env.shell, engine::events::kEffectStarted,
-                           engine::effect_started_payload(*slot_id, effect_id, targets));
     return ok_text(*slot_id);
 }
 
 CommandResult stop_effect(const CommandEnv& env, std::optional<std::string> slot_id) {
-    auto stopped = operations::stop_effect(*env.services, slot_id);
+    auto stopped = operations::stop_effect(*env.services, std::move(slot_id));
     if (!stopped)
         return util::Err(error_text(stopped.error(), effect_wording("Senden der Stopp-Nachricht fehlgeschlagen: ")));
-    platform::emit_quietly(*env.shell, engine::events::kEffectStopped, engine::effect_stopped_payload(slot_id));
     return ok_null();
 }
 
@@ -54,12 +50,11 @@ CommandResult set_parameter(const CommandEnv& env, std::string slot_id, std::str
     if (!json_value) return util::Err("Ungueltiges JSON-Format: " + json_value.error());
     auto value = effects::parse_parameter_value(*json_value);
     if (!value) return util::Err(std::move(value).error());
-    auto sent = operations::set_parameter(*env.services, slot_id, parameter_id, std::move(value).value());
+    auto sent = operations::set_parameter(*env.services, std::move(slot_id), std::move(parameter_id),
+                                          std::move(value).value(), *json_value);
     if (!sent)
         return util::Err(
             error_text(sent.error(), effect_wording("Senden der Parameter-Aktualisierung fehlgeschlagen: ")));
-    platform::emit_quietly(*env.shell, engine::events::kParameterChanged,
-                           engine::parameter_changed_payload(slot_id, parameter_id, *json_value));
     return ok_null();
 }
 

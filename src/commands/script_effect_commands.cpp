@@ -16,7 +16,6 @@
 #include "effects/parameter_value_object.hpp"
 #include "operations/effect_operations.hpp"
 #include "operations/script_effect_definition.hpp"
-#include "operations/slot_counter.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -72,7 +71,7 @@ CommandResult start_lua_effect(const CommandEnv& env, std::string source_code, s
     if (!initial) return util::Err(std::move(initial).error());
     auto slot_id = operations::start_prepared_effect(
         *env.services, std::move(instance).value(),
-        {{}, "lua", std::move(targets), std::move(initial).value(), operations::kSlotPrefixLua});
+        {{}, "lua", std::move(targets), std::move(initial).value(), operations::SlotOrigin::Lua});
     if (!slot_id) return util::Err(error_text(slot_id.error(), wording));
     return ok_text(*slot_id);
 }
@@ -112,7 +111,7 @@ CommandResult start_hfx_effect(const CommandEnv& env, std::string path) {
     if (!content) return util::Err(std::move(content).error());
     std::string name = content->definition.metadata.name;
     auto slot_id = operations::start_effect(
-        *env.services, {std::move(content->definition), "hfx", std::nullopt, {}, operations::kSlotPrefixHfx});
+        *env.services, {std::move(content->definition), "hfx", std::nullopt, {}, operations::SlotOrigin::Hfx});
     if (!slot_id) return util::Err(error_text(slot_id.error(), script_wording("Senden des Effekts fehlgeschlagen: ")));
     return ok_text(name);
 }

@@ -42,12 +42,11 @@ std::string control_error_text(const operations::OperationError& error) {
     return error.detail;
 }
 
-ServicesRemoteControl::ServicesRemoteControl(operations::ServicesHandle services,
-                                             std::shared_ptr<platform::Shell> events)
-    : services_(std::move(services)), events_(std::move(events)) {}
+ServicesRemoteControl::ServicesRemoteControl(operations::ServicesHandle services)
+    : services_(std::move(services)) {}
 
 util::Result<float> ServicesRemoteControl::apply_master_brightness(float value) {
-    auto applied = operations::apply_master_brightness(*services_, *events_, value);
+    auto applied = operations::apply_master_brightness(*services_, value);
     if (!applied) return util::Err(control_error_text(applied.error()));
     return *applied;
 }
@@ -65,7 +64,7 @@ util::Status ServicesRemoteControl::send_set_position(std::uint64_t position_ms)
 }
 
 util::Result<std::string> ServicesRemoteControl::trigger_cue(std::string_view id) {
-    auto fired = operations::trigger_cue(*services_, *events_, id);
+    auto fired = operations::trigger_cue(*services_, id);
     if (!fired) return util::Err(control_error_text(fired.error()));
     return std::move(*fired);
 }

@@ -9,7 +9,6 @@
 #include "control/remote_control.hpp"
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
-#include "platform/shell.hpp"
 
 namespace glowmere::control {
 
@@ -20,7 +19,7 @@ std::string control_error_text(const operations::OperationError& error);
 
 class ServicesRemoteControl final : public RemoteControl {
 public:
-    ServicesRemoteControl(operations::ServicesHandle services, std::shared_ptr<platform::Shell> events);
+    explicit ServicesRemoteControl(operations::ServicesHandle services);
 
     util::Result<float> apply_master_brightness(float value) override;
     float read_master_brightness() override;
@@ -35,7 +34,6 @@ public:
 
 private:
     operations::ServicesHandle services_;
-    std::shared_ptr<platform::Shell> events_;
 };
 
 }  // namespace glowmere::control

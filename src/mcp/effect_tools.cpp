@@ -1,18 +1,16 @@
 // The effect tools: list the built-in effects and their parameters, start
 // one in a live slot, tune it and stop it. Thin adapters over the effect
-// operations; the slot ids ("mcp-<n>"), texts and events are the MCP's own.
+// operations; the slot ids ("mcp-<n>") and texts are the MCP's own;
+// the operations announce each change.
 
 #include <string>
 
 #include "effects/effect_catalogue.hpp"
 #include "effects/parameter_definition_json.hpp"
-#include "engine/event_names.hpp"
-#include "engine/event_payloads.hpp"
 #include "mcp/tool_bodies.hpp"
 #include "mcp/tool_effect_definitions.hpp"
 #include "mcp/tool_support.hpp"
 #include "operations/effect_operations.hpp"
-#include "operations/slot_counter.hpp"
 
 namespace glowmere::mcp::tools {
 
@@ -31,10 +29,8 @@ Reply get_effect_parameters(ToolEnv env, GetEffectParametersRequest request) {
 Reply start_effect(ToolEnv env, StartEffectRequest request) {
     auto slot_id = operations::start_effect(
         *env.services, {mcp_builtin_effect_definition(request.effect_id), request.effect_id, request.target_fixture_ids,
-                        {}, operations::kSlotPrefixMcp});
+                        {}, operations::SlotOrigin::Mcp});
     if (!slot_id) co_return util::Err(common_tool_error(slot_id.error()));
-    emit_tool_event(env, engine::events::kEffectStarted,
-                    engine::effect_started_payload(*slot_id, request.effect_id, request.target_fixture_ids));
     co_return text_tool_result("Effect '" + request.effect_id + "' started in slot '" + *slot_id + "'");
 }
 
@@ -42,18 +38,15 @@ Reply set_parameter(ToolEnv env, SetParameterRequest request) {
     // The value is checked before anything else, render loop or not.
     auto tagged = read_tagged_value(request.value_json);
     if (!tagged) co_return util::Err(std::move(tagged).error());
-    auto sent =
-        operations::set_parameter(*env.services, request.slot_id, request.parameter_id, std::move(tagged->value));
+    auto sent = operations::set_parameter(*env.services, request.slot_id, request.parameter_id,
+                                          std::move(tagged->value), tagged->json);
     if (!sent) co_return util::Err(common_tool_error(sent.error()));
-    emit_tool_event(env, engine::events::kParameterChanged,
-                    engine::parameter_changed_payload(request.slot_id, request.parameter_id, tagged->json));
     co_return text_tool_result("Set parameter '" + request.parameter_id + "' on slot '" + request.slot_id + "'");
 }
 
 Reply stop_effect(ToolEnv env, StopEffectRequest request) {
     auto sent = operations::stop_effect(*env.services, request.slot_id);
     if (!sent) co_return util::Err(common_tool_error(sent.error()));
-    emit_tool_event(env, engine::events::kEffectStopped, engine::effect_stopped_payload(request.slot_id));
     if (request.slot_id) co_return text_tool_result("Stopped effect in slot '" + *request.slot_id + "'");
     co_return text_tool_result("Stopped all effects");
 }

@@ -50,11 +50,10 @@ http::Handler make_mcp_handler(std::shared_ptr<McpTransport> transport, project:
 }
 
 boost::asio::awaitable<std::shared_ptr<McpServer>> McpServer::start(boost::asio::any_io_executor executor,
-                                                                    std::shared_ptr<platform::Shell> shell,
                                                                     operations::ServicesHandle services,
                                                                     std::uint16_t port, TransportOptions options) {
     project::SharedMcpConfig config = services->mcp_config;
-    auto transport = std::make_shared<McpTransport>(ToolEnv{std::move(shell), std::move(services)}, options);
+    auto transport = std::make_shared<McpTransport>(ToolEnv{std::move(services)}, options);
     auto handler = make_mcp_handler(transport, config);
 
     // Loopback only: the server is never reachable from another host.

@@ -13,7 +13,6 @@
 
 #include "mcp/mcp_transport.hpp"
 #include "platform/http/server.hpp"
-#include "platform/shell.hpp"
 
 namespace glowmere::mcp {
 
@@ -34,7 +33,6 @@ public:
     // "MCP server failed to bind port <port>: <reason>", when it cannot bind.
     // A poisoned settings lock ends the task with "MCP config mutex poisoned".
     static boost::asio::awaitable<std::shared_ptr<McpServer>> start(boost::asio::any_io_executor executor,
-                                                                    std::shared_ptr<platform::Shell> shell,
                                                                     operations::ServicesHandle services,
                                                                     std::uint16_t port, TransportOptions options = {});
 

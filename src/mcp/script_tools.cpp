@@ -8,14 +8,11 @@
 
 #include "effects/lua/lua_api.hpp"
 #include "effects/script_parameter_header.hpp"
-#include "engine/event_names.hpp"
-#include "engine/event_payloads.hpp"
 #include "mcp/script_guide.hpp"
 #include "mcp/tool_bodies.hpp"
 #include "mcp/tool_effect_definitions.hpp"
 #include "mcp/tool_support.hpp"
 #include "operations/effect_operations.hpp"
-#include "operations/slot_counter.hpp"
 
 namespace glowmere::mcp::tools {
 
@@ -34,17 +31,15 @@ Reply run_lua_script(ToolEnv env, StartScriptEffectRequest request) {
     std::string name = request.name ? *request.name : std::string(kDefaultScriptName);
     auto parameters = effects::read_script_parameter_header(request.source_code);
     auto start_values = effects::parameter_start_values(parameters);
-    auto definition = mcp_script_effect_definition(name, request.source_code, std::move(parameters));
-    auto preparing = operations::prepare_effect_async(env.services, std::move(definition), start_values);
+    auto definition = mcp_script_effect_definition(name, std::move(request.source_code), std::move(parameters));
+    // A copy is made and run; the definition itself goes with the start, which announces its source.
+    auto preparing = operations::prepare_effect_async(env.services, definition, start_values);
     auto instance = co_await std::move(preparing);
     if (!instance) co_return util::Err(common_tool_error(instance.error()));
-    auto slot_id = operations::start_prepared_effect(
-        *env.services, std::move(instance).value(),
-        {{}, "lua", request.target_fixture_ids, std::move(start_values), operations::kSlotPrefixMcpLua});
+    auto slot_id = operations::start_prepared_effect(*env.services, std::move(instance).value(),
+                                                     {std::move(definition), "lua", request.target_fixture_ids,
+                                                      std::move(start_values), operations::SlotOrigin::McpLua});
     if (!slot_id) co_return util::Err(common_tool_error(slot_id.error()));
-    emit_tool_event(env, engine::events::kEffectStarted,
-                    engine::script_effect_started_payload(*slot_id, "lua", request.source_code,
-                                                          request.target_fixture_ids));
     co_return text_tool_result("Lua script '" + name + "' started in slot '" + *slot_id + "'");
 }
 

@@ -12,7 +12,6 @@
 #include "engine/render_command.hpp"
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
-#include "platform/shell.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::mcp {
@@ -30,10 +29,9 @@ struct ToolError {
 // Success holds the reply text: the call's result is one text item.
 using ToolOutcome = util::Result<std::string, ToolError>;
 
-// What a body may use: the application handle for front-end events and the
-// services every front door shares.
+// What a body may use: the services every front door shares (the
+// operations announce the state changes they make).
 struct ToolEnv {
-    std::shared_ptr<platform::Shell> shell;
     operations::ServicesHandle services;
 };
 

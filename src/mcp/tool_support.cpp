@@ -1,14 +1,9 @@
 #include "mcp/tool_support.hpp"
 
 #include "effects/parameter_value_parser.hpp"
-#include "engine/event_names.hpp"
 #include "json/reader.hpp"
 
 namespace glowmere::mcp {
-
-void emit_tool_event(const ToolEnv& env, std::string_view name, std::string payload_json) {
-    if (env.shell) platform::emit_quietly(*env.shell, name, std::move(payload_json));
-}
 
 ToolError render_reply_tool_error(const operations::OperationError& error) {
     switch (error.kind) {

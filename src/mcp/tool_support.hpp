@@ -1,7 +1,6 @@
 #pragma once
 
-// Small pieces the tool bodies share beyond the call frame: null-safe event
-// emits, the -32602 form, the texts of a render-loop query that went
+// Small pieces the tool bodies share beyond the call frame: the -32602 form, the texts of a render-loop query that went
 // unanswered, and reading a tagged parameter value from its JSON text.
 
 #include <string>
@@ -14,9 +13,6 @@
 #include "util/result.hpp"
 
 namespace glowmere::mcp {
-
-// Events are a courtesy to the front end: no shell, or a failed emit, changes nothing.
-void emit_tool_event(const ToolEnv& env, std::string_view name, std::string payload_json);
 
 inline ToolError invalid_params(std::string message) { return ToolError{kInvalidParams, std::move(message)}; }
 

@@ -3,6 +3,7 @@
 #include "engine/event_names.hpp"
 #include "engine/event_payloads.hpp"
 #include "engine/master_brightness.hpp"
+#include "operations/state_events.hpp"
 
 namespace glowmere::operations {
 
@@ -36,10 +37,10 @@ OpResult<float> master_brightness(const Services& services) {
     return **locked;
 }
 
-OpResult<float> apply_master_brightness(const Services& services, platform::Shell& events, float value) {
+OpResult<float> apply_master_brightness(const Services& services, float value) {
     auto stored = store_and_publish(services, value);
     if (!stored) return stored;
-    platform::emit_quietly(events, engine::events::kMasterBrightness, engine::master_brightness_payload(*stored));
+    announce(services, engine::events::kMasterBrightness, engine::master_brightness_payload(*stored));
     return stored;
 }
 

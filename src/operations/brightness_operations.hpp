@@ -10,7 +10,6 @@
 
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
-#include "platform/shell.hpp"
 
 namespace glowmere::operations {
 
@@ -24,9 +23,10 @@ boost::asio::awaitable<OpResult<float>> set_master_brightness(ServicesHandle ser
 OpResult<float> master_brightness(const Services& services);
 
 // The control action behind REST, OSC and the cues: clamps, stores and hands
-// over the value as above and announces it with "master-brightness". Without
+// over the value as above and announces it with "master-brightness" (the
+// front end's own brightness command is not announced). Without
 // a render loop the value is stored and announced all the same.
 // StatePoisoned (nothing stored) or QueueClosed (stored, not announced).
-OpResult<float> apply_master_brightness(const Services& services, platform::Shell& events, float value);
+OpResult<float> apply_master_brightness(const Services& services, float value);
 
 }  // namespace glowmere::operations

@@ -4,21 +4,21 @@
 #include "engine/event_payloads.hpp"
 #include "operations/effect_operations.hpp"
 #include "operations/sequence_operations.hpp"
-#include "operations/slot_counter.hpp"
+#include "operations/state_events.hpp"
 #include "project/cue_lookup.hpp"
 
 namespace glowmere::operations {
 namespace {
 
 OpStatus start_look(const Services& services, const std::vector<project::SlotSnapshot>& slots) {
-    if (auto stopped = stop_effect(services, std::nullopt); !stopped) return stopped;
+    if (auto stopped = stop_all_effects_unannounced(services); !stopped) return stopped;
     for (const auto& slot : slots) {
         // Made from a copy under no lock: a script's top level runs under its own budget.
         auto instance = prepare_effect(services, slot.effect_definition, slot.parameter);
         if (!instance) return util::Err(std::move(instance).error());
         auto started = start_prepared_effect(
             services, std::move(instance).value(),
-            StartEffectRequest{{}, slot.effect_definition.id, slot.target_fixture_ids, slot.parameter, kSlotPrefixCue});
+            StartEffectRequest{{}, slot.effect_definition.id, slot.target_fixture_ids, slot.parameter, SlotOrigin::Cue});
         if (!started) return util::Err(std::move(started).error());
     }
     return op_ok();
@@ -51,7 +51,7 @@ OpResult<std::optional<ActiveCue>> active_cue(const Services& services) {
     return (*locked)->active_cue;
 }
 
-OpResult<std::string> trigger_cue(const Services& services, platform::Shell& events, std::string_view cue_id) {
+OpResult<std::string> trigger_cue(const Services& services, std::string_view cue_id) {
     project::Cue cue;
     {
         auto locked = services.cues->lock();
@@ -68,8 +68,7 @@ OpResult<std::string> trigger_cue(const Services& services, platform::Shell& eve
     const std::string_view kind = project::cue_kind_name(cue.action.kind);
     if (auto locked = services.cues->lock(); locked)  // a poisoned store only misses the record
         (*locked)->active_cue = ActiveCue{cue.number, cue.label, std::string(kind)};
-    platform::emit_quietly(events, engine::events::kCueTriggered,
-                           engine::cue_triggered_payload(cue.number, cue.label, kind));
+    announce(services, engine::events::kCueTriggered, engine::cue_triggered_payload(cue.number, cue.label, kind));
     return std::string(project::cue_display_text(cue));
 }
 

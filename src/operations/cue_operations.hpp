@@ -11,7 +11,6 @@
 #include "operations/cue_store.hpp"
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
-#include "platform/shell.hpp"
 #include "project/cue.hpp"
 
 namespace glowmere::operations {
@@ -29,10 +28,10 @@ OpResult<std::optional<ActiveCue>> active_cue(const Services& services);
 //   a look stops every live slot, then starts each snapshot as "cue-<n>";
 //   a show hands its sequence to the render loop, rewinds and plays it.
 // Every send is offered without waiting; what was sent before a failure
-// stays sent. On success the cue is recorded as the active one, announced
-// with "cue-triggered", and its label (its number when the label is empty)
+// stays sent; the look's slots are not announced one by one. On success the
+// cue is recorded as the active one, announced with "cue-triggered", and its label (its number when the label is empty)
 // is returned. StatePoisoned, CueNotFound, RenderLoopMissing, QueueFull,
 // QueueClosed, EffectFailed (a look's effect that cannot be made).
-OpResult<std::string> trigger_cue(const Services& services, platform::Shell& events, std::string_view cue_id);
+OpResult<std::string> trigger_cue(const Services& services, std::string_view cue_id);
 
 }  // namespace glowmere::operations

@@ -1,10 +1,15 @@
 #include "operations/effect_operations.hpp"
 
+#include <variant>
+
 #include "effects/instantiate_effect.hpp"
 #include "effects/parameter_definition_json.hpp"
+#include "engine/event_names.hpp"
+#include "engine/event_payloads.hpp"
 #include "operations/builtin_effect_definition.hpp"
 #include "operations/live_slot_trial.hpp"
 #include "operations/slot_counter.hpp"
+#include "operations/state_events.hpp"
 
 namespace glowmere::operations {
 namespace {
@@ -18,6 +23,25 @@ util::Result<effects::EffectInstancePtr> make_tried_instance(const effects::Effe
     if (!made) return util::Err(std::move(made).error());
     if (auto tried = try_before_live_slot(gate, **made, start_values); !tried) return util::Err(std::move(tried).error());
     return std::move(made).value();
+}
+
+// "effekt-gestartet" as the origin's rule asks, after the start was sent.
+void announce_start(const Services& services, const std::string& slot_id, const StartEffectRequest& request) {
+    switch (slot_origin_rule(request.origin).announcement) {
+        case StartAnnouncement::None: return;
+        case StartAnnouncement::Effect:
+            announce(services, engine::events::kEffectStarted,
+                     engine::effect_started_payload(slot_id, request.effect_id, request.targets));
+            return;
+        case StartAnnouncement::Script: {
+            const auto* lua = std::get_if<effects::LuaComputation>(&request.definition.computation);
+            announce(services, engine::events::kEffectStarted,
+                     engine::script_effect_started_payload(slot_id, request.effect_id,
+                                                           lua ? std::string_view(lua->source_code) : "",
+                                                           request.targets));
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -53,29 +77,41 @@ OpResult<std::string> start_prepared_effect(const Services& services, effects::E
     // A start without targets replaces every slot, so the cap never refuses it.
     auto ticket = services.render.reserve_slot(!request.targets.has_value());
     if (!ticket) return op_err(ErrorKind::SlotLimit);
-    std::string slot_id = next_slot_id(request.slot_prefix);
-    auto sent = services.render.send_now(engine::StartEffect{slot_id, std::move(request.effect_id),
-                                                             std::move(request.targets), std::move(instance),
-                                                             std::move(request.parameter), std::move(*ticket)});
+    std::string slot_id = next_slot_id(slot_origin_rule(request.origin).prefix);
+    // The id and targets are copied: the announcement names them after the send.
+    auto sent = services.render.send_now(engine::StartEffect{slot_id, request.effect_id, request.targets,
+                                                             std::move(instance), std::move(request.parameter),
+                                                             std::move(*ticket)});
     if (!sent) return util::Err(std::move(sent).error());
+    announce_start(services, slot_id, request);
     return slot_id;
 }
 
 OpResult<std::string> start_effect(const Services& services, StartEffectRequest request) {
-    auto instance = prepare_effect(services, std::move(request.definition), request.parameter);
+    // A script's definition is kept for its announcement; a built-in one is handed over.
+    const bool keep = slot_origin_rule(request.origin).announcement == StartAnnouncement::Script;
+    auto instance = prepare_effect(services, keep ? request.definition : std::move(request.definition),
+                                   request.parameter);
     if (!instance) return util::Err(std::move(instance).error());
     return start_prepared_effect(services, std::move(instance).value(), std::move(request));
 }
 
 OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id,
-                                           FixtureIdList targets, std::string_view slot_prefix) {
+                                           FixtureIdList targets, SlotOrigin origin) {
     return start_effect(services, StartEffectRequest{builtin_effect_definition(effect_id), std::string(effect_id),
-                                                     std::move(targets), {}, slot_prefix});
+                                                     std::move(targets), {}, origin});
 }
 
 OpStatus stop_effect(const Services& services, std::optional<std::string> slot_id) {
     if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
-    return services.render.send_now(engine::StopEffect{std::move(slot_id)});
+    if (auto sent = services.render.send_now(engine::StopEffect{slot_id}); !sent) return sent;
+    announce(services, engine::events::kEffectStopped, engine::effect_stopped_payload(slot_id));
+    return op_ok();
+}
+
+OpStatus stop_all_effects_unannounced(const Services& services) {
+    if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
+    return services.render.send_now(engine::StopEffect{std::nullopt});
 }
 
 OpStatus update_target_fixtures(const Services& services, std::string slot_id, FixtureIdList targets) {
@@ -84,10 +120,13 @@ OpStatus update_target_fixtures(const Services& services, std::string slot_id, F
 }
 
 OpStatus set_parameter(const Services& services, std::string slot_id, std::string parameter_id,
-                       effects::ParameterValue value) {
+                       effects::ParameterValue value, const json::Value& as_sent) {
     if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
-    return services.render.send_now(
-        engine::SetParameter{std::move(slot_id), std::move(parameter_id), std::move(value)});
+    if (auto sent = services.render.send_now(engine::SetParameter{slot_id, parameter_id, std::move(value)}); !sent)
+        return sent;
+    announce(services, engine::events::kParameterChanged,
+             engine::parameter_changed_payload(slot_id, parameter_id, as_sent));
+    return op_ok();
 }
 
 OpResult<std::vector<effects::ParameterDefinition>> builtin_effect_parameters(const Services& services,

@@ -15,8 +15,10 @@
 #include "effects/effect_instance.hpp"
 #include "effects/parameter_definition.hpp"
 #include "effects/parameter_value.hpp"
+#include "json/value.hpp"
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
+#include "operations/slot_origin.hpp"
 
 namespace glowmere::operations {
 
@@ -27,11 +29,12 @@ struct StartEffectRequest {
     std::string effect_id;                 // as the slot reports it
     FixtureIdList targets;
     effects::ParameterMap parameter;       // start values
-    std::string_view slot_prefix;          // the origin's slot id prefix (slot_counter.hpp)
+    SlotOrigin origin;                     // the slot id's prefix and the start's announcement
 };
 
 // Makes the instance, tries a script's first frame (live_slot_trial.hpp),
-// takes the next slot id and sends the start. Fails with StatePoisoned,
+// takes the next slot id and sends the start; then announces it as the
+// origin's rule says ("effekt-gestartet"). Fails with StatePoisoned,
 // EffectFailed (also a script refused by its trial), RenderLoopMissing,
 // SlotLimit, QueueFull or QueueClosed, in that order of checking; a slot id
 // is taken only right before the send.
@@ -51,23 +54,33 @@ OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, ef
 boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_async(
     ServicesHandle services, effects::EffectDefinition definition, effects::ParameterMap start_values = {});
 
-// Takes a place under the slot cap and the slot id and sends the start of a
-// prepared instance (the request's definition is not used): RenderLoopMissing,
-// SlotLimit, QueueFull, QueueClosed.
+// Takes a place under the slot cap and the slot id, sends the start of a
+// prepared instance and announces it: RenderLoopMissing, SlotLimit,
+// QueueFull, QueueClosed. The request's definition is read only for the
+// source of an announced script (a Lua definition), never instantiated.
 OpResult<std::string> start_prepared_effect(const Services& services, effects::EffectInstancePtr instance,
                                             StartEffectRequest request);
 
 // start_effect of a built-in effect by its id, with no start values.
 OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id,
-                                           FixtureIdList targets, std::string_view slot_prefix);
+                                           FixtureIdList targets, SlotOrigin origin);
 
-// Stops one slot, or every slot when `slot_id` is none.
+// Stops one slot, or every slot when `slot_id` is none, and announces it
+// with "effekt-gestoppt" (the id as given, or null), whether or not the slot
+// was live.
 OpStatus stop_effect(const Services& services, std::optional<std::string> slot_id);
 
+// Stops every slot without announcing it: for an operation that clears the
+// slots on its way to something it announces itself (a cue's look).
+OpStatus stop_all_effects_unannounced(const Services& services);
+
+// Not announced.
 OpStatus update_target_fixtures(const Services& services, std::string slot_id, FixtureIdList targets);
 
+// Sends the value and announces "parameter-geaendert" with `as_sent`, the
+// JSON the value was read from, unchanged (an integer stays an integer).
 OpStatus set_parameter(const Services& services, std::string slot_id, std::string parameter_id,
-                       effects::ParameterValue value);
+                       effects::ParameterValue value, const json::Value& as_sent);
 
 // The parameter list of a built-in effect, from a throw-away instance.
 OpResult<std::vector<effects::ParameterDefinition>> builtin_effect_parameters(const Services& services,

@@ -106,10 +106,9 @@ TEST(AppState, PoisonedLockTextsOfTheHandOverCommands) {
 
 TEST(StartupTask, DefaultSettingsLogTheDisabledLines) {
     log::ScopedCapture capture;
-    auto shell = std::make_shared<glowmere::testing::RecordingShell>();
     auto state = new_state();
     platform::TaskPool pool(1);
-    pool.spawn(app::run_startup_task(shell, state, pool));
+    pool.spawn(app::run_startup_task(state, pool));
     ASSERT_TRUE(wait_for_records(capture.sink(), 3));
     EXPECT_TRUE(capture.sink().contains("MCP server disabled via settings, not starting"));
     auto records = capture.sink().records();
@@ -122,11 +121,10 @@ TEST(StartupTask, DefaultSettingsLogTheDisabledLines) {
 
 TEST(StartupTask, APoisonedStateLockStartsNeitherControlTransport) {
     log::ScopedCapture capture;
-    auto shell = std::make_shared<glowmere::testing::RecordingShell>();
     auto state = new_state();
     poison(*state);
     platform::TaskPool pool(1);
-    pool.spawn(app::run_startup_task(shell, state, pool));
+    pool.spawn(app::run_startup_task(state, pool));
     ASSERT_TRUE(wait_for_records(capture.sink(), 2));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing else may follow
     std::vector<std::pair<log::Level, std::string>> got;

@@ -29,9 +29,11 @@ std::vector<project::Cue> two_cues() {
 
 struct Rig {
     explicit Rig(operations::RenderLink link = {}) {
-        services = operations::make_services(operations::ServicesInit{std::move(link), {}, {}, {}, {}});
+        operations::ServicesInit init{std::move(link), {}, {}, {}, {}};
+        init.events = shell;
+        services = operations::make_services(std::move(init));
         EXPECT_TRUE(operations::set_cues(*services, two_cues()).ok());
-        control = std::make_shared<ServicesRemoteControl>(services, shell);
+        control = std::make_shared<ServicesRemoteControl>(services);
     }
     http::Response rest(http::Method method, std::string target) {
         http::Request request(method, target, 11);

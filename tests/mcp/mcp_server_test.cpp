@@ -31,7 +31,7 @@ protected:
         init.mcp_config = config;
         init.effect_registry = registry;
         services = operations::make_services(std::move(init));
-        server = asio::co_spawn(pool.executor(), McpServer::start(pool.executor(), nullptr, services, 0, options),
+        server = asio::co_spawn(pool.executor(), McpServer::start(pool.executor(), services, 0, options),
                                 asio::use_future)
                      .get();
         ASSERT_TRUE(server);
@@ -92,7 +92,7 @@ TEST_F(McpServerTest, TakenPortIsLogged) {
     start();
     log::ScopedCapture capture;
     const std::uint16_t taken = server->port();
-    auto second = asio::co_spawn(pool.executor(), McpServer::start(pool.executor(), nullptr, services, taken),
+    auto second = asio::co_spawn(pool.executor(), McpServer::start(pool.executor(), services, taken),
                                  asio::use_future)
                       .get();
     EXPECT_FALSE(second);

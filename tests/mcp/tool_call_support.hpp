@@ -49,7 +49,7 @@ inline mcp::ToolOutcome call_tool(const std::string& tool, const std::optional<s
     return std::move(*outcome.get());
 }
 
-// `events`: where the operations announce their changes (the tool env's shell).
+// `events`: where the operations announce their changes.
 inline operations::ServicesHandle services_with(operations::RenderLink link,
                                                 std::shared_ptr<platform::Shell> events = nullptr) {
     operations::ServicesInit init;
@@ -68,7 +68,7 @@ struct QueueEnv {
     explicit QueueEnv(std::size_t capacity = engine::kRenderQueueCapacity) {
         auto [sender, rx] = engine::make_render_queue(capacity);
         receiver.emplace(std::move(rx));
-        env = mcp::ToolEnv{shell, services_with(operations::RenderLink(std::move(sender)), shell)};
+        env = mcp::ToolEnv{services_with(operations::RenderLink(std::move(sender)), shell)};
     }
     // No render loop was ever started.
     static QueueEnv without_render_loop() {
@@ -99,7 +99,7 @@ struct LoopEnv {
     LoopEnv() {
         auto started = engine::start_render_loop({shell, nullptr, nullptr, nullptr});
         handle = std::move(started).value();
-        env = mcp::ToolEnv{shell, services_with(operations::RenderLink(handle.sender), shell)};
+        env = mcp::ToolEnv{services_with(operations::RenderLink(handle.sender), shell)};
     }
     ~LoopEnv() {
         (void)engine::try_send_render_command(handle.sender, engine::Shutdown{});

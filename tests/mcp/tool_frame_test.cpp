@@ -15,7 +15,7 @@ namespace {
 ToolEnv env_with(operations::RenderLink link) {
     operations::ServicesInit init;
     init.render = std::move(link);
-    return ToolEnv{nullptr, operations::make_services(std::move(init))};
+    return ToolEnv{operations::make_services(std::move(init))};
 }
 
 ToolOutcome call(const std::string& tool, const std::optional<std::string>& arguments, ToolEnv env) {

@@ -27,6 +27,7 @@ struct Rig {
             init.render = operations::RenderLink(std::move(sender));
             this->receiver.emplace(std::move(receiver));
         }
+        init.events = shell;
         services = operations::make_services(std::move(init));
     }
     float stored() const { return *services->brightness->lock_ignoring_poison(); }
@@ -43,7 +44,7 @@ struct Rig {
 
     std::shared_ptr<operations::Services> services;
     std::optional<engine::RenderReceiver> receiver;
-    glowmere::testing::RecordingShell shell;
+    std::shared_ptr<glowmere::testing::RecordingShell> shell = std::make_shared<glowmere::testing::RecordingShell>();
 };
 
 }  // namespace
@@ -65,25 +66,25 @@ TEST(ApplyMasterBrightness, LimitsStoresSendsAndAnnounces) {
     };
     Rig rig;
     for (const auto& c : cases) {
-        auto applied = operations::apply_master_brightness(*rig.services, rig.shell, c.given);
+        auto applied = operations::apply_master_brightness(*rig.services, c.given);
         ASSERT_TRUE(applied.ok());
         EXPECT_EQ(*applied, c.kept);
         EXPECT_EQ(rig.stored(), c.kept);
         EXPECT_FALSE(std::signbit(rig.stored())) << c.given;  // -0 is stored as 0
         EXPECT_EQ(rig.sent(), std::vector<float>{c.kept});
-        ASSERT_FALSE(rig.shell.events().empty());
-        EXPECT_EQ(rig.shell.events().back().name, "master-brightness");
-        EXPECT_EQ(rig.shell.events().back().payload_json, c.payload);
+        ASSERT_FALSE(rig.shell->events().empty());
+        EXPECT_EQ(rig.shell->events().back().name, "master-brightness");
+        EXPECT_EQ(rig.shell->events().back().payload_json, c.payload);
     }
 }
 
 TEST(ApplyMasterBrightness, WithoutRenderLoopTheValueIsStoredAndAnnounced) {
     Rig rig(false);
-    auto applied = operations::apply_master_brightness(*rig.services, rig.shell, 0.25f);
+    auto applied = operations::apply_master_brightness(*rig.services, 0.25f);
     ASSERT_TRUE(applied.ok());
     EXPECT_EQ(rig.stored(), 0.25f);
-    ASSERT_EQ(rig.shell.events().size(), 1u);
-    EXPECT_EQ(rig.shell.events()[0].payload_json, "0.25");
+    ASSERT_EQ(rig.shell->events().size(), 1u);
+    EXPECT_EQ(rig.shell->events()[0].payload_json, "0.25");
 }
 
 TEST(ApplyMasterBrightness, AFullQueueDoesNotHoldItUpAndAClosedOneKeepsTheValueUnannounced) {
@@ -91,19 +92,19 @@ TEST(ApplyMasterBrightness, AFullQueueDoesNotHoldItUpAndAClosedOneKeepsTheValueU
     auto sender = *rig.services->render.sender();
     ASSERT_TRUE(engine::try_send_render_command(sender, engine::PlaySequence{}).sent());
     ASSERT_FALSE(engine::try_send_render_command(sender, engine::PlaySequence{}).sent());  // full
-    auto applied = operations::apply_master_brightness(*rig.services, rig.shell, 0.75f);
+    auto applied = operations::apply_master_brightness(*rig.services, 0.75f);
     ASSERT_TRUE(applied.ok());
     EXPECT_EQ(rig.stored(), 0.75f);
     EXPECT_EQ(rig.receiver->latest_master_brightness()->value, 0.75f);
-    EXPECT_EQ(rig.shell.events().size(), 1u);
+    EXPECT_EQ(rig.shell->events().size(), 1u);
     EXPECT_EQ(sender.queued(), 1u);
 
     rig.receiver.reset();
-    auto closed = operations::apply_master_brightness(*rig.services, rig.shell, 0.1f);
+    auto closed = operations::apply_master_brightness(*rig.services, 0.1f);
     ASSERT_FALSE(closed.ok());
     EXPECT_EQ(closed.error().kind, ErrorKind::QueueClosed);
     EXPECT_EQ(rig.stored(), 0.1f);
-    EXPECT_EQ(rig.shell.events().size(), 1u);
+    EXPECT_EQ(rig.shell->events().size(), 1u);
 }
 
 TEST(ApplyMasterBrightness, ConcurrentCallersLeaveTheStoredValueOnTheWire) {
@@ -115,7 +116,7 @@ TEST(ApplyMasterBrightness, ConcurrentCallersLeaveTheStoredValueOnTheWire) {
         for (int t = 0; t < 4; ++t)
             writers.emplace_back([&, t] {
                 for (int i = 0; i < 500; ++i)
-                    (void)operations::apply_master_brightness(*rig.services, rig.shell, 0.125f * static_cast<float>(t + 1));
+                    (void)operations::apply_master_brightness(*rig.services, 0.125f * static_cast<float>(t + 1));
             });
         for (auto& w : writers) w.join();
         EXPECT_EQ(rig.stored(), rig.receiver->latest_master_brightness()->value) << round;
@@ -129,10 +130,10 @@ TEST(ApplyMasterBrightness, APoisonedStateStoresNothing) {
         throw std::runtime_error("failure while locked");
     } catch (const std::runtime_error&) {
     }
-    auto refused = operations::apply_master_brightness(*rig.services, rig.shell, 0.5f);
+    auto refused = operations::apply_master_brightness(*rig.services, 0.5f);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, ErrorKind::StatePoisoned);
     EXPECT_EQ(rig.stored(), 1.0f);
     EXPECT_TRUE(rig.sent().empty());
-    EXPECT_TRUE(rig.shell.events().empty());
+    EXPECT_TRUE(rig.shell->events().empty());
 }

@@ -30,7 +30,7 @@ ServicesHandle services_on(engine::RenderSender sender, std::shared_ptr<engine::
 
 StartEffectRequest targeted(std::string fixture) {
     return StartEffectRequest{builtin_effect_definition("regenbogen"), "regenbogen",
-                              std::vector<std::string>{std::move(fixture)}, {}, kSlotPrefixEffect};
+                              std::vector<std::string>{std::move(fixture)}, {}, SlotOrigin::Effect};
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ TEST(LiveSlotAdmission, StartsPastTheCapAreRefusedBeforeTheyTakeANumberOrTheQueu
 
     // A start without targets replaces every slot: never refused.
     EXPECT_TRUE(start_effect(*services, StartEffectRequest{builtin_effect_definition("regenbogen"), "regenbogen",
-                                                           std::nullopt, {}, kSlotPrefixEffect})
+                                                           std::nullopt, {}, SlotOrigin::Effect})
                     .ok());
 
     // Once the render loop has taken the starts (here: dropped them), their places are free.
