@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "commands/command_result.hpp"
-#include "engine/event_names.hpp"
 #include "json/reader.hpp"
 #include "operations/operation_error.hpp"
 #include "platform/shell.hpp"

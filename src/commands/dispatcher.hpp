@@ -2,7 +2,8 @@
 
 // The command dispatcher: the one handler the shell hands every named command
 // call to. It finds the command by its exact name, takes the declared
-// arguments out of the payload, runs the body and answers the call.
+// arguments out of the payload, runs the body and answers the call. A body
+// words the operation's result; the operation announces its own change.
 //
 // Each command group registers its bodies in its own file:
 //
@@ -11,8 +12,7 @@
 //                                     arg<std::uint16_t>("port")),
 //                  Uses::State,
 //                  [](const CommandEnv& env, std::string name, std::string ip, std::uint16_t port)
-//                      -> CommandResult { ... operations::add_device(*env.services, ...) ...
-//                                         emit_quietly(*env.shell, ...) ... });
+//                      -> CommandResult { ... operations::add_device(*env.services, ...) ... });
 //   }
 //
 // Synchronous bodies run on the calling thread (the shell's event-loop

@@ -21,7 +21,6 @@
 namespace glowmere::mcp::tools {
 namespace {
 
-constexpr std::string_view kDefaultColor = "#6366f1";
 constexpr std::string_view kDefaultMarkerColor = "#f59e0b";
 
 template <class E, std::size_t N>
@@ -50,9 +49,6 @@ util::Result<std::optional<double>, ToolError> checked_bpm(std::optional<double>
     if (bpm && !std::isfinite(*bpm)) return util::Err(invalid_params("bpm must be a finite number"));
     return bpm;
 }
-
-// Raised to 0, then lowered to 1; NaN counts as 0.
-double clamp_opacity(double opacity) { return opacity > 0.0 ? (opacity < 1.0 ? opacity : 1.0) : 0.0; }
 
 // Sends the edit and answers `text` once the render loop has accepted it.
 Reply send_edit(ToolEnv env, engine::SequenceEdit edit, std::string text) {
@@ -88,7 +84,7 @@ Reply add_track(ToolEnv env, AddTrackRequest request) {
     engine::Track track;
     track.id = util::new_uuid_v4();
     track.name = std::move(request.name);
-    track.color = request.color ? std::move(*request.color) : std::string(kDefaultColor);
+    track.color = request.color ? std::move(*request.color) : std::string(engine::kDefaultTimelineColor);
     if (request.target_fixture_ids) track.target_fixture_ids = std::move(*request.target_fixture_ids);
     std::string text = "Added track '" + track.id + "'";
     auto sending = send_edit(std::move(env), engine::AddTrack{std::move(track)}, std::move(text));
@@ -119,8 +115,8 @@ Reply add_segment(ToolEnv env, AddSegmentRequest request) {
     segment.track = 0;
     segment.track_id = std::move(request.track_id);
     segment.blend_mode = engine::BlendMode::Normal;
-    segment.opacity = clamp_opacity(request.opacity.value_or(1.0));
-    segment.color = request.color ? std::move(*request.color) : std::string(kDefaultColor);
+    segment.opacity = engine::clamp_segment_opacity(request.opacity.value_or(1.0));
+    segment.color = request.color ? std::move(*request.color) : std::string(engine::kDefaultTimelineColor);
     // An empty list means "every fixture", as no list does.
     if (request.target_fixture_ids && !request.target_fixture_ids->empty())
         segment.target_fixture_ids = std::move(request.target_fixture_ids);

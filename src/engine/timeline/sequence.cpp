@@ -9,7 +9,7 @@ Track default_track() {
     track.id = util::new_uuid_v4();
     track.index = 0;
     track.name = "Track 1";
-    track.color = "#6366f1";
+    track.color = std::string(kDefaultTimelineColor);
     return track;
 }
 

@@ -144,11 +144,20 @@ struct Sequence {
     friend bool operator==(const Sequence&, const Sequence&) = default;
 };
 
+// The colour of a new track, and of a new segment given none.
+inline constexpr std::string_view kDefaultTimelineColor = "#6366f1";
+
+// A segment opacity as an edit stores it: raised to 0, then lowered to 1;
+// NaN counts as 0.
+inline double clamp_segment_opacity(double opacity) {
+    return opacity > 0.0 ? (opacity < 1.0 ? opacity : 1.0) : 0.0;
+}
+
 // A deep copy; the receiver owns it and shares nothing with the source.
 inline Sequence clone_sequence(const Sequence& sequence) { return sequence; }
 
 // The one track of a new sequence: a fresh random id, index 0, "Track 1",
-// colour "#6366f1", all flags off, no height override, no fixtures.
+// colour kDefaultTimelineColor, all flags off, no height override, no fixtures.
 Track default_track();
 
 // The registry from which the timeline instantiates segment effects; it

@@ -42,10 +42,6 @@ void extend_duration(Sequence& sequence) {
         sequence.duration_ms = std::max(sequence.duration_ms, segment.end_ms);
 }
 
-double clamp_opacity(double opacity) {
-    return opacity > 0.0 ? (opacity < 1.0 ? opacity : 1.0) : 0.0;  // NaN -> 0
-}
-
 template <class T>
 void assign_if(T& field, std::optional<T>&& value) {
     if (value) field = std::move(*value);
@@ -159,7 +155,7 @@ util::Status apply_sequence_edit(Sequence& sequence, SequenceEdit&& edit) {
             [&](UpdateSegment& e) {
                 return with_segment(e.segment_id, [&](SequenceSegment& s) {
                     assign_if(s.label, std::move(e.label));
-                    if (e.opacity) s.opacity = clamp_opacity(*e.opacity);
+                    if (e.opacity) s.opacity = clamp_segment_opacity(*e.opacity);
                     assign_if(s.blend_mode, std::move(e.blend_mode));
                     assign_if(s.color, std::move(e.color));
                     if (e.target_fixture_ids) {
