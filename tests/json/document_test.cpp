@@ -8,7 +8,7 @@
 
 #include "json/reader.hpp"
 #include "json/writer.hpp"
-#include "support/sanitized_build.hpp"
+#include "support/sanitizer_memory.hpp"
 
 namespace json = glowmere::json;
 

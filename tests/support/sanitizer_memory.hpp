@@ -19,6 +19,15 @@ inline constexpr bool kAddressSanitizer = true;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
+// Under AddressSanitizer or ThreadSanitizer the allocators keep their own
+// books (shadow memory, quarantine): a check of the heap's own figures has
+// nothing to compare in such a build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // Environment for a child whose memory is measured: under AddressSanitizer,
 // freed blocks are given back at once (nothing is added otherwise).
 inline std::map<std::string, std::string> measured_child_environment() {

@@ -14,7 +14,7 @@
 #include "bridge_test_support.hpp"
 #include "control/e2e/control_e2e_support.hpp"
 #include "support/proc_status.hpp"
-#include "support/sanitized_build.hpp"
+#include "support/sanitizer_memory.hpp"
 
 namespace fs = std::filesystem;
 using glowmere::test::BridgeProcess;
