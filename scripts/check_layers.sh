@@ -90,10 +90,6 @@ file_edges=$(
 # Any other file cycle fails the check.
 known_file_cycles='
 app/artpoll_responder_start -> app/setup -> app/artpoll_responder_start
-effects/lua/lua_errors -> effects/lua/lua_state -> effects/lua/lua_errors
-effects/lua/lua_state -> effects/lua/bounded_library -> effects/lua/lua_patterns -> effects/lua/lua_state
-effects/lua/lua_state -> effects/lua/bounded_library -> effects/lua/lua_state
-json/value -> json/document -> json/value
 '
 
 file_status=0

@@ -18,8 +18,6 @@ ArenaTable& arena_table() {
     return *table;
 }
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 Document::Document(std::string_view text, std::size_t words)
@@ -64,48 +62,6 @@ Position Document::position_at(std::uint32_t offset) const {
     const auto before = std::lower_bound(line_feeds_.begin(), line_feeds_.end(), offset) - line_feeds_.begin();
     const std::uint32_t line_start = before == 0 ? 0 : line_feeds_[static_cast<std::size_t>(before) - 1] + 1;
     return {static_cast<std::uint32_t>(before) + 1, offset - line_start + 1};
-}
-
-std::uint32_t Document::begin_offset(const Value& node) const {
-    if (node.kind_ != Kind::String) return node.a_;
-    if (node.flags_ & Value::kDecoded) return (reinterpret_cast<const DecodedText*>(node.p_.text) - 1)->begin;
-    return static_cast<std::uint32_t>(node.p_.text - text_.data()) - 1;
-}
-
-std::uint32_t Document::end_offset(const Value& node) const {
-    const std::uint32_t begin = begin_offset(node);
-    const char* text = text_.data();
-    switch (node.kind_) {
-        case Kind::Null: return begin + 3;
-        case Kind::Bool: return begin + (node.p_.b ? 3 : 4);
-        case Kind::Integer:
-        case Kind::Float: {
-            // The text was checked: sign, digits, fraction, exponent.
-            std::uint32_t q = begin;
-            const auto size = static_cast<std::uint32_t>(text_.size());
-            if (text[q] == '-') ++q;
-            while (q < size && is_digit(text[q])) ++q;
-            if (q < size && text[q] == '.') {
-                ++q;
-                while (q < size && is_digit(text[q])) ++q;
-            }
-            if (q < size && (text[q] == 'e' || text[q] == 'E')) {
-                ++q;
-                if (text[q] == '+' || text[q] == '-') ++q;
-                while (q < size && is_digit(text[q])) ++q;
-            }
-            return q - 1;
-        }
-        case Kind::String: {
-            if (!(node.flags_ & Value::kDecoded)) return begin + 1 + node.a_;
-            std::uint32_t q = begin + 1;
-            while (text[q] != '"') q += text[q] == '\\' ? 2 : 1;
-            return q;
-        }
-        case Kind::Array:
-        case Kind::Object: return static_cast<const Block*>(node.p_.block)->end;
-    }
-    return begin;
 }
 
 }  // namespace glowmere::json::detail

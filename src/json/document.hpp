@@ -22,7 +22,12 @@
 #include <vector>
 
 #include "json/error.hpp"
-#include "json/value.hpp"
+
+// Only declared: values live in documents, so value.cpp includes this header
+// and not the other way round.
+namespace glowmere::json {
+class Value;
+}
 
 namespace glowmere::json::detail {
 
@@ -60,9 +65,6 @@ public:
 
     // Line and column of a byte offset (the rule of json/error.hpp).
     Position position_at(std::uint32_t offset) const;
-    // Byte offsets where a parsed node starts and ends.
-    std::uint32_t begin_offset(const Value& node) const;
-    std::uint32_t end_offset(const Value& node) const;
 
     void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
     void release() noexcept {

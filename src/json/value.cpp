@@ -8,7 +8,14 @@
 namespace glowmere::json {
 
 using detail::Block;
+using detail::DecodedText;
 using detail::Document;
+
+namespace {
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
 
 std::string_view kind_name(Kind kind) {
     switch (kind) {
@@ -281,8 +288,8 @@ std::string_view Value::number_text() const {
     if (!is_number() || form_ == Form::Built) return {};
     const Value& n = node();
     const Document& doc = form_ == Form::Shared ? *p_.doc : Document::owning(n);
-    const std::uint32_t begin = doc.begin_offset(n);
-    return std::string_view(doc.text()).substr(begin, doc.end_offset(n) - begin + 1);
+    const std::uint32_t begin = n.text_begin(doc.text());
+    return std::string_view(doc.text()).substr(begin, n.text_end(doc.text()) - begin + 1);
 }
 
 const Value* Value::find(std::string_view key) const noexcept {
@@ -296,15 +303,58 @@ Position Value::begin() const {
     if (form_ == Form::Built) return {};
     const Value& n = node();
     const Document& doc = form_ == Form::Shared ? *p_.doc : Document::owning(n);
-    return doc.position_at(doc.begin_offset(n));
+    return doc.position_at(n.text_begin(doc.text()));
 }
 
 Position Value::end() const {
     if (form_ == Form::Built) return {};
     const Value& n = node();
     const Document& doc = form_ == Form::Shared ? *p_.doc : Document::owning(n);
-    return doc.position_at(doc.end_offset(n));
+    return doc.position_at(n.text_end(doc.text()));
 }
+
+std::uint32_t Value::text_begin(std::string_view text) const {
+    if (kind_ != Kind::String) return a_;
+    if (flags_ & kDecoded) return (reinterpret_cast<const DecodedText*>(p_.text) - 1)->begin;
+    return static_cast<std::uint32_t>(p_.text - text.data()) - 1;
+}
+
+std::uint32_t Value::text_end(std::string_view doc_text) const {
+    const std::uint32_t begin = text_begin(doc_text);
+    const char* text = doc_text.data();
+    switch (kind_) {
+        case Kind::Null: return begin + 3;
+        case Kind::Bool: return begin + (p_.b ? 3 : 4);
+        case Kind::Integer:
+        case Kind::Float: {
+            // The text was checked: sign, digits, fraction, exponent.
+            std::uint32_t q = begin;
+            const auto size = static_cast<std::uint32_t>(doc_text.size());
+            if (text[q] == '-') ++q;
+            while (q < size && is_digit(text[q])) ++q;
+            if (q < size && text[q] == '.') {
+                ++q;
+                while (q < size && is_digit(text[q])) ++q;
+            }
+            if (q < size && (text[q] == 'e' || text[q] == 'E')) {
+                ++q;
+                if (text[q] == '+' || text[q] == '-') ++q;
+                while (q < size && is_digit(text[q])) ++q;
+            }
+            return q - 1;
+        }
+        case Kind::String: {
+            if (!(flags_ & kDecoded)) return begin + 1 + a_;
+            std::uint32_t q = begin + 1;
+            while (text[q] != '"') q += text[q] == '\\' ? 2 : 1;
+            return q;
+        }
+        case Kind::Array:
+        case Kind::Object: return static_cast<const Block*>(p_.block)->end;
+    }
+    return begin;
+}
+
 
 bool operator==(const Value& a, const Value& b) {
     if (a.kind() != b.kind()) return false;

@@ -114,7 +114,6 @@ public:
 
 private:
     friend class Parser;
-    friend class detail::Document;
 
     // Built: owns its string or container (scalars inline).
     // Parsed: a node inside a document's arena; owns nothing.
@@ -129,6 +128,10 @@ private:
     void make_built();
     void release() noexcept;
     void copy_from(const Value& other);
+    // Byte offsets in the document's text where this parsed node starts and
+    // ends (the closing quote or bracket, the last digit).
+    std::uint32_t text_begin(std::string_view text) const;
+    std::uint32_t text_end(std::string_view text) const;
 
     Kind kind_;
     Form form_;

@@ -1,7 +1,7 @@
 #include "effects/lua/bounded_library.hpp"
 
 #include "effects/lua/lua_patterns.hpp"
-#include "effects/lua/lua_state.hpp"
+#include "effects/lua/lua_time_budget.hpp"
 
 namespace glowmere::effects::lua {
 namespace {

@@ -1,6 +1,6 @@
 #include "effects/lua/lua_errors.hpp"
 
-#include <fmt/format.h>
+#include "effects/lua/lua_error_text.hpp"
 
 namespace glowmere::effects::lua {
 namespace {
@@ -35,33 +35,7 @@ util::Status call_with_handler(LuaState& state, int nargs, int nresults) {
 
 }  // namespace
 
-std::string pop_error_text(LuaState& state, int status) {
-    lua_State* L = state.get();
-    std::string msg;
-    if (lua_type(L, -1) == LUA_TSTRING) {
-        std::size_t len = 0;
-        const char* text = lua_tolstring(L, -1, &len);
-        msg.assign(text, len);
-    } else {
-        msg = fmt::format("(error object is a {} value)", luaL_typename(L, -1));
-    }
-    lua_pop(L, 1);
-    switch (status) {
-        case LUA_ERRSYNTAX:
-            return "syntax error: " + msg;
-        case LUA_ERRMEM:
-            if (state.memory_cap_hit()) {
-                msg += fmt::format(" (script memory limit of {} MiB reached)", state.limits().memory_cap >> 20);
-            } else if (const auto* budget = state.limits().shared_budget;
-                       budget != nullptr && state.memory_budget_refused()) {
-                const std::size_t level = state.on_trial() ? budget->trial_level() : budget->limit();
-                msg += fmt::format(" (memory budget of all Lua scripts reached: {} MiB)", level >> 20);
-            }
-            return "memory error: " + msg;
-        default:
-            return "runtime error: " + msg;
-    }
-}
+std::string pop_error_text(LuaState& state, int status) { return pop_error_text(state.get(), status); }
 
 util::Status call_script(LuaState& state, int nargs, int nresults) {
     state.arm_budget();

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "effects/lua/lua_state.hpp"
+#include "effects/lua/lua_time_budget.hpp"
 
 namespace glowmere::effects::lua {
 namespace {

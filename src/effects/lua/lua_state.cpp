@@ -6,44 +6,14 @@
 #include <utility>
 
 #include "effects/lua/bounded_library.hpp"
-#include "effects/lua/lua_errors.hpp"
+#include "effects/lua/lua_error_text.hpp"
+#include "effects/lua/lua_state_guard.hpp"
+#include "effects/lua/lua_time_budget.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::effects::lua {
 
-// The hook fires every this many VM instructions. With any count hook set
-// the VM checks the count on every instruction, which is the price of the
-// budget (see bench/lua_bench.cpp); the interval only sets how often the
-// clock is read.
-inline constexpr int kHookInterval = 1000;
-
-struct LuaState::Guard {
-    explicit Guard(const LuaLimits& l) : limits(l) {}
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    // Whatever the state still holds of the shared budget goes back with it.
-    ~Guard() {
-        if (limits.shared_budget != nullptr && reserved > 0) limits.shared_budget->give_back(reserved);
-    }
-
-    LuaLimits limits;
-    std::size_t used = 0;
-    std::size_t reserved = 0;  // taken from the shared budget, at least `used`
-    bool on_trial = true;
-    bool shared_refused = false;
-    bool cap_hit = false;
-    bool budget_hit = false;
-    std::chrono::milliseconds armed{};  // the budget of the call in progress
-    std::chrono::steady_clock::time_point deadline{};
-};
-
 namespace {
-
-LuaState::Guard& guard_of(lua_State* L) {
-    void* ud = nullptr;
-    lua_getallocf(L, &ud);
-    return *static_cast<LuaState::Guard*>(ud);
-}
 
 std::size_t round_up_to_chunk(std::size_t bytes) {
     return (bytes + kLuaBudgetChunk - 1) / kLuaBudgetChunk * kLuaBudgetChunk;
@@ -51,7 +21,7 @@ std::size_t round_up_to_chunk(std::size_t bytes) {
 
 // Draws what `needed` bytes in all lack from the shared budget, whole chunks
 // at a time; false when the budget refuses.
-bool draw_on_budget(LuaState::Guard& guard, std::size_t needed) {
+bool draw_on_budget(StateGuard& guard, std::size_t needed) {
     if (needed <= guard.reserved || guard.limits.shared_budget == nullptr) return true;
     const std::size_t more = round_up_to_chunk(needed - guard.reserved);
     if (!guard.limits.shared_budget->take(more, guard.on_trial)) {
@@ -65,7 +35,7 @@ bool draw_on_budget(LuaState::Guard& guard, std::size_t needed) {
 // Gives back what the state no longer needs, keeping one spare chunk so a
 // state that allocates and frees around a boundary does not touch the shared
 // counter each time.
-void return_surplus(LuaState::Guard& guard) {
+void return_surplus(StateGuard& guard) {
     if (guard.limits.shared_budget == nullptr || guard.reserved - guard.used <= 2 * kLuaBudgetChunk) return;
     const std::size_t keep = round_up_to_chunk(guard.used) + kLuaBudgetChunk;
     guard.limits.shared_budget->give_back(guard.reserved - keep);
@@ -76,7 +46,7 @@ void return_surplus(LuaState::Guard& guard) {
 // what the shared budget grants; Lua then collects garbage and retries once
 // before raising its memory error.
 void* capped_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
-    auto& guard = *static_cast<LuaState::Guard*>(ud);
+    auto& guard = *static_cast<StateGuard*>(ud);
     const std::size_t old = ptr != nullptr ? osize : 0;  // osize encodes a type tag for new blocks
     if (nsize == 0) {
         std::free(ptr);
@@ -97,31 +67,6 @@ void* capped_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     return block;
 }
 
-[[noreturn]] void raise_over_budget(lua_State* L, int level) {
-    auto& guard = guard_of(L);
-    guard.budget_hit = true;
-    luaL_where(L, level);
-    lua_pushfstring(L, "time budget of %d ms exceeded", static_cast<int>(guard.armed.count()));
-    lua_concat(L, 2);
-    lua_error(L);
-    std::abort();  // lua_error does not return
-}
-
-void budget_hook(lua_State* L, lua_Debug*) {
-    auto& guard = guard_of(L);
-    if (std::chrono::steady_clock::now() < guard.deadline) {
-        // A coroutine may still fire on every instruction after an earlier overrun.
-        if (lua_gethookcount(L) != kHookInterval) lua_sethook(L, budget_hook, LUA_MASKCOUNT, kHookInterval);
-        return;
-    }
-    // From now on fire on every instruction, so a script that catches the
-    // error with pcall gets it again at its very next instruction.
-    lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
-    // Level 0 is the interrupted function: hooks have no frame of their own.
-    raise_over_budget(L, 0);
-}
-
-bool budget_expired(lua_State* L) { return std::chrono::steady_clock::now() >= guard_of(L).deadline; }
 
 int return_all(lua_State* L, int, lua_KContext) { return lua_gettop(L); }
 
@@ -230,17 +175,20 @@ int open_sandbox(lua_State* L) {
 }  // namespace
 
 util::Result<LuaState> LuaState::create(const LuaLimits& limits) {
-    auto guard = std::make_unique<Guard>(limits);
+    auto guard = std::make_unique<StateGuard>(limits);
     lua_State* L = lua_newstate(capped_alloc, guard.get());
     if (L == nullptr) return util::Err("memory error: not enough memory");
     lua_atpanic(L, on_panic);
     LuaState state(std::move(guard), L);
     state.arm_budget();
-    if (auto opened = call_protected(state, open_sandbox, nullptr); !opened) return util::Err(opened.error());
+    // Opening the libraries can fail only for lack of memory, and Lua calls
+    // no message handler for memory errors: a plain protected call will do.
+    lua_pushcfunction(L, open_sandbox);
+    if (const int status = lua_pcall(L, 0, 0, 0); status != LUA_OK) return util::Err(pop_error_text(L, status));
     return state;
 }
 
-LuaState::LuaState(std::unique_ptr<Guard> guard, lua_State* state)
+LuaState::LuaState(std::unique_ptr<StateGuard> guard, lua_State* state)
     : guard_(std::move(guard)), state_(state) {}
 
 LuaState::LuaState(LuaState&& other) noexcept
@@ -264,21 +212,14 @@ void LuaState::close() {
     state_ = nullptr;
 }
 
-void check_budget(lua_State* L) {
-    if (budget_expired(L)) raise_over_budget(L, 1);
-}
-
 const LuaLimits& LuaState::limits() const { return guard_->limits; }
 
 void LuaState::arm_budget() { arm_budget(guard_->limits.time_budget); }
 
 void LuaState::arm_budget(std::chrono::milliseconds budget) {
-    guard_->armed = std::clamp(budget, std::chrono::milliseconds(1), guard_->limits.time_budget);
-    guard_->deadline = std::chrono::steady_clock::now() + guard_->armed;
     guard_->cap_hit = false;
     guard_->shared_refused = false;
-    guard_->budget_hit = false;
-    lua_sethook(state_, budget_hook, LUA_MASKCOUNT, kHookInterval);
+    arm_time_budget(state_, std::clamp(budget, std::chrono::milliseconds(1), guard_->limits.time_budget));
 }
 
 bool LuaState::memory_cap_hit() const { return guard_->cap_hit; }

@@ -12,20 +12,12 @@
 
 #include <lua.hpp>
 
-#include "effects/lua/lua_memory_budget.hpp"
+#include "effects/lua/lua_limits.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::effects::lua {
 
-struct LuaLimits {
-    // Wall-clock time one call into the script (top-level chunk, one render,
-    // one close) may take.
-    std::chrono::milliseconds time_budget{1000};
-    // Bytes the state may hold at once.
-    std::size_t memory_cap = std::size_t{256} << 20;
-    // The budget all states share; none: this state is not counted.
-    LuaMemoryBudget* shared_budget = &process_lua_memory_budget();
-};
+struct StateGuard;  // lua_state_guard.hpp
 
 class LuaState {
 public:
@@ -67,19 +59,12 @@ public:
     void accept();
     bool on_trial() const;
 
-    struct Guard;
-
 private:
-    LuaState(std::unique_ptr<Guard> guard, lua_State* state);
+    LuaState(std::unique_ptr<StateGuard> guard, lua_State* state);
     void close();
 
-    std::unique_ptr<Guard> guard_;
+    std::unique_ptr<StateGuard> guard_;
     lua_State* state_ = nullptr;
 };
-
-// For library functions that loop in C, where the hook never fires: raises
-// the time-budget error when the budget of the state running `L` is spent.
-// Only for states made by LuaState::create.
-void check_budget(lua_State* L);
 
 }  // namespace glowmere::effects::lua
