@@ -3,6 +3,8 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_TYPE ?= Release
+# Extra CMake options for the build folder, e.g. -DGLOWMERE_WERROR=ON (CI).
+CMAKE_ARGS ?=
 
 .PHONY: all bootstrap build run test bench fuzz asan tsan clean
 
@@ -12,7 +14,7 @@ bootstrap:
 	@bash scripts/bootstrap.sh
 
 $(BUILD)/CMakeCache.txt: | bootstrap
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 build: bootstrap $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)

@@ -24,6 +24,7 @@
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "operations/builtin_effect_definition.hpp"
 #include "operations/export_operations.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "export/tpm2_stream_writer.hpp"
 #include "export/wled_file_writer.hpp"
 #include "support/allocation_counter.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace {

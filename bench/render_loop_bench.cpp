@@ -15,6 +15,7 @@
 #include "effects/effect_definition.hpp"
 #include "effects/effect_instance.hpp"
 #include "engine/render_loop.hpp"
+#include "support/fake_clock.hpp"
 #include "support/loopback_sink.hpp"
 
 using namespace glowmere;

@@ -21,6 +21,7 @@
 #include "engine/timeline/timeline_frame.hpp"
 #include "engine/timeline/timeline_playback.hpp"
 #include "engine/timeline/timeline_state.hpp"
+#include "support/fake_clock.hpp"
 
 using namespace glowmere;
 using namespace glowmere::engine;

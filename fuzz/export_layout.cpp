@@ -14,6 +14,7 @@
 #include "export/channel_layout.hpp"
 #include "export/scn_preparation.hpp"
 #include "export/wled_file_writer.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace {

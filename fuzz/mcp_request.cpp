@@ -13,6 +13,7 @@
 #include "mcp/jsonrpc_message.hpp"
 #include "mcp/lenient_number.hpp"
 #include "mcp/request_types.hpp"
+#include "util/number_text.hpp"
 
 namespace {
 
@@ -27,7 +28,7 @@ void read_every_type(const glowmere::json::Value* arguments) {
 }
 
 void check_unsigned_text(std::string_view text) {
-    auto read = parse_unsigned_text(text, 65535);
+    auto read = glowmere::util::parse_unsigned_text(text, 65535);
     if (!read.ok()) {
         if (read.error().empty()) std::abort();
         return;
@@ -62,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     check_unsigned_text(text);
-    if (auto read = parse_double_text(text); !read.ok() && read.error().empty()) std::abort();
+    if (auto read = glowmere::util::parse_double_text(text); !read.ok() && read.error().empty()) std::abort();
     return 0;
 }

@@ -86,14 +86,14 @@ int run_with(RunOptions options) {
     platform::StopSignals stop_signals;
     ::signal(SIGPIPE, SIG_IGN);
 
-    // 1. The effect registry.
+    // The built-in effects are registered before anything can start one.
     effects::EffectRegistry registry;
     effects::register_builtin_effects(registry);
 
     const bool stdio = std::find(options.arguments.begin() + (options.arguments.empty() ? 0 : 1),
                                  options.arguments.end(), "--stdio") != options.arguments.end();
 
-    // 2.-5. The shell with its plug-ins (here: the menu, run events, deep
+    // The shell with its plug-ins (here: the menu, run events, deep
     // links and the embedded files), the task pool and the dispatcher. What
     // runs on threads registers with `subsystems`, which stops it all, the
     // last started first, before this function returns.
@@ -118,11 +118,12 @@ int run_with(RunOptions options) {
     });
     commands::register_all_commands(dispatcher);
 
-    // 6. The configuration.
+    // The configuration, with the embedded files the shell serves.
     auto context = std::make_shared<ApplicationContext>(build_context_on_large_stack());
     shell->set_asset_handler([context](std::string_view path) { return serve_front_end_file(context->files, path); });
 
-    // 7. Build the application: set-up.
+    // Set-up builds the application on the shell, pool and subsystems made
+    // above; a failure ends the process with the start-up panic.
     SetupOptions setup;
     setup.arguments = options.arguments;
     setup.pool = pool.get();
@@ -131,7 +132,7 @@ int run_with(RunOptions options) {
     if (auto ready = setup_app(shell, std::move(registry), std::move(setup)); !ready)
         panic_here(fmt::format("Fehler beim Starten der Anwendung: Setup({:?})", ready.error()));
 
-    // 8. The event loop, until end of input (--stdio) or SIGINT / SIGTERM.
+    // The event loop, until end of input (--stdio) or SIGINT / SIGTERM.
     shell->on_run_event([&shell_ref = *shell](const platform::RunEvent& event) { handle_run_event(shell_ref, event); });
     if (stdio) {
         platform::StdioBridge bridge(shell, output, [&dispatcher](platform::CommandCall& call) {
@@ -143,7 +144,7 @@ int run_with(RunOptions options) {
         stop_signals.wait();
     }
 
-    // 9. Stop in reverse order of start, then let what is queued for
+    // Stop in reverse order of start, then let what is queued for
     // standard output go out.
     subsystems->stop_all();
     log::flush_repeats();  // how many repeated lines were left out, if any

@@ -51,48 +51,51 @@ std::filesystem::path settings_dir() {
 
 util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, effects::EffectRegistry registry,
                        SetupOptions options) {
-    // 1. The log file (skipped silently without a data directory), and the
-    //    temporary files that writes killed mid-way left beside the stores.
+    // The order matters: the log file first, so every later step can log;
+    // the menu is the only step that can fail, so nothing has started
+    // threads yet when it does; commands get the services only once they are
+    // whole. The log file is skipped silently without a data directory; the
+    // temporary files that writes killed mid-way left beside the stores go.
     if (auto dir = platform::app_data_dir()) {
         init_file_logger(*dir);
         if (const std::size_t removed = project::sweep_store_temporaries(*dir); removed > 0)
             log::info(kLibTarget, "Removed {} abandoned temporary files from the data directory", removed);
     }
 
-    // 2.
     log::info(kLibTarget, "Glowmere Studio started");
 
-    // 3. Keep the system from idling.
+    // Keep the system from idling.
     take_app_nap_assertion();
 
-    // 4. The menu; the only step that can fail set-up.
+    // The menu; the only step that can fail set-up.
     auto menu = options.build_menu ? options.build_menu() : util::Result<platform::MenuBar>(build_app_menu(kProductName));
     if (!menu) return util::Err(menu.error());
     if (auto installed = install_app_menu(*shell, std::move(*menu)); !installed) return installed;
 
-    // 5. The render loop; it runs until the application stops it.
+    // The render loop; it runs until the application stops it.
     auto render_loop = engine::start_render_loop(engine::RenderLoopOptions{shell, nullptr, nullptr, nullptr});
     if (!render_loop) panic_here(render_loop.error());
     engine::RenderSender render_sender = std::move(render_loop->sender);
     auto slot_gate = std::move(render_loop->slot_gate);
     register_render_loop(*options.subsystems, render_sender, std::move(render_loop->thread));
 
-    // 6. The Art-Net node, answering polls with the version's major and
-    //    minor bytes; it runs until the application stops.
+    // The Art-Net node, answering polls with the version's major and minor
+    // bytes; it runs until the application stops.
     const auto version_bytes = version_major_minor(kAppVersion);
     auto stop_responder =
         start_artpoll_responder(*options.pool, discovery::NodeVersion{version_bytes[0], version_bytes[1]});
     if (!options.subsystems->add("artpoll-responder", stop_responder)) stop_responder();
 
-    // 7., 8. Settings, read once.
+    // Settings, read once; later changes go through the services.
     auto mcp_config = project::new_shared_mcp_config(mcp::load_mcp_config(settings_dir()));
     auto control_config = project::new_shared_control_config(control::load_control_config(settings_dir()));
 
-    // 9. Command-line hand-over.
+    // A project file or deep link on the command line waits in the intake
+    // until the front end asks for it.
     auto open_file = find_project_file_argument(options.arguments);
     auto deep_link = find_deep_link_argument(options.arguments);
 
-    // 10. The application's services and stores.
+    // The application's services and stores.
     operations::ServicesInit init;
     init.render = operations::RenderLink(std::move(render_sender), std::move(slot_gate));
     init.effect_registry = std::move(registry);
@@ -116,13 +119,13 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     init.intake.pending_deep_link = std::move(deep_link);
     std::shared_ptr<operations::Services> services = operations::make_services(std::move(init));
 
-    // 11. The start-up task, detached.
+    // The start-up task, detached: set-up does not wait for it.
     options.pool->spawn(run_startup_task(services, *options.pool));
 
-    // 12. Commands receive the services from now on.
+    // Commands receive the services from now on.
     shell->manage(services);
 
-    // 13. The deep-link listener, for the life of the process.
+    // The deep-link listener, for the life of the process.
     std::weak_ptr<platform::HeadlessShell> weak_shell = shell;
     shell->on_deep_link([weak_shell](std::string_view payload) {
         if (auto s = weak_shell.lock()) handle_deep_link(*s, payload);

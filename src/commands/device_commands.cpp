@@ -40,8 +40,8 @@ CommandResult add_device(const CommandEnv& env, std::string name, std::string ip
 
 CommandResult add_udp_protocol_device(const CommandEnv& env, std::string name, std::string ip, std::uint16_t port,
                                       std::string protocol) {
-    return added(operations::add_device(*env.services, {std::move(name), std::move(ip), port},
-                                        udp_protocol(std::move(protocol))));
+    operations::ProtocolChoice choice = udp_protocol(std::move(protocol));
+    return added(operations::add_device(*env.services, {std::move(name), std::move(ip), port}, std::move(choice)));
 }
 
 CommandResult list_devices(const CommandEnv& env) {
@@ -58,8 +58,11 @@ CommandResult update_device(const CommandEnv& env, std::string id, std::string n
 
 CommandResult update_udp_protocol_device(const CommandEnv& env, std::string id, std::string name, std::string ip,
                                          std::uint16_t port, std::string protocol) {
+    // Named first: g++ 12 sees the choice's text as maybe uninitialized when
+    // it is built inside the call's argument list.
+    operations::ProtocolChoice choice = udp_protocol(std::move(protocol));
     return changed(operations::update_device(*env.services, id, {std::move(name), std::move(ip), port},
-                                             udp_protocol(std::move(protocol))));
+                                             std::move(choice)));
 }
 
 }  // namespace

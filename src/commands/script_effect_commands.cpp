@@ -69,9 +69,14 @@ CommandResult start_lua_effect(const CommandEnv& env, std::string source_code, s
     // Read after the script ran, as the front end expects its errors in that order.
     auto initial = initial_values_from(initial_parameter_json);
     if (!initial) return util::Err(std::move(initial).error());
-    auto slot_id = operations::start_prepared_effect(
-        *env.services, std::move(instance).value(),
-        {{}, "lua", std::move(targets), std::move(initial).value(), operations::SlotOrigin::Lua});
+    // The request is built field by field: g++ 12 takes the definition it
+    // does not use for maybe uninitialized in a braced temporary.
+    operations::StartEffectRequest request;
+    request.effect_id = "lua";
+    request.targets = std::move(targets);
+    request.parameter = std::move(initial).value();
+    request.origin = operations::SlotOrigin::Lua;
+    auto slot_id = operations::start_prepared_effect(*env.services, std::move(instance).value(), std::move(request));
     if (!slot_id) return util::Err(error_text(slot_id.error(), wording));
     return ok_text(*slot_id);
 }

@@ -22,19 +22,9 @@ inline constexpr std::string_view kQueryRejectionPrefix = "Failed to deserialize
 // first '=', '+' read as a space, percent escapes decoded.
 std::vector<std::pair<std::string, std::string>> parse_form_query(std::string_view query);
 
-// An unsigned decimal integer: an optional '+', then digits only.
-// Reasons: "cannot parse integer from empty string", "invalid digit found in
-// string", "number too large to fit in target type".
-util::Result<std::uint64_t> parse_u64_text(std::string_view text);
-
-// A decimal floating-point number: optional sign, digits with an optional
-// point and exponent, or inf / infinity / nan in any case. Out-of-range values
-// become infinity or zero. Reasons: "cannot parse float from empty string",
-// "invalid float literal".
-util::Result<float> parse_f32_text(std::string_view text);
-
-// The one field `name` of the query (none: no '?' in the target). The error
-// is the whole rejection text, prefix included.
+// The one field `name` of the query (none: no '?' in the target), read as a
+// number by util/number_text.hpp. The error is the whole rejection text,
+// prefix included.
 util::Result<std::uint64_t> query_u64(std::optional<std::string_view> query, std::string_view name);
 util::Result<float> query_f32(std::optional<std::string_view> query, std::string_view name);
 

@@ -14,18 +14,12 @@
 #include "engine/script_budget.hpp"
 #include "engine/timeline/timeline_playback.hpp"
 #include "util/log.hpp"
+#include "util/overloaded.hpp"
 
 namespace glowmere::engine {
 namespace {
 
 constexpr const char* kTarget = "render_loop";
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 std::uint64_t whole_ms(platform::Duration d) {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
@@ -92,7 +86,7 @@ void RenderLoop::shutdown() {
 bool RenderLoop::handle(RenderCommand& command) {
     auto& s = state_;
     return std::visit(
-        Overloaded{
+        util::Overloaded{
             [&](StartEffect& m) {
                 // Timeline playback yields (position kept) and the segment effects are released.
                 s.timeline.playback_state = PlaybackState::Stopped;

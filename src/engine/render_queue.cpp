@@ -34,10 +34,6 @@ RenderSendOutcome try_send_seek(const RenderSender& sender, SetSequencePosition 
     });
 }
 
-RenderSendOutcome send_render_command_blocking(RenderSender& sender, RenderCommand command) {
-    return sender.send_wait(std::move(command));
-}
-
 RenderRecvOutcome try_recv_render_command(RenderReceiver& receiver) { return receiver.try_recv(); }
 
 }  // namespace glowmere::engine

@@ -67,10 +67,6 @@ RenderSendOutcome try_send_render_command(RenderSender& sender, RenderCommand co
 // with them, and two seeks in a row land where the second one points.
 RenderSendOutcome try_send_seek(const RenderSender& sender, SetSequencePosition seek);
 
-// Blocks the calling thread until there is room; fails only when the render
-// thread is gone. For plain threads; async tasks use send_render_command_async.
-RenderSendOutcome send_render_command_blocking(RenderSender& sender, RenderCommand command);
-
 // Never blocks: a message, Empty, or Closed (empty and no sending end left).
 RenderRecvOutcome try_recv_render_command(RenderReceiver& receiver);
 

@@ -9,6 +9,7 @@
 #include "export/export_target.hpp"
 #include "protocol/artnet_packet.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace glowmere::exports {
 
@@ -62,7 +63,7 @@ util::Result<ExportStats> export_artnet_stream(FrameSource& source, std::span<co
         "ArtNet-Stream Flush fehlgeschlagen: ");
     if (!size) return util::Err(std::move(size).error());
 
-    log::info("export_commands", "ArtNet stream export: {} devices, {} universes, {} frames, {} packets, {} bytes",
+    log::info(util::kExportCommandsLogTarget, "ArtNet stream export: {} devices, {} universes, {} frames, {} packets, {} bytes",
               devices.size(), plan.universes.size(), frame_count, records, *size);
     ExportStats stats;
     stats.frame_count = frame_count;

@@ -8,11 +8,12 @@
 #include <fmt/ranges.h>
 
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace glowmere::exports {
 namespace {
 
-constexpr const char* kTarget = "export_commands";
+constexpr std::string_view kTarget = util::kExportCommandsLogTarget;
 
 template <class T>
 std::string bracketed(const std::vector<T>& values) {

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <limits>
 
+#include "util/ascii.hpp"
+#include "util/utf8.hpp"
+
 namespace glowmere::json {
 namespace {
 
@@ -24,8 +27,6 @@ constexpr std::array<bool, 256> make_string_stops() {
     return t;
 }
 constexpr std::array<bool, 256> kStringStop = make_string_stops();
-
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -73,31 +74,6 @@ constexpr std::size_t kMemberWords = sizeof(Member) / 8;
 constexpr std::size_t kHeaderWords = 1;  // a Block or a DecodedText
 
 static_assert(sizeof(detail::Block) == 8 && sizeof(detail::DecodedText) == 8);
-
-// Length of the well-formed UTF-8 sequence at p (0 if ill-formed).
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-    const unsigned char c = p[0];
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;  // no overlong forms
-        if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < n) return 0;
-    if (p[1] < lo || p[1] > hi) return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if ((p[i] & 0xC0) != 0x80) return 0;
-    return n;
-}
 
 }  // namespace
 
@@ -218,7 +194,7 @@ private:
             case 'f': return parse_literal(v, "false", Kind::Bool, false);
             case 'n': return parse_literal(v, "null", Kind::Null, false);
             default:
-                if (*p_ == '-' || is_digit(*p_)) return parse_number(v);
+                if (*p_ == '-' || util::is_ascii_digit(*p_)) return parse_number(v);
                 return error("expected value", at(p_));
         }
     }
@@ -239,7 +215,7 @@ private:
 
     bool need_digit() {
         if (p_ == end_) return eof("EOF while parsing a value");
-        if (!is_digit(*p_)) return error("invalid number", at(p_));
+        if (!util::is_ascii_digit(*p_)) return error("invalid number", at(p_));
         return true;
     }
 
@@ -251,9 +227,9 @@ private:
         const char* int_start = p_;
         if (*p_ == '0') {
             ++p_;
-            if (p_ != end_ && is_digit(*p_)) return error("invalid number", at(p_));
+            if (p_ != end_ && util::is_ascii_digit(*p_)) return error("invalid number", at(p_));
         } else {
-            while (p_ != end_ && is_digit(*p_)) ++p_;
+            while (p_ != end_ && util::is_ascii_digit(*p_)) ++p_;
         }
         const char* int_end = p_;
         bool is_float = false;
@@ -261,14 +237,14 @@ private:
             is_float = true;
             ++p_;
             if (!need_digit()) return false;
-            while (p_ != end_ && is_digit(*p_)) ++p_;
+            while (p_ != end_ && util::is_ascii_digit(*p_)) ++p_;
         }
         if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
             is_float = true;
             ++p_;
             if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
             if (!need_digit()) return false;
-            while (p_ != end_ && is_digit(*p_)) ++p_;
+            while (p_ != end_ && util::is_ascii_digit(*p_)) ++p_;
         }
 
         if (!is_float) {
@@ -429,8 +405,7 @@ private:
     bool utf8_char() {
         if (static_cast<unsigned char>(*p_) < 0x20)
             return error("control character (\\u0000-\\u001F) found while parsing a string", at(p_));
-        const std::size_t n = utf8_sequence_length(reinterpret_cast<const unsigned char*>(p_),
-                                                   reinterpret_cast<const unsigned char*>(end_));
+        const std::size_t n = util::utf8_sequence_length(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
         if (n == 0) return error("invalid unicode code point", at(p_));
         p_ += n;
         return true;

@@ -15,11 +15,6 @@
 namespace glowmere::mcp {
 
 inline constexpr std::string_view kNotStringOrNumber = "data did not match any variant of untagged enum StringOrNum";
-inline constexpr std::string_view kEmptyInteger = "cannot parse integer from empty string";
-inline constexpr std::string_view kInvalidDigit = "invalid digit found in string";
-inline constexpr std::string_view kIntegerTooLarge = "number too large to fit in target type";
-inline constexpr std::string_view kEmptyFloat = "cannot parse float from empty string";
-inline constexpr std::string_view kInvalidFloat = "invalid float literal";
 
 // An unsigned integer up to `max`: a JSON integer in 0..max (no fraction, no
 // exponent), or a string of an optional '+' and decimal digits, nothing else.
@@ -28,10 +23,7 @@ util::Result<std::uint64_t> read_lenient_unsigned(const json::Value& v, std::uin
 // A double: any JSON number, or a string in decimal notation (optional sign,
 // digits with optional fraction and exponent) or one of the words inf,
 // infinity, nan in any case with an optional sign. Nothing is trimmed.
+// Strings are read by util/number_text.hpp, which names the faults.
 util::Result<double> read_lenient_double(const json::Value& v);
-
-// The text parsers on their own (the string branch of the two readers).
-util::Result<std::uint64_t> parse_unsigned_text(std::string_view text, std::uint64_t max);
-util::Result<double> parse_double_text(std::string_view text);
 
 }  // namespace glowmere::mcp

@@ -41,8 +41,4 @@ util::Result<util::Unit, ToolError> send_render_command(const ToolEnv& env, engi
     return util::Unit{};
 }
 
-ToolOutcome tool_not_built(std::string_view tool) {
-    return tool_error(kInternalError, "Tool `" + std::string(tool) + "` is not available in this build yet");
-}
-
 }  // namespace glowmere::mcp

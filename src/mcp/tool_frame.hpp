@@ -58,7 +58,4 @@ util::Result<util::Unit, ToolError> check_render_reachable(const ToolEnv& env);
 // included); the command is dropped when the queue is full or closed.
 util::Result<util::Unit, ToolError> send_render_command(const ToolEnv& env, engine::RenderCommand command);
 
-// The answer of a tool whose body is not part of this build yet (-32603).
-ToolOutcome tool_not_built(std::string_view tool);
-
 }  // namespace glowmere::mcp

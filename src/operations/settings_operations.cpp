@@ -5,6 +5,7 @@
 #include "platform/data_directory.hpp"
 #include "project/settings_store.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace glowmere::operations {
 namespace {
@@ -60,7 +61,7 @@ OpResult<project::McpStatus> update_mcp_settings(const Services& services, const
     auto status = project::mcp_status_of(*next);
     if (auto done = write_then_commit(services.mcp_config, std::move(next).value(), project::save_mcp_config); !done)
         return util::Err(std::move(done).error());
-    log::info("mcp_commands", "MCP settings updated (enabled={}, port={}, password={})", status.enabled, status.port,
+    log::info(util::kMcpCommandsLogTarget, "MCP settings updated (enabled={}, port={}, password={})", status.enabled, status.port,
               status.password_set ? "set" : "none");
     return status;
 }

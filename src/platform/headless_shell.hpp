@@ -14,8 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/line_writer.hpp"
@@ -59,16 +58,20 @@ public:
     bool channel_open(ChannelId channel) const;
 
     // --- managed state, handed to commands ---
+    // One object (the application's services). The shell sits below them in
+    // the layers, so it holds the object without knowing its type; asking
+    // for another type finds nothing.
     template <class T>
     void manage(std::shared_ptr<T> state) {
         std::lock_guard lock(mutex_);
-        managed_[std::type_index(typeid(T))] = std::move(state);
+        managed_ = std::move(state);
+        managed_type_ = &typeid(T);
     }
     template <class T>
     std::shared_ptr<T> state() const {
         std::lock_guard lock(mutex_);
-        auto it = managed_.find(std::type_index(typeid(T)));
-        return it == managed_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+        if (managed_type_ == nullptr || *managed_type_ != typeid(T)) return nullptr;
+        return std::static_pointer_cast<T>(managed_);
     }
 
     // --- menu ---
@@ -106,7 +109,8 @@ private:
     mutable std::mutex mutex_;
     std::set<ChannelId> channels_;
     ChannelId next_channel_ = 1;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> managed_;
+    std::shared_ptr<void> managed_;
+    const std::type_info* managed_type_ = nullptr;
     std::optional<MenuBar> menu_;
     MenuListener menu_listener_;
     RunEventHandler run_event_handler_;

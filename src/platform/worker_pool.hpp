@@ -70,12 +70,13 @@ private:
 template <class F>
 void WorkerPool::run_each(std::size_t count, F&& f) {
     struct Each {
+        explicit Each(F* callable) : f(callable) {}
         F* f;
         std::mutex mutex;  // taken only by a call that threw
         std::size_t failed_at = static_cast<std::size_t>(-1);
         std::exception_ptr failure;
     };
-    Each each{&f};
+    Each each(&f);
     run(
         count,
         [](void* context, std::size_t k) {

@@ -31,8 +31,10 @@ json::Status read_value(const json::Value& v, SlotSnapshot& out) {
                 .also("effekt_definition"),
             json::custom_field<SlotSnapshot>("parameter", Presence::Default,
                                              [](const json::Value& value, SlotSnapshot& s) -> json::Status {
+                                                 // The error is copied out: g++ 12 misreads a moved-out
+                                                 // error here as freeing the map (-Wfree-nonheap-object).
                                                  auto map = effects::content_next_value_parameter_map(value);
-                                                 if (!map) return util::Err(std::move(map).error());
+                                                 if (!map) return util::Err(map.error());
                                                  s.parameter = std::move(map).value();
                                                  return json::ok();
                                              }),

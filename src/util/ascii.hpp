@@ -9,6 +9,8 @@
 
 namespace glowmere::util {
 
+inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline std::string ascii_lower(std::string_view text) {

@@ -14,10 +14,9 @@ namespace {
 // --- character classes and percent-encode sets ---
 
 bool is_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_hex(unsigned char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex(unsigned char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(unsigned char c) {
-    if (is_digit(c)) return c - '0';
+    if (is_ascii_digit(c)) return c - '0';
     return ascii_lower(static_cast<char>(c)) - 'a' + 10;
 }
 
@@ -139,8 +138,8 @@ Result<std::string> parse_ipv6(std::string_view input) {
                     if (at(p) == '.' && numbers_seen < 4) ++p;
                     else return fail("invalid IPv6 address");
                 }
-                if (at(p) == -1 || !is_digit(static_cast<unsigned char>(at(p)))) return fail("invalid IPv6 address");
-                while (at(p) != -1 && is_digit(static_cast<unsigned char>(at(p)))) {
+                if (at(p) == -1 || !is_ascii_digit(static_cast<unsigned char>(at(p)))) return fail("invalid IPv6 address");
+                while (at(p) != -1 && is_ascii_digit(static_cast<unsigned char>(at(p)))) {
                     int number = at(p) - '0';
                     if (ipv4_piece == -1) ipv4_piece = number;
                     else if (ipv4_piece == 0) return fail("invalid IPv6 address");
@@ -220,7 +219,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view s) {
     for (unsigned char c : s) {
         int d;
         if (radix == 16 && is_hex(c)) d = hex_value(c);
-        else if (radix == 10 && is_digit(c)) d = c - '0';
+        else if (radix == 10 && is_ascii_digit(c)) d = c - '0';
         else if (radix == 8 && c >= '0' && c <= '7') d = c - '0';
         else return std::nullopt;
         value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
@@ -413,7 +412,7 @@ Result<Url> parse_url(std::string_view raw) {
                 break;
 
             case State::Scheme:
-                if (c != kEof && (is_alpha(static_cast<unsigned char>(c)) || is_digit(static_cast<unsigned char>(c)) ||
+                if (c != kEof && (is_alpha(static_cast<unsigned char>(c)) || is_ascii_digit(static_cast<unsigned char>(c)) ||
                                   c == '+' || c == '-' || c == '.')) {
                     buffer += ascii_lower(static_cast<char>(c));
                 } else if (c == ':') {
@@ -508,7 +507,7 @@ Result<Url> parse_url(std::string_view raw) {
                 break;
 
             case State::Port:
-                if (c != kEof && is_digit(static_cast<unsigned char>(c))) {
+                if (c != kEof && is_ascii_digit(static_cast<unsigned char>(c))) {
                     buffer += static_cast<char>(c);
                 } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
                     if (!buffer.empty()) {

@@ -69,6 +69,12 @@ std::size_t length_of_lead(std::uint8_t lead) {
 
 }  // namespace
 
+std::size_t utf8_sequence_length(std::string_view text) {
+    if (text.empty()) return 0;
+    std::size_t invalid = 0;
+    return sequence_at(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, invalid);
+}
+
 bool is_valid_utf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t invalid = 0;

@@ -3,6 +3,7 @@
 // UTF-8: checking texts, and reading texts that came off the network, where
 // invalid bytes become U+FFFD instead of failing.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,6 +13,10 @@ namespace glowmere::util {
 
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
+
+// The length of the well-formed sequence that `text` starts with, or 0 when
+// it starts with none (or is empty).
+std::size_t utf8_sequence_length(std::string_view text);
 
 // Decodes `bytes` as UTF-8, putting one U+FFFD in place of each maximal
 // invalid subpart (the Unicode "substitution of maximal subparts" practice).

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "support/log_capture.hpp"
 #include "support/netns.hpp"
 #include "support/udp_peer.hpp"
 #include "util/log.hpp"

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/command_line.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace glowmere::app;
 
@@ -11,19 +12,14 @@ namespace {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "glowmere-args-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
     std::string touch(const std::string& name) const {
-        std::ofstream(path_ / name) << "{}";
-        return (path_ / name).string();
+        std::ofstream(dir_.path() / name) << "{}";
+        return (dir_.path() / name).string();
     }
-    std::string missing(const std::string& name) const { return (path_ / name).string(); }
+    std::string missing(const std::string& name) const { return (dir_.path() / name).string(); }
 
 private:
-    std::filesystem::path path_;
+    glowmere::testing::TempDir dir_{"glowmere-args"};
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "app/file_logger.hpp"
 #include "app/panic.hpp"
+#include "support/log_capture.hpp"
 
 namespace fs = std::filesystem;
 namespace app = glowmere::app;

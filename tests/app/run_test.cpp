@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "app/run.hpp"
+#include "support/temp_dir.hpp"
 
 TEST(RunDeathTest, AMenuThatCannotBeBuiltEndsTheProcessWithStatus101) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string pattern = (std::filesystem::temp_directory_path() / "glowmere-run-XXXXXX").string();
-    const std::filesystem::path home = ::mkdtemp(pattern.data());
-    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    const glowmere::testing::TempDir home("glowmere-run");
+    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
 
     glowmere::app::RunOptions options;
     options.arguments = {"glowmere"};
@@ -29,5 +29,4 @@ TEST(RunDeathTest, AMenuThatCannotBeBuiltEndsTheProcessWithStatus101) {
         },
         testing::ExitedWithCode(101),
                 "Fehler beim Starten der Anwendung: Setup\\(\"menu item `projekt_neu` could not be built\"\\)");
-    std::filesystem::remove_all(home);
 }

@@ -11,6 +11,7 @@
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
 #include "operations/services.hpp"
+#include "support/log_capture.hpp"
 #include "support/recording_shell.hpp"
 #include "platform/task_pool.hpp"
 #include "util/log.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/analysis_thread.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::audio {

@@ -8,24 +8,20 @@
 #include <string>
 
 #include "audio/audio_file.hpp"
+#include "support/temp_dir.hpp"
 
 namespace glowmere::audio {
 namespace {
 
 class AudioFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "glowmere-audiofile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::filesystem::path write(const std::string& name, const std::string& bytes) {
         const auto path = dir_ / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    std::filesystem::path dir_;
+    glowmere::testing::TempDir temp_{"glowmere-audiofile"};
+    const std::filesystem::path& dir_ = temp_.path();
 };
 
 TEST_F(AudioFileTest, ReturnsTheBytesUnchanged) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "audio/capture_handles.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::audio {

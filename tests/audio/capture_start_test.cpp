@@ -6,6 +6,8 @@
 
 #include "audio/capture_start.hpp"
 #include "support/fake_audio_host.hpp"
+#include "support/fake_clock.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::audio {

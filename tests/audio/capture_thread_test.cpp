@@ -6,6 +6,7 @@
 
 #include "audio/capture_thread.hpp"
 #include "support/fake_audio_host.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::audio {

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "audio/permission.hpp"
+#include "support/fake_clock.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::audio {

@@ -12,6 +12,7 @@
 #include "audio/permission.hpp"
 #include "command_harness.hpp"
 #include "support/fake_audio_host.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 using glowmere::testing::CommandHarness;

@@ -7,6 +7,7 @@
 #include "command_harness.hpp"
 #include "project/store_test_support.hpp"
 #include "project/token_hash.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 using glowmere::testing::CommandHarness;

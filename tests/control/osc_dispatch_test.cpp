@@ -5,6 +5,7 @@
 
 #include "control/fake_remote_control.hpp"
 #include "control/osc_dispatch.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 using namespace glowmere;

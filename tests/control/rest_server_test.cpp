@@ -7,6 +7,7 @@
 #include "platform/http/router.hpp"
 #include "platform/task_pool.hpp"
 #include "support/http_client.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 using namespace glowmere;

@@ -12,6 +12,7 @@
 
 #include "discovery/artpoll_responder.hpp"
 #include "discovery/discovery_test_support.hpp"
+#include "support/log_capture.hpp"
 #include "support/udp_peer.hpp"
 #include "util/log.hpp"
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "discovery/discovery_test_support.hpp"
+#include "support/log_capture.hpp"
 #include "support/udp_peer.hpp"
 #include "util/log.hpp"
 
@@ -156,7 +157,17 @@ TEST_F(ResponderTest, PersistentReceiveErrorBacksOffInsteadOfSpinning) {
         ::dup3(null_fd, r.native_handle(), O_CLOEXEC);
         ::close(null_fd);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Wait for the third failed receive (two pauses, 10 and 20 ms, lie before
+    // it), then count at once: a loop without a pause has written thousands by then.
+    const auto recv_errors = [this] {
+        std::size_t n = 0;
+        for (const auto& r : log_.sink().records())
+            if (r.message.rfind("ArtPoll responder recv error: ", 0) == 0) ++n;
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (recv_errors() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::size_t errors = 0;
     std::string first;
     for (const auto& r : log_.sink().records()) {

@@ -16,6 +16,7 @@
 #include "discovery/discovery_test_support.hpp"
 #include "protocol/advatek_packet.hpp"
 #include "support/discovery_fakes.hpp"
+#include "support/log_capture.hpp"
 #include "support/netns.hpp"
 #include "support/udp_peer.hpp"
 #include "util/log.hpp"

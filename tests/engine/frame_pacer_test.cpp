@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/frame_pacer.hpp"
+#include "support/fake_clock.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 using namespace glowmere;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/led_preview.hpp"
+#include "support/log_capture.hpp"
 #include "support/recording_shell.hpp"
 #include "util/log.hpp"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/live_slots.hpp"
+#include "support/log_capture.hpp"
 #include "support/recording_shell.hpp"
 #include "test_effect.hpp"
 #include "util/log.hpp"

@@ -15,6 +15,7 @@
 #include "platform/headless_shell.hpp"
 #include "platform/line_writer.hpp"
 #include "support/allocation_counter.hpp"
+#include "support/fake_clock.hpp"
 #include "support/udp_receiver.hpp"
 
 namespace glowmere::engine {

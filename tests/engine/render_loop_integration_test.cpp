@@ -9,6 +9,7 @@
 
 #include "engine/render_loop.hpp"
 #include "support/recording_shell.hpp"
+#include "support/render_send_blocking.hpp"
 #include "support/udp_receiver.hpp"
 #include "test_effect.hpp"
 

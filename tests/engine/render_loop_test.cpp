@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render_loop.hpp"
+#include "support/log_capture.hpp"
 #include "support/recording_shell.hpp"
 #include "test_effect.hpp"
 #include "support/allocation_counter.hpp"

@@ -9,6 +9,7 @@
 
 #include "engine/render_queue.hpp"
 #include "engine/render_queue_async.hpp"
+#include "support/render_send_blocking.hpp"
 #include "test_effect.hpp"
 
 using namespace glowmere;

@@ -15,6 +15,7 @@
 #include "export/sinks.hpp"
 #include "export/tpm2_export.hpp"
 #include "export/wled_export.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::exports {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "export/export_rig.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::exports {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::exports {

@@ -10,6 +10,7 @@
 #include "mcp/mcp_server.hpp"
 #include "platform/task_pool.hpp"
 #include "support/http_client.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::mcp {

@@ -5,6 +5,7 @@
 
 #include "mcp/request_guards.hpp"
 #include "project/token_hash.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::mcp {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mcp/session_store.hpp"
+#include "support/fake_clock.hpp"
 
 namespace glowmere::mcp {
 namespace {

@@ -20,6 +20,7 @@
 #include "json/reader.hpp"
 #include "mcp/tool_catalogue.hpp"
 #include "support/recording_shell.hpp"
+#include "support/unbuilt_tool.hpp"
 
 namespace glowmere::testing {
 

@@ -8,6 +8,7 @@
 #include "json/reader.hpp"
 #include "mcp/tool_catalogue.hpp"
 #include "mcp/tool_frame.hpp"
+#include "support/unbuilt_tool.hpp"
 
 namespace glowmere::mcp {
 namespace {

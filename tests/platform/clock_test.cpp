@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.hpp"
+#include "support/fake_clock.hpp"
 
 using namespace glowmere::platform;
 using namespace std::chrono_literals;

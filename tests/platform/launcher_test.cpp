@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/launcher.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace glowmere::platform;
 
@@ -16,8 +17,8 @@ TEST(Launcher, RevealOpensTheFolderOfTheFile) {
 }
 
 TEST(Launcher, ArgumentsReachTheProgramUnchangedWithoutAShell) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glowmere-launch-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(pattern.data());
+    const glowmere::testing::TempDir temp("glowmere-launch");
+    const std::filesystem::path& dir = temp.path();
     // A name a shell would split and expand; `touch` must create it literally.
     const std::filesystem::path target = dir / "a b;touch injected $(touch expanded)";
     ASSERT_TRUE(spawn_detached({"touch", target.string()}).ok());
@@ -28,7 +29,6 @@ TEST(Launcher, ArgumentsReachTheProgramUnchangedWithoutAShell) {
     EXPECT_FALSE(std::filesystem::exists("injected"));
     EXPECT_FALSE(std::filesystem::exists(dir / "injected"));
     EXPECT_FALSE(std::filesystem::exists("expanded"));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Launcher, AProgramThatCannotBeStartedGivesTheSystemText) {

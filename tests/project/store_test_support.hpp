@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::test {
@@ -21,23 +22,20 @@ namespace glowmere::test {
 class TempDataHome {
 public:
     TempDataHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "glowmere-data-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
         if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
         ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
     }
     ~TempDataHome() {
         if (old_) ::setenv("XDG_DATA_HOME", old_->c_str(), 1);
         else ::unsetenv("XDG_DATA_HOME");
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path app_dir() const { return root_ / "com.harlo.glowmerestudio"; }
     std::filesystem::path file(const std::string& name) const { return app_dir() / name; }
 
 private:
-    std::filesystem::path root_;
+    testing::TempDir temp_{"glowmere-data"};
+    const std::filesystem::path& root_ = temp_.path();
     std::optional<std::string> old_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "support/log_capture.hpp"
 #include "support/staged_send.hpp"
 #include "support/udp_receiver.hpp"
 #include "util/log.hpp"

@@ -15,6 +15,7 @@
 #include "protocol/endpoint.hpp"
 #include "protocol/sacn_sender.hpp"
 #include "protocol/udp_protocol.hpp"
+#include "support/fake_clock.hpp"
 #include "support/recording_socket.hpp"
 #include "support/staged_send.hpp"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/log_capture.hpp"
 #include "support/staged_send.hpp"
 #include "support/udp_receiver.hpp"
 #include "util/log.hpp"

@@ -3,19 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace glowmere::testing {
 
 AlsaSineRoute::AlsaSineRoute(float frequency_hz, float amplitude) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glowmere-alsa-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    home_ = pattern;
-
     // One second of a whole number of periods, so the loop joins smoothly.
     constexpr int kRate = 48000;
     std::vector<std::int16_t> frames(2 * kRate);
@@ -23,20 +17,15 @@ AlsaSineRoute::AlsaSineRoute(float frequency_hz, float amplitude) {
         const double v = amplitude * std::sin(2.0 * M_PI * frequency_hz * i / kRate);
         frames[2 * i] = frames[2 * i + 1] = static_cast<std::int16_t>(std::lround(v * 32767.0));
     }
-    const auto raw = home_ / "sine.raw";
+    const auto raw = home() / "sine.raw";
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(frames.data()), static_cast<std::streamsize>(frames.size() * 2));
 
-    std::ofstream rc(home_ / ".asoundrc");
+    std::ofstream rc(home() / ".asoundrc");
     rc << "pcm.sinein { type file; slave.pcm null; file \"/dev/null\"; infile \"" << raw.string()
        << "\"; format \"raw\" }\n"
        << "pcm.sineplug { type plug; slave { pcm \"sinein\"; rate 48000; channels 2; format S16_LE } }\n"
        << "pcm.!default { type asym; playback.pcm \"null\"; capture.pcm \"sineplug\" }\n";
-}
-
-AlsaSineRoute::~AlsaSineRoute() {
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
 }
 
 }  // namespace glowmere::testing

@@ -8,19 +8,20 @@
 
 #include <filesystem>
 
+#include "support/temp_dir.hpp"
+
 namespace glowmere::testing {
 
 class AlsaSineRoute {
 public:
     explicit AlsaSineRoute(float frequency_hz = 1000.0f, float amplitude = 0.9f);
-    ~AlsaSineRoute();
     AlsaSineRoute(const AlsaSineRoute&) = delete;
     AlsaSineRoute& operator=(const AlsaSineRoute&) = delete;
 
-    const std::filesystem::path& home() const { return home_; }
+    const std::filesystem::path& home() const { return home_.path(); }
 
 private:
-    std::filesystem::path home_;
+    TempDir home_{"glowmere-alsa"};
 };
 
 }  // namespace glowmere::testing

@@ -19,19 +19,13 @@ extern char** environ;
 namespace glowmere::test {
 namespace {
 
-std::filesystem::path make_temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glowmere-bridge-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 void set_cloexec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
 }  // namespace
 
 BridgeProcess::BridgeProcess() : BridgeProcess(Options{}) {}
 
-BridgeProcess::BridgeProcess(Options options) : data_home_(make_temp_dir()) {
+BridgeProcess::BridgeProcess(Options options) {
     ::signal(SIGPIPE, SIG_IGN);
     if (options.before_start) options.before_start(app_dir());
     int in[2], out[2], err[2];
@@ -53,7 +47,7 @@ BridgeProcess::BridgeProcess(Options options) : data_home_(make_temp_dir()) {
         auto eq = entry.find('=');
         if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    env["XDG_DATA_HOME"] = data_home_.string();
+    env["XDG_DATA_HOME"] = data_home_.path().string();
     for (auto& [k, v] : options.environment) env[k] = v;
     std::vector<std::string> env_text;
     for (auto& [k, v] : env) env_text.push_back(k + "=" + v);
@@ -90,8 +84,6 @@ BridgeProcess::~BridgeProcess() {
     }
     for (int fd : {stdin_fd_, stdout_fd_, stderr_fd_})
         if (fd >= 0) ::close(fd);
-    std::error_code ec;
-    std::filesystem::remove_all(data_home_, ec);
 }
 
 std::string BridgeProcess::read_app_log() const {

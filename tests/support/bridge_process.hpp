@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/temp_dir.hpp"
+
 namespace glowmere::test {
 
 class BridgeProcess {
@@ -41,8 +43,8 @@ public:
     BridgeProcess& operator=(const BridgeProcess&) = delete;
 
     // XDG_DATA_HOME of the process, and its application data directory.
-    const std::filesystem::path& data_home() const { return data_home_; }
-    std::filesystem::path app_dir() const { return data_home_ / "com.harlo.glowmerestudio"; }
+    const std::filesystem::path& data_home() const { return data_home_.path(); }
+    std::filesystem::path app_dir() const { return data_home_.path() / "com.harlo.glowmerestudio"; }
     std::string read_app_log() const;
 
     pid_t pid() const { return pid_; }
@@ -80,7 +82,7 @@ private:
     int wait_exit(std::chrono::milliseconds limit);
     void read_stderr();
 
-    std::filesystem::path data_home_;
+    testing::TempDir data_home_{"glowmere-bridge"};
     pid_t pid_ = -1;
     int stdin_fd_ = -1;
     int stdout_fd_ = -1;

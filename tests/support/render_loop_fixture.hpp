@@ -14,6 +14,7 @@
 
 #include "engine/render_loop.hpp"
 #include "platform/clock.hpp"
+#include "support/fake_clock.hpp"
 #include "support/recording_shell.hpp"
 
 namespace glowmere::testing {

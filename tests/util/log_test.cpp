@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace gl = glowmere::log;

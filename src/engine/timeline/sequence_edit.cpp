@@ -4,15 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "util/overloaded.hpp"
+
 namespace glowmere::engine {
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 util::ErrValue<std::string> track_not_found(const std::string& id) {
     return util::Err("Track '" + id + "' nicht gefunden");
@@ -78,7 +73,7 @@ util::Status apply_sequence_edit(Sequence& sequence, SequenceEdit&& edit) {
     };
 
     return std::visit(
-        Overloaded{
+        util::Overloaded{
             [&](CreateSequence& e) {
                 sequence = create_sequence(std::move(e));
                 return ok();

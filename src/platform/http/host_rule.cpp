@@ -8,6 +8,17 @@ namespace glowmere::platform::http {
 
 namespace {
 
+// "[" + text + "]", appended in place: g++ 12 warns of an overlapping copy
+// (-Wrestrict) in the inlined string concatenation.
+std::string in_brackets(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '[';
+    out += text;
+    out += ']';
+    return out;
+}
+
 std::string_view without_brackets(std::string_view text) {
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') return text.substr(1, text.size() - 2);
     return text;
@@ -56,7 +67,7 @@ HostRule HostRule::for_bind(std::string_view bind) {
         rule.any_ip_literal_ = true;
         return rule;
     }
-    rule.own_name_ = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    rule.own_name_ = address.is_v6() ? in_brackets(address.to_string()) : address.to_string();
     return rule;
 }
 
@@ -70,7 +81,7 @@ bool HostRule::allows(std::string_view host_value) const {
         if (host.size() > 2 && host.front() == '[' && own_name_.front() == '[') {
             boost::system::error_code ec;
             const auto presented = boost::asio::ip::make_address_v6(std::string(without_brackets(host)), ec);
-            if (!ec && "[" + presented.to_string() + "]" == own_name_) return true;
+            if (!ec && in_brackets(presented.to_string()) == own_name_) return true;
         }
     }
     return false;

@@ -3,6 +3,7 @@
 #include "project/output_plan/fixture_geometry_of.hpp"
 #include "project/output_plan/universe_split.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace glowmere::project {
 
@@ -24,7 +25,7 @@ std::vector<UniverseSlice> split_fixture_universes(const LedFixture& fixture, st
     const auto ranges = split_universes(
         {c, fixture.universe, fixture.start_address, fixture.led_count, pixel_base, channel_align, fixture.reverse});
     if (ranges.size() >= 2) {
-        log::info("device_commands",
+        log::info(util::kDeviceCommandsLogTarget,
                   "Fixture '{}' ({}, {} LEDs, {} ch/LED) exceeds universe {} from addr {} \u2192 split across "
                   "multiple universes{}",
                   fixture.name, led_type_name(fixture.led_type), fixture.led_count, c, fixture.universe,

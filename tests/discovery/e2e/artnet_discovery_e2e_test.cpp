@@ -16,6 +16,7 @@
 
 #include "discovery/e2e/discovery_e2e_support.hpp"
 #include "support/discovery_fakes.hpp"
+#include "support/temp_dir.hpp"
 #include "support/udp_peer.hpp"
 
 namespace glowmere::test {
@@ -79,9 +80,6 @@ TEST(ArtNetDiscoveryE2E, ListsAFakeNodeOn127002MergesItsRepliesAndNotItself) {
 class OladPeer {
 public:
     explicit OladPeer(const NetNamespace& ns) : ns_(ns) {
-        char pattern[] = "/tmp/glowmere-olad-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) return;
-        dir_ = pattern;
         std::ofstream(dir_ / "ola-artnet.conf") << "enabled = true\nip = 10.0.0.2\nnet = 1\nsubnet = 0\n"
                                                    "short_name = OLA Peer\nlong_name = OLA in a namespace\n"
                                                    "use_limited_broadcast = false\nalways_broadcast = false\n";
@@ -105,8 +103,6 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (::kill(pid_, 0) == 0) ::kill(pid_, SIGKILL);
         }
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
 
     bool started() const { return pid_ > 0; }
@@ -135,7 +131,8 @@ private:
     static std::string as_nobody() { return "setpriv --reuid=nobody --regid=nogroup --clear-groups "; }
 
     const NetNamespace& ns_;
-    std::filesystem::path dir_;
+    glowmere::testing::TempDir temp_{"glowmere-olad"};
+    const std::filesystem::path& dir_ = temp_.path();
     int pid_ = -1;
 };
 

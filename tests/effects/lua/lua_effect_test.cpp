@@ -3,6 +3,7 @@
 #include "effects/instantiate_effect.hpp"
 #include "effects/lua/lua_effect.hpp"
 #include "effects/lua/lua_test_helpers.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 using namespace lua_test;

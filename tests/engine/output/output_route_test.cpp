@@ -16,6 +16,8 @@
 #include "engine/output/output_router.hpp"
 #include "platform/clock.hpp"
 #include "support/allocation_counter.hpp"
+#include "support/fake_clock.hpp"
+#include "support/log_capture.hpp"
 #include "support/recording_socket.hpp"
 #include "support/udp_receiver.hpp"
 #include "util/log.hpp"

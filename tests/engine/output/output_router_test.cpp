@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/allocation_counter.hpp"
+#include "support/log_capture.hpp"
 #include "support/udp_receiver.hpp"
 #include "util/log.hpp"
 

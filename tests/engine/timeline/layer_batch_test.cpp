@@ -18,6 +18,7 @@
 #include "engine/timeline/timeline_evaluation.hpp"
 #include "engine/timeline/timeline_frame.hpp"
 #include "engine/timeline/timeline_state.hpp"
+#include "support/log_capture.hpp"
 #include "timeline_samples.hpp"
 #include "timeline_test_effects.hpp"
 #include "util/log.hpp"

@@ -5,6 +5,8 @@
 #include "engine/render_loop_state.hpp"
 #include "engine/timeline/timeline_frame.hpp"
 #include "engine/timeline/timeline_playback.hpp"
+#include "support/fake_clock.hpp"
+#include "support/log_capture.hpp"
 #include "support/allocation_counter.hpp"
 #include "support/recording_shell.hpp"
 #include "support/udp_receiver.hpp"

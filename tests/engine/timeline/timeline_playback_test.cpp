@@ -10,6 +10,7 @@
 #include "engine/render_loop.hpp"
 #include "engine/timeline/sequence_edit.hpp"
 #include "engine/timeline/timeline_playback.hpp"
+#include "support/log_capture.hpp"
 #include "support/recording_shell.hpp"
 #include "support/render_loop_fixture.hpp"
 #include "support/udp_receiver.hpp"

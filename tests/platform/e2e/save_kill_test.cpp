@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bridge_test_support.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using glowmere::test::BridgeProcess;
@@ -34,8 +35,8 @@ std::vector<std::string> temporaries_in(const fs::path& dir) {
 }  // namespace
 
 TEST(SaveKill, TheNextSaveAfterTwentyKilledSavesLeavesNoTemporaryFile) {
-    std::string pattern = (fs::temp_directory_path() / "glowmere-kill-XXXXXX").string();
-    const fs::path dir = ::mkdtemp(pattern.data());
+    const glowmere::testing::TempDir temp("glowmere-kill");
+    const fs::path& dir = temp.path();
     const fs::path target = dir / "show.glowmere";
     glowmere::test::write_file(dir / ".other.glowmere.tmp-0123456789ab", "not ours to remove");
     const std::string big = project_named(std::string(4 * 1024 * 1024, 'n'));

@@ -16,6 +16,7 @@
 #include "platform/http/server.hpp"
 #include "platform/task_pool.hpp"
 #include "support/http_client.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 using namespace glowmere::platform;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "project/output_plan/fixture_slices.hpp"
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 
 namespace gp = glowmere::project;
