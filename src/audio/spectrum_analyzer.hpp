@@ -69,9 +69,6 @@ public:
     // The transform of the last analysed window (2048 values).
     std::span<const std::complex<float>> transform() const;
 
-    BinRange bass_bins() const { return bass_; }
-    BinRange mids_bins() const { return mids_; }
-    BinRange highs_bins() const { return highs_; }
     BinRange spectrum_bins(std::size_t band) const { return spectrum_[band]; }
 
 private:

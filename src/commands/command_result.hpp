@@ -34,7 +34,6 @@ inline CommandOutput ok_text(std::string_view text) {
     json::append_quoted(out, text);
     return {std::move(out), std::nullopt};
 }
-inline CommandOutput ok_value(const json::Value& value) { return {json::to_text(value, json::Layout::Compact), std::nullopt}; }
 template <class T>
 CommandOutput ok_json(const T& value) {
     return {json::to_json_text(value, json::Layout::Compact), std::nullopt};

@@ -41,12 +41,6 @@ struct ErrorWording {
 
 std::string error_text(const operations::OperationError& error, const ErrorWording& wording);
 
-template <class T>
-util::Result<T> with_texts(operations::OpResult<T> result, const ErrorWording& wording) {
-    if (!result) return util::Err(error_text(result.error(), wording));
-    return std::move(result).value();
-}
-
 // A file operation's outcome as the answer: null or a text, else the file
 // layer's own text (the detail of Refused).
 inline CommandResult file_null_or_error(const operations::OpStatus& status) {

@@ -34,7 +34,6 @@ json::Result<ParameterValue> visit_parameter_value(const json::Value& value);
 // An object of id -> value; a later member with the same id replaces an
 // earlier one.
 json::Result<ParameterMap> deserialize_parameter_map(const json::Value& value);
-json::Result<LinRgba> deserialize_lin_rgba(const json::Value& value);
 
 // Whole-text forms; the error is "<fault> at line L column C".
 util::Result<ParameterValue> parse_parameter_value_document(std::string_view text);

@@ -68,12 +68,6 @@ json::Result<ParameterValue> read_as(const json::Value& v) {
 
 }  // namespace
 
-json::Result<LinRgba> deserialize_lin_rgba(const json::Value& value) {
-    LinRgba color;
-    GLOWMERE_JSON_TRY(read_lin_rgba(value, color));
-    return color;
-}
-
 json::Result<ParameterValue> visit_parameter_value(const json::Value& value) {
     auto variant = json::read_variant(value, kVariantNames);
     if (!variant) return util::Err(std::move(variant).error());

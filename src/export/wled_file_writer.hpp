@@ -57,8 +57,6 @@ public:
     util::Status write_frame(std::uint64_t index, std::span<const std::uint8_t> frame);
     util::Status finish();
 
-    std::uint64_t expected_frame_size() const { return expected_; }
-
 private:
     ByteSink& sink_;
     WledHeader header_;

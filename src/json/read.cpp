@@ -88,8 +88,6 @@ Error invalid_value(const Value& found, std::string_view expected) {
     return Error{std::move(message), fault_position(found)};
 }
 
-Error error_at(const Value& at, std::string message) { return Error{std::move(message), fault_position(at)}; }
-
 Result<std::uint64_t> read_unsigned(const Value& v, std::uint64_t max, std::string_view expected) {
     if (!v.is_integer()) return util::Err(invalid_type(v, expected));
     const auto u = v.as_u64();

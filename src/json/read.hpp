@@ -35,8 +35,6 @@ Position fault_position(const Value& v);
 Error invalid_type(const Value& found, std::string_view expected);
 // "invalid value: integer `n`, expected <expected>" for an integer value.
 Error invalid_value(const Value& found, std::string_view expected);
-// Any other message, placed like a type fault of `at`.
-Error error_at(const Value& at, std::string message);
 
 // Integers with an explicit expectation name ("usize", "u16", ...).
 Result<std::uint64_t> read_unsigned(const Value& v, std::uint64_t max, std::string_view expected);

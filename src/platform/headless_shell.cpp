@@ -35,11 +35,6 @@ ChannelId HeadlessShell::open_channel() {
     return id;
 }
 
-void HeadlessShell::close_channel(ChannelId channel) {
-    std::lock_guard lock(mutex_);
-    channels_.erase(channel);
-}
-
 bool HeadlessShell::channel_open(ChannelId channel) const {
     std::lock_guard lock(mutex_);
     return channels_.count(channel) != 0;

@@ -54,7 +54,6 @@ public:
 
     // --- channels the front end opened ---
     ChannelId open_channel();  // numbers from 1
-    void close_channel(ChannelId channel);
     bool channel_open(ChannelId channel) const;
 
     // --- managed state, handed to commands ---

@@ -36,11 +36,6 @@ json::Status read_value(const json::Value& v, FixtureGruppe& out);
 json::Status read_value(const json::Value& v, LedFixture& out);
 json::Status read_value(const json::Value& v, Device& out);
 
-// A JSON array of devices (each an object or the nine-value array form).
-json::Result<std::vector<Device>> read_device_list(const json::Value& value);
-json::Result<std::vector<LedFixture>> read_led_fixture_list(const json::Value& value);
-json::Result<ExportKonfiguration> read_export_konfiguration(const json::Value& value);
-
 // Whole texts; the error is "<message> at line L column C".
 util::Result<std::vector<Device>> deserialize_device_list(std::string_view text);
 util::Result<ExportKonfiguration> deserialize_export_konfiguration(std::string_view text);

@@ -117,24 +117,6 @@ json::Status read_value(const json::Value& v, Device& out) {
         });
 }
 
-json::Result<std::vector<Device>> read_device_list(const json::Value& value) {
-    std::vector<Device> devices;
-    GLOWMERE_JSON_TRY(json::read_value(value, devices));
-    return devices;
-}
-
-json::Result<std::vector<LedFixture>> read_led_fixture_list(const json::Value& value) {
-    std::vector<LedFixture> fixtures;
-    GLOWMERE_JSON_TRY(json::read_value(value, fixtures));
-    return fixtures;
-}
-
-json::Result<ExportKonfiguration> read_export_konfiguration(const json::Value& value) {
-    ExportKonfiguration config;
-    GLOWMERE_JSON_TRY(read_value(value, config));
-    return config;
-}
-
 util::Result<std::vector<Device>> deserialize_device_list(std::string_view text) {
     return text_result(json::read_text<std::vector<Device>>(
         text, [](const json::Value& v, std::vector<Device>& out) { return json::read_value(v, out); }));

@@ -17,7 +17,6 @@ json::Status read_value(const json::Value& v, CanvasPlatzierung& out);
 json::Status read_value(const json::Value& v, CanvasConfig& out);
 json::Status read_value(const json::Value& v, LedLayout& out);
 
-json::Result<LedLayout> read_led_layout(const json::Value& value);
 util::Result<LedLayout> deserialize_led_layout(std::string_view text);  // error with its position
 
 void write_value(json::Writer& w, const FixturePosition& position);

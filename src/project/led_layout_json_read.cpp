@@ -43,12 +43,6 @@ json::Status read_value(const json::Value& v, LedLayout& out) {
         });
 }
 
-json::Result<LedLayout> read_led_layout(const json::Value& value) {
-    LedLayout layout;
-    GLOWMERE_JSON_TRY(read_value(value, layout));
-    return layout;
-}
-
 util::Result<LedLayout> deserialize_led_layout(std::string_view text) {
     auto layout = json::read_text<LedLayout>(text, [](const json::Value& v, LedLayout& out) { return read_value(v, out); });
     if (!layout) return util::Err(layout.error().to_string());

@@ -74,12 +74,6 @@ json::Status read_value(const json::Value& v, ProjectFile& out) {
         });
 }
 
-json::Result<ProjectFile> read_project_file(const json::Value& value) {
-    ProjectFile project;
-    GLOWMERE_JSON_TRY(read_value(value, project));
-    return project;
-}
-
 util::Result<ProjectFile> deserialize_project_file(std::string_view text) {
     auto project =
         json::read_text<ProjectFile>(text, [](const json::Value& v, ProjectFile& out) { return read_value(v, out); });

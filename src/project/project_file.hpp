@@ -65,7 +65,6 @@ struct ProjectFile {
 // The newest format version this program reads.
 inline constexpr std::uint32_t kProjectFormatVersion = 1;
 
-json::Result<ProjectFile> read_project_file(const json::Value& value);
 // The whole text must be one document; the error carries its position.
 util::Result<ProjectFile> deserialize_project_file(std::string_view text);
 

@@ -73,12 +73,6 @@ util::Result<ControlConfig> deserialize_control_config(std::string_view text) { 
 util::Result<McpConfig> deserialize_mcp_config(std::string_view text) { return read_whole<McpConfig>(text); }
 util::Result<McpUpdate> deserialize_mcp_update(std::string_view text) { return read_whole<McpUpdate>(text); }
 
-util::Result<McpUpdate> read_mcp_update(const json::Value& value) {
-    McpUpdate update;
-    if (auto r = read_value(value, update); !r) return util::Err(r.error().to_string());
-    return update;
-}
-
 void write_value(json::Writer& w, const RestConfig& r) {
     w.begin_object()
         .member("enabled", r.enabled)

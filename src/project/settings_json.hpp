@@ -23,7 +23,6 @@ json::Status read_value(const json::Value& v, McpUpdate& out);
 util::Result<ControlConfig> deserialize_control_config(std::string_view text);
 util::Result<McpConfig> deserialize_mcp_config(std::string_view text);
 util::Result<McpUpdate> deserialize_mcp_update(std::string_view text);
-util::Result<McpUpdate> read_mcp_update(const json::Value& value);
 
 void write_value(json::Writer& w, const RestConfig& rest);
 void write_value(json::Writer& w, const OscConfig& osc);

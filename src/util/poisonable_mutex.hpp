@@ -133,7 +133,6 @@ public:
     Guard lock_ignoring_poison() { return Guard(this, std::unique_lock(mutex_)); }
 
     bool is_poisoned() const { return poisoned_->load(); }
-    void clear_poison() { poisoned_->store(false); }
 
 private:
     std::mutex mutex_;
