@@ -1,14 +1,10 @@
 #include "project/preset_store.hpp"
 
-#include <algorithm>
-
 #include "json/read.hpp"
 #include "json/record.hpp"
 #include "project/data_files.hpp"
 #include "project/file_size_limits.hpp"
-#include "util/atomic_file.hpp"
-#include "util/rfc3339.hpp"
-#include "util/uuid.hpp"
+#include "project/json_list_store.hpp"
 
 namespace glowmere::project {
 namespace {
@@ -74,7 +70,9 @@ Preset convert(PresetV1&& old) {
     return p;
 }
 
-std::string not_found(std::string_view id) { return "Preset mit ID '" + std::string(id) + "' nicht gefunden"; }
+constexpr JsonListFile kPresetsFile{kPresetsFileName, kPresetsFileLimit,
+                                    "Voreinstellungen konnten nicht gelesen werden: ",
+                                    "Voreinstellungen konnten nicht geschrieben werden: ", "Preset"};
 
 }  // namespace
 
@@ -124,13 +122,11 @@ std::string serialize_preset_collection(const PresetCollection& collection) {
 util::Result<std::filesystem::path> presets_file_path() { return data_file_path(kPresetsFileName); }
 
 util::Result<PresetCollection> read_presets_file() {
-    auto path = presets_file_path();
-    if (!path) return util::Err(std::move(path).error());
-    if (!file_exists(*path)) return PresetCollection{2, {}};
-    auto text = read_utf8_file(*path, kPresetsFileLimit);
-    if (!text) return util::Err("Voreinstellungen konnten nicht gelesen werden: " + text.error());
+    auto text = read_list_file(kPresetsFile);
+    if (!text) return util::Err(std::move(text).error());
+    if (!*text) return PresetCollection{2, {}};
 
-    auto parsed = parse_presets_text(*text);
+    auto parsed = parse_presets_text(**text);
     if (!parsed) return util::Err(std::move(parsed).error());
     // A failed rewrite is not reported: the file keeps its older form and is
     // converted again on the next read.
@@ -151,13 +147,7 @@ util::Result<ParsedPresets> parse_presets_text(std::string_view text) {
 }
 
 util::Status write_presets_file(const PresetCollection& collection) {
-    auto path = presets_file_path();
-    if (!path) return util::Err(std::move(path).error());
-    if (path->has_parent_path())
-        if (auto made = create_directory_tree(path->parent_path()); !made) return made;
-    if (auto written = util::write_file_atomic(*path, serialize_preset_collection(collection)); !written)
-        return util::Err("Voreinstellungen konnten nicht geschrieben werden: " + written.error());
-    return util::Ok();
+    return write_list_file(kPresetsFile, serialize_preset_collection(collection));
 }
 
 util::Result<std::string> add_preset_entry(std::string_view name, std::string_view description,
@@ -166,13 +156,11 @@ util::Result<std::string> add_preset_entry(std::string_view name, std::string_vi
     auto collection = read_presets_file();
     if (!collection) return util::Err(std::move(collection).error());
     Preset preset;
-    preset.id = util::new_uuid_v4();
+    stamp_new_entry(preset);
     preset.name = name;
     preset.description = description;
     preset.slots_json = slots_json;
     preset.color = color;
-    preset.created_at = util::rfc3339_utc_now();
-    preset.updated_at = preset.created_at;
     if (sequence_json) preset.sequence_json = std::string(*sequence_json);
     std::string id = preset.id;
     collection->voreinstellungen.push_back(std::move(preset));
@@ -185,23 +173,21 @@ util::Status update_preset_entry(std::string_view id, std::string_view name, std
                                  std::optional<std::string_view> sequence_json) {
     auto collection = read_presets_file();
     if (!collection) return util::Err(std::move(collection).error());
-    auto& presets = collection->voreinstellungen;
-    auto it = std::find_if(presets.begin(), presets.end(), [&](const Preset& p) { return p.id == id; });
-    if (it == presets.end()) return util::Err(not_found(id));
-    it->name = name;
-    it->description = description;
-    it->slots_json = slots_json;
-    it->color = color;
-    it->sequence_json = sequence_json ? std::optional<std::string>(std::string(*sequence_json)) : std::nullopt;
-    it->updated_at = util::rfc3339_utc_now();
+    Preset* preset = find_entry(collection->voreinstellungen, id);
+    if (preset == nullptr) return util::Err(entry_not_found(kPresetsFile, id));
+    preset->name = name;
+    preset->description = description;
+    preset->slots_json = slots_json;
+    preset->color = color;
+    preset->sequence_json = sequence_json ? std::optional<std::string>(std::string(*sequence_json)) : std::nullopt;
+    stamp_updated_entry(*preset);
     return write_presets_file(*collection);
 }
 
 util::Status delete_preset_entry(std::string_view id) {
     auto collection = read_presets_file();
     if (!collection) return util::Err(std::move(collection).error());
-    const auto removed = std::erase_if(collection->voreinstellungen, [&](const Preset& p) { return p.id == id; });
-    if (removed == 0) return util::Err(not_found(id));
+    if (erase_entries(collection->voreinstellungen, id) == 0) return util::Err(entry_not_found(kPresetsFile, id));
     return write_presets_file(*collection);
 }
 

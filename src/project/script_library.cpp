@@ -1,21 +1,19 @@
 #include "project/script_library.hpp"
 
-#include <algorithm>
-
 #include "json/read.hpp"
 #include "json/record.hpp"
 #include "project/data_files.hpp"
 #include "project/file_size_limits.hpp"
-#include "util/atomic_file.hpp"
-#include "util/rfc3339.hpp"
-#include "util/uuid.hpp"
+#include "project/json_list_store.hpp"
 
 namespace glowmere::project {
 namespace {
 
 using json::field;
 
-std::string not_found(std::string_view id) { return "Skript mit ID '" + std::string(id) + "' nicht gefunden"; }
+constexpr JsonListFile kLibraryFile{kScriptLibraryFileName, kScriptLibraryFileLimit,
+                                    "Bibliothek konnte nicht gelesen werden: ",
+                                    "Bibliothek konnte nicht geschrieben werden: ", "Skript"};
 
 }  // namespace
 
@@ -56,12 +54,10 @@ void write_value(json::Writer& w, const ScriptLibrary& l) {
 util::Result<std::filesystem::path> script_library_path() { return data_file_path(kScriptLibraryFileName); }
 
 util::Result<ScriptLibrary> read_script_library() {
-    auto path = script_library_path();
-    if (!path) return util::Err(std::move(path).error());
-    if (!file_exists(*path)) return ScriptLibrary{1, {}};
-    auto text = read_utf8_file(*path, kScriptLibraryFileLimit);
-    if (!text) return util::Err("Bibliothek konnte nicht gelesen werden: " + text.error());
-    return parse_script_library_text(*text);
+    auto text = read_list_file(kLibraryFile);
+    if (!text) return util::Err(std::move(text).error());
+    if (!*text) return ScriptLibrary{1, {}};
+    return parse_script_library_text(**text);
 }
 
 util::Result<ScriptLibrary> parse_script_library_text(std::string_view text) {
@@ -72,26 +68,20 @@ util::Result<ScriptLibrary> parse_script_library_text(std::string_view text) {
 }
 
 util::Status write_script_library(const ScriptLibrary& library) {
-    auto path = script_library_path();
-    if (!path) return util::Err(std::move(path).error());
-    if (auto made = create_directory_tree(path->parent_path()); !made) return made;
-    if (auto written = util::write_file_atomic(*path, json::to_json_text(library, json::Layout::Indented)); !written)
-        return util::Err("Bibliothek konnte nicht geschrieben werden: " + written.error());
-    return util::Ok();
+    return write_list_file(kLibraryFile, json::to_json_text(library, json::Layout::Indented));
 }
 
 util::Status update_script_entry(std::string_view id, std::string_view name, std::string_view description,
                                  std::string_view source_code, std::string_view parameter_json) {
     auto library = read_script_library();
     if (!library) return util::Err(std::move(library).error());
-    auto& scripts = library->skripte;
-    auto it = std::find_if(scripts.begin(), scripts.end(), [&](const SavedScript& s) { return s.id == id; });
-    if (it == scripts.end()) return util::Err(not_found(id));
-    it->name = name;
-    it->description = description;
-    it->source_code = source_code;
-    it->parameter_json = parameter_json;
-    it->updated_at = util::rfc3339_utc_now();
+    SavedScript* script = find_entry(library->skripte, id);
+    if (script == nullptr) return util::Err(entry_not_found(kLibraryFile, id));
+    script->name = name;
+    script->description = description;
+    script->source_code = source_code;
+    script->parameter_json = parameter_json;
+    stamp_updated_entry(*script);
     return write_script_library(*library);
 }
 
@@ -106,13 +96,11 @@ util::Result<std::string> save_script_to_library(std::string_view name, std::str
     auto library = read_script_library();
     if (!library) return util::Err(std::move(library).error());
     SavedScript script;
-    script.id = util::new_uuid_v4();
+    stamp_new_entry(script);
     script.name = name;
     script.description = description;
     script.source_code = source_code;
     script.parameter_json = parameter_json;
-    script.created_at = util::rfc3339_utc_now();
-    script.updated_at = script.created_at;
     std::string id = script.id;
     library->skripte.push_back(std::move(script));
     if (auto written = write_script_library(*library); !written) return util::Err(std::move(written).error());
@@ -127,8 +115,7 @@ util::Status update_script_in_library(std::string_view id, std::string_view name
 util::Status delete_script_from_library(std::string_view id) {
     auto library = read_script_library();
     if (!library) return util::Err(std::move(library).error());
-    if (std::erase_if(library->skripte, [&](const SavedScript& s) { return s.id == id; }) == 0)
-        return util::Err(not_found(id));
+    if (erase_entries(library->skripte, id) == 0) return util::Err(entry_not_found(kLibraryFile, id));
     return write_script_library(*library);
 }
 
