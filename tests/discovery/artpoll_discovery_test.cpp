@@ -132,10 +132,16 @@ TEST_F(DiscoveryTest, HugeTimeoutSaturatesInsteadOfOverflowing) {
     // and the node's answer would be missed; saturated, the window lasts until
     // the test closes the channel.
     auto node = answer_with({reply_bytes(FakeReply{})});
+    // The channel closes once discovery has taken the node in (its log line).
     std::thread closer([this] {
-        for (int i = 0; i < 500 && responder_->replies_heard() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto taken_in = [this] {
+            for (const auto& r : log_.sink().records())
+                if (r.message.rfind("Art-Net node found: ", 0) == 0) return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!taken_in() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         channel_->close();
     });
     auto nodes = run_on(pool_, discover_artnet_nodes({"x", "127.0.0.2", UINT64_MAX}, options()));
