@@ -7,6 +7,7 @@
 #include "export/artnet_stream_universes.hpp"
 #include "export/artnet_stream_writer.hpp"
 #include "export/export_target.hpp"
+#include "export/frame_loop.hpp"
 #include "protocol/artnet_packet.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -48,15 +49,15 @@ util::Result<ExportStats> export_artnet_stream(FrameSource& source, std::span<co
         [&](ByteSink& sink) -> util::Status {
             auto writer = ArtnetStreamWriter::begin(sink, fps, frame_count, plan.universes);
             if (!writer) return util::Err(std::move(writer).error());
-            for (std::uint64_t i = 0; i < frame_count; ++i) {
-                if (!source.render(i, rendered)) return util::Err(kExportCancelled);
+            auto frames = write_each_frame(source, frame_count, rendered, [&](std::uint64_t i, const auto& frame) {
                 for (std::size_t d = 0; d < devices.size(); ++d) {
-                    apply_color_order(rendered[d], devices[d].fixtures, devices[d].color_orders, ordered);
+                    apply_color_order(frame[d], devices[d].fixtures, devices[d].color_orders, ordered);
                     lay_out_frame(layouts[d], ordered, laid_out[d]);
                 }
                 merge_artnet_frame(plan, laid_out, blocks);
-                if (auto s = writer->write_frame(i, blocks); !s) return s;
-            }
+                return writer->write_frame(i, blocks);
+            });
+            if (!frames) return frames;
             records = writer->records_written();
             return util::Ok();
         },
@@ -65,10 +66,7 @@ util::Result<ExportStats> export_artnet_stream(FrameSource& source, std::span<co
 
     log::info(util::kExportCommandsLogTarget, "ArtNet stream export: {} devices, {} universes, {} frames, {} packets, {} bytes",
               devices.size(), plan.universes.size(), frame_count, records, *size);
-    ExportStats stats;
-    stats.frame_count = frame_count;
-    stats.duration_ms = duration;
-    stats.file_size = *size;
+    ExportStats stats = frame_stats(frame_count, duration, *size);
     stats.packet_count = records;
     stats.universe_count = plan.universes.size();
     return stats;

@@ -1,6 +1,7 @@
 #include "export/scn_export.hpp"
 
 #include "export/export_target.hpp"
+#include "export/frame_loop.hpp"
 
 namespace glowmere::exports {
 
@@ -19,9 +20,8 @@ util::Result<ExportStats> export_scn(FrameSource& source, const OfflineRenderPla
         [&](ByteSink& sink) -> util::Status {
             ScnFileWriter writer(sink, scn.layout, plan.frame_count, aux_count);
             if (auto s = writer.begin(); !s) return util::Err(format_scn_error(s.error()));
-            for (std::uint64_t i = 0; i < plan.frame_count; ++i) {
-                if (!source.render(i, rendered)) return util::Err(kExportCancelled);
-                lay_out_frame(scn.frames, rendered[0], laid_out);
+            auto frames = write_each_frame(source, plan.frame_count, rendered, [&](std::uint64_t i, const auto& frame) {
+                lay_out_frame(scn.frames, frame[0], laid_out);
                 std::span<const std::uint8_t> block_data = laid_out;
                 if (!scn.frames_as_laid_out) {
                     rebase_universe_frame(laid_out, scn.frames.base_universe, scn.anchor, scn.layout.pixel_universes,
@@ -34,19 +34,16 @@ util::Result<ExportStats> export_scn(FrameSource& source, const OfflineRenderPla
                     aux_data = aux;
                 }
                 if (auto s = writer.write_frame(i, block_data, aux_data); !s)
-                    return util::Err(format_scn_error(s.error()));
-            }
+                    return util::Status(util::Err(format_scn_error(s.error())));
+                return util::Status(util::Ok());
+            });
+            if (!frames) return frames;
             if (auto s = writer.finish(); !s) return util::Err(format_scn_error(s.error()));
             return util::Ok();
         },
         "Fehler beim Schreiben der .scn-Datei: ");
     if (!size) return util::Err(std::move(size).error());
-
-    ExportStats stats;
-    stats.frame_count = plan.frame_count;
-    stats.duration_ms = plan.duration_ms;
-    stats.file_size = *size;
-    return stats;
+    return frame_stats(plan.frame_count, plan.duration_ms, *size);
 }
 
 }  // namespace glowmere::exports

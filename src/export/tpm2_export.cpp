@@ -2,6 +2,7 @@
 
 #include "export/channel_layout.hpp"
 #include "export/export_target.hpp"
+#include "export/frame_loop.hpp"
 
 namespace glowmere::exports {
 
@@ -17,20 +18,15 @@ util::Result<ExportStats> export_tpm2(FrameSource& source, const OfflineRenderPl
     auto size = write_export_file(
         target, tpm2_stream_size(form, plan.frame_count, frame_bytes),
         [&](ByteSink& sink) -> util::Status {
-            for (std::uint64_t i = 0; i < plan.frame_count; ++i) {
-                if (!source.render(i, rendered)) return util::Err(kExportCancelled);
-                apply_color_order(rendered[0], device.fixtures, device.color_orders, ordered);
-                if (auto s = write_tpm2_frame(sink, form, i, ordered); !s) return s;
-            }
-            return util::Ok();
+            return write_each_frame(source, plan.frame_count, rendered, [&](std::uint64_t i, const auto& frame) {
+                apply_color_order(frame[0], device.fixtures, device.color_orders, ordered);
+                return write_tpm2_frame(sink, form, i, ordered);
+            });
         },
         "TPM2 Flush fehlgeschlagen: ");
     if (!size) return util::Err(std::move(size).error());
 
-    ExportStats stats;
-    stats.frame_count = plan.frame_count;
-    stats.duration_ms = plan.duration_ms;
-    stats.file_size = *size;
+    ExportStats stats = frame_stats(plan.frame_count, plan.duration_ms, *size);
     stats.bytes_per_frame = frame_bytes;
     return stats;
 }

@@ -1,6 +1,7 @@
 #include "export/wled_export.hpp"
 
 #include "export/export_target.hpp"
+#include "export/frame_loop.hpp"
 #include "export/wled_file_writer.hpp"
 
 namespace glowmere::exports {
@@ -31,24 +32,19 @@ util::Result<ExportStats> export_wled(FrameSource& source, const OfflineRenderPl
             WledFileWriter writer(sink, led_count, fps, flag, plan.frame_count);
             auto prefixed = [](util::Status s) { return s ? s : util::Status(util::Err(kPrefix + s.error())); };
             if (auto s = writer.begin(); !s) return prefixed(std::move(s));
-            for (std::uint64_t i = 0; i < plan.frame_count; ++i) {
-                if (!source.render(i, rendered)) return util::Err(kExportCancelled);
+            auto frames = write_each_frame(source, plan.frame_count, rendered, [&](std::uint64_t i, const auto& frame) {
                 if (white)
-                    wled_frame_to_rgbw(rendered[0], device.fixtures, pixels);
+                    wled_frame_to_rgbw(frame[0], device.fixtures, pixels);
                 else
-                    wled_frame_to_rgb(rendered[0], device.fixtures, pixels);
-                if (auto s = writer.write_frame(i, pixels); !s) return prefixed(std::move(s));
-            }
+                    wled_frame_to_rgb(frame[0], device.fixtures, pixels);
+                return prefixed(writer.write_frame(i, pixels));
+            });
+            if (!frames) return frames;
             return prefixed(writer.finish());
         },
         kPrefix);
     if (!size) return util::Err(std::move(size).error());
-
-    ExportStats stats;
-    stats.frame_count = plan.frame_count;
-    stats.duration_ms = plan.duration_ms;
-    stats.file_size = *size;
-    return stats;
+    return frame_stats(plan.frame_count, plan.duration_ms, *size);
 }
 
 }  // namespace glowmere::exports
