@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 namespace glowmere::testing {
 
 AlsaSineRoute::AlsaSineRoute(float frequency_hz, float amplitude) {
