@@ -1,6 +1,7 @@
 #include "util/log.hpp"
 
 #include <atomic>
+#include <mutex>
 #include <shared_mutex>
 
 #include "util/log_repeat_limit.hpp"
