@@ -4,7 +4,6 @@
 // pool until it is stopped. Log lines carry the target "rest".
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "platform/http/server.hpp"
+#include "platform/http/serving.hpp"
 #include "project/shared_settings.hpp"
 
 namespace glowmere::control {
@@ -30,15 +30,16 @@ public:
                                                                      project::SharedControlConfig config,
                                                                      std::string bind, std::uint16_t port);
 
-    std::uint16_t port() const { return server_->local_endpoint().port(); }
+    std::uint16_t port() const { return serving_.port(); }
 
     // Closes the listener and every connection and waits (at most five
     // seconds) until serving has ended. Not from a thread of the server's pool.
-    void stop();
+    void stop() { serving_.stop(); }
 
 private:
-    std::shared_ptr<platform::http::Server> server_;
-    std::shared_future<void> served_;
+    explicit RestServer(platform::http::Serving serving) : serving_(std::move(serving)) {}
+
+    platform::http::Serving serving_;
 };
 
 // Whether a listener on `address` is reachable from other hosts while no

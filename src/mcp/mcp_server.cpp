@@ -1,10 +1,6 @@
 #include "mcp/mcp_server.hpp"
 
-#include <chrono>
 #include <stdexcept>
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include "mcp/request_guards.hpp"
 #include "util/log.hpp"
@@ -15,15 +11,9 @@ namespace http = platform::http;
 namespace {
 
 constexpr std::string_view kTarget = "mcp";
+constexpr std::string_view kName = "MCP server";
 
 bool is_mcp_path(std::string_view path) { return path == "/mcp" || path.starts_with("/mcp/"); }
-
-boost::asio::awaitable<void> serve(std::shared_ptr<http::Server> server, std::shared_ptr<std::promise<void>> done) {
-    auto serving = server->serve();
-    auto served = co_await std::move(serving);
-    if (!served) log::error(kTarget, "MCP server error: {}", served.error());
-    done->set_value();
-}
 
 }  // namespace
 
@@ -60,7 +50,7 @@ boost::asio::awaitable<std::shared_ptr<McpServer>> McpServer::start(boost::asio:
     std::string address = "127.0.0.1:" + std::to_string(port);
     http::ServerOptions server_options;
     server_options.head_check = make_mcp_head_check(config);
-    server_options.name = "MCP server";
+    server_options.name = std::string(kName);
     server_options.log_target = std::string(kTarget);
     auto binding = http::Server::bind(executor, std::move(address), std::move(handler), std::move(server_options));
     auto bound = co_await std::move(binding);
@@ -81,19 +71,8 @@ boost::asio::awaitable<std::shared_ptr<McpServer>> McpServer::start(boost::asio:
     log::info(kTarget, "MCP server started on http://127.0.0.1:{}/mcp (auth: {})", port,
               password_set ? "password" : "none");
 
-    auto server = std::shared_ptr<McpServer>(new McpServer());
-    server->transport_ = std::move(transport);
-    server->server_ = *bound;
-    auto done = std::make_shared<std::promise<void>>();
-    server->served_ = done->get_future().share();
-    boost::asio::co_spawn(executor, serve(server->server_, std::move(done)), boost::asio::detached);
-    co_return server;
-}
-
-void McpServer::stop() {
-    server_->stop();
-    // Serving ends as soon as the pool runs the close; bounded in case the pool is gone.
-    (void)served_.wait_for(std::chrono::seconds(5));
+    co_return std::shared_ptr<McpServer>(new McpServer(
+        std::move(transport), http::Serving::start(executor, *bound, std::string(kName), std::string(kTarget))));
 }
 
 }  // namespace glowmere::mcp

@@ -5,7 +5,6 @@
 // until it is stopped. Log lines carry the target "mcp".
 
 #include <cstdint>
-#include <future>
 #include <memory>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -13,6 +12,7 @@
 
 #include "mcp/mcp_transport.hpp"
 #include "platform/http/server.hpp"
+#include "platform/http/serving.hpp"
 
 namespace glowmere::mcp {
 
@@ -36,17 +36,19 @@ public:
                                                                     operations::ServicesHandle services,
                                                                     std::uint16_t port, TransportOptions options = {});
 
-    std::uint16_t port() const { return server_->local_endpoint().port(); }
+    std::uint16_t port() const { return serving_.port(); }
     McpTransport& transport() { return *transport_; }
 
     // Closes the listener, every connection and event stream, and waits (at
     // most five seconds) until serving has ended. Not from a pool thread.
-    void stop();
+    void stop() { serving_.stop(); }
 
 private:
+    McpServer(std::shared_ptr<McpTransport> transport, platform::http::Serving serving)
+        : transport_(std::move(transport)), serving_(std::move(serving)) {}
+
     std::shared_ptr<McpTransport> transport_;
-    std::shared_ptr<platform::http::Server> server_;
-    std::shared_future<void> served_;
+    platform::http::Serving serving_;
 };
 
 }  // namespace glowmere::mcp
