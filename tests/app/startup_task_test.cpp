@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include "app/startup_task.hpp"
 #include "commands/dispatcher.hpp"
@@ -127,7 +131,10 @@ TEST(StartupTask, APoisonedStateLockStartsNeitherControlTransport) {
     platform::TaskPool pool(1);
     pool.spawn(app::run_startup_task(state, pool));
     ASSERT_TRUE(wait_for_records(capture.sink(), 2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing else may follow
+    // Nothing else may follow: both tasks have logged, so a marker queued
+    // now behind them on the pool's one thread runs once they have ended.
+    auto drained = boost::asio::post(pool.executor(), boost::asio::use_future);
+    ASSERT_EQ(drained.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     std::vector<std::pair<log::Level, std::string>> got;
     for (const auto& r : capture.sink().records()) got.emplace_back(r.level, r.target + ": " + r.message);
     std::sort(got.begin(), got.end());

@@ -2,6 +2,7 @@
 // they start, the order of their failure texts, the budget on a script's
 // top-level code, and `.hfx` files from outside.
 
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -9,6 +10,7 @@
 
 #include "command_harness.hpp"
 #include "effects/effect_definition_json.hpp"
+#include "effects/lua/lua_memory_budget.hpp"
 #include "operations/slot_counter.hpp"
 #include "project/store_test_support.hpp"
 
@@ -28,6 +30,17 @@ std::string args_with_source(const std::string& source, const std::string& more 
     nlohmann::json args = more.empty() ? nlohmann::json::object() : nlohmann::json::parse(more);
     args["sourceCode"] = source;
     return args.dump();
+}
+
+// Waits (at most 10 s) until the Lua states together hold more than
+// `before` bytes: a script's state exists, so the script has begun.
+bool wait_until_a_lua_state_draws_beyond(std::size_t before) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (effects::lua::process_lua_memory_budget().used() <= before) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 std::uint64_t number_after(const std::string& id, const std::string& prefix) {
@@ -167,8 +180,9 @@ TEST(EndlessScripts, FailWithTheBudgetErrorWhileOtherCommandsAreAnswered) {
     for (const char* command : {"start_lua_effect", "validate_lua_script"}) {
         // The script runs on one thread while another asks for the device list:
         // no lock of the application's state is held meanwhile.
+        const std::size_t lua_memory_before = effects::lua::process_lua_memory_budget().used();
         auto script = std::async(std::launch::async, [&] { return h.call(command, args_with_source(kEndless)); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(wait_until_a_lua_state_draws_beyond(lua_memory_before)) << command;
         auto devices = h.call("list_devices");
         EXPECT_EQ(devices.json, "[]");
         EXPECT_EQ(script.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << command;

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/render_command.hpp"
@@ -136,11 +137,32 @@ TEST(ScriptTools, RunFailures) {
 
 namespace {
 
-// Calls a tool on the task pool and notes when it finished.
+// Counts the calls that have begun on the task pool.
+struct Started {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+
+    void note() {
+        {
+            std::lock_guard guard(mutex);
+            ++count;
+        }
+        changed.notify_all();
+    }
+    bool wait_for(int n, std::chrono::seconds limit) {
+        std::unique_lock guard(mutex);
+        return changed.wait_for(guard, limit, [&] { return count >= n; });
+    }
+};
+
+// Calls a tool on the task pool, noting when it began and when it finished.
 boost::asio::awaitable<std::optional<mcp::ToolOutcome>> call_and_note(const mcp::ToolRoute* route, mcp::ToolEnv env,
                                                                       json::Value arguments, std::string label,
                                                                       std::shared_ptr<std::mutex> lock,
-                                                                      std::shared_ptr<std::vector<std::string>> order) {
+                                                                      std::shared_ptr<std::vector<std::string>> order,
+                                                                      std::shared_ptr<Started> started = nullptr) {
+    if (started) started->note();
     auto calling = route->call(std::move(env), &arguments);
     auto outcome = co_await std::move(calling);
     std::lock_guard guard(*lock);
@@ -157,14 +179,18 @@ TEST(ScriptTools, EndlessScriptsHoldNoTaskPoolThread) {
     platform::TaskPool pool(2);
     auto lock = std::make_shared<std::mutex>();
     auto order = std::make_shared<std::vector<std::string>>();
+    auto started = std::make_shared<Started>();
     std::vector<std::future<std::optional<mcp::ToolOutcome>>> endless;
     for (int i = 0; i < 4; ++i)
         endless.push_back(boost::asio::co_spawn(
             pool.executor(),
             call_and_note(mcp::find_tool("run_lua_script"), q.env, *json::parse(source_args("while true do end")),
-                          "endless", lock, order),
+                          "endless", lock, order, started),
             boost::asio::use_future));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let them start
+    // All four have begun on the pool's two threads before the cheap call is
+    // made: had the scripts kept their threads, the last two could only begin
+    // once the first two ran out of budget, and would then hold both threads.
+    ASSERT_TRUE(started->wait_for(4, std::chrono::seconds(30)));
     auto listed = boost::asio::co_spawn(
         pool.executor(),
         call_and_note(mcp::find_tool("list_devices"), q.env, *json::parse("{}"), "list_devices", lock, order),

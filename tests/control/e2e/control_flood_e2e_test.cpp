@@ -70,6 +70,33 @@ private:
     std::thread thread_;
 };
 
+// Sends "/glowmere/cue/<marker>/go" for a cue that does not exist until the
+// log shows its refusal. The OSC server handles datagrams one at a time in
+// the order they came, so by then every datagram sent before it has been
+// handled. Sent again while it is not seen: a full socket buffer drops it.
+bool osc_backlog_handled(const BridgeProcess& p, std::uint16_t port, const std::string& marker) {
+    std::string datagram = "/glowmere/cue/" + marker + "/go";
+    datagram.append(4 - datagram.size() % 4, '\0');
+    datagram.append(",\0\0\0", 4);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    const std::string refusal = "OSC cue '" + marker + "' failed";
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        (void)::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        for (int i = 0; i < 10 && !seen; ++i) {
+            seen = p.read_app_log().find(refusal) != std::string::npos;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ::close(fd);
+    return seen;
+}
+
 std::uint64_t count_brightness_events(const std::vector<json>& events) {
     std::uint64_t n = 0;
     for (const auto& e : events) n += e.value("event", std::string()) == "master-brightness" ? 1 : 0;
@@ -170,7 +197,7 @@ TEST(ControlUnderFlood, EveryStopGetsThroughAndTheReportedBrightnessIsOnTheWire)
         flooded += flood.sent();
 
         // Whatever the last value taken was, the wire carries the reported one.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the OSC socket's backlog is handled
+        ASSERT_TRUE(osc_backlog_handled(p, settings.osc_port, "backlog-" + std::to_string(round)));
         const float reported = reported_brightness(settings);
         EXPECT_TRUE(reported == 0.25f || reported == 0.75f) << reported;
         const auto wire = settled_universe(artnet);
@@ -184,7 +211,11 @@ TEST(ControlUnderFlood, EveryStopGetsThroughAndTheReportedBrightnessIsOnTheWire)
 
     // The stop of the running slot, in the middle of a flood, takes the light off.
     BrightnessFlood flood(settings.osc_port);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A few bursts are out before the stop is made.
+    const auto flooding = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (flood.sent() < 5 * 400 && std::chrono::steady_clock::now() < flooding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(flood.sent(), 5u * 400u);
     const auto stopped = p.call("stop_effect", {{"slotId", "slot-1"}});
     EXPECT_TRUE(stopped.contains("ok")) << stopped.dump();
     EXPECT_TRUE(receiver_falls_silent(artnet));
