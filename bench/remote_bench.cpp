@@ -77,12 +77,14 @@ private:
 // The running program's remote-control side, made once for all benchmarks.
 struct Show {
     Show() {
-        auto loop = engine::start_render_loop(engine::RenderLoopOptions{shell, nullptr, nullptr});
+        auto loop = engine::start_render_loop(engine::RenderLoopOptions{shell, nullptr, nullptr, nullptr});
         if (!loop) std::abort();
         render_thread = std::move(loop->thread);
         effects::EffectRegistry registry;
         effects::register_builtin_effects(registry);
-        operations::ServicesInit init{operations::RenderLink(loop->sender), std::move(registry), {}, {}, {}, {}};
+        operations::ServicesInit init;
+        init.render = operations::RenderLink(loop->sender);
+        init.effect_registry = std::move(registry);
         init.events = shell;  // the control actions announce what they do, as in the program
         services = operations::make_services(std::move(init));
         if (!operations::start_builtin_effect(*services, "regenbogen", std::nullopt, operations::SlotOrigin::Effect))

@@ -2,6 +2,8 @@
 // it writes, the canvas layout, and its failures (including the refusal of
 // sizes the render loop could not hold).
 
+#include <fmt/format.h>
+
 #include "command_harness.hpp"
 #include "project/output_plan/output_plan.hpp"
 
@@ -257,7 +259,7 @@ TEST(ApplyDeviceConfig, SizesTheRenderLoopCouldNotHoldAreRefusedBeforeAnythingCh
         CommandHarness h;
         h.with_state([&](StateView& s) {
             std::vector<project::LedFixture> fixtures;
-            for (auto n : c.leds) fixtures.push_back(fixture("f" + std::to_string(fixtures.size()), n));
+            for (auto n : c.leds) fixtures.push_back(fixture(fmt::format("f{}", fixtures.size()), n));
             s.devices = {device("a", project::OutputProtocol::Tpm2, "h", 1, fixtures)};
         });
         auto r = h.call("apply_device_config");

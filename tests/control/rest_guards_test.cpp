@@ -93,7 +93,7 @@ TEST(CheckRestBearer, TokenChangesApplyToTheNextRequest) {
 
 TEST(CheckRestBearer, MalformedStoredHashRefusesEveryRequest) {
     const std::string digest_62 = std::string(kSecretHash.substr(0, kSecretHash.size() - 2));
-    for (const std::string stored : {std::string("no-colon"), std::string(":abcd"), digest_62}) {
+    for (const std::string& stored : {std::string("no-colon"), std::string(":abcd"), digest_62}) {
         const auto config = config_with(stored);
         EXPECT_EQ(outcome(check_rest_bearer(config, request_with("Authorization: Bearer secret\r\n"))),
                   "401 Invalid or missing bearer token")

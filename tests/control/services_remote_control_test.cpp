@@ -29,7 +29,8 @@ std::vector<project::Cue> two_cues() {
 
 struct Rig {
     explicit Rig(operations::RenderLink link = {}) {
-        operations::ServicesInit init{std::move(link), {}, {}, {}, {}};
+        operations::ServicesInit init;
+        init.render = std::move(link);
         init.events = shell;
         services = operations::make_services(std::move(init));
         EXPECT_TRUE(operations::set_cues(*services, two_cues()).ok());

@@ -18,7 +18,7 @@ public:
     std::vector<fx::ParameterDefinition> parameters() const override {
         return {fx::ParameterDefinition{
             "level", "Level", std::nullopt, std::string("Brightness"),
-            fx::FloatConfig{.default_value = 0.5, .min = 0.0, .max = 1.0, .step = 0.01}, true}};
+            fx::FloatConfig{.default_value = 0.5, .min = 0.0, .max = 1.0, .step = 0.01, .unit = std::nullopt}, true}};
     }
     void render(const effects::RenderContext& ctx, const fx::ParameterMap& params,
                 std::span<fx::LinRgba> out) const override {

@@ -55,7 +55,8 @@ struct Packet {
 };
 
 Packet decode(const std::vector<std::uint8_t>& p) {
-    Packet out{kind_of(p)};
+    Packet out;
+    out.kind = kind_of(p);
     switch (out.kind) {
         case Kind::ArtNet:
             out.sequence = p[12];

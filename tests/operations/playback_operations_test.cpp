@@ -9,11 +9,13 @@
 
 #include "engine/timeline/sequence.hpp"
 #include "operations/playback_operations.hpp"
+#include "support/services_with_render.hpp"
 
 using namespace glowmere;
 using namespace glowmere::operations;
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
+using glowmere::testing::services_with_render;
 
 namespace {
 
@@ -34,7 +36,7 @@ OpResult<engine::PlaybackSnapshot> snapshot_with(ServicesHandle services, std::c
 
 TEST(PlaybackSnapshot, AnswerArrives) {
     auto [sender, receiver] = engine::make_render_queue();
-    auto services = make_services(ServicesInit{RenderLink(sender), {}, {}, {}, {}});
+    auto services = services_with_render(RenderLink(sender));
     // Stands in for the render loop: answers the one query it receives.
     std::thread render([&receiver] {
         while (true) {
@@ -68,12 +70,12 @@ TEST(PlaybackSnapshot, Failures) {
 
     // A render loop that never answers: the time limit ends the wait.
     auto [sender, receiver] = engine::make_render_queue();
-    auto silent = make_services(ServicesInit{RenderLink(sender), {}, {}, {}, {}});
+    auto silent = services_with_render(RenderLink(sender));
     EXPECT_EQ(snapshot_with(silent, 50ms).error().kind, ErrorKind::ReplyTimedOut);
 
     // A render loop that drops the query unanswered.
     auto [drop_sender, drop_receiver] = engine::make_render_queue();
-    auto dropping = make_services(ServicesInit{RenderLink(drop_sender), {}, {}, {}, {}});
+    auto dropping = services_with_render(RenderLink(drop_sender));
     std::thread dropper([&drop_receiver] {
         for (int i = 0; i < 5000; ++i) {
             if (engine::try_recv_render_command(drop_receiver).message) return;  // the reply is destroyed unanswered

@@ -7,9 +7,11 @@
 #include "effects/scripted_effect_definition.hpp"
 #include "engine/render_queue.hpp"
 #include "operations/effect_operations.hpp"
+#include "support/services_with_render.hpp"
 
 using namespace glowmere;
 using namespace glowmere::operations;
+using glowmere::testing::services_with_render;
 namespace asio = boost::asio;
 
 namespace {
@@ -32,7 +34,7 @@ OpResult<effects::EffectInstancePtr> prepare(ServicesHandle services, std::strin
 
 TEST(PrepareEffectAsync, SameOutcomesAsTheSynchronousForm) {
     auto [sender, receiver] = engine::make_render_queue();
-    auto services = make_services(ServicesInit{RenderLink(sender), {}, {}, {}, {}});
+    auto services = services_with_render(RenderLink(sender));
     auto made = prepare(services, "function render() end");
     ASSERT_TRUE(made.ok());
     EXPECT_EQ((*made)->definition().metadata.name, "S");

@@ -11,11 +11,13 @@
 #include "engine/timeline/sequence_edit.hpp"
 #include "operations/sequence_edit_operations.hpp"
 #include "support/recording_shell.hpp"
+#include "support/services_with_render.hpp"
 
 using namespace glowmere;
 using namespace glowmere::operations;
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
+using glowmere::testing::services_with_render;
 
 namespace {
 
@@ -43,7 +45,7 @@ struct RunningLoop {
     RunningLoop() {
         auto started = engine::start_render_loop({shell, nullptr, nullptr, nullptr});
         handle = std::move(started).value();
-        services = make_services(ServicesInit{RenderLink(handle.sender), {}, {}, {}, {}});
+        services = services_with_render(RenderLink(handle.sender));
     }
     ~RunningLoop() {
         (void)engine::try_send_render_command(handle.sender, engine::Shutdown{});
@@ -73,18 +75,18 @@ TEST(EditSequence, MachineryFailures) {
 
     // Full queue: refused at once, nothing waits.
     auto [sender, receiver] = engine::make_render_queue(1);
-    auto full = make_services(ServicesInit{RenderLink(sender), {}, {}, {}, {}});
+    auto full = services_with_render(RenderLink(sender));
     ASSERT_TRUE(engine::try_send_render_command(sender, engine::PlaySequence{}).sent());
     EXPECT_EQ(edit_with(full, create("a")).error().kind, ErrorKind::QueueFull);
 
     // A render loop that never answers.
     auto [silent_sender, silent_receiver] = engine::make_render_queue();
-    auto silent = make_services(ServicesInit{RenderLink(silent_sender), {}, {}, {}, {}});
+    auto silent = services_with_render(RenderLink(silent_sender));
     EXPECT_EQ(edit_with(silent, create("a"), 30ms).error().kind, ErrorKind::ReplyTimedOut);
 
     // A render loop that drops the edit unanswered.
     auto [drop_sender, drop_receiver] = engine::make_render_queue();
-    auto dropping = make_services(ServicesInit{RenderLink(drop_sender), {}, {}, {}, {}});
+    auto dropping = services_with_render(RenderLink(drop_sender));
     std::thread dropper([&drop_receiver] {
         for (int i = 0; i < 5000; ++i) {
             if (engine::try_recv_render_command(drop_receiver).message) return;
@@ -97,6 +99,6 @@ TEST(EditSequence, MachineryFailures) {
     // A closed queue.
     auto [closed_sender, closed_receiver] = engine::make_render_queue();
     { auto gone = std::move(closed_receiver); }
-    auto closed = make_services(ServicesInit{RenderLink(closed_sender), {}, {}, {}, {}});
+    auto closed = services_with_render(RenderLink(closed_sender));
     EXPECT_EQ(edit_with(closed, create("a")).error().kind, ErrorKind::QueueClosed);
 }
