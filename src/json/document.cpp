@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+
 namespace glowmere::json::detail {
 namespace {
 

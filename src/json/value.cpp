@@ -4,18 +4,13 @@
 #include <limits>
 
 #include "json/document.hpp"
+#include "util/ascii.hpp"
 
 namespace glowmere::json {
 
 using detail::Block;
 using detail::DecodedText;
 using detail::Document;
-
-namespace {
-
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 std::string_view kind_name(Kind kind) {
     switch (kind) {
@@ -331,15 +326,15 @@ std::uint32_t Value::text_end(std::string_view doc_text) const {
             std::uint32_t q = begin;
             const auto size = static_cast<std::uint32_t>(doc_text.size());
             if (text[q] == '-') ++q;
-            while (q < size && is_digit(text[q])) ++q;
+            while (q < size && util::is_ascii_digit(text[q])) ++q;
             if (q < size && text[q] == '.') {
                 ++q;
-                while (q < size && is_digit(text[q])) ++q;
+                while (q < size && util::is_ascii_digit(text[q])) ++q;
             }
             if (q < size && (text[q] == 'e' || text[q] == 'E')) {
                 ++q;
                 if (text[q] == '+' || text[q] == '-') ++q;
-                while (q < size && is_digit(text[q])) ++q;
+                while (q < size && util::is_ascii_digit(text[q])) ++q;
             }
             return q - 1;
         }

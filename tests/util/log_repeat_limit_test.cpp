@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 #include "util/log_repeat_limit.hpp"
 
