@@ -16,7 +16,9 @@ bootstrap:
 $(BUILD)/CMakeCache.txt: | bootstrap
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
+# CMAKE_ARGS given to a build folder configured before reach its cache too.
 build: bootstrap $(BUILD)/CMakeCache.txt
+	$(if $(CMAKE_ARGS),cmake -S . -B $(BUILD) $(CMAKE_ARGS))
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
