@@ -5,9 +5,9 @@
 #include <memory>
 #include <mutex>
 
-#include "app/setup.hpp"
 #include "discovery/artpoll_responder.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace glowmere::app {
 namespace {
@@ -31,7 +31,7 @@ boost::asio::awaitable<void> run_responder(std::shared_ptr<ResponderTask> task, 
         task->responder = std::move(responder);
     });
     const util::Status status = co_await std::move(running);
-    if (!status) log::warn(kLibTarget, "Failed to start ArtPoll responder: {}", status.error());
+    if (!status) log::warn(util::kAppLogTarget, "Failed to start ArtPoll responder: {}", status.error());
     task->ended.set_value();
 }
 

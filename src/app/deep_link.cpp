@@ -5,6 +5,7 @@
 #include "app/command_line.hpp"
 #include "json/reader.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 #include "util/url.hpp"
 
 namespace glowmere::app {
@@ -27,7 +28,7 @@ void handle_deep_link(platform::HeadlessShell& shell, std::string_view payload_j
     if (!urls) return;
     for (const std::string& url : *urls) {
         if (!url.starts_with(kDeepLinkPrefix)) continue;
-        log::info("glowmere_studio_lib", "Deep link received: {}", url);
+        log::info(util::kAppLogTarget, "Deep link received: {}", url);
         // A poisoned state keeps nothing; the event goes out all the same.
         if (auto services = shell.state<operations::Services>())
             (void)operations::keep_pending_deep_link(*services, url);

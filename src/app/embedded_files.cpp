@@ -7,6 +7,7 @@
 #include "util/ascii.hpp"
 #include "util/base64.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 #include "util/sha256.hpp"
 #include "util/url.hpp"
 #include "util/utf8.hpp"
@@ -116,7 +117,7 @@ util::Result<platform::Asset> serve_front_end_file(const EmbeddedFiles& files, s
         }
         return asset;
     }
-    log::error("glowmere_studio_lib", "front-end file not found: {}", path);
+    log::error(util::kAppLogTarget, "front-end file not found: {}", path);
     return util::Err("front-end file not found: " + path);
 }
 

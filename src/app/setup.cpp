@@ -17,6 +17,7 @@
 #include "platform/power_assertion.hpp"
 #include "project/store_sweep.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace glowmere::app {
 namespace {
@@ -25,9 +26,9 @@ void take_app_nap_assertion() {
     auto assertion =
         platform::take_power_assertion("PreventUserIdleSystemSleep", "Art-Net DMX output requires precise timing");
     if (assertion.code != 0)
-        log::warn(kLibTarget, "Failed to disable App Nap: IOPMAssertion error {}", assertion.code);
+        log::warn(util::kAppLogTarget, "Failed to disable App Nap: IOPMAssertion error {}", assertion.code);
     else
-        log::info(kLibTarget, "macOS App Nap disabled (IOPMAssertion ID: {})", assertion.id);
+        log::info(util::kAppLogTarget, "macOS App Nap disabled (IOPMAssertion ID: {})", assertion.id);
 }
 
 // Stopping the render loop: Shutdown (waiting for room, the loop drains its
@@ -59,10 +60,10 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     if (auto dir = platform::app_data_dir()) {
         init_file_logger(*dir);
         if (const std::size_t removed = project::sweep_store_temporaries(*dir); removed > 0)
-            log::info(kLibTarget, "Removed {} abandoned temporary files from the data directory", removed);
+            log::info(util::kAppLogTarget, "Removed {} abandoned temporary files from the data directory", removed);
     }
 
-    log::info(kLibTarget, "Glowmere Studio started");
+    log::info(util::kAppLogTarget, "Glowmere Studio started");
 
     // Keep the system from idling.
     take_app_nap_assertion();

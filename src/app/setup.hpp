@@ -20,8 +20,6 @@
 
 namespace glowmere::app {
 
-inline constexpr std::string_view kLibTarget = "glowmere_studio_lib";
-
 struct SetupOptions {
     std::vector<std::string> arguments;  // the process's arguments, the program path first
     platform::TaskPool* pool = nullptr;  // the async task pool (required)

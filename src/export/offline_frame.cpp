@@ -8,12 +8,13 @@
 #include "engine/timeline/timeline_evaluation.hpp"
 #include "engine/timeline/timeline_frame.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace glowmere::exports {
 namespace {
 
 void log_instantiation_failure(const engine::SequenceSegment& segment, const std::string& error) {
-    log::error("offline_renderer", "Offline renderer: Effect instantiation for '{}' failed: {}", segment.id, error);
+    log::error(util::kOfflineRendererLogTarget, "Offline renderer: Effect instantiation for '{}' failed: {}", segment.id, error);
 }
 
 // The effect's pixels (its fixtures' LEDs one after another) onto each
