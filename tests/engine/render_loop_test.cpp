@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
 #include "engine/render_loop.hpp"
 #include "support/log_capture.hpp"
 #include "support/recording_shell.hpp"
@@ -164,7 +166,7 @@ TEST_F(RenderLoopTest, DrainHandlesEveryQueuedMessageBeforeRendering) {
     auto probe = std::make_shared<engine_test::EffectProbe>();
     start_solid("slot-1", {1, 1, 1, 1, 0, 0.5f}, std::nullopt, probe);
     for (int i = 0; i < 255; ++i)
-        send(SetParameter{"slot-1", "p" + std::to_string(i), effects::ParameterValue{std::int64_t{i}}});
+        send(SetParameter{"slot-1", fmt::format("p{}", i), effects::ParameterValue{std::int64_t{i}}});
     frames(1);
     EXPECT_EQ(probe->last_params.size(), 255u);
     EXPECT_EQ(probe->renders.load(), 1);

@@ -17,7 +17,12 @@ constexpr std::uint8_t kHalf = 56;
 
 Bytes rgb_leds(std::size_t n, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     Bytes out;
-    for (std::size_t i = 0; i < n; ++i) out.insert(out.end(), {r, g, b});
+    out.reserve(3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(r);
+        out.push_back(g);
+        out.push_back(b);
+    }
     return out;
 }
 

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "export/scn_preparation.hpp"
 
 #include <gtest/gtest.h>
@@ -163,7 +165,7 @@ TEST(ScnPreparation, PortsAndOutputCount) {
     EXPECT_EQ(plan->layout.descriptors, (std::vector<ScnDescriptor>{{170, 0, 0}, {0, 0, 0}}));
 
     std::vector<ControllerPort> many;
-    for (int i = 0; i < 32; ++i) many.push_back(port("P" + std::to_string(i), i == 0 ? 170 : 0, 1));
+    for (int i = 0; i < 32; ++i) many.push_back(port(fmt::format("P{}", i), i == 0 ? 170 : 0, 1));
     config = {many, 32};
     EXPECT_TRUE(prepare({rgb(170, 1)}, config).ok());
 }
@@ -177,7 +179,7 @@ TEST(ScnPreparation, Refusals) {
         std::string text;
     };
     std::vector<ControllerPort> ports33;
-    for (int i = 0; i < 33; ++i) ports33.push_back(port("P" + std::to_string(i), 0, 1));
+    for (int i = 0; i < 33; ++i) ports33.push_back(port(fmt::format("P{}", i), 0, 1));
     const Case cases[] = {
         {"two aux ports",
          {rgb(170, 1)},

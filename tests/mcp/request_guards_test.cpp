@@ -44,7 +44,7 @@ TEST(McpHostGuard, HostTable) {
 }
 
 TEST(McpHostGuard, MissingOrUnreadableHostIsLoggedEmpty) {
-    for (const std::string lines : {std::string(), std::string("Host: local\xC3\xA9host\r\n")}) {
+    for (const std::string& lines : {std::string(), std::string("Host: local\xC3\xA9host\r\n")}) {
         log::ScopedCapture capture;
         auto refused = mcp_host_guard(request_with(lines));
         ASSERT_TRUE(refused);
@@ -84,7 +84,7 @@ TEST(McpBearer, Answers) {
     EXPECT_FALSE(mcp_bearer_auth(config, request_with("Authorization: Bearer open sesame\r\n")));
     EXPECT_FALSE(mcp_bearer_auth(config, request_with("Authorization: bearer  open sesame\t\r\n")));
 
-    for (const std::string lines : {std::string(), std::string("Authorization: BEARER open sesame\r\n"),
+    for (const std::string& lines : {std::string(), std::string("Authorization: BEARER open sesame\r\n"),
                                     std::string("Authorization: Bearer    \r\n")}) {
         auto missing = mcp_bearer_auth(config, request_with(lines));
         ASSERT_TRUE(missing) << lines;

@@ -329,7 +329,9 @@ TEST(TimelineTools, Table) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(std::string(row.tool) + " " + row.arguments);
         LoopEnv loop;
-        if (row.show_loaded) ASSERT_TRUE(operations::set_sequence(*loop.env.services, small_show()).ok());
+        if (row.show_loaded) {
+            ASSERT_TRUE(operations::set_sequence(*loop.env.services, small_show()).ok());
+        }
         const auto before = loaded(loop);
         auto outcome = loop.call(row.tool, row.arguments);
         const auto after = loaded(loop);
@@ -343,7 +345,9 @@ TEST(TimelineTools, Table) {
                 EXPECT_EQ(outcome.error().message, row.answer);
             EXPECT_EQ(replaced, 0u);
             ASSERT_EQ(before.has_value(), after.has_value());
-            if (before) EXPECT_EQ(engine::serialize_sequence_pretty(*before), engine::serialize_sequence_pretty(*after));
+            if (before) {
+                EXPECT_EQ(engine::serialize_sequence_pretty(*before), engine::serialize_sequence_pretty(*after));
+            }
             continue;
         }
         ASSERT_TRUE(outcome.ok()) << outcome.error().message;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "commands/e2e/e2e_support.hpp"
 #include "control/e2e/control_e2e_support.hpp"
 #include "control/e2e/show_fixtures.hpp"
@@ -24,8 +26,8 @@ TEST(LiveControlPage, InChromiumAgainstTheProgram) {
     settings.osc = false;
     BridgeProcess p(settings.options());
     ASSERT_TRUE(log_shows(p, "REST control API started"));
-    const std::string cues = "[" + look_cue("1", "Opening") + "," + show_cue("2", "<b>bold</b>") + "," +
-                             look_cue("10", "") + "]";
+    const std::string cues =
+        fmt::format("[{},{},{}]", look_cue("1", "Opening"), show_cue("2", "<b>bold</b>"), look_cue("10", ""));
     ASSERT_EQ(p.call("set_cues", {{"cuesJson", cues}})["ok"], nullptr);
 
     const auto screenshot = std::filesystem::current_path() / "live_control_page.png";

@@ -2,6 +2,8 @@
 // and broken datagrams, with bytes written out by hand).
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "commands/e2e/e2e_support.hpp"
 #include "control/e2e/control_e2e_support.hpp"
 #include "control/e2e/show_fixtures.hpp"
@@ -143,7 +145,7 @@ TEST_F(OscThroughTheProgram, NestedBundlesRunTheirMessagesInTheOrderWritten) {
 }
 
 TEST_F(OscThroughTheProgram, CuesFireAndFailuresAreLogged) {
-    ASSERT_EQ(process->call("set_cues", {{"cuesJson", "[" + show_cue("7", "Seven") + "]"}})["ok"], nullptr);
+    ASSERT_EQ(process->call("set_cues", {{"cuesJson", fmt::format("[{}]", show_cue("7", "Seven"))}})["ok"], nullptr);
     send({"/glowmere/cue/7/go"});
     std::string raw;
     ASSERT_TRUE(wait_for_event(*process, "cue-triggered", {}, &raw));
