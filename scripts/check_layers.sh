@@ -89,7 +89,6 @@ file_edges=$(
 # File cycles that are known and wait to be broken: printed, not refused.
 # Any other file cycle fails the check.
 known_file_cycles='
-app/artpoll_responder_start -> app/setup -> app/artpoll_responder_start
 '
 
 file_status=0
