@@ -12,6 +12,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes text_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+// Byte by byte: g++ 12 takes a range insert at the end of a short vector for
+// an overflow.
+template <class Range>
+void append(Bytes& d, const Range& bytes) {
+    for (auto b : bytes) d.push_back(static_cast<std::uint8_t>(b));
+}
+void append(Bytes& d, std::initializer_list<std::uint8_t> bytes) {
+    for (auto b : bytes) d.push_back(b);
+}
+
 TEST(AdvatekRequests, BytesAsWrittenDown) {
     const Bytes mk12{0x41, 0x64, 0x76, 0x61, 0x74, 0x65, 0x63, 0x68, 0x00, 0x00, 0x01, 0x06};
     EXPECT_EQ(Bytes(kAdvatekMk12Request.begin(), kAdvatekMk12Request.end()), mk12);
@@ -29,20 +39,20 @@ TEST(AdvatekRequests, BytesAsWrittenDown) {
 Bytes mk12_reply(std::array<std::uint8_t, 4> ip = {0, 0, 0, 0}, std::uint8_t protocol = 1,
                  std::uint8_t outputs = 16) {
     Bytes d = text_bytes("Advatech");                       // 0..7
-    d.insert(d.end(), {0x00, 0x08});                        // 8..9
+    append(d, {0x00, 0x08});                                // 8..9
     d.push_back(2);                                         // 10: reply
-    d.insert(d.end(), {0x00, 0x00});                        // 11..12
-    d.insert(d.end(), {0x00, 0x1A, 0xB6, 0x02, 0xC3, 0x4F});  // 13..18 MAC
+    append(d, {0x00, 0x00});                                // 11..12
+    append(d, {0x00, 0x1A, 0xB6, 0x02, 0xC3, 0x4F});        // 13..18 MAC
     d.push_back(3);                                         // 19: m
-    d.insert(d.end(), {'X', '1', 0});                       // 20..22 model
-    d.insert(d.end(), {0x01, 0x02, 0x03, 0x04});            // 23..26 not read
+    append(d, {'X', '1', 0});                               // 20..22 model
+    append(d, {0x01, 0x02, 0x03, 0x04});                    // 23..26 not read
     d.push_back(6);                                         // 27: n
     for (char c : std::string("v8.1.2")) d.push_back(static_cast<std::uint8_t>(c));  // 28..33
     d.push_back(0xEE);                                      // 34 (e) not read
-    d.insert(d.end(), ip.begin(), ip.end());                // 35..38
+    append(d, ip);                                          // 35..38
     d.insert(d.end(), 13, 0xCC);                            // 39..51 not read
     d.push_back(protocol);                                  // 52 (e + 18)
-    d.insert(d.end(), {0xDD, 0xDD, 0xDD, 0xDD});            // 53..56
+    append(d, {0xDD, 0xDD, 0xDD, 0xDD});                    // 53..56
     d.push_back(outputs);                                   // 57 (e + 23)
     EXPECT_EQ(d.size(), 58u);
     return d;
@@ -108,7 +118,7 @@ TEST(AdvatekMk12Reply, RefusesShortForeignAndEchoedDatagrams) {
 
 Bytes mk3_reply(std::string_view json) {
     Bytes d{'D', 'i', 's', 'c', 'P', 'r', 'o', 't', 0x21, 0x02, 0x00, 0x00};
-    d.insert(d.end(), json.begin(), json.end());
+    append(d, json);
     return d;
 }
 

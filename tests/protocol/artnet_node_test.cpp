@@ -84,7 +84,7 @@ TEST(ArtNetNodeFromReply, ShortNameOfEighteenBytesAndInvalidUtf8) {
 ArtNetNode node_at(std::string ip, U16s in, U16s out, std::uint16_t ports) {
     ArtNetNode n;
     n.ip_adresse = std::move(ip);
-    n.kurzname = "n";
+    n.kurzname.assign(1, 'n');  // not from a literal: g++ 12 misreads that copy as overlapping
     n.universen_eingang = std::move(in);
     n.universen_ausgang = std::move(out);
     n.anzahl_ports = ports;

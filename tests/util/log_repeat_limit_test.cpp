@@ -82,7 +82,7 @@ TEST(LogFacade, RepeatedWarningsAreRateLimitedWithACountOfTheLeftOutLines) {
 TEST(LogFacade, LeftOutLinesAreCountedAlsoWhenTheRunEndsInsideTheWindow) {
     FakeClock clock;
     gl::ScopedCapture capture;
-    for (int i = 0; i < gl::kRepeatBurst + 5; ++i) gl::warn("http", "connection refused: {}", i);
+    for (std::uint32_t i = 0; i < gl::kRepeatBurst + 5; ++i) gl::warn("http", "connection refused: {}", i);
     gl::flush_repeats();
     const auto records = capture.sink().records();
     ASSERT_EQ(records.size(), gl::kRepeatBurst + 1);

@@ -39,7 +39,9 @@ TEST(Url, SerialisesAbsoluteUrlsTheWayTheUrlStandardDoes) {
         auto url = parse_url(c.input);
         if (c.serialized == nullptr) {
             EXPECT_FALSE(url.ok()) << c.input << " -> " << (url ? url->serialize() : "");
-            if (!url.ok()) EXPECT_EQ(url.error().rfind("invalid URL: ", 0), 0u) << url.error();
+            if (!url.ok()) {
+                EXPECT_EQ(url.error().rfind("invalid URL: ", 0), 0u) << url.error();
+            }
         } else {
             ASSERT_TRUE(url.ok()) << c.input << ": " << url.error();
             EXPECT_EQ(url->serialize(), c.serialized) << c.input;
