@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 
-
 namespace glowmere::json::detail {
 namespace {
 
