@@ -11,16 +11,12 @@
 #include <memory>
 #include <optional>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
-
 #include "audio/capture_cells.hpp"
 #include "engine/render_queue.hpp"
 #include "support/fake_audio_host.hpp"
+#include "support/run_to_end.hpp"
 #include "support/temp_dir.hpp"
 
-namespace asio = boost::asio;
 namespace audio = glowmere::audio;
 namespace engine = glowmere::engine;
 namespace operations = glowmere::operations;
@@ -28,19 +24,7 @@ using operations::ErrorKind;
 
 namespace {
 
-// use_future needs a default-constructible result.
-template <class T>
-asio::awaitable<std::optional<T>> optional_of(asio::awaitable<T> work) {
-    co_return co_await std::move(work);
-}
-
-template <class T>
-T run(asio::awaitable<T> work) {
-    asio::io_context io;
-    auto done = asio::co_spawn(io, optional_of(std::move(work)), asio::use_future);
-    io.run();
-    return std::move(*done.get());
-}
+using glowmere::testing::run_to_end;
 
 struct Rig {
     Rig() {
@@ -56,7 +40,7 @@ struct Rig {
         services = operations::make_services(std::move(init));
     }
     ~Rig() {
-        (void)run(operations::stop_audio_capture(services));
+        (void)run_to_end(operations::stop_audio_capture(services));
         workers->shutdown();
     }
     std::shared_ptr<glowmere::testing::FakeAudioHost> host = std::make_shared<glowmere::testing::FakeAudioHost>();
@@ -73,13 +57,13 @@ TEST(AudioOperations, WithoutACaptureReadsAreEmptyAndSettingsRefused) {
     EXPECT_FALSE(operations::audio_gain_info(*rig.services)->has_value());
     EXPECT_EQ(operations::set_audio_gain(*rig.services, 2.0f).error().kind, ErrorKind::AudioNotRunning);
     EXPECT_EQ(operations::set_audio_agc(*rig.services, true).error().kind, ErrorKind::AudioNotRunning);
-    EXPECT_TRUE(run(operations::stop_audio_capture(rig.services)).ok());
+    EXPECT_TRUE(run_to_end(operations::stop_audio_capture(rig.services)).ok());
 }
 
 TEST(AudioOperations, OneCaptureAtATimeAndTheGainRule) {
     Rig rig;
-    ASSERT_TRUE(run(operations::start_audio_capture(rig.services, std::nullopt)).ok());
-    EXPECT_EQ(run(operations::start_audio_capture(rig.services, std::string("Mic"))).error().kind,
+    ASSERT_TRUE(run_to_end(operations::start_audio_capture(rig.services, std::nullopt)).ok());
+    EXPECT_EQ(run_to_end(operations::start_audio_capture(rig.services, std::string("Mic"))).error().kind,
               ErrorKind::AudioRunning);
     EXPECT_TRUE(operations::audio_levels(*rig.services)->has_value());
 
@@ -100,7 +84,7 @@ TEST(AudioOperations, OneCaptureAtATimeAndTheGainRule) {
     ASSERT_TRUE(operations::set_audio_agc(*rig.services, true).ok());
     EXPECT_TRUE(operations::audio_gain_info(*rig.services)->value().agc);
 
-    ASSERT_TRUE(run(operations::stop_audio_capture(rig.services)).ok());
+    ASSERT_TRUE(run_to_end(operations::stop_audio_capture(rig.services)).ok());
     EXPECT_FALSE(operations::audio_levels(*rig.services)->has_value());
 }
 
@@ -112,7 +96,7 @@ TEST(AudioOperations, TheAudioSystemsFailuresAreAudioFailed) {
     EXPECT_EQ(listed.error().kind, ErrorKind::AudioFailed);
     EXPECT_FALSE(listed.error().detail.empty());
 
-    auto unknown = run(operations::start_audio_capture(rig.services, std::string("No such input")));
+    auto unknown = run_to_end(operations::start_audio_capture(rig.services, std::string("No such input")));
     ASSERT_FALSE(unknown.ok());
     EXPECT_EQ(unknown.error().kind, ErrorKind::AudioFailed);
     EXPECT_FALSE(operations::audio_gain_info(*rig.services)->has_value());  // nothing kept
@@ -127,8 +111,9 @@ TEST(AudioOperations, TheAudioSystemsFailuresAreAudioFailed) {
 TEST(AudioOperations, APoisonedStateIsReported) {
     Rig rig;
     rig.services->poison->store(true);
-    EXPECT_EQ(run(operations::start_audio_capture(rig.services, std::nullopt)).error().kind, ErrorKind::StatePoisoned);
-    EXPECT_EQ(run(operations::stop_audio_capture(rig.services)).error().kind, ErrorKind::StatePoisoned);
+    EXPECT_EQ(run_to_end(operations::start_audio_capture(rig.services, std::nullopt)).error().kind,
+              ErrorKind::StatePoisoned);
+    EXPECT_EQ(run_to_end(operations::stop_audio_capture(rig.services)).error().kind, ErrorKind::StatePoisoned);
     EXPECT_EQ(operations::audio_levels(*rig.services).error().kind, ErrorKind::StatePoisoned);
     EXPECT_EQ(operations::set_audio_gain(*rig.services, 1.0f).error().kind, ErrorKind::StatePoisoned);
     EXPECT_EQ(operations::audio_gain_info(*rig.services).error().kind, ErrorKind::StatePoisoned);

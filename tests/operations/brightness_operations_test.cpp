@@ -12,6 +12,7 @@
 
 #include "engine/render_queue.hpp"
 #include "support/recording_shell.hpp"
+#include "support/services_with_render.hpp"
 
 namespace engine = glowmere::engine;
 namespace operations = glowmere::operations;
@@ -22,11 +23,7 @@ namespace {
 struct Rig {
     explicit Rig(bool render_loop = true, std::size_t capacity = engine::kRenderQueueCapacity) {
         operations::ServicesInit init;
-        if (render_loop) {
-            auto [sender, receiver] = engine::make_render_queue(capacity);
-            init.render = operations::RenderLink(std::move(sender));
-            this->receiver.emplace(std::move(receiver));
-        }
+        receiver = glowmere::testing::attach_render_queue(init, render_loop, capacity);
         init.events = shell;
         services = operations::make_services(std::move(init));
     }

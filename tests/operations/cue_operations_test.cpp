@@ -18,6 +18,7 @@
 #include "engine/render_queue.hpp"
 #include "operations/builtin_effect_definition.hpp"
 #include "support/recording_shell.hpp"
+#include "support/services_with_render.hpp"
 
 namespace engine = glowmere::engine;
 namespace operations = glowmere::operations;
@@ -46,11 +47,7 @@ struct Rig {
     explicit Rig(bool render_loop = true, std::size_t capacity = 16) {
         operations::ServicesInit init;
         glowmere::effects::register_builtin_effects(init.effect_registry);
-        if (render_loop) {
-            auto [sender, receiver] = engine::make_render_queue(capacity);
-            init.render = operations::RenderLink(std::move(sender));
-            this->receiver.emplace(std::move(receiver));
-        }
+        receiver = glowmere::testing::attach_render_queue(init, render_loop, capacity);
         init.events = shell;
         services = operations::make_services(std::move(init));
         // "7" is labelled like the number of another cue: numbers are matched first.
@@ -64,16 +61,11 @@ struct Rig {
         while (auto message = engine::try_recv_render_command(*receiver).message) {
             if (auto* start = std::get_if<engine::StartEffect>(&*message))
                 kinds.push_back("start " + start->slot_id.substr(0, 4));
-            else if (std::holds_alternative<engine::StopEffect>(*message))
-                kinds.push_back("stop");
-            else if (std::holds_alternative<engine::SetSequence>(*message))
-                kinds.push_back("sequence");
-            else if (std::holds_alternative<engine::SetSequencePosition>(*message))
-                kinds.push_back("position");
-            else if (std::holds_alternative<engine::PlaySequence>(*message))
-                kinds.push_back("play");
-            else
-                kinds.push_back("other");
+            else if (std::holds_alternative<engine::StopEffect>(*message)) kinds.push_back("stop");
+            else if (std::holds_alternative<engine::SetSequence>(*message)) kinds.push_back("sequence");
+            else if (std::holds_alternative<engine::SetSequencePosition>(*message)) kinds.push_back("position");
+            else if (std::holds_alternative<engine::PlaySequence>(*message)) kinds.push_back("play");
+            else kinds.push_back("other");
         }
         return kinds;
     }

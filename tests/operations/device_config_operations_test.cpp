@@ -12,6 +12,7 @@
 #include "engine/render_queue.hpp"
 #include "operations/device_operations.hpp"
 #include "operations/fixture_operations.hpp"
+#include "support/services_with_render.hpp"
 
 namespace engine = glowmere::engine;
 namespace operations = glowmere::operations;
@@ -23,21 +24,19 @@ namespace {
 struct Rig {
     explicit Rig(bool render_loop = true, std::size_t capacity = 4) {
         operations::ServicesInit init;
-        if (render_loop) {
-            auto [sender, rx] = engine::make_render_queue(capacity);
-            init.render = operations::RenderLink(std::move(sender));
-            receiver.emplace(std::move(rx));
-        }
+        receiver = glowmere::testing::attach_render_queue(init, render_loop, capacity);
         services = operations::make_services(std::move(init));
         // Two devices; the second device's fixtures come after all of the first's.
-        for (const auto& [name, counts] : {std::pair{"One", std::vector<std::uint64_t>{10, 20}},
-                                           std::pair{"Two", std::vector<std::uint64_t>{5}}}) {
+        for (const auto& [name, counts] :
+             {std::pair{"One", std::vector<std::uint64_t>{10, 20}}, std::pair{"Two", std::vector<std::uint64_t>{5}}}) {
             const auto id = operations::add_device(*services, {name, "127.0.0.1", 6454},
                                                    {project::OutputProtocol::ArtNet, "ArtNet"})
                                 ->id;
             for (auto count : counts)
                 // A stale offset, to be rewritten.
-                EXPECT_TRUE(operations::add_fixture(*services, id, {{"F", project::LedType::RGB, 0, 1, count, 999}, {}, {}}).ok());
+                EXPECT_TRUE(
+                    operations::add_fixture(*services, id, {{"F", project::LedType::RGB, 0, 1, count, 999}, {}, {}})
+                        .ok());
         }
     }
     std::vector<std::uint64_t> offsets() const {
@@ -89,7 +88,9 @@ TEST(ApplyDeviceConfig, AFailedSendKeepsTheNewOffsets) {
 TEST(ApplyDeviceConfig, TooManyLedsAreRefusedWithNothingChanged) {
     Rig rig;
     const auto id = operations::list_devices(*rig.services)->front().id;
-    ASSERT_TRUE(operations::add_fixture(*rig.services, id, {{"Huge", project::LedType::RGB, 0, 1, 16777216, 999}, {}, {}}).ok());
+    ASSERT_TRUE(
+        operations::add_fixture(*rig.services, id, {{"Huge", project::LedType::RGB, 0, 1, 16777216, 999}, {}, {}})
+            .ok());
     auto refused = operations::apply_device_config(*rig.services);
     ASSERT_FALSE(refused.ok());
     // 10 + 20 + 16,777,216 + 5 LEDs

@@ -11,11 +11,11 @@
 #include <thread>
 #include <variant>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
+#include <boost/asio/awaitable.hpp>
 
 #include "engine/render_queue.hpp"
+#include "support/run_to_end.hpp"
+#include "support/services_with_render.hpp"
 
 namespace asio = boost::asio;
 namespace engine = glowmere::engine;
@@ -25,28 +25,12 @@ using operations::OpStatus;
 
 namespace {
 
-// use_future needs a default-constructible result.
-template <class T>
-asio::awaitable<std::optional<T>> optional_of(asio::awaitable<T> work) {
-    co_return co_await std::move(work);
-}
-
-template <class T>
-T run(asio::awaitable<T> work) {
-    asio::io_context io;
-    auto done = asio::co_spawn(io, optional_of(std::move(work)), asio::use_future);
-    io.run();
-    return std::move(*done.get());
-}
+using glowmere::testing::run_to_end;
 
 struct Rig {
     explicit Rig(bool render_loop) {
         operations::ServicesInit init;
-        if (render_loop) {
-            auto [sender, rx] = engine::make_render_queue(8);
-            init.render = operations::RenderLink(std::move(sender));
-            receiver.emplace(std::move(rx));
-        }
+        receiver = glowmere::testing::attach_render_queue(init, render_loop, 8);
         services = operations::make_services(std::move(init));
     }
     std::optional<engine::RenderReceiver> receiver;
@@ -72,34 +56,34 @@ std::optional<ErrorKind> kind_of(const OpStatus& status) {
 TEST(EngineSettings, SentWithALoopSucceedWithoutOneFailWhenItEnded) {
     for (const auto& setting : kSettings) {
         Rig running(true);
-        EXPECT_TRUE(run(setting(running.services)).ok());
+        EXPECT_TRUE(run_to_end(setting(running.services)).ok());
         EXPECT_TRUE(engine::try_recv_render_command(*running.receiver).message.has_value());
 
         Rig without(false);
-        EXPECT_TRUE(run(setting(without.services)).ok());  // nothing to set
+        EXPECT_TRUE(run_to_end(setting(without.services)).ok());  // nothing to set
 
         Rig ended(true);
         ended.receiver.reset();
-        EXPECT_EQ(kind_of(run(setting(ended.services))), ErrorKind::QueueClosed);
+        EXPECT_EQ(kind_of(run_to_end(setting(ended.services))), ErrorKind::QueueClosed);
 
         Rig poisoned(true);
         poisoned.services->poison->store(true);
-        EXPECT_EQ(kind_of(run(setting(poisoned.services))), ErrorKind::StatePoisoned);
+        EXPECT_EQ(kind_of(run_to_end(setting(poisoned.services))), ErrorKind::StatePoisoned);
         EXPECT_EQ(engine::try_recv_render_command(*poisoned.receiver).status, engine::RecvStatus::Empty);
     }
 }
 
 TEST(ActiveEffects, TheQueryNeedsALoopThatAnswers) {
     Rig without(false);
-    EXPECT_EQ(run(operations::active_effects(without.services)).error().kind, ErrorKind::RenderLoopMissing);
+    EXPECT_EQ(run_to_end(operations::active_effects(without.services)).error().kind, ErrorKind::RenderLoopMissing);
 
     Rig poisoned(true);
     poisoned.services->poison->store(true);
-    EXPECT_EQ(run(operations::active_effects(poisoned.services)).error().kind, ErrorKind::StatePoisoned);
+    EXPECT_EQ(run_to_end(operations::active_effects(poisoned.services)).error().kind, ErrorKind::StatePoisoned);
 
     Rig ended(true);
     ended.receiver.reset();
-    EXPECT_EQ(run(operations::active_effects(ended.services)).error().kind, ErrorKind::QueueClosed);
+    EXPECT_EQ(run_to_end(operations::active_effects(ended.services)).error().kind, ErrorKind::QueueClosed);
 
     // A loop that takes the query and answers it, and one that drops it.
     for (const bool answers : {true, false}) {
@@ -116,7 +100,7 @@ TEST(ActiveEffects, TheQueryNeedsALoopThatAnswers) {
                 return;  // the promise goes out of scope unanswered when it does not answer
             }
         });
-        auto slots = run(operations::active_effects(rig.services));
+        auto slots = run_to_end(operations::active_effects(rig.services));
         loop.join();
         if (answers) {
             ASSERT_TRUE(slots.ok());

@@ -12,6 +12,7 @@
 #include "operations/intake_operations.hpp"
 #include "operations/sequence_operations.hpp"
 #include "operations/slot_counter.hpp"
+#include "support/services_with_render.hpp"
 
 using namespace glowmere;
 using operations::ErrorKind;
@@ -25,11 +26,7 @@ struct Rig {
     explicit Rig(bool render_loop = true, std::size_t capacity = 4) {
         operations::ServicesInit init;
         effects::register_builtin_effects(init.effect_registry);
-        if (render_loop) {
-            auto [sender, receiver_end] = engine::make_render_queue(capacity);
-            init.render = operations::RenderLink(std::move(sender));
-            receiver.emplace(std::move(receiver_end));
-        }
+        receiver = glowmere::testing::attach_render_queue(init, render_loop, capacity);
         services = operations::make_services(std::move(init));
     }
 };
@@ -45,14 +42,15 @@ TEST(Operations, StartEffectChecksInOrderAndTakesASlotOnlyToSend) {
     const auto& s = *rig.services;
     auto unknown = operations::start_builtin_effect(s, "no-such-effect", std::nullopt, operations::SlotOrigin::Mcp);
     ASSERT_FALSE(unknown.ok());
-    EXPECT_EQ(unknown.error(), operations::operation_error(ErrorKind::EffectFailed,
-                                                           "Unbekannter Built-in-Effekt: 'no-such-effect'"));
+    EXPECT_EQ(unknown.error(),
+              operations::operation_error(ErrorKind::EffectFailed, "Unbekannter Built-in-Effekt: 'no-such-effect'"));
     auto started = operations::start_builtin_effect(s, "feuer", std::nullopt, operations::SlotOrigin::Mcp);
     ASSERT_TRUE(started.ok());
     EXPECT_EQ(started->rfind("mcp-", 0), 0u) << *started;
 
     Rig without(false);
-    EXPECT_EQ(kind_of(operations::start_builtin_effect(*without.services, "feuer", std::nullopt, operations::SlotOrigin::Effect)),
+    EXPECT_EQ(kind_of(operations::start_builtin_effect(*without.services, "feuer", std::nullopt,
+                                                       operations::SlotOrigin::Effect)),
               ErrorKind::RenderLoopMissing);
     EXPECT_EQ(kind_of(operations::stop_effect(*without.services, std::nullopt)), ErrorKind::RenderLoopMissing);
 }
@@ -106,7 +104,8 @@ TEST(Operations, AFailureInsideOneStorePoisonsTheWholeState) {
     EXPECT_EQ(kind_of(operations::take_pending_deep_link(s)), ErrorKind::StatePoisoned);
     EXPECT_EQ(kind_of(operations::list_devices(s)), ErrorKind::StatePoisoned);
     EXPECT_EQ(kind_of(operations::play_sequence(s)), ErrorKind::StatePoisoned);
-    EXPECT_EQ(kind_of(operations::start_builtin_effect(s, "feuer", std::nullopt, operations::SlotOrigin::Effect)), ErrorKind::StatePoisoned);
+    EXPECT_EQ(kind_of(operations::start_builtin_effect(s, "feuer", std::nullopt, operations::SlotOrigin::Effect)),
+              ErrorKind::StatePoisoned);
     EXPECT_EQ(engine::try_recv_render_command(*rig.receiver).status, engine::RecvStatus::Empty);
 }
 

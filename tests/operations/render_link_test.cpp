@@ -11,11 +11,8 @@
 #include <string>
 #include <variant>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
+#include "support/run_to_end.hpp"
 
-namespace asio = boost::asio;
 namespace engine = glowmere::engine;
 namespace operations = glowmere::operations;
 using operations::ErrorKind;
@@ -40,16 +37,8 @@ struct Link {
     std::optional<engine::RenderReceiver> receiver;
 };
 
-// use_future needs a default-constructible result.
-asio::awaitable<std::optional<OpStatus>> optional_of(asio::awaitable<OpStatus> work) {
-    co_return co_await std::move(work);
-}
-
 OpStatus waited(const operations::RenderLink& link, engine::RenderCommand message) {
-    asio::io_context io;
-    auto done = asio::co_spawn(io, optional_of(link.send_waiting(std::move(message))), asio::use_future);
-    io.run();
-    return std::move(*done.get());
+    return glowmere::testing::run_to_end(link.send_waiting(std::move(message)));
 }
 
 std::optional<ErrorKind> kind_of(const OpStatus& status) {
@@ -68,8 +57,8 @@ TEST(RenderLink, EachSendReportsTheStateOfTheLoop) {
     } cases[] = {
         {"send_now", [](const auto& l) { return l.send_now(engine::PauseSequence{}); }, ErrorKind::RenderLoopMissing,
          ErrorKind::QueueFull, ErrorKind::QueueClosed},
-        {"send_seek", [](const auto& l) { return l.send_seek(5); }, ErrorKind::RenderLoopMissing,
-         ErrorKind::QueueFull, ErrorKind::QueueClosed},
+        {"send_seek", [](const auto& l) { return l.send_seek(5); }, ErrorKind::RenderLoopMissing, ErrorKind::QueueFull,
+         ErrorKind::QueueClosed},
         // Beside the queue: a full queue does not matter.
         {"publish_master_brightness", [](const auto& l) { return l.publish_master_brightness(0.5f); },
          ErrorKind::RenderLoopMissing, std::nullopt, ErrorKind::QueueClosed},

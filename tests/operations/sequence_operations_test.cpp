@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "engine/render_queue.hpp"
+#include "support/services_with_render.hpp"
 
 namespace engine = glowmere::engine;
 namespace operations = glowmere::operations;
@@ -20,11 +21,7 @@ namespace {
 struct Rig {
     explicit Rig(bool render_loop = true, std::size_t capacity = 4) {
         operations::ServicesInit init;
-        if (render_loop) {
-            auto [sender, rx] = engine::make_render_queue(capacity);
-            init.render = operations::RenderLink(std::move(sender));
-            receiver.emplace(std::move(rx));
-        }
+        receiver = glowmere::testing::attach_render_queue(init, render_loop, capacity);
         services = operations::make_services(std::move(init));
     }
     std::optional<engine::RenderReceiver> receiver;
@@ -44,7 +41,8 @@ const struct {
     Operation operation;
     IsMessage sent;
 } kOperations[] = {
-    {"set_sequence", [](const auto& s) { return operations::set_sequence(s, engine::Sequence{}); }, is<engine::SetSequence>()},
+    {"set_sequence", [](const auto& s) { return operations::set_sequence(s, engine::Sequence{}); },
+     is<engine::SetSequence>()},
     {"play", [](const auto& s) { return operations::play_sequence(s); }, is<engine::PlaySequence>()},
     {"pause", [](const auto& s) { return operations::pause_sequence(s); }, is<engine::PauseSequence>()},
     {"stop", [](const auto& s) { return operations::stop_sequence(s); }, is<engine::StopSequence>()},
