@@ -11,6 +11,9 @@
 #include <memory>
 #include <optional>
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+
 #include "audio/capture_cells.hpp"
 #include "engine/render_queue.hpp"
 #include "support/fake_audio_host.hpp"
@@ -24,9 +27,15 @@ using operations::ErrorKind;
 
 namespace {
 
-using glowmere::testing::run_to_end;
-
 struct Rig {
+    // The audio thread that answers a start posts to the caller's context and
+    // may still be inside that post when the answer has run: the context
+    // outlives every run and goes only after the workers are joined.
+    template <class T>
+    T run(boost::asio::awaitable<T> work) {
+        return glowmere::testing::run_to_end(io, std::move(work));
+    }
+
     Rig() {
         glowmere::testing::FakeDevice mic;
         mic.name = "Mic";
@@ -40,9 +49,10 @@ struct Rig {
         services = operations::make_services(std::move(init));
     }
     ~Rig() {
-        (void)run_to_end(operations::stop_audio_capture(services));
+        (void)run(operations::stop_audio_capture(services));
         workers->shutdown();
     }
+    boost::asio::io_context io;
     std::shared_ptr<glowmere::testing::FakeAudioHost> host = std::make_shared<glowmere::testing::FakeAudioHost>();
     std::shared_ptr<audio::AudioWorkers> workers = std::make_shared<audio::AudioWorkers>();
     std::optional<engine::RenderReceiver> receiver;
@@ -57,13 +67,13 @@ TEST(AudioOperations, WithoutACaptureReadsAreEmptyAndSettingsRefused) {
     EXPECT_FALSE(operations::audio_gain_info(*rig.services)->has_value());
     EXPECT_EQ(operations::set_audio_gain(*rig.services, 2.0f).error().kind, ErrorKind::AudioNotRunning);
     EXPECT_EQ(operations::set_audio_agc(*rig.services, true).error().kind, ErrorKind::AudioNotRunning);
-    EXPECT_TRUE(run_to_end(operations::stop_audio_capture(rig.services)).ok());
+    EXPECT_TRUE(rig.run(operations::stop_audio_capture(rig.services)).ok());
 }
 
 TEST(AudioOperations, OneCaptureAtATimeAndTheGainRule) {
     Rig rig;
-    ASSERT_TRUE(run_to_end(operations::start_audio_capture(rig.services, std::nullopt)).ok());
-    EXPECT_EQ(run_to_end(operations::start_audio_capture(rig.services, std::string("Mic"))).error().kind,
+    ASSERT_TRUE(rig.run(operations::start_audio_capture(rig.services, std::nullopt)).ok());
+    EXPECT_EQ(rig.run(operations::start_audio_capture(rig.services, std::string("Mic"))).error().kind,
               ErrorKind::AudioRunning);
     EXPECT_TRUE(operations::audio_levels(*rig.services)->has_value());
 
@@ -84,7 +94,7 @@ TEST(AudioOperations, OneCaptureAtATimeAndTheGainRule) {
     ASSERT_TRUE(operations::set_audio_agc(*rig.services, true).ok());
     EXPECT_TRUE(operations::audio_gain_info(*rig.services)->value().agc);
 
-    ASSERT_TRUE(run_to_end(operations::stop_audio_capture(rig.services)).ok());
+    ASSERT_TRUE(rig.run(operations::stop_audio_capture(rig.services)).ok());
     EXPECT_FALSE(operations::audio_levels(*rig.services)->has_value());
 }
 
@@ -96,7 +106,7 @@ TEST(AudioOperations, TheAudioSystemsFailuresAreAudioFailed) {
     EXPECT_EQ(listed.error().kind, ErrorKind::AudioFailed);
     EXPECT_FALSE(listed.error().detail.empty());
 
-    auto unknown = run_to_end(operations::start_audio_capture(rig.services, std::string("No such input")));
+    auto unknown = rig.run(operations::start_audio_capture(rig.services, std::string("No such input")));
     ASSERT_FALSE(unknown.ok());
     EXPECT_EQ(unknown.error().kind, ErrorKind::AudioFailed);
     EXPECT_FALSE(operations::audio_gain_info(*rig.services)->has_value());  // nothing kept
@@ -111,9 +121,9 @@ TEST(AudioOperations, TheAudioSystemsFailuresAreAudioFailed) {
 TEST(AudioOperations, APoisonedStateIsReported) {
     Rig rig;
     rig.services->poison->store(true);
-    EXPECT_EQ(run_to_end(operations::start_audio_capture(rig.services, std::nullopt)).error().kind,
+    EXPECT_EQ(rig.run(operations::start_audio_capture(rig.services, std::nullopt)).error().kind,
               ErrorKind::StatePoisoned);
-    EXPECT_EQ(run_to_end(operations::stop_audio_capture(rig.services)).error().kind, ErrorKind::StatePoisoned);
+    EXPECT_EQ(rig.run(operations::stop_audio_capture(rig.services)).error().kind, ErrorKind::StatePoisoned);
     EXPECT_EQ(operations::audio_levels(*rig.services).error().kind, ErrorKind::StatePoisoned);
     EXPECT_EQ(operations::set_audio_gain(*rig.services, 1.0f).error().kind, ErrorKind::StatePoisoned);
     EXPECT_EQ(operations::audio_gain_info(*rig.services).error().kind, ErrorKind::StatePoisoned);

@@ -30,4 +30,15 @@ T run_to_end(boost::asio::awaitable<T> work) {
     return std::move(*done.get());
 }
 
+// The same on a context the caller keeps: for work whose own threads may still
+// be inside their post to the context when its result has been run, so the
+// caller destroys the context only once those threads are joined.
+template <class T>
+T run_to_end(boost::asio::io_context& io, boost::asio::awaitable<T> work) {
+    io.restart();
+    auto done = boost::asio::co_spawn(io, detail::optional_of(std::move(work)), boost::asio::use_future);
+    io.run();
+    return std::move(*done.get());
+}
+
 }  // namespace glowmere::testing
