@@ -19,6 +19,14 @@ inline constexpr bool kAddressSanitizer = true;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
+// ThreadSanitizer's shadow memory grows with every byte the program touches,
+// a few times over: a ceiling on resident memory means nothing in such a build.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitizer = true;
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
+
 // Under AddressSanitizer or ThreadSanitizer the allocators keep their own
 // books (shadow memory, quarantine): a check of the heap's own figures has
 // nothing to compare in such a build.
