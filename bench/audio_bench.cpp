@@ -47,8 +47,9 @@ void BM_AnalysisStep(benchmark::State& state) {
 BENCHMARK(BM_AnalysisStep);
 
 void BM_AnalysisCycle(benchmark::State& state) {
-    AnalysisInputs inputs{make_sample_buffer(), std::make_shared<AudioLevelsCell>(), make_stop_flag(),
-                          make_gain_cell(), make_agc_cell(), 48000.0f};
+    AnalysisInputs inputs{make_sample_buffer(), std::make_shared<AudioLevelsCell>(),
+                          make_stop_flag(),     make_gain_cell(),
+                          make_agc_cell(),      48000.0f};
     **inputs.agc->lock() = true;
     AnalysisWorker worker(inputs);
     const auto window = music_like_window();
@@ -94,8 +95,9 @@ void BM_EffectiveAnalysesPerSecond(benchmark::State& state) {
         host.devices = {device};
         host.default_device = 0;
 
-        AnalysisInputs inputs{make_sample_buffer(), std::make_shared<AudioLevelsCell>(), make_stop_flag(),
-                              make_gain_cell(), make_agc_cell(), static_cast<float>(rate)};
+        AnalysisInputs inputs{make_sample_buffer(), std::make_shared<AudioLevelsCell>(),
+                              make_stop_flag(),     make_gain_cell(),
+                              make_agc_cell(),      static_cast<float>(rate)};
         auto channel = std::make_shared<StartupChannel>();
         std::thread capture([&] {
             run_audio_capture_thread(host, CaptureInputs{std::nullopt, inputs.samples, inputs.stop_flag},

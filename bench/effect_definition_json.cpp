@@ -25,8 +25,8 @@ fx::EffectDefinition sample_definition() {
         const std::string n = std::to_string(i);
         d.parameter.push_back({"tempo" + n, "Tempo " + n, "Geschwindigkeit", "Animation",
                                fx::FloatConfig{0.1 * i, 0.0, 10.0, 0.05, "Hz"}, true});
-        d.parameter.push_back({"farbe" + n, "Farbe " + n, std::nullopt, "Color",
-                               fx::ColorConfig{{1.0, 0.5, 0.25, 1.0}}, true});
+        d.parameter.push_back(
+            {"farbe" + n, "Farbe " + n, std::nullopt, "Color", fx::ColorConfig{{1.0, 0.5, 0.25, 1.0}}, true});
         d.parameter.push_back({"modus" + n, "Modus " + n, std::nullopt, std::nullopt,
                                fx::EnumConfig{"a", {{"a", "A"}, {"b", "B"}, {"c", "C"}}}, false});
     }

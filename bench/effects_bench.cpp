@@ -21,15 +21,13 @@
 #include "effects/render_context.hpp"
 #include "support/allocation_counter.hpp"
 
-
 namespace {
 
 namespace fx = glowmere::effects;
 namespace effects = glowmere::effects;
 
 bool is_matrix_effect(std::string_view id) {
-    return id == "matrix_test" || id == "plasma2d" || id == "regenbogen2d" || id == "welle2d" ||
-           id == "ringwellen2d";
+    return id == "matrix_test" || id == "plasma2d" || id == "regenbogen2d" || id == "welle2d" || id == "ringwellen2d";
 }
 
 // w x h with w * h == n, w >= h, as square as n allows.
@@ -52,8 +50,7 @@ effects::RenderContext make_context(std::size_t n, bool matrix) {
         grid->reserve(n);
         for (std::size_t row = 0; row < h; ++row) {
             for (std::size_t col = 0; col < w; ++col) {
-                grid->push_back({w == 1 ? 0.0f : float(col) / float(w - 1),
-                                 h == 1 ? 0.0f : float(row) / float(h - 1)});
+                grid->push_back({w == 1 ? 0.0f : float(col) / float(w - 1), h == 1 ? 0.0f : float(row) / float(h - 1)});
             }
         }
         ctx.matrix_breite = w;
@@ -86,11 +83,9 @@ void BM_Effect(benchmark::State& state, const fx::BuiltinEffectEntry* entry) {
 
     // Seconds per LED; printed with an SI prefix ("12.3n" is 12.3 ns).
     state.counters["t/LED"] = benchmark::Counter(
-        static_cast<double>(n),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs"] = static_cast<double>(allocations);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(n));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
 // With --benchmark_repetitions=N the fastest repetition is reported as
@@ -112,8 +107,7 @@ void BM_ReferenceLibmSin(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["t/LED"] = benchmark::Counter(
-        static_cast<double>(n),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReferenceLibmSin)
     ->Name("reference/libm_sin")
@@ -123,8 +117,7 @@ BENCHMARK(BM_ReferenceLibmSin)
 
 [[maybe_unused]] const bool kRegistered = [] {
     for (const auto& entry : fx::builtin_effects()) {
-        benchmark::RegisterBenchmark(("effect/" + std::string(entry.id)).c_str(), BM_Effect,
-                                     &entry)
+        benchmark::RegisterBenchmark(("effect/" + std::string(entry.id)).c_str(), BM_Effect, &entry)
             ->Arg(170)
             ->Arg(16384)
             ->Arg(131072)

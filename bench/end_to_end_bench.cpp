@@ -223,10 +223,10 @@ pid_t thread_named(pid_t pid, const std::string& comm) {
 
 struct Run {
     Receiver::Figures received;
-    double cpu_percent = 0;        // of one core, pacing spin included
+    double cpu_percent = 0;  // of one core, pacing spin included
     double us_per_universe_frame = 0;
-    double work_us_per_universe_frame = 0;  // without the wait (ours: render-stats)
-    double process_cpu_percent = 0;          // every thread
+    double work_us_per_universe_frame = 0;     // without the wait (ours: render-stats)
+    double process_cpu_percent = 0;            // every thread
     double process_us_per_universe_frame = 0;  // every thread, pacing spin excluded
     double jitter_lines = 0;
 };
@@ -296,7 +296,8 @@ Run run_reference(std::size_t universes, Wire wire, double seconds) {
             ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
             if (counting && !measuring) {
                 ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
-                cpu_ns = static_cast<std::uint64_t>((cpu1.tv_sec - cpu0.tv_sec) * 1000000000L + (cpu1.tv_nsec - cpu0.tv_nsec));
+                cpu_ns = static_cast<std::uint64_t>((cpu1.tv_sec - cpu0.tv_sec) * 1000000000L +
+                                                    (cpu1.tv_nsec - cpu0.tv_nsec));
                 counting = false;
             }
         }
@@ -335,8 +336,7 @@ Run run_program(std::size_t universes, const Setup& setup, double seconds, const
     BridgeProcess program(options);
     nlohmann::json device_args = {{"name", "Bench"}, {"ip", "127.0.0.1"}, {"port", receiver.port()}};
     if (setup.wire == Wire::Sacn) device_args["protocol"] = "Sacn";
-    const auto device =
-        program.call(setup.wire == Wire::Sacn ? "add_udp_protocol_device" : "add_device", device_args);
+    const auto device = program.call(setup.wire == Wire::Sacn ? "add_udp_protocol_device" : "add_device", device_args);
     const std::string device_id = device["ok"].value("id", std::string());
     const std::size_t first_universe = setup.wire == Wire::Sacn ? 1 : 0;
     if (setup.shape == Shape::Strips) {
@@ -440,9 +440,8 @@ void BM_EndToEnd(benchmark::State& state, Setup setup) {
         const Run ours = run_program(universes, setup, seconds);
         report(state, "", ours);
         report(state, "ref_", reference);
-        state.counters["ratio"] = reference.us_per_universe_frame > 0
-                                      ? ours.us_per_universe_frame / reference.us_per_universe_frame
-                                      : 0;
+        state.counters["ratio"] =
+            reference.us_per_universe_frame > 0 ? ours.us_per_universe_frame / reference.us_per_universe_frame : 0;
         state.counters["proc_ratio"] = reference.us_per_universe_frame > 0
                                            ? ours.process_us_per_universe_frame / reference.us_per_universe_frame
                                            : 0;
@@ -457,12 +456,24 @@ void BM_EndToEnd(benchmark::State& state, Setup setup) {
 }
 
 BENCHMARK_CAPTURE(BM_EndToEnd, regenbogen, Setup{Wire::ArtNet, Shape::Strips, "regenbogen"})
-    ->Arg(59)->Arg(589)->Arg(1177)->Iterations(1)->Unit(benchmark::kSecond);
+    ->Arg(59)
+    ->Arg(589)
+    ->Arg(1177)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_EndToEnd, plasma2d_matrix, Setup{Wire::ArtNet, Shape::Matrix, "plasma2d"})
-    ->Arg(59)->Arg(589)->Arg(1177)->Iterations(1)->Unit(benchmark::kSecond);
+    ->Arg(59)
+    ->Arg(589)
+    ->Arg(1177)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_EndToEnd, ringwellen2d_matrix, Setup{Wire::ArtNet, Shape::Matrix, "ringwellen2d"})
-    ->Arg(1177)->Iterations(1)->Unit(benchmark::kSecond);
+    ->Arg(1177)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_EndToEnd, regenbogen_sacn, Setup{Wire::Sacn, Shape::Strips, "regenbogen"})
-    ->Arg(2959)->Iterations(1)->Unit(benchmark::kSecond);
+    ->Arg(2959)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

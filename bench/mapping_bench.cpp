@@ -93,8 +93,8 @@ void run(benchmark::State& state, LedType type, bool ordered, bool reverse) {
     }
     const double leds = static_cast<double>(plan.leds) * static_cast<double>(state.iterations());
     state.counters["ns/LED"] = benchmark::Counter(leds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs/frame"] = static_cast<double>(glowmere::testing::allocation_count() - before) /
-                                     static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] =
+        static_cast<double>(glowmere::testing::allocation_count() - before) / static_cast<double>(state.iterations());
 }
 
 void BM_Map(benchmark::State& s, LedType t, bool o, bool r) { run<false>(s, t, o, r); }

@@ -27,8 +27,7 @@ namespace {
 struct Server {
     Server() {
         services = operations::make_services(operations::ServicesInit{});
-        server = asio::co_spawn(pool.executor(), mcp::McpServer::start(pool.executor(), services, 0),
-                                asio::use_future)
+        server = asio::co_spawn(pool.executor(), mcp::McpServer::start(pool.executor(), services, 0), asio::use_future)
                      .get();
     }
     ~Server() { server->stop(); }
@@ -45,17 +44,18 @@ Server& server() {
 class Session {
 public:
     Session() : client_(server().server->port()) {
-        const auto answer = post(
-            R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26",)"
-            R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})");
+        const auto answer =
+            post(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26",)"
+                 R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})");
         if (answer) id_ = answer->header("Mcp-Session-Id").value_or("");
     }
     bool ok() const { return !id_.empty(); }
 
     std::optional<testing::HttpAnswer> post(const std::string& body) {
-        std::string text = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json, text/event-stream\r\n"
-                           "Content-Type: application/json\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\n";
+        std::string text =
+            "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json, text/event-stream\r\n"
+            "Content-Type: application/json\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n";
         if (!id_.empty()) text += "Mcp-Session-Id: " + id_ + "\r\n";
         text += "\r\n" + body;
         client_.send(text);
@@ -83,14 +83,16 @@ void round_trips(benchmark::State& state, const std::string& body) {
         bytes += answer->body.size();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["answer_bytes"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+    state.counters["answer_bytes"] =
+        benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 
 void BM_ToolsList(benchmark::State& state) { round_trips(state, R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"); }
 BENCHMARK(BM_ToolsList)->UseRealTime();
 
 void BM_ToolCallListEffects(benchmark::State& state) {
-    round_trips(state, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_effects","arguments":{}}})");
+    round_trips(state,
+                R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_effects","arguments":{}}})");
 }
 BENCHMARK(BM_ToolCallListEffects)->UseRealTime();
 

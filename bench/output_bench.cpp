@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <time.h>
 
 #include <atomic>
@@ -69,8 +68,8 @@ void report(benchmark::State& state, std::size_t universes, long allocations) {
     state.counters["universes"] = static_cast<double>(universes);
     state.counters["allocs/frame"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_MapOnly(benchmark::State& state) {

@@ -91,10 +91,10 @@ struct Show {
             std::abort();
         remote = std::make_shared<control::ServicesRemoteControl>(services);
         auto handler = control::make_rest_handler(remote, services->control_config);
-        rest = asio::co_spawn(pool.executor(),
-                              control::RestServer::start(pool.executor(), handler, services->control_config,
-                                                         "127.0.0.1", 0),
-                              asio::use_future)
+        rest = asio::co_spawn(
+                   pool.executor(),
+                   control::RestServer::start(pool.executor(), handler, services->control_config, "127.0.0.1", 0),
+                   asio::use_future)
                    .get();
         counting = std::make_shared<CountingRemote>(remote);
         osc = control::OscServer::start(counting, "127.0.0.1", 0);

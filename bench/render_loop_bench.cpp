@@ -46,8 +46,8 @@ public:
             const float r = std::fabs(h * 6.0f - 3.0f) - 1.0f;
             const float g = 2.0f - std::fabs(h * 6.0f - 2.0f);
             const float b = 2.0f - std::fabs(h * 6.0f - 4.0f);
-            out[i] = {std::clamp(r, 0.0f, 1.0f), std::clamp(g, 0.0f, 1.0f), std::clamp(b, 0.0f, 1.0f), 1.0f, 0.0f,
-                      0.5f};
+            out[i] = {
+                std::clamp(r, 0.0f, 1.0f), std::clamp(g, 0.0f, 1.0f), std::clamp(b, 0.0f, 1.0f), 1.0f, 0.0f, 0.5f};
         }
     }
     std::optional<std::string> take_error() override { return std::nullopt; }
@@ -88,9 +88,8 @@ void frame_work(benchmark::State& state, bool with_outputs) {
 
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) loop.run_frame();
-    const double per_frame =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() /
-        static_cast<double>(state.iterations());
+    const double per_frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() /
+                             static_cast<double>(state.iterations());
 
     state.counters["leds"] = static_cast<double>(leds);
     state.counters["universes"] = static_cast<double>(loop.state().outputs->route_count());

@@ -43,8 +43,12 @@ public:
         for (std::size_t i = 0; i < n; ++i) {
             float h = pos[i] + shift;
             h -= std::floor(h);
-            out[i] = {std::fabs(h * 6.0f - 3.0f) - 1.0f, 2.0f - std::fabs(h * 6.0f - 2.0f),
-                      2.0f - std::fabs(h * 6.0f - 4.0f), 1.0f, 0.0f, 0.5f};
+            out[i] = {std::fabs(h * 6.0f - 3.0f) - 1.0f,
+                      2.0f - std::fabs(h * 6.0f - 2.0f),
+                      2.0f - std::fabs(h * 6.0f - 4.0f),
+                      1.0f,
+                      0.0f,
+                      0.5f};
         }
     }
     std::optional<std::string> take_error() override { return std::nullopt; }
@@ -109,8 +113,7 @@ CanvasLayout canvas() {
     return layout;
 }
 
-void run(benchmark::State& state, LiveSlots& slots, const FixtureIndex& index,
-         const CanvasLayout* layout = nullptr) {
+void run(benchmark::State& state, LiveSlots& slots, const FixtureIndex& index, const CanvasLayout* layout = nullptr) {
     glowmere::testing::RecordingShell shell;
     std::vector<effects::LinRgba> pixels(kLeds);
     LiveSlotFrame frame;

@@ -134,7 +134,8 @@ void BM_LayerBatchSerialVsPool(benchmark::State& bench) {
     std::vector<SequenceSegment> segments(layers);
     const effects::ParameterMap params;
     const auto ctx = build_strip_render_context(0, leds, 1.5, kSegmentTimeStep);
-    for (auto& runtime : runtimes) runtime.instance = effects::instantiate_effect(registry, builtin("regenbogen")).value();
+    for (auto& runtime : runtimes)
+        runtime.instance = effects::instantiate_effect(registry, builtin("regenbogen")).value();
     std::vector<effects::LinRgba> frame(leds), canvas(leds);
     LayerBatch batch;
     auto& pool = platform::WorkerPool::shared();
@@ -156,10 +157,22 @@ BENCHMARK(BM_LayerBatchSerialVsPool)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendLayerSpan)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TimelineFrame, solid, std::string("volltonfarbe"), false)
-    ->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TimelineFrame, solid_crossfade, std::string("volltonfarbe"), true)
-    ->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TimelineFrame, rainbow, std::string("regenbogen"), false)
-    ->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TimelineFrame, rainbow_crossfade, std::string("regenbogen"), true)
-    ->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMicrosecond);

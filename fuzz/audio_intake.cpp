@@ -17,8 +17,8 @@ using namespace glowmere::audio;
 
 namespace {
 
-constexpr SampleFormat kFormats[] = {SampleFormat::I16, SampleFormat::I32, SampleFormat::U16, SampleFormat::F32,
-                                     SampleFormat::F64, SampleFormat::I8};
+constexpr SampleFormat kFormats[] = {SampleFormat::I16, SampleFormat::I32, SampleFormat::U16,
+                                     SampleFormat::F32, SampleFormat::F64, SampleFormat::I8};
 
 std::size_t sample_size(SampleFormat f) {
     switch (f) {
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static SpectrumAnalyzer analyzer(48000.0f);
     std::vector<float> window(kFftSize, 0.0f);
     std::memcpy(window.data(), storage.data(), std::min(size - 2, kFftSize * sizeof(float)) / 4 * 4);
-    const AudioLevels& levels = analyzer.analyse(std::span<const float, kFftSize>(window.data(), kFftSize),
-                                                 static_cast<float>(data[0]) / 8.0f);
+    const AudioLevels& levels =
+        analyzer.analyse(std::span<const float, kFftSize>(window.data(), kFftSize), static_cast<float>(data[0]) / 8.0f);
     check_unit(levels.bass);
     check_unit(levels.mids);
     check_unit(levels.highs);

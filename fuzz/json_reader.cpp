@@ -27,12 +27,12 @@ struct Probe {
 };
 
 json::Status read_value(const json::Value& v, Probe& out) {
-    return json::read_record(v, "Probe", out,
-                             {json::field("name", &Probe::name).also("n"),
-                              json::field("port", &Probe::port, json::Presence::Default),
-                              json::field("ratio", &Probe::ratio, json::Presence::Optional),
-                              json::field("values", &Probe::values, json::Presence::Default),
-                              json::field("size", &Probe::size, json::Presence::Default, json::read_usize)});
+    return json::read_record(
+        v, "Probe", out,
+        {json::field("name", &Probe::name).also("n"), json::field("port", &Probe::port, json::Presence::Default),
+         json::field("ratio", &Probe::ratio, json::Presence::Optional),
+         json::field("values", &Probe::values, json::Presence::Default),
+         json::field("size", &Probe::size, json::Presence::Default, json::read_usize)});
 }
 
 void check(bool condition) {

@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         SetSequenceLoopRequest, CreateSequenceRequest, UpdateSequenceMetaRequest, AddTrackRequest,
                         RemoveTrackRequest, UpdateTrackRequest, AddSegmentRequest, RemoveSegmentRequest,
                         MoveSegmentRequest, UpdateSegmentRequest, SetSegmentStaticParameterRequest,
-                        SetSegmentTransitionRequest, AddKeyframeRequest, RemoveKeyframeRequest,
-                        ClearAutomationRequest, AddMarkerRequest, RemoveMarkerRequest, AddDeviceRequest,
-                        RemoveDeviceRequest, AddFixtureRequest>(arguments);
+                        SetSegmentTransitionRequest, AddKeyframeRequest, RemoveKeyframeRequest, ClearAutomationRequest,
+                        AddMarkerRequest, RemoveMarkerRequest, AddDeviceRequest, RemoveDeviceRequest,
+                        AddFixtureRequest>(arguments);
     }
 
     check_unsigned_text(text);

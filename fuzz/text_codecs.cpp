@@ -33,7 +33,8 @@ void url(std::string_view text) {
 void codecs(std::string_view text) {
     const std::string encoded = util::base64_encode(text);
     auto decoded = util::base64_decode(encoded);
-    fuzz::check(decoded.ok() && std::string_view(reinterpret_cast<const char*>(decoded->data()), decoded->size()) == text);
+    fuzz::check(decoded.ok() &&
+                std::string_view(reinterpret_cast<const char*>(decoded->data()), decoded->size()) == text);
     (void)util::base64_decode(text);
     const std::string hex = util::hex_encode(text);
     auto back = util::hex_decode(hex);
@@ -55,11 +56,13 @@ void asset(std::string_view text) {
 void rfc3339(std::string_view text) {
     std::int64_t seconds = 0;
     std::uint32_t nanos = 0;
-    for (std::size_t i = 0; i < text.size() && i < 8; ++i) seconds = (seconds << 8) | static_cast<unsigned char>(text[i]);
+    for (std::size_t i = 0; i < text.size() && i < 8; ++i)
+        seconds = (seconds << 8) | static_cast<unsigned char>(text[i]);
     for (std::size_t i = 8; i < text.size() && i < 12; ++i) nanos = (nanos << 8) | static_cast<unsigned char>(text[i]);
     // Years 0..9999 only: the stored form has four digits.
     constexpr std::int64_t kMin = -62167219200, kMax = 253402300799;
-    seconds = kMin + static_cast<std::int64_t>(static_cast<std::uint64_t>(seconds) % static_cast<std::uint64_t>(kMax - kMin + 1));
+    seconds = kMin + static_cast<std::int64_t>(static_cast<std::uint64_t>(seconds) %
+                                               static_cast<std::uint64_t>(kMax - kMin + 1));
     static const std::regex form(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00)");
     fuzz::check(std::regex_match(util::format_rfc3339_utc(seconds, nanos % 1000000000u), form));
 }

@@ -13,9 +13,7 @@
 #include "util/utf8.hpp"
 
 namespace glowmere::app {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 EmbeddedFiles::EmbeddedFiles(std::span<const EmbeddedFileEntry> entries) : entries_(entries) {
     for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].key, i);
@@ -79,12 +77,24 @@ std::string_view content_type_for(std::string_view path) {
         std::string_view type;
     };
     static constexpr Type kTypes[] = {
-        {".html", "text/html"},          {".htm", "text/html"},         {".js", "text/javascript"},
-        {".mjs", "text/javascript"},     {".css", "text/css"},          {".json", "application/json"},
-        {".svg", "image/svg+xml"},       {".png", "image/png"},         {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},         {".gif", "image/gif"},         {".webp", "image/webp"},
-        {".ico", "image/vnd.microsoft.icon"}, {".woff", "font/woff"},   {".woff2", "font/woff2"},
-        {".ttf", "font/ttf"},            {".txt", "text/plain"},        {".wasm", "application/wasm"},
+        {".html", "text/html"},
+        {".htm", "text/html"},
+        {".js", "text/javascript"},
+        {".mjs", "text/javascript"},
+        {".css", "text/css"},
+        {".json", "application/json"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".ico", "image/vnd.microsoft.icon"},
+        {".woff", "font/woff"},
+        {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},
+        {".txt", "text/plain"},
+        {".wasm", "application/wasm"},
         {".map", "application/json"},
     };
     const std::size_t slash = path.rfind('/');
@@ -109,8 +119,8 @@ util::Result<platform::Asset> serve_front_end_file(const EmbeddedFiles& files, s
         platform::Asset asset;
         asset.content_type = std::string(content_type_for(key));
         if (key.ends_with(".html")) {
-            std::string text = util::utf8_lossy(
-                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+            std::string text =
+                util::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
             asset.bytes.assign(text.begin(), text.end());
         } else {
             asset.bytes = std::move(*bytes);

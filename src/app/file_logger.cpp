@@ -60,7 +60,8 @@ std::string truncation_notice(std::string_view timestamp) {
 
 util::Result<std::shared_ptr<FileLogger>> FileLogger::open(const std::filesystem::path& path) {
     struct stat existing {};
-    const bool over_cap = ::stat(path.c_str(), &existing) == 0 && static_cast<std::uint64_t>(existing.st_size) > kLogCapBytes;
+    const bool over_cap =
+        ::stat(path.c_str(), &existing) == 0 && static_cast<std::uint64_t>(existing.st_size) > kLogCapBytes;
     util::UniqueFd file = open_log(path, over_cap ? kEmptyFlags : kAppendFlags);
     if (!file) return util::Err(util::os_error_text(errno));
 
@@ -78,7 +79,7 @@ void FileLogger::write(log::Level level, std::string_view target, std::string_vi
     const std::string line = format_log_line(format_log_timestamp(), level, target, message);
 
     auto file = file_.lock();
-    if (!file) return;  // poisoned: drop the record
+    if (!file) return;                               // poisoned: drop the record
     (void)util::write_all(file->get().get(), line);  // write errors are ignored; the count still grows
 
     auto count = count_.lock();
@@ -101,9 +102,7 @@ void FileLogger::flush() {
     if (auto file = file_.lock(); !file) return;
 }
 
-std::uint64_t FileLogger::byte_count() {
-    return *count_.lock_ignoring_poison();
-}
+std::uint64_t FileLogger::byte_count() { return *count_.lock_ignoring_poison(); }
 
 void log_panic_hook(const PanicInfo& info) {
     if (!log::enabled(log::Level::Error)) return;

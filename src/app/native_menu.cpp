@@ -15,27 +15,25 @@ platform::MenuBar build_app_menu(std::string_view product_name) {
     const std::string product(product_name);
     const auto sep = [] { return MenuItem::standard(PredefinedItem::Separator); };
     platform::MenuBar bar;
-    bar.submenus.push_back({product,
-                            {MenuItem::own("info_oeffnen", "About " + product), sep(),
-                             MenuItem::standard(PredefinedItem::Services), sep(),
-                             MenuItem::standard(PredefinedItem::Hide), MenuItem::standard(PredefinedItem::HideOthers),
-                             MenuItem::standard(PredefinedItem::ShowAll), sep(),
-                             MenuItem::standard(PredefinedItem::Quit)}});
+    bar.submenus.push_back(
+        {product,
+         {MenuItem::own("info_oeffnen", "About " + product), sep(), MenuItem::standard(PredefinedItem::Services), sep(),
+          MenuItem::standard(PredefinedItem::Hide), MenuItem::standard(PredefinedItem::HideOthers),
+          MenuItem::standard(PredefinedItem::ShowAll), sep(), MenuItem::standard(PredefinedItem::Quit)}});
     bar.submenus.push_back({"File",
                             {MenuItem::own("projekt_neu", "New Project", "CmdOrCtrl+N"),
                              MenuItem::own("projekt_oeffnen", "Open...", "CmdOrCtrl+O"), sep(),
                              MenuItem::own("projekt_speichern", "Save", "CmdOrCtrl+S"),
                              MenuItem::own("projekt_speichern_unter", "Save As...", "CmdOrCtrl+Shift+S"), sep(),
                              MenuItem::standard(PredefinedItem::CloseWindow)}});
-    bar.submenus.push_back({"Edit",
-                            {MenuItem::standard(PredefinedItem::Undo), MenuItem::standard(PredefinedItem::Redo), sep(),
-                             MenuItem::standard(PredefinedItem::Cut), MenuItem::standard(PredefinedItem::Copy),
-                             MenuItem::standard(PredefinedItem::Paste),
-                             MenuItem::standard(PredefinedItem::SelectAll)}});
+    bar.submenus.push_back(
+        {"Edit",
+         {MenuItem::standard(PredefinedItem::Undo), MenuItem::standard(PredefinedItem::Redo), sep(),
+          MenuItem::standard(PredefinedItem::Cut), MenuItem::standard(PredefinedItem::Copy),
+          MenuItem::standard(PredefinedItem::Paste), MenuItem::standard(PredefinedItem::SelectAll)}});
     bar.submenus.push_back({"Window",
-                            {MenuItem::standard(PredefinedItem::Minimize),
-                             MenuItem::standard(PredefinedItem::Maximize), sep(),
-                             MenuItem::standard(PredefinedItem::Fullscreen)}});
+                            {MenuItem::standard(PredefinedItem::Minimize), MenuItem::standard(PredefinedItem::Maximize),
+                             sep(), MenuItem::standard(PredefinedItem::Fullscreen)}});
     bar.submenus.push_back({"Help",
                             {MenuItem::own("hilfe_oeffnen", product + " Help", "CmdOrCtrl+?"), sep(),
                              MenuItem::own("log_anzeigen", "View Logs")}});

@@ -14,8 +14,8 @@
 namespace glowmere::app {
 
 inline constexpr std::array<std::string_view, 7> kOwnMenuItemIds = {
-    "projekt_neu", "projekt_oeffnen", "projekt_speichern", "projekt_speichern_unter",
-    "info_oeffnen", "hilfe_oeffnen", "log_anzeigen",
+    "projekt_neu",  "projekt_oeffnen", "projekt_speichern", "projekt_speichern_unter",
+    "info_oeffnen", "hilfe_oeffnen",   "log_anzeigen",
 };
 
 // The menu bar; the first submenu and the About label carry `product_name`.

@@ -78,8 +78,8 @@ std::string short_source_path(std::string_view path) {
 }  // namespace
 
 void default_panic_hook(const PanicInfo& info) {
-    std::string report = "thread '" + std::string(info.thread_name) + "' panicked at " +
-                         std::string(info.location) + ":\n" + std::string(info.payload) + "\n";
+    std::string report = "thread '" + std::string(info.thread_name) + "' panicked at " + std::string(info.location) +
+                         ":\n" + std::string(info.payload) + "\n";
     std::fwrite(report.data(), 1, report.size(), stderr);
     std::fflush(stderr);
 }
@@ -99,8 +99,7 @@ PanicHook take_panic_hook() {
 std::string current_thread_name() {
     if (::gettid() == ::getpid()) return "main";
     char name[64] = {};
-    if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 && name[0] != '\0' &&
-        !is_inherited_name(name))
+    if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 && name[0] != '\0' && !is_inherited_name(name))
         return name;
     return "<unnamed>";
 }

@@ -97,7 +97,8 @@ int run_with(RunOptions options) {
     // links and the embedded files), the task pool and the dispatcher. What
     // runs on threads registers with `subsystems`, which stops it all, the
     // last started first, before this function returns.
-    std::shared_ptr<platform::LineWriter> output = stdio ? std::make_shared<platform::LineWriter>(STDOUT_FILENO) : nullptr;
+    std::shared_ptr<platform::LineWriter> output =
+        stdio ? std::make_shared<platform::LineWriter>(STDOUT_FILENO) : nullptr;
     auto shell = std::make_shared<platform::HeadlessShell>(output);
     auto subsystems = std::make_shared<platform::Subsystems>();
     auto pool = std::make_shared<platform::TaskPool>(platform::TaskPool::default_thread_count(), report_task_failure);
@@ -135,9 +136,8 @@ int run_with(RunOptions options) {
     // The event loop, until end of input (--stdio) or SIGINT / SIGTERM.
     shell->on_run_event([&shell_ref = *shell](const platform::RunEvent& event) { handle_run_event(shell_ref, event); });
     if (stdio) {
-        platform::StdioBridge bridge(shell, output, [&dispatcher](platform::CommandCall& call) {
-            return dispatcher.dispatch(call);
-        });
+        platform::StdioBridge bridge(shell, output,
+                                     [&dispatcher](platform::CommandCall& call) { return dispatcher.dispatch(call); });
         // At the end of input, calls still running may answer; a signal ends at once.
         if (bridge.run(STDIN_FILENO, stop_signals.fd())) bridge.wait_for_pending(kPendingCallGrace);
     } else {

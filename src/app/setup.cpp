@@ -27,8 +27,7 @@ void take_app_nap_assertion() {
         platform::take_power_assertion("PreventUserIdleSystemSleep", "Art-Net DMX output requires precise timing");
     if (assertion.code != 0)
         log::warn(util::kAppLogTarget, "Failed to disable App Nap: IOPMAssertion error {}", assertion.code);
-    else
-        log::info(util::kAppLogTarget, "macOS App Nap disabled (IOPMAssertion ID: {})", assertion.id);
+    else log::info(util::kAppLogTarget, "macOS App Nap disabled (IOPMAssertion ID: {})", assertion.id);
 }
 
 // Stopping the render loop: Shutdown (waiting for room, the loop drains its
@@ -69,7 +68,8 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     take_app_nap_assertion();
 
     // The menu; the only step that can fail set-up.
-    auto menu = options.build_menu ? options.build_menu() : util::Result<platform::MenuBar>(build_app_menu(kProductName));
+    auto menu =
+        options.build_menu ? options.build_menu() : util::Result<platform::MenuBar>(build_app_menu(kProductName));
     if (!menu) return util::Err(menu.error());
     if (auto installed = install_app_menu(*shell, std::move(*menu)); !installed) return installed;
 

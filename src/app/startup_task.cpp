@@ -22,8 +22,7 @@ constexpr std::string_view kMcpTarget = "mcp";
 
 // A started server runs until the application stops it, in order with the
 // rest; when the application is already stopping, it ends at once.
-void keep_until_application_stops(const operations::Services& services, std::string name,
-                                  std::function<void()> stop) {
+void keep_until_application_stops(const operations::Services& services, std::string name, std::function<void()> stop) {
     if (!services.subsystems || !services.subsystems->add(std::move(name), stop)) stop();
 }
 
@@ -58,8 +57,8 @@ boost::asio::awaitable<void> start_rest_server(std::shared_ptr<control::RemoteCo
     auto executor = co_await boost::asio::this_coro::executor;
     auto handler = control::make_rest_handler(std::move(remote), services->control_config,
                                               platform::http::HostRule::for_bind(rest.bind));
-    auto starting = control::RestServer::start(executor, std::move(handler), services->control_config, rest.bind,
-                                               rest.port);
+    auto starting =
+        control::RestServer::start(executor, std::move(handler), services->control_config, rest.bind, rest.port);
     std::shared_ptr<control::RestServer> server = co_await std::move(starting);
     if (server) keep_until_application_stops(*services, "rest-server", [server] { server->stop(); });
 }
@@ -90,15 +89,11 @@ boost::asio::awaitable<void> run_startup_task(operations::ServicesHandle service
 
     // REST and OSC act through the same control actions.
     auto remote = std::make_shared<control::ServicesRemoteControl>(services);
-    if (settings.rest.enabled)
-        pool.spawn(start_rest_server(remote, services, settings.rest));
-    else
-        log::info(kControlTarget, "REST control API disabled via settings, not starting");
+    if (settings.rest.enabled) pool.spawn(start_rest_server(remote, services, settings.rest));
+    else log::info(kControlTarget, "REST control API disabled via settings, not starting");
 
-    if (settings.osc.enabled)
-        start_osc_server(remote, *services, settings.osc);
-    else
-        log::info(kControlTarget, "OSC control server disabled via settings, not starting");
+    if (settings.osc.enabled) start_osc_server(remote, *services, settings.osc);
+    else log::info(kControlTarget, "OSC control server disabled via settings, not starting");
 }
 
 }  // namespace glowmere::app

@@ -7,8 +7,7 @@
 
 namespace glowmere::audio {
 
-AnalysisWorker::AnalysisWorker(AnalysisInputs inputs)
-    : in_(std::move(inputs)), analyzer_(in_.sample_rate) {}
+AnalysisWorker::AnalysisWorker(AnalysisInputs inputs) : in_(std::move(inputs)), analyzer_(in_.sample_rate) {}
 
 bool AnalysisWorker::cycle() {
     {

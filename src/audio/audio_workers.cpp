@@ -41,10 +41,8 @@ void AudioWorkers::shutdown() {
         if (!w.thread.joinable()) continue;
         // The last owner may be released on one of these threads; it cannot
         // wait for itself, and it is past its body already.
-        if (w.thread.get_id() == std::this_thread::get_id())
-            w.thread.detach();
-        else
-            w.thread.join();
+        if (w.thread.get_id() == std::this_thread::get_id()) w.thread.detach();
+        else w.thread.join();
     }
 }
 

@@ -17,7 +17,7 @@ platform::Clock& thread_clock() {
 }  // namespace
 
 util::Result<AudioCaptureHandles> start_capture_threads(const CaptureEnvironment& env,
-                                                         std::optional<std::string> device_name) {
+                                                        std::optional<std::string> device_name) {
     if (auto allowed = obtain_microphone_permission(*env.permission, *env.clock); !allowed)
         return util::Err(std::move(allowed).error());
 

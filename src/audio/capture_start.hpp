@@ -33,6 +33,6 @@ struct CaptureEnvironment {
 // capture thread that answers only after the 5 s wait finds its stop flag set
 // and releases the device.
 util::Result<AudioCaptureHandles> start_capture_threads(const CaptureEnvironment& env,
-                                                         std::optional<std::string> device_name);
+                                                        std::optional<std::string> device_name);
 
 }  // namespace glowmere::audio

@@ -36,9 +36,7 @@ util::Result<bool> wait_for_answer(MicrophonePermission& permission, platform::C
 util::Status obtain_microphone_permission(MicrophonePermission& permission, platform::Clock& clock) {
     if (!permission.media_type_available()) return util::Err("AVMediaTypeAudio nicht verfuegbar");
     switch (permission.authorization_status()) {
-        case kAuthorized:
-            log::info(kPermissionTarget, "Microphone permission: already granted");
-            return util::Ok();
+        case kAuthorized: log::info(kPermissionTarget, "Microphone permission: already granted"); return util::Ok();
         case kNotDetermined: {
             log::info(kPermissionTarget, "Microphone permission: requesting...");
             auto granted = wait_for_answer(permission, clock);
@@ -50,9 +48,7 @@ util::Status obtain_microphone_permission(MicrophonePermission& permission, plat
             log::warn(kPermissionTarget, "Microphone permission: denied");
             return util::Err(kDeniedText);
         }
-        case kDenied:
-            log::warn(kPermissionTarget, "Microphone permission: denied");
-            return util::Err(kDeniedText);
+        case kDenied: log::warn(kPermissionTarget, "Microphone permission: denied"); return util::Err(kDeniedText);
         case kRestricted:
             log::warn(kPermissionTarget, "Microphone permission: restricted");
             return util::Err("Mikrofon-Zugriff eingeschraenkt (Systemrichtlinie).");

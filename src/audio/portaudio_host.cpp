@@ -50,8 +50,7 @@ std::uint32_t default_rate(const PaDeviceInfo& info) {
 
 class PortAudioHost::Stream final : public InputStream {
 public:
-    Stream(std::shared_ptr<std::mutex> host_mutex, InputHandler& handler, SampleFormat format,
-           std::uint16_t channels)
+    Stream(std::shared_ptr<std::mutex> host_mutex, InputHandler& handler, SampleFormat format, std::uint16_t channels)
         : host_mutex_(std::move(host_mutex)), handler_(handler), format_(format), channels_(channels) {}
 
     ~Stream() override {
@@ -199,8 +198,9 @@ util::Result<std::unique_ptr<InputStream>> PortAudioHost::build_input_stream(Dev
     const PaDeviceInfo* info = input_device_info(device);
     if (!info) return util::Err("the device offers no input");
     auto format = pa_format(config.format);
-    if (!format) return util::Err(std::string("sample format ") + std::string(sample_format_name(config.format)) +
-                                  " not supported by PortAudio");
+    if (!format)
+        return util::Err(std::string("sample format ") + std::string(sample_format_name(config.format)) +
+                         " not supported by PortAudio");
     auto stream = std::make_unique<Stream>(mutex_, handler, config.format, config.channels);
     if (auto opened = stream->open(static_cast<PaDeviceIndex>(device), *info, config.sample_rate, *format); !opened)
         return util::Err(std::move(opened).error());

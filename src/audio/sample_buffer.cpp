@@ -15,9 +15,8 @@ void append_converted(std::vector<float>& buffer, const SampleBlock& block) {
     // Only the newest kSampleBufferLimit frames can survive the trim.
     const std::size_t taken = std::min(frames, kSampleBufferLimit);
     const std::size_t first_frame = frames - taken;
-    const std::size_t overflow = buffer.size() + taken > kSampleBufferLimit
-                                     ? buffer.size() + taken - kSampleBufferLimit
-                                     : 0;
+    const std::size_t overflow =
+        buffer.size() + taken > kSampleBufferLimit ? buffer.size() + taken - kSampleBufferLimit : 0;
     if (overflow > 0) buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(overflow));
     for (std::size_t f = first_frame; f < frames; ++f) buffer.push_back(sample_to_float(data[f * channels]));
 }

@@ -74,8 +74,8 @@ SpectrumAnalyzer::SpectrumAnalyzer(float sample_rate) : plan_(new Plan) {
         std::lock_guard lock(planner_mutex());
         plan_->data = fftwf_alloc_complex(kFftSize);
         if (plan_->data != nullptr)
-            plan_->plan = fftwf_plan_dft_1d(static_cast<int>(kFftSize), plan_->data, plan_->data, FFTW_FORWARD,
-                                            FFTW_ESTIMATE);
+            plan_->plan =
+                fftwf_plan_dft_1d(static_cast<int>(kFftSize), plan_->data, plan_->data, FFTW_FORWARD, FFTW_ESTIMATE);
     }
     if (plan_->plan == nullptr) {
         if (plan_->data != nullptr) fftwf_free(plan_->data);

@@ -51,7 +51,8 @@ CommandResult set_export_konfiguration(const CommandEnv& env, std::string device
 void register_canvas_commands(Dispatcher& d) {
     d.add_sync("set_canvas_config",
                args(arg<OptionalSize>("breite"), arg<OptionalSize>("hoehe"), arg<OptionalSize>("polsterung")),
-               Uses::State, [](const CommandEnv& env, OptionalSize breite, OptionalSize hoehe, OptionalSize polsterung) {
+               Uses::State,
+               [](const CommandEnv& env, OptionalSize breite, OptionalSize hoehe, OptionalSize polsterung) {
                    return done(operations::set_canvas_size(*env.services, breite, hoehe, polsterung));
                });
     d.add_sync("set_canvas_fixture_position",

@@ -89,10 +89,8 @@ template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
-util::Result<T> take_argument(std::string_view command, const platform::CommandPayload& payload,
-                              std::string_view key) {
-    if (std::holds_alternative<std::vector<std::uint8_t>>(payload))
-        return util::Err(bytes_payload_text(command, key));
+util::Result<T> take_argument(std::string_view command, const platform::CommandPayload& payload, std::string_view key) {
+    if (std::holds_alternative<std::vector<std::uint8_t>>(payload)) return util::Err(bytes_payload_text(command, key));
     const json::Value& object = std::get<json::Value>(payload);
     // A payload that is not an object has no keys.
     const json::Value* v = object.is_object() ? object.find(key) : nullptr;
@@ -134,7 +132,8 @@ util::Result<std::tuple<T...>> take_arguments(std::string_view command, const pl
                 }
             }(),
             ...);
-    }(std::index_sequence_for<T...>{});
+    }
+    (std::index_sequence_for<T...>{});
     if (failed) return util::Err(std::move(error));
     return std::apply([](auto&... slot) { return std::tuple<T...>(std::move(*slot)...); }, slots);
 }

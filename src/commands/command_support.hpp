@@ -33,10 +33,10 @@ inline std::string poisoned_text(std::string_view prefix) { return with_reason(p
 
 // How one command says the errors its operation can give.
 struct ErrorWording {
-    std::string_view lock_prefix = kMutexLockPrefix;       // before the poisoned-lock text
+    std::string_view lock_prefix = kMutexLockPrefix;  // before the poisoned-lock text
     std::string_view render_loop_missing = kRenderLoopNotStarted;
-    std::string_view send_prefix;                          // before "no available capacity" / "channel closed"
-    std::string_view reply_prefix;                         // before "channel closed" of a dropped reply
+    std::string_view send_prefix;   // before "no available capacity" / "channel closed"
+    std::string_view reply_prefix;  // before "channel closed" of a dropped reply
 };
 
 std::string error_text(const operations::OperationError& error, const ErrorWording& wording);

@@ -61,8 +61,8 @@ CommandResult update_udp_protocol_device(const CommandEnv& env, std::string id, 
     // Named first: g++ 12 sees the choice's text as maybe uninitialized when
     // it is built inside the call's argument list.
     operations::ProtocolChoice choice = udp_protocol(std::move(protocol));
-    return changed(operations::update_device(*env.services, id, {std::move(name), std::move(ip), port},
-                                             std::move(choice)));
+    return changed(
+        operations::update_device(*env.services, id, {std::move(name), std::move(ip), port}, std::move(choice)));
 }
 
 }  // namespace
@@ -74,10 +74,10 @@ void register_device_commands(Dispatcher& d) {
         return changed(operations::remove_device(*env.services, id));
     });
     d.add_sync("list_devices", no_args(), Uses::State, list_devices);
-    d.add_sync("update_device",
-               args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("ip"),
-                    arg<std::uint16_t>("port")),
-               Uses::State, update_device);
+    d.add_sync(
+        "update_device",
+        args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("ip"), arg<std::uint16_t>("port")),
+        Uses::State, update_device);
     d.add_sync("add_udp_protocol_device",
                args(arg<std::string>("name"), arg<std::string>("ip"), arg<std::uint16_t>("port"),
                     arg<std::string>("protocol")),

@@ -14,8 +14,9 @@ namespace {
 CommandResult apply_device_config(const CommandEnv& env) {
     auto devices = operations::apply_device_config(*env.services);
     if (!devices)
-        return util::Err(error_text(devices.error(), {kMutexLockPrefix, kRenderLoopNotStartedEffects,
-                                                      "Senden der Geraete-Konfiguration fehlgeschlagen: ", {}}));
+        return util::Err(error_text(
+            devices.error(),
+            {kMutexLockPrefix, kRenderLoopNotStartedEffects, "Senden der Geraete-Konfiguration fehlgeschlagen: ", {}}));
     return ok_text(project::serialize_device_list_compact(*devices));
 }
 

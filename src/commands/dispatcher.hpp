@@ -135,8 +135,7 @@ void Dispatcher::add_sync_entry(std::string_view name, ArgList<T...> list, Uses 
             CommandResult result = util::Err(std::string());
             try {
                 result = std::apply(
-                    [&](auto&... a) -> CommandResult { return body(std::as_const(env), std::move(a)...); },
-                    arguments);
+                    [&](auto&... a) -> CommandResult { return body(std::as_const(env), std::move(a)...); }, arguments);
             } catch (const std::exception& e) {
                 result = util::Err(body_failure_text(command, e.what()));
             }
@@ -163,8 +162,7 @@ void Dispatcher::add_async(std::string_view name, ArgList<T...> list, Uses uses,
              respond = call.respond]() mutable -> boost::asio::awaitable<void> {
                 CommandResult result = util::Err(std::string());
                 try {
-                    result = co_await std::apply(
-                        [&](auto&... a) { return body(env, std::move(a)...); }, arguments);
+                    result = co_await std::apply([&](auto&... a) { return body(env, std::move(a)...); }, arguments);
                 } catch (const std::exception& e) {
                     result = util::Err(body_failure_text(command, e.what()));
                 }

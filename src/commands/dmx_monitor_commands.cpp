@@ -47,9 +47,9 @@ std::string active_effects_json(const std::vector<engine::ActiveEffectInfo>& slo
 awaitable<CommandResult> get_active_effects(CommandEnv env) {
     auto slots = co_await operations::active_effects(env.services);
     if (!slots)
-        co_return util::Err(error_text(slots.error(), {kMutexLockPrefix, kRenderLoopNotStarted,
-                                                       "Render-Nachricht fehlgeschlagen: ",
-                                                       "Render-Antwort fehlgeschlagen: "}));
+        co_return util::Err(
+            error_text(slots.error(), {kMutexLockPrefix, kRenderLoopNotStarted,
+                                       "Render-Nachricht fehlgeschlagen: ", "Render-Antwort fehlgeschlagen: "}));
     co_return ok_raw_json(active_effects_json(*slots));
 }
 
@@ -87,7 +87,7 @@ void register_dmx_monitor_commands(Dispatcher& d) {
                 });
     d.add_async("unsubscribe_led_preview", no_args(), Uses::State, [](CommandEnv env) -> awaitable<CommandResult> {
         auto status = co_await operations::set_preview_channel(env.services, std::nullopt);
-                    co_return setting_result(status);
+        co_return setting_result(status);
     });
     d.add_async("set_preview_interval", args(arg<std::optional<std::uint8_t>>("frames")), Uses::State,
                 [](CommandEnv env, std::optional<std::uint8_t> frames) -> awaitable<CommandResult> {

@@ -67,14 +67,12 @@ CommandResult get_effect_parameters(const CommandEnv& env, std::string effect_id
 }  // namespace
 
 void register_effect_commands(Dispatcher& d) {
-    d.add_sync("start_effect", args(arg<std::string>("effectId"), arg<FixtureIdList>("targetFixtureIds")),
-               Uses::State, start_effect);
+    d.add_sync("start_effect", args(arg<std::string>("effectId"), arg<FixtureIdList>("targetFixtureIds")), Uses::State,
+               start_effect);
     d.add_sync("stop_effect", args(arg<std::optional<std::string>>("slotId")), Uses::State, stop_effect);
-    d.add_sync("update_target_fixtures",
-               args(arg<std::string>("slotId"), arg<FixtureIdList>("targetFixtureIds")), Uses::State,
-               update_target_fixtures);
-    d.add_sync("set_parameter",
-               args(arg<std::string>("slotId"), arg<std::string>("id"), arg<std::string>("valueJson")),
+    d.add_sync("update_target_fixtures", args(arg<std::string>("slotId"), arg<FixtureIdList>("targetFixtureIds")),
+               Uses::State, update_target_fixtures);
+    d.add_sync("set_parameter", args(arg<std::string>("slotId"), arg<std::string>("id"), arg<std::string>("valueJson")),
                Uses::State, set_parameter);
     d.add_sync("list_effects", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         return ok_raw_json(effects::builtin_effect_catalogue_json(json::Layout::Compact));

@@ -75,8 +75,8 @@ awaitable<CommandResult> run_export(CommandEnv env, operations::ExportRequest re
     co_return ok_raw_json(stats_json(*stats));
 }
 
-awaitable<CommandResult> export_single(ExportFormat format, CommandEnv env, std::string sequence_json,
-                                       std::string path, std::uint32_t framerate, std::string device_id) {
+awaitable<CommandResult> export_single(ExportFormat format, CommandEnv env, std::string sequence_json, std::string path,
+                                       std::uint32_t framerate, std::string device_id) {
     auto request = checked_request(format, sequence_json, std::move(path), framerate, std::move(device_id));
     if (!request) co_return util::Err(std::move(request).error());
     auto result = run_export(std::move(env), std::move(request).value());
@@ -112,8 +112,8 @@ void register_export_commands(Dispatcher& d) {
                 Uses::State,
                 [](CommandEnv env, std::string sequence_json, std::string path, std::uint32_t framerate,
                    std::string device_id) {
-                    return export_single(ExportFormat::Scn, std::move(env), std::move(sequence_json),
-                                         std::move(path), framerate, std::move(device_id));
+                    return export_single(ExportFormat::Scn, std::move(env), std::move(sequence_json), std::move(path),
+                                         framerate, std::move(device_id));
                 });
     d.add_async("export_wled",
                 args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),
@@ -121,8 +121,8 @@ void register_export_commands(Dispatcher& d) {
                 Uses::State,
                 [](CommandEnv env, std::string sequence_json, std::string path, std::uint32_t framerate,
                    std::string device_id) {
-                    return export_single(ExportFormat::Wled, std::move(env), std::move(sequence_json),
-                                         std::move(path), framerate, std::move(device_id));
+                    return export_single(ExportFormat::Wled, std::move(env), std::move(sequence_json), std::move(path),
+                                         framerate, std::move(device_id));
                 });
     d.add_async("export_tpm2",
                 args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),

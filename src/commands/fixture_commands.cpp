@@ -47,10 +47,11 @@ CommandResult add_fixture(const CommandEnv& env, std::string device_id, std::uin
                           ColorOrder color_order) {
     auto type = check_led_type(led_type, color_order);
     if (!type) return util::Err(std::move(type).error());
-    auto fixture = operations::add_fixture(
-        *env.services, device_id,
-        {{std::move(name), *type, universe, start_address, led_count.value, pixel_offset.value},
-         color_order.value_or(std::vector<std::uint8_t>{}), {}});
+    auto fixture =
+        operations::add_fixture(*env.services, device_id,
+                                {{std::move(name), *type, universe, start_address, led_count.value, pixel_offset.value},
+                                 color_order.value_or(std::vector<std::uint8_t>{}),
+                                 {}});
     if (!fixture) return util::Err(error_text(fixture.error(), kWording));
     return ok_raw_json(project::serialize_led_fixture_compact(*fixture));
 }
@@ -65,7 +66,12 @@ CommandResult update_fixture(const CommandEnv& env, std::string device_id, std::
     if (!type) return util::Err(std::move(type).error());
     auto update = operations::FixtureUpdate{
         {std::move(name), *type, universe, start_address, led_count.value, pixel_offset.value},
-        std::move(color_order), kelvin, std::nullopt, serpentin, vertikal, matrix_start};
+        std::move(color_order),
+        kelvin,
+        std::nullopt,
+        serpentin,
+        vertikal,
+        matrix_start};
     if (matrix_breite) update.matrix_breite = matrix_breite->value;
     return changed(operations::update_fixture(*env.services, device_id, fixture_id, std::move(update)));
 }
@@ -82,15 +88,15 @@ void register_fixture_commands(Dispatcher& d) {
                [](const CommandEnv& env, std::string device_id, std::string fixture_id) {
                    return changed(operations::remove_fixture(*env.services, device_id, fixture_id));
                });
-    d.add_sync("update_fixture",
-               args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<std::uint16_t>("universe"),
-                    arg<std::string>("name"), arg<std::string>("ledType"), arg<std::uint16_t>("startAddress"),
-                    arg<Usize>("ledCount"), arg<Usize>("pixelOffset"), arg<ColorOrder>("colorOrder"),
-                    arg<std::optional<std::uint16_t>>("colorTemperatureKelvin"),
-                    arg<std::optional<Usize>>("matrixBreite"), arg<std::optional<bool>>("matrixSerpentin"),
-                    arg<std::optional<bool>>("matrixVertikal"),
-                    arg<std::optional<project::MatrixStart>>("matrixStart")),
-               Uses::State, update_fixture);
+    d.add_sync(
+        "update_fixture",
+        args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<std::uint16_t>("universe"),
+             arg<std::string>("name"), arg<std::string>("ledType"), arg<std::uint16_t>("startAddress"),
+             arg<Usize>("ledCount"), arg<Usize>("pixelOffset"), arg<ColorOrder>("colorOrder"),
+             arg<std::optional<std::uint16_t>>("colorTemperatureKelvin"), arg<std::optional<Usize>>("matrixBreite"),
+             arg<std::optional<bool>>("matrixSerpentin"), arg<std::optional<bool>>("matrixVertikal"),
+             arg<std::optional<project::MatrixStart>>("matrixStart")),
+        Uses::State, update_fixture);
     d.add_sync("set_fixture_channel_align",
                args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<bool>("channelAlign")),
                Uses::State, [](const CommandEnv& env, std::string device_id, std::string fixture_id, bool align) {

@@ -46,17 +46,17 @@ void register_fixture_group_commands(Dispatcher& d) {
         [](const CommandEnv& env, std::string device_id, std::string gruppe_id, std::string name) {
             return answered(operations::rename_fixture_group(*env.services, device_id, gruppe_id, std::move(name)));
         });
-    d.add_sync("assign_fixture_to_gruppe",
-               args(arg<std::string>("deviceId"), arg<std::string>("gruppeId"), arg<std::string>("fixtureId"),
-                    arg<std::optional<Usize>>("position")),
-               Uses::State,
-               [](const CommandEnv& env, std::string device_id, std::string gruppe_id, std::string fixture_id,
-                  std::optional<Usize> position) {
-                   std::optional<std::uint64_t> at;
-                   if (position) at = position->value;
-                   return answered(
-                       operations::assign_fixture_to_group(*env.services, device_id, gruppe_id, fixture_id, at));
-               });
+    d.add_sync(
+        "assign_fixture_to_gruppe",
+        args(arg<std::string>("deviceId"), arg<std::string>("gruppeId"), arg<std::string>("fixtureId"),
+             arg<std::optional<Usize>>("position")),
+        Uses::State,
+        [](const CommandEnv& env, std::string device_id, std::string gruppe_id, std::string fixture_id,
+           std::optional<Usize> position) {
+            std::optional<std::uint64_t> at;
+            if (position) at = position->value;
+            return answered(operations::assign_fixture_to_group(*env.services, device_id, gruppe_id, fixture_id, at));
+        });
     d.add_sync("unassign_fixture_from_gruppe", args(arg<std::string>("deviceId"), arg<std::string>("fixtureId")),
                Uses::State, [](const CommandEnv& env, std::string device_id, std::string fixture_id) {
                    return answered(operations::unassign_fixture_from_groups(*env.services, device_id, fixture_id));
@@ -67,9 +67,9 @@ void register_fixture_group_commands(Dispatcher& d) {
                Uses::State,
                [](const CommandEnv& env, std::string device_id, std::string gruppe_id, std::string fixture_id,
                   Usize new_index) {
-                   return answered(operations::reorder_fixture_in_group(*env.services, device_id, gruppe_id,
-                                                                         fixture_id, new_index.value),
-                                    gruppe_id);
+                   return answered(operations::reorder_fixture_in_group(*env.services, device_id, gruppe_id, fixture_id,
+                                                                        new_index.value),
+                                   gruppe_id);
                });
 }
 

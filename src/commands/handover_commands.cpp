@@ -19,12 +19,10 @@ CommandResult taken(const operations::OpResult<std::optional<std::string>>& valu
 }  // namespace
 
 void register_handover_commands(Dispatcher& d) {
-    d.add_sync("take_pending_open_file", no_args(), Uses::State, [](const CommandEnv& env) {
-        return taken(operations::take_pending_open_file(*env.services));
-    });
-    d.add_sync("take_pending_deep_link", no_args(), Uses::State, [](const CommandEnv& env) {
-        return taken(operations::take_pending_deep_link(*env.services));
-    });
+    d.add_sync("take_pending_open_file", no_args(), Uses::State,
+               [](const CommandEnv& env) { return taken(operations::take_pending_open_file(*env.services)); });
+    d.add_sync("take_pending_deep_link", no_args(), Uses::State,
+               [](const CommandEnv& env) { return taken(operations::take_pending_deep_link(*env.services)); });
 }
 
 }  // namespace glowmere::commands

@@ -24,10 +24,8 @@ std::string interface_records_json(const std::vector<operations::NetworkInterfac
         w.member("ip_adresse", platform::ipv4_text(i.address));
         w.member("netzmaske", platform::ipv4_text(i.netmask));
         w.key("broadcast");
-        if (i.broadcast)
-            w.string(platform::ipv4_text(*i.broadcast));
-        else
-            w.null();
+        if (i.broadcast) w.string(platform::ipv4_text(*i.broadcast));
+        else w.null();
         w.member("ist_loopback", false);
         w.end_object();
     }
@@ -83,9 +81,8 @@ CommandResult list_network_interfaces_from(const platform::InterfaceLister& list
 
 void register_network_commands(Dispatcher& d) {
     d.add_sync("set_network_interface", args(arg<std::string>("ip")), Uses::State, set_network_interface);
-    d.add_sync("list_network_interfaces", no_args(), Uses::Nothing, [](const CommandEnv&) {
-        return list_network_interfaces_from(platform::list_interface_addresses);
-    });
+    d.add_sync("list_network_interfaces", no_args(), Uses::Nothing,
+               [](const CommandEnv&) { return list_network_interfaces_from(platform::list_interface_addresses); });
     d.add_async("start_artnet_discovery", kDiscoveryArgs, Uses::Nothing, start_artnet_discovery);
     d.add_async("start_advatek_discovery", kDiscoveryArgs, Uses::Nothing, start_advatek_discovery);
 }

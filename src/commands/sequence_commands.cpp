@@ -16,7 +16,9 @@ namespace glowmere::commands {
 namespace {
 
 CommandResult transport_result(const operations::OpStatus& status) {
-    if (!status) return util::Err(error_text(status.error(), {kLockPrefix, kRenderLoopNotStarted, "Senden fehlgeschlagen: ", {}}));
+    if (!status)
+        return util::Err(
+            error_text(status.error(), {kLockPrefix, kRenderLoopNotStarted, "Senden fehlgeschlagen: ", {}}));
     return ok_null();
 }
 

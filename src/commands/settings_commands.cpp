@@ -25,9 +25,11 @@ struct SettingsWording {
     std::string_view data_dir_prefix;
 };
 
-constexpr SettingsWording kMcpWording{{kAppStateLockPrefix, kRenderLoopNotStarted, {}, {}}, "MCP config locked: ", "App data directory not found: "};
-constexpr SettingsWording kControlWording{
-    {kLockPrefix, kRenderLoopNotStarted, {}, {}}, "Config-Lock fehlgeschlagen: ", "App-Datenverzeichnis nicht ermittelbar: "};
+constexpr SettingsWording kMcpWording{
+    {kAppStateLockPrefix, kRenderLoopNotStarted, {}, {}}, "MCP config locked: ", "App data directory not found: "};
+constexpr SettingsWording kControlWording{{kLockPrefix, kRenderLoopNotStarted, {}, {}},
+                                          "Config-Lock fehlgeschlagen: ",
+                                          "App-Datenverzeichnis nicht ermittelbar: "};
 
 std::string settings_error_text(const operations::OperationError& error, const SettingsWording& wording) {
     switch (error.kind) {

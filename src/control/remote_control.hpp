@@ -50,8 +50,8 @@ public:
     virtual util::Status send_set_position(std::uint64_t position_ms) = 0;
     virtual util::Result<std::string> trigger_cue(std::string_view id) = 0;  // the cue's display text
 
-    virtual std::vector<CueSummary> list_cues() = 0;         // empty when the state cannot be read
-    virtual std::optional<CueSummary> active_cue() = 0;      // none when the state cannot be read
+    virtual std::vector<CueSummary> list_cues() = 0;     // empty when the state cannot be read
+    virtual std::optional<CueSummary> active_cue() = 0;  // none when the state cannot be read
     // Waits for the render loop's snapshot without holding a thread, at most
     // five seconds ("Timeout waiting for snapshot").
     virtual boost::asio::awaitable<util::Result<PlaybackStatus>> playback_status() = 0;

@@ -73,10 +73,8 @@ http::Response status_response(const util::Result<PlaybackStatus>& snapshot, flo
     const PlaybackStatus& s = *snapshot;
     w.begin_object();
     w.key("active_cue");
-    if (active_cue)
-        write_cue(w, *active_cue);
-    else
-        w.null();
+    if (active_cue) write_cue(w, *active_cue);
+    else w.null();
     w.member("active_segment_ids", s.active_segment_ids)
         .member("duration_ms", s.duration_ms)
         .member("has_sequence", s.has_sequence)

@@ -39,21 +39,26 @@ std::string presented_bearer_token(std::optional<std::string_view> authorization
     return std::string(authorization->substr(kBearerPrefix.size()));
 }
 
-std::optional<http::Response> check_rest_bearer(const project::SharedControlConfig& config, const http::Request& request) {
+std::optional<http::Response> check_rest_bearer(const project::SharedControlConfig& config,
+                                                const http::Request& request) {
     std::string stored;
     {
         auto locked = config->lock();
-        if (!locked) return http::plain_text_response(http::Status::internal_server_error, std::string(kConfigLockRejection));
+        if (!locked)
+            return http::plain_text_response(http::Status::internal_server_error, std::string(kConfigLockRejection));
         stored = (*locked)->rest.password_hash;
     }
     if (stored.empty()) return std::nullopt;
-    const std::string token = presented_bearer_token(http::first_header(request, http::beast_http::field::authorization));
+    const std::string token =
+        presented_bearer_token(http::first_header(request, http::beast_http::field::authorization));
     if (project::verify_token_hash(stored, token)) return std::nullopt;
     return http::plain_text_response(http::Status::unauthorized, std::string(kBearerRejection));
 }
 
 std::optional<http::Response> refuse_foreign_origin(const http::Request& request) {
-    const auto refuse = [] { return http::plain_text_response(http::Status::forbidden, std::string(kForeignOriginRejection)); };
+    const auto refuse = [] {
+        return http::plain_text_response(http::Status::forbidden, std::string(kForeignOriginRejection));
+    };
     if (const auto site = http::first_header(request, "Sec-Fetch-Site")) {
         const std::string said = util::ascii_lower(*site);
         if (said == "cross-site" || said == "same-site") return refuse();

@@ -37,10 +37,8 @@ std::vector<std::pair<std::string, std::string>> parse_form_query(std::string_vi
         query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
         if (pair.empty()) continue;
         const auto eq = pair.find('=');
-        if (eq == std::string_view::npos)
-            pairs.emplace_back(form_decode(pair), std::string());
-        else
-            pairs.emplace_back(form_decode(pair.substr(0, eq)), form_decode(pair.substr(eq + 1)));
+        if (eq == std::string_view::npos) pairs.emplace_back(form_decode(pair), std::string());
+        else pairs.emplace_back(form_decode(pair.substr(0, eq)), form_decode(pair.substr(eq + 1)));
     }
     return pairs;
 }

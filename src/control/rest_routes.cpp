@@ -85,16 +85,13 @@ http::Router api_router(Control control) {
             changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams& params) {
                 return cue_go_response(c.trigger_cue(params.get("id")));
             }));
-    api.add(kPlay, post_or_get,
-            changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams&) {
+    api.add(kPlay, post_or_get, changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams&) {
                 return control_result_response(c.send_play());
             }));
-    api.add(kPause, post_or_get,
-            changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams&) {
+    api.add(kPause, post_or_get, changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams&) {
                 return control_result_response(c.send_pause());
             }));
-    api.add(kStop, post_or_get,
-            changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams&) {
+    api.add(kStop, post_or_get, changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams&) {
                 return control_result_response(c.send_stop());
             }));
     api.add(kPosition, post_or_get,

@@ -42,8 +42,7 @@ std::string control_error_text(const operations::OperationError& error) {
     return error.detail;
 }
 
-ServicesRemoteControl::ServicesRemoteControl(operations::ServicesHandle services)
-    : services_(std::move(services)) {}
+ServicesRemoteControl::ServicesRemoteControl(operations::ServicesHandle services) : services_(std::move(services)) {}
 
 util::Result<float> ServicesRemoteControl::apply_master_brightness(float value) {
     auto applied = operations::apply_master_brightness(*services_, value);

@@ -94,10 +94,8 @@ asio::awaitable<PassOutcome> mk12_pass(const DiscoveryRequest& request, const Ad
             auto send = send_datagram(*socket, datagram, *resolved);
             sent = co_await std::move(send);
         }
-        if (!sent)
-            log::warn(kTarget, "Advatek Mk1/Mk2 send to {} failed: {}", destination, sent.error());
-        else
-            log::info(kTarget, "Advatek Mk1/Mk2 discovery sent via {} to {}", request.bind_ip, destination);
+        if (!sent) log::warn(kTarget, "Advatek Mk1/Mk2 send to {} failed: {}", destination, sent.error());
+        else log::info(kTarget, "Advatek Mk1/Mk2 discovery sent via {} to {}", request.bind_ip, destination);
     }
     // Always the limited broadcast too; whether it goes out does not matter.
     const Udp::endpoint everyone(asio::ip::address_v4(options.limited_broadcast), options.mk12_port);
@@ -107,13 +105,13 @@ asio::awaitable<PassOutcome> mk12_pass(const DiscoveryRequest& request, const Ad
     const SteadyTime deadline = deadline_after(std::chrono::steady_clock::now(), request.timeout_or_default());
     std::array<std::uint8_t, kMk12BufferSize> buffer{};
     AdvatekList found;
-    auto collecting = collect(
-        *socket, buffer, deadline, "Advatek Mk1/Mk2 receive failed: ", protocol::read_advatek_mk12_reply,
-        [&](protocol::AdvatekController c) {
-            const std::string line = fmt::format("Advatek Mk1/Mk2 controller found: {} ({}) at {}", c.modell,
-                                                 c.mac_adresse, c.ip_adresse);
-            if (protocol::add_by_mac(found, std::move(c))) log::info(kTarget, "{}", line);
-        });
+    auto collecting =
+        collect(*socket, buffer, deadline, "Advatek Mk1/Mk2 receive failed: ", protocol::read_advatek_mk12_reply,
+                [&](protocol::AdvatekController c) {
+                    const std::string line = fmt::format("Advatek Mk1/Mk2 controller found: {} ({}) at {}", c.modell,
+                                                         c.mac_adresse, c.ip_adresse);
+                    if (protocol::add_by_mac(found, std::move(c))) log::info(kTarget, "{}", line);
+                });
     co_await std::move(collecting);
     co_return found;
 }
@@ -124,9 +122,9 @@ asio::awaitable<PassOutcome> mk3_pass(const DiscoveryRequest& request, const Adv
         co_return util::Err(fmt::format("Invalid interface IP '{}': invalid IPv4 address syntax", request.bind_ip));
 
     auto executor = co_await asio::this_coro::executor;
-    auto socket = open_discovery_socket(executor, "Socket creation failed: ",
-                                        mk3_steps(options.mk3_port, interface_address, request.bind_ip),
-                                        "Async socket registration failed: ");
+    auto socket = open_discovery_socket(
+        executor, "Socket creation failed: ", mk3_steps(options.mk3_port, interface_address, request.bind_ip),
+        "Async socket registration failed: ");
     if (!socket) co_return util::Err(std::move(socket).error());
 
     const Udp::endpoint group(asio::ip::make_address_v4(std::string(protocol::kAdvatekMk3RequestGroup)),
@@ -134,21 +132,19 @@ asio::awaitable<PassOutcome> mk3_pass(const DiscoveryRequest& request, const Adv
     const std::string destination = endpoint_text(group);
     auto send = send_datagram(*socket, protocol::kAdvatekMk3Request, group);
     auto sent = co_await std::move(send);
-    if (!sent)
-        log::warn(kTarget, "Advatek Mk3 (ADAR) send to {} failed: {}", destination, sent.error());
-    else
-        log::info(kTarget, "Advatek Mk3 (ADAR) discovery sent via {} to {}", request.bind_ip, destination);
+    if (!sent) log::warn(kTarget, "Advatek Mk3 (ADAR) send to {} failed: {}", destination, sent.error());
+    else log::info(kTarget, "Advatek Mk3 (ADAR) discovery sent via {} to {}", request.bind_ip, destination);
 
     const SteadyTime deadline = deadline_after(std::chrono::steady_clock::now(), request.timeout_or_default());
     std::vector<std::uint8_t> buffer(kMk3BufferSize);
     AdvatekList found;
-    auto collecting = collect(
-        *socket, buffer, deadline, "Advatek Mk3 receive failed: ", protocol::read_advatek_mk3_reply,
-        [&](protocol::AdvatekController c) {
-            const std::string line = fmt::format("Advatek Mk3 controller found: {} ('{}') at {}", c.modell,
-                                                 c.nickname, c.ip_adresse);
-            if (protocol::add_by_mac_or_address(found, std::move(c))) log::info(kTarget, "{}", line);
-        });
+    auto collecting =
+        collect(*socket, buffer, deadline, "Advatek Mk3 receive failed: ", protocol::read_advatek_mk3_reply,
+                [&](protocol::AdvatekController c) {
+                    const std::string line = fmt::format("Advatek Mk3 controller found: {} ('{}') at {}", c.modell,
+                                                         c.nickname, c.ip_adresse);
+                    if (protocol::add_by_mac_or_address(found, std::move(c))) log::info(kTarget, "{}", line);
+                });
     co_await std::move(collecting);
     co_return found;
 }
@@ -156,7 +152,8 @@ asio::awaitable<PassOutcome> mk3_pass(const DiscoveryRequest& request, const Adv
 // The awaitable operators and co_spawn hand results through default-made
 // values, which a Result is not: the passes write into optionals instead.
 asio::awaitable<void> into(std::optional<PassOutcome>& out,
-                           asio::awaitable<PassOutcome> (*pass)(const DiscoveryRequest&, const AdvatekDiscoveryOptions&),
+                           asio::awaitable<PassOutcome> (*pass)(const DiscoveryRequest&,
+                                                                const AdvatekDiscoveryOptions&),
                            const DiscoveryRequest& request, const AdvatekDiscoveryOptions& options) {
     auto running = pass(request, options);
     out.emplace(co_await std::move(running));

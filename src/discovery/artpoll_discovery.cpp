@@ -43,8 +43,7 @@ asio::awaitable<NodesOutcome> discover(DiscoveryRequest request, ArtPollDiscover
     auto executor = co_await asio::this_coro::executor;
 
     // Subscribed before the poll goes out, so no answer is missed.
-    const std::shared_ptr<ArtPollReplyChannel> channel =
-        options.channel ? options.channel : artpoll_reply_channel();
+    const std::shared_ptr<ArtPollReplyChannel> channel = options.channel ? options.channel : artpoll_reply_channel();
     auto receiver = channel->subscribe(executor);
 
     auto socket = open_discovery_socket(executor, "Socket creation failed: ", discovery_steps(),
@@ -60,10 +59,8 @@ asio::awaitable<NodesOutcome> discover(DiscoveryRequest request, ArtPollDiscover
         auto send = send_datagram(*socket, poll, *resolved);
         first_send = co_await std::move(send);
     }
-    if (!first_send)
-        log::warn(kTarget, "ArtPoll send to '{}' failed: {}", destination, first_send.error());
-    else
-        log::info(kTarget, "ArtPoll sent via {} to {} (timeout: {}ms)", request.bind_ip, destination, timeout_ms);
+    if (!first_send) log::warn(kTarget, "ArtPoll send to '{}' failed: {}", destination, first_send.error());
+    else log::info(kTarget, "ArtPoll sent via {} to {} (timeout: {}ms)", request.bind_ip, destination, timeout_ms);
 
     if (broadcast != kLimitedBroadcast) {
         // Also the limited broadcast, for nodes outside the chosen subnet; its
@@ -81,8 +78,7 @@ asio::awaitable<NodesOutcome> discover(DiscoveryRequest request, ArtPollDiscover
         if (std::chrono::steady_clock::now() >= deadline) break;
         auto next = receiver->receive_until(deadline);
         Received received = co_await std::move(next);
-        if (std::holds_alternative<ReceiveTimedOut>(received) || std::holds_alternative<ChannelClosed>(received))
-            break;
+        if (std::holds_alternative<ReceiveTimedOut>(received) || std::holds_alternative<ChannelClosed>(received)) break;
         if (const auto* lagged = std::get_if<Lagged>(&received)) {
             log::warn(kTarget, "ArtPoll discovery lagged, {} replies dropped", lagged->dropped);
             continue;

@@ -48,9 +48,9 @@ std::string responder_listening_line(std::uint16_t port) {
 util::Result<std::shared_ptr<ArtPollResponder>> ArtPollResponder::open(asio::any_io_executor executor,
                                                                        ResponderOptions options) {
     auto strand = asio::make_strand(executor);
-    auto socket = open_discovery_socket(strand, "Responder socket creation failed: ",
-                                        responder_steps(options.listen_port),
-                                        "Responder async socket registration failed: ");
+    auto socket =
+        open_discovery_socket(strand, "Responder socket creation failed: ", responder_steps(options.listen_port),
+                              "Responder async socket registration failed: ");
     if (!socket) return util::Err(std::move(socket).error());
     return std::shared_ptr<ArtPollResponder>(
         new ArtPollResponder(std::move(strand), std::move(*socket), std::move(options)));
@@ -137,8 +137,7 @@ asio::awaitable<void> ArtPollResponder::answer_poll(const Udp::endpoint& poller)
         const auto& destination = destinations[i];
         auto send = send_datagram(socket_, *reply, destination);
         auto sent = co_await std::move(send);
-        if (!sent)
-            log::warn(kTarget, "ArtPollReply send to '{}' failed: {}", endpoint_text(destination), sent.error());
+        if (!sent) log::warn(kTarget, "ArtPollReply send to '{}' failed: {}", endpoint_text(destination), sent.error());
         else
             log::debug(kTarget, "ArtPollReply sent to {} for poll from {}", endpoint_text(destination),
                        endpoint_text(poller));

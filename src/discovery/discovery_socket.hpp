@@ -34,9 +34,8 @@ struct SocketStep {
 // Opens an IPv4 UDP socket (close-on-exec; sends never raise SIGPIPE), runs
 // the steps in order and hands the socket to the run time on `executor`.
 // The first failure ends it with its step's text; the socket is closed then.
-util::Result<Udp::socket> open_discovery_socket(boost::asio::any_io_executor executor,
-                                                std::string_view create_prefix, const std::vector<SocketStep>& steps,
-                                                std::string_view adopt_prefix);
+util::Result<Udp::socket> open_discovery_socket(boost::asio::any_io_executor executor, std::string_view create_prefix,
+                                                const std::vector<SocketStep>& steps, std::string_view adopt_prefix);
 
 // The step functions the tables name.
 SocketStep bind_step(std::string failure_prefix, std::uint32_t address, std::uint16_t port);

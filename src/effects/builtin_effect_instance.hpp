@@ -13,8 +13,7 @@ public:
     BuiltinEffectInstance(EffectDefinition definition, EffectPtr effect);
 
     const EffectDefinition& definition() const override { return definition_; }
-    void render(const effects::RenderContext& ctx, const ParameterMap& params,
-                std::span<LinRgba> out) override;
+    void render(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out) override;
     // Built-in effects never leave an error.
     std::optional<std::string> take_error() override { return std::nullopt; }
     // Built-in effects write every LED below the count and the positions.

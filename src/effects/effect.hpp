@@ -46,8 +46,8 @@ public:
 
     // Writes only the LEDs of `range` and leaves the rest of `out` untouched.
     // Only called when independent_leds(); the default renders everything.
-    virtual void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                              std::span<LinRgba> out, LedRange range) const {
+    virtual void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                              LedRange range) const {
         (void)range;
         render(ctx, params, out);
     }

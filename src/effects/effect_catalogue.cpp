@@ -26,8 +26,7 @@ std::vector<EffectCatalogEntry> builtin_effect_catalogue() {
         {"welle2d", "Welle 2D", "Zweidimensionale Wellenmuster"},
         {"ringwellen2d", "Ringwellen 2D",
          "\u00dcberlagerte Ringwellen aus bewegten Quellpunkten f\u00fcr LED-Matrizen"},
-        {"licht_zur_musik", "Light to Music",
-         "Audio-reaktiver Effekt: Bass, Mitten und Hoehen als Farbbereiche"},
+        {"licht_zur_musik", "Light to Music", "Audio-reaktiver Effekt: Bass, Mitten und Hoehen als Farbbereiche"},
     };
 }
 

@@ -41,8 +41,6 @@ enum class ComputationModelTag { BuiltIn, Lua };
 json::Result<ComputationModelTag> visit_computation_model_tag(const json::Value& value);
 
 // Deep copy: the copy shares nothing with the source.
-inline EffectDefinition clone_effect_definition(const EffectDefinition& definition) {
-    return definition;
-}
+inline EffectDefinition clone_effect_definition(const EffectDefinition& definition) { return definition; }
 
 }  // namespace glowmere::effects

@@ -11,20 +11,18 @@ namespace glowmere::effects {
 
 namespace {
 
-constexpr std::string_view kCategoryNames[] = {"Static", "Animated", "Reactive", "Composite",
-                                               "Tool"};
+constexpr std::string_view kCategoryNames[] = {"Static", "Animated", "Reactive", "Composite", "Tool"};
 constexpr std::string_view kDimensionNames[] = {"Strip1D", "Matrix2D"};
 constexpr std::string_view kModelNames[] = {"BuiltIn", "Lua"};
 
 json::Status read_author(const json::Value& v, AuthorInfo& out) {
     AuthorInfo author;
-    GLOWMERE_JSON_TRY(json::read_record(
-        v, "AuthorInfo", author,
-        {
-            json::field("name", &AuthorInfo::name),
-            json::field("store_id", &AuthorInfo::store_id, json::Presence::Optional),
-            json::field("url", &AuthorInfo::url, json::Presence::Optional),
-        }));
+    GLOWMERE_JSON_TRY(json::read_record(v, "AuthorInfo", author,
+                                        {
+                                            json::field("name", &AuthorInfo::name),
+                                            json::field("store_id", &AuthorInfo::store_id, json::Presence::Optional),
+                                            json::field("url", &AuthorInfo::url, json::Presence::Optional),
+                                        }));
     out = std::move(author);
     return json::ok();
 }
@@ -37,14 +35,12 @@ json::Status read_metadata(const json::Value& v, EffectMetadata& out) {
             json::field("name", &EffectMetadata::name),
             json::field("author", &EffectMetadata::author, json::Presence::Required, read_author),
             json::field("description", &EffectMetadata::description),
-            json::field("detailed_description", &EffectMetadata::detailed_description,
-                        json::Presence::Optional),
+            json::field("detailed_description", &EffectMetadata::detailed_description, json::Presence::Optional),
             json::field("version", &EffectMetadata::version),
             json::field("tags", &EffectMetadata::tags),
             json::field("license", &EffectMetadata::license, json::Presence::Optional),
             json::field("preview_image", &EffectMetadata::preview_image, json::Presence::Optional),
-            json::field("preview_animation", &EffectMetadata::preview_animation,
-                        json::Presence::Optional),
+            json::field("preview_animation", &EffectMetadata::preview_animation, json::Presence::Optional),
             json::field("created_at", &EffectMetadata::created_at),
             json::field("updated_at", &EffectMetadata::updated_at),
         }));
@@ -74,14 +70,12 @@ json::Status read_capabilities(const json::Value& v, EffectCapabilities& out) {
     GLOWMERE_JSON_TRY(json::read_record(
         v, "EffectCapabilities", c,
         {
-            json::field("category", &EffectCapabilities::category, json::Presence::Required,
-                        read_category),
+            json::field("category", &EffectCapabilities::category, json::Presence::Required, read_category),
             json::field("animated", &EffectCapabilities::animated),
             json::field("audio_reactive", &EffectCapabilities::audio_reactive),
             json::field("composite", &EffectCapabilities::composite),
             json::field("min_leds", &EffectCapabilities::min_leds, json::Presence::Optional),
-            json::field("dimensions", &EffectCapabilities::dimensions, json::Presence::Required,
-                        read_dimensions),
+            json::field("dimensions", &EffectCapabilities::dimensions, json::Presence::Required, read_dimensions),
         }));
     out = std::move(c);
     return json::ok();
@@ -94,25 +88,22 @@ json::Status read_computation(const json::Value& v, ComputationModel& out) {
         // Positional form: [model, text].
         const json::Items items = v.items();
         if (items.empty()) {
-            return json::fail("invalid length 0, expected internally tagged enum ComputationModel",
-                              v.end());
+            return json::fail("invalid length 0, expected internally tagged enum ComputationModel", v.end());
         }
         auto tag = visit_computation_model_tag(items[0]);
         if (!tag) return util::Err(std::move(tag).error());
         const bool lua = *tag == ComputationModelTag::Lua;
         const std::string_view name = lua ? "Lua" : "BuiltIn";
         if (items.size() < 2) {
-            return json::fail("invalid length 0, expected struct variant ComputationModel::" +
-                                  std::string(name) + " with 1 element",
-                              v.end());
+            return json::fail(
+                "invalid length 0, expected struct variant ComputationModel::" + std::string(name) + " with 1 element",
+                v.end());
         }
         std::string text;
         GLOWMERE_JSON_TRY(json::read_value(items[1], text));
         if (items.size() > 2) return json::fail("trailing characters", items[2].begin());
-        if (lua)
-            out = LuaComputation{std::move(text)};
-        else
-            out = BuiltInComputation{std::move(text)};
+        if (lua) out = LuaComputation{std::move(text)};
+        else out = BuiltInComputation{std::move(text)};
         return json::ok();
     }
     if (!v.is_object()) {
@@ -133,13 +124,12 @@ json::Status read_computation(const json::Value& v, ComputationModel& out) {
     // The tag has been taken; it is skipped like any other foreign key here.
     if (tag == ComputationModelTag::Lua) {
         LuaComputation lua;
-        GLOWMERE_JSON_TRY(json::read_record(v, "Lua", lua,
-                                            {json::field("source_code", &LuaComputation::source_code)}));
+        GLOWMERE_JSON_TRY(json::read_record(v, "Lua", lua, {json::field("source_code", &LuaComputation::source_code)}));
         out = std::move(lua);
     } else {
         BuiltInComputation builtin;
-        GLOWMERE_JSON_TRY(json::read_record(
-            v, "BuiltIn", builtin, {json::field("effect_id", &BuiltInComputation::effect_id)}));
+        GLOWMERE_JSON_TRY(
+            json::read_record(v, "BuiltIn", builtin, {json::field("effect_id", &BuiltInComputation::effect_id)}));
         out = std::move(builtin);
     }
     return json::ok();
@@ -173,14 +163,10 @@ json::Result<EffectDefinition> deserialize_effect_definition(const json::Value& 
         {
             json::field("hfx_version", &EffectDefinition::hfx_version),
             json::field("id", &EffectDefinition::id),
-            json::field("metadata", &EffectDefinition::metadata, json::Presence::Required,
-                        read_metadata),
-            json::field("parameter", &EffectDefinition::parameter, json::Presence::Required,
-                        read_parameters),
-            json::field("computation", &EffectDefinition::computation, json::Presence::Required,
-                        read_computation),
-            json::field("capabilities", &EffectDefinition::capabilities,
-                        json::Presence::Required, read_capabilities),
+            json::field("metadata", &EffectDefinition::metadata, json::Presence::Required, read_metadata),
+            json::field("parameter", &EffectDefinition::parameter, json::Presence::Required, read_parameters),
+            json::field("computation", &EffectDefinition::computation, json::Presence::Required, read_computation),
+            json::field("capabilities", &EffectDefinition::capabilities, json::Presence::Required, read_capabilities),
         }));
     return d;
 }

@@ -8,9 +8,7 @@ namespace glowmere::effects {
 
 namespace {
 
-void write_value(json::Writer& w, EffectDimension dimension) {
-    w.string(effect_dimension_name(dimension));
-}
+void write_value(json::Writer& w, EffectDimension dimension) { w.string(effect_dimension_name(dimension)); }
 
 void write_value(json::Writer& w, const AuthorInfo& author) {
     w.begin_object()
@@ -139,8 +137,7 @@ json::Value effect_definition_to_json_value(const EffectDefinition& d) {
     capabilities.set("animated", json::Value::boolean(c.animated));
     capabilities.set("audio_reactive", json::Value::boolean(c.audio_reactive));
     capabilities.set("composite", json::Value::boolean(c.composite));
-    capabilities.set("min_leds",
-                     c.min_leds ? json::Value::unsigned_integer(*c.min_leds) : json::Value::null());
+    capabilities.set("min_leds", c.min_leds ? json::Value::unsigned_integer(*c.min_leds) : json::Value::null());
     capabilities.set("dimensions", std::move(dimensions));
 
     json::Value v = json::Value::object();

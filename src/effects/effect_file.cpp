@@ -30,8 +30,7 @@ util::Result<EffectDefinition, EffectFileError> read_effect_file(const std::file
     return std::move(content->definition);
 }
 
-util::Status write_effect_file(const std::filesystem::path& path,
-                               const EffectDefinition& definition) {
+util::Status write_effect_file(const std::filesystem::path& path, const EffectDefinition& definition) {
     std::string text;
     serialize_effect_definition_pretty(definition, text);
     return util::write_file_atomic(path, text);

@@ -33,7 +33,6 @@ util::Result<EffectDefinition, EffectFileError> read_effect_file(const std::file
 
 // Builds the whole indented text, then replaces the file in one step (a
 // failure leaves any old file untouched). The error is the system's text.
-util::Status write_effect_file(const std::filesystem::path& path,
-                               const EffectDefinition& definition);
+util::Status write_effect_file(const std::filesystem::path& path, const EffectDefinition& definition);
 
 }  // namespace glowmere::effects

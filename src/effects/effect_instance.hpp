@@ -26,8 +26,7 @@ public:
     // Writes one pixel per LED for indices below both ctx.led_count and
     // out.size(). Parameters missing from `params` take the effect's defaults.
     // Never throws towards the caller.
-    virtual void render(const effects::RenderContext& ctx, const ParameterMap& params,
-                        std::span<LinRgba> out) = 0;
+    virtual void render(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out) = 0;
 
     // The last script error since the previous take, if any (always none for
     // built-in effects).
@@ -43,8 +42,8 @@ public:
 
     // Writes only the LEDs of `range` on the calling thread (no worker pool).
     // Only called when independent_leds().
-    virtual void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                              std::span<LinRgba> out, LedRange range) {
+    virtual void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                              LedRange range) {
         (void)range;
         render(ctx, params, out);
     }

@@ -4,8 +4,7 @@
 
 namespace glowmere::effects {
 
-std::optional<EffectFactory> effect_registry_insert(EffectRegistry& registry, std::string id,
-                                                    EffectFactory factory) {
+std::optional<EffectFactory> effect_registry_insert(EffectRegistry& registry, std::string id, EffectFactory factory) {
     auto it = registry.find(std::string_view(id));
     if (it != registry.end()) {
         EffectFactory previous = std::exchange(it->second, std::move(factory));

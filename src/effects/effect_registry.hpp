@@ -18,8 +18,7 @@ using EffectFactory = std::function<EffectPtr()>;
 using EffectRegistry = std::unordered_map<std::string, EffectFactory, StringHash, std::equal_to<>>;
 
 // Stores `factory` under `id`; returns the factory it replaced, if any.
-std::optional<EffectFactory> effect_registry_insert(EffectRegistry& registry, std::string id,
-                                                    EffectFactory factory);
+std::optional<EffectFactory> effect_registry_insert(EffectRegistry& registry, std::string id, EffectFactory factory);
 
 // The factory registered under exactly `id`, or nullptr.
 const EffectFactory* effect_registry_find(const EffectRegistry& registry, std::string_view id);

@@ -10,8 +10,7 @@
 
 namespace glowmere::effects {
 
-util::Result<EffectInstancePtr> instantiate_effect(const EffectRegistry& registry,
-                                                   EffectDefinition definition) {
+util::Result<EffectInstancePtr> instantiate_effect(const EffectRegistry& registry, EffectDefinition definition) {
     if (auto* builtin = std::get_if<BuiltInComputation>(&definition.computation)) {
         const EffectFactory* factory = effect_registry_find(registry, builtin->effect_id);
         if (factory == nullptr || !*factory) {
@@ -21,8 +20,7 @@ util::Result<EffectInstancePtr> instantiate_effect(const EffectRegistry& registr
         if (!effect) {
             return util::Err("Unbekannter Built-in-Effekt: '" + builtin->effect_id + "'");
         }
-        return EffectInstancePtr(
-            std::make_unique<BuiltinEffectInstance>(std::move(definition), std::move(effect)));
+        return EffectInstancePtr(std::make_unique<BuiltinEffectInstance>(std::move(definition), std::move(effect)));
     }
     return instantiate_lua_effect(std::move(definition));
 }

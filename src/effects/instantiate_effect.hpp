@@ -9,7 +9,6 @@ namespace glowmere::effects {
 
 // Builds the running instance of `definition` (consumed in both outcomes):
 // a built-in effect from `registry`, or a Lua script effect.
-util::Result<EffectInstancePtr> instantiate_effect(const EffectRegistry& registry,
-                                                   EffectDefinition definition);
+util::Result<EffectInstancePtr> instantiate_effect(const EffectRegistry& registry, EffectDefinition definition);
 
 }  // namespace glowmere::effects

@@ -79,8 +79,8 @@ struct CurveConfig {
 
 // The kind of a parameter with its configuration. Variant index order is the
 // declared order: Integer, Float, Boolean, Color, ColorPalette, Enum, Point2D, Curve.
-using ParameterType = std::variant<IntegerConfig, FloatConfig, BooleanConfig, ColorConfig,
-                                   ColorPaletteConfig, EnumConfig, Point2DConfig, CurveConfig>;
+using ParameterType = std::variant<IntegerConfig, FloatConfig, BooleanConfig, ColorConfig, ColorPaletteConfig,
+                                   EnumConfig, Point2DConfig, CurveConfig>;
 
 // "Integer", "Float", ... for the variant held.
 std::string_view parameter_type_name(const ParameterType& type);

@@ -20,19 +20,16 @@ void write_value(json::Writer& w, const ParameterDefinition& definition);
 void write_value(json::Writer& w, const ParameterType& type);
 
 // The list as an indented JSON array appended to `out`.
-void serialize_parameter_definition_pretty(const std::vector<ParameterDefinition>& definitions,
-                                           std::string& out);
+void serialize_parameter_definition_pretty(const std::vector<ParameterDefinition>& definitions, std::string& out);
 // The list without whitespace (command results).
-std::string parameter_definitions_to_compact_json(
-    const std::vector<ParameterDefinition>& definitions);
+std::string parameter_definitions_to_compact_json(const std::vector<ParameterDefinition>& definitions);
 
 json::Value parameter_definition_to_json_value(const ParameterDefinition& definition);
 
 // Readers of a parsed tree; errors carry the reader's text and position.
 json::Result<ParameterDefinition> deserialize_parameter_definition(const json::Value& value);
 json::Result<ParameterType> deserialize_parameter_type(const json::Value& value);
-json::Result<std::vector<ParameterDefinition>> deserialize_parameter_definitions(
-    const json::Value& value);
+json::Result<std::vector<ParameterDefinition>> deserialize_parameter_definitions(const json::Value& value);
 // The same reader in the form the generic json readers (lists, records) use.
 json::Status read_value(const json::Value& value, ParameterDefinition& out);
 

@@ -16,15 +16,13 @@ constexpr std::string_view kParameterTypeExpected = "adjacently tagged enum Para
 
 // A fixed-length array of numbers: a colour (4) or a point (2).
 template <std::size_t N>
-json::Status read_numbers(const json::Value& v, std::array<double, N>& out,
-                          std::string_view expected) {
+json::Status read_numbers(const json::Value& v, std::array<double, N>& out, std::string_view expected) {
     if (!v.is_array()) return util::Err(json::invalid_type(v, expected));
     const json::Items items = v.items();
     std::array<double, N> numbers{};
     for (std::size_t i = 0; i < N; ++i) {
         if (i >= items.size()) {
-            return json::fail("invalid length " + std::to_string(items.size()) + ", expected " +
-                                  std::string(expected),
+            return json::fail("invalid length " + std::to_string(items.size()) + ", expected " + std::string(expected),
                               v.end());
         }
         GLOWMERE_JSON_TRY(json::read_value(items[i], numbers[i]));
@@ -47,10 +45,10 @@ json::Status read_point(const json::Value& v, Point2D& out) {
 
 json::Status read_stop(const json::Value& v, ColorStopDef& out) {
     ColorStopDef stop;
-    GLOWMERE_JSON_TRY(json::read_record(
-        v, "ColorStopDef", stop,
-        {json::field("position", &ColorStopDef::position),
-         json::field("color", &ColorStopDef::color, json::Presence::Required, read_rgba)}));
+    GLOWMERE_JSON_TRY(
+        json::read_record(v, "ColorStopDef", stop,
+                          {json::field("position", &ColorStopDef::position),
+                           json::field("color", &ColorStopDef::color, json::Presence::Required, read_rgba)}));
     out = std::move(stop);
     return json::ok();
 }
@@ -58,8 +56,7 @@ json::Status read_stop(const json::Value& v, ColorStopDef& out) {
 json::Status read_option(const json::Value& v, EnumOption& out) {
     EnumOption option;
     GLOWMERE_JSON_TRY(json::read_record(
-        v, "EnumOption", option,
-        {json::field("value", &EnumOption::value), json::field("label", &EnumOption::label)}));
+        v, "EnumOption", option, {json::field("value", &EnumOption::value), json::field("label", &EnumOption::label)}));
     out = std::move(option);
     return json::ok();
 }
@@ -70,9 +67,8 @@ json::Result<ParameterType> read_config(const json::Value& v, std::size_t kind) 
             IntegerConfig c;
             GLOWMERE_JSON_TRY(json::read_record(
                 v, "IntegerConfig", c,
-                {json::field("default", &IntegerConfig::default_value),
-                 json::field("min", &IntegerConfig::min), json::field("max", &IntegerConfig::max),
-                 json::field("step", &IntegerConfig::step),
+                {json::field("default", &IntegerConfig::default_value), json::field("min", &IntegerConfig::min),
+                 json::field("max", &IntegerConfig::max), json::field("step", &IntegerConfig::step),
                  json::field("unit", &IntegerConfig::unit, json::Presence::Optional)}));
             return ParameterType(std::move(c));
         }
@@ -80,54 +76,49 @@ json::Result<ParameterType> read_config(const json::Value& v, std::size_t kind) 
             FloatConfig c;
             GLOWMERE_JSON_TRY(json::read_record(
                 v, "FloatConfig", c,
-                {json::field("default", &FloatConfig::default_value),
-                 json::field("min", &FloatConfig::min), json::field("max", &FloatConfig::max),
-                 json::field("step", &FloatConfig::step),
+                {json::field("default", &FloatConfig::default_value), json::field("min", &FloatConfig::min),
+                 json::field("max", &FloatConfig::max), json::field("step", &FloatConfig::step),
                  json::field("unit", &FloatConfig::unit, json::Presence::Optional)}));
             return ParameterType(std::move(c));
         }
         case 2: {
             BooleanConfig c;
-            GLOWMERE_JSON_TRY(json::read_record(
-                v, "BooleanConfig", c, {json::field("default", &BooleanConfig::default_value)}));
+            GLOWMERE_JSON_TRY(
+                json::read_record(v, "BooleanConfig", c, {json::field("default", &BooleanConfig::default_value)}));
             return ParameterType(c);
         }
         case 3: {
             ColorConfig c;
             GLOWMERE_JSON_TRY(json::read_record(
                 v, "ColorConfig", c,
-                {json::field("default", &ColorConfig::default_value, json::Presence::Required,
-                             read_rgba)}));
+                {json::field("default", &ColorConfig::default_value, json::Presence::Required, read_rgba)}));
             return ParameterType(c);
         }
         case 4: {
             ColorPaletteConfig c;
-            GLOWMERE_JSON_TRY(json::read_record(
-                v, "ColorPaletteConfig", c,
-                {json::field("default", &ColorPaletteConfig::default_value,
-                             json::Presence::Required,
-                             [](const json::Value& d, std::vector<ColorStopDef>& out) {
-                                 return json::read_list(d, out, read_stop);
-                             })}));
+            GLOWMERE_JSON_TRY(
+                json::read_record(v, "ColorPaletteConfig", c,
+                                  {json::field("default", &ColorPaletteConfig::default_value, json::Presence::Required,
+                                               [](const json::Value& d, std::vector<ColorStopDef>& out) {
+                                                   return json::read_list(d, out, read_stop);
+                                               })}));
             return ParameterType(std::move(c));
         }
         case 5: {
             EnumConfig c;
-            GLOWMERE_JSON_TRY(json::read_record(
-                v, "EnumConfig", c,
-                {json::field("default", &EnumConfig::default_value),
-                 json::field("options", &EnumConfig::options, json::Presence::Required,
-                             [](const json::Value& o, std::vector<EnumOption>& out) {
-                                 return json::read_list(o, out, read_option);
-                             })}));
+            GLOWMERE_JSON_TRY(json::read_record(v, "EnumConfig", c,
+                                                {json::field("default", &EnumConfig::default_value),
+                                                 json::field("options", &EnumConfig::options, json::Presence::Required,
+                                                             [](const json::Value& o, std::vector<EnumOption>& out) {
+                                                                 return json::read_list(o, out, read_option);
+                                                             })}));
             return ParameterType(std::move(c));
         }
         case 6: {
             Point2DConfig c;
             GLOWMERE_JSON_TRY(json::read_record(
                 v, "Point2DConfig", c,
-                {json::field("default", &Point2DConfig::default_value, json::Presence::Required,
-                             read_point)}));
+                {json::field("default", &Point2DConfig::default_value, json::Presence::Required, read_point)}));
             return ParameterType(c);
         }
         default: {
@@ -135,31 +126,25 @@ json::Result<ParameterType> read_config(const json::Value& v, std::size_t kind) 
             GLOWMERE_JSON_TRY(json::read_record(
                 v, "CurveConfig", c,
                 {json::field("default", &CurveConfig::default_value, json::Presence::Required,
-                             [](const json::Value& d, Curve& out) {
-                                 return json::read_list(d, out, read_point);
-                             })}));
+                             [](const json::Value& d, Curve& out) { return json::read_list(d, out, read_point); })}));
             return ParameterType(std::move(c));
         }
     }
 }
 
 std::string missing(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
-std::string duplicate(std::string_view key) {
-    return "duplicate field `" + std::string(key) + "`";
-}
+std::string duplicate(std::string_view key) { return "duplicate field `" + std::string(key) + "`"; }
 
 // The positional form: [type, config].
 json::Result<ParameterType> read_type_array(const json::Value& v) {
     const json::Items items = v.items();
     if (items.empty()) {
-        return json::fail("invalid length 0, expected " + std::string(kParameterTypeExpected),
-                          v.end());
+        return json::fail("invalid length 0, expected " + std::string(kParameterTypeExpected), v.end());
     }
     auto kind = json::read_variant_name(items[0], kTypeNames);
     if (!kind) return util::Err(std::move(kind).error());
     if (items.size() < 2) {
-        return json::fail("invalid length 1, expected " + std::string(kParameterTypeExpected),
-                          v.end());
+        return json::fail("invalid length 1, expected " + std::string(kParameterTypeExpected), v.end());
     }
     auto type = read_config(items[1], *kind);
     if (!type) return type;
@@ -213,32 +198,29 @@ json::Result<ParameterDefinition> deserialize_parameter_definition(const json::V
         {
             json::field("id", &ParameterDefinition::id),
             json::field("name", &ParameterDefinition::name),
-            json::field("description", &ParameterDefinition::description,
-                        json::Presence::Optional),
+            json::field("description", &ParameterDefinition::description, json::Presence::Optional),
             json::field("group", &ParameterDefinition::group, json::Presence::Optional),
-            json::custom_field<ParameterDefinition>(
-                "param_type", json::Presence::Required,
-                [](const json::Value& v, ParameterDefinition& out) -> json::Status {
-                    auto type = deserialize_parameter_type(v);
-                    if (!type) return util::Err(std::move(type).error());
-                    out.param_type = std::move(type).value();
-                    return json::ok();
-                }),
+            json::custom_field<ParameterDefinition>("param_type", json::Presence::Required,
+                                                    [](const json::Value& v, ParameterDefinition& out) -> json::Status {
+                                                        auto type = deserialize_parameter_type(v);
+                                                        if (!type) return util::Err(std::move(type).error());
+                                                        out.param_type = std::move(type).value();
+                                                        return json::ok();
+                                                    }),
             json::field("automatable", &ParameterDefinition::automatable),
         }));
     return definition;
 }
 
-json::Result<std::vector<ParameterDefinition>> deserialize_parameter_definitions(
-    const json::Value& value) {
+json::Result<std::vector<ParameterDefinition>> deserialize_parameter_definitions(const json::Value& value) {
     std::vector<ParameterDefinition> definitions;
-    GLOWMERE_JSON_TRY(json::read_list(value, definitions,
-                                [](const json::Value& v, ParameterDefinition& out) -> json::Status {
-                                    auto d = deserialize_parameter_definition(v);
-                                    if (!d) return util::Err(std::move(d).error());
-                                    out = std::move(d).value();
-                                    return json::ok();
-                                }));
+    GLOWMERE_JSON_TRY(
+        json::read_list(value, definitions, [](const json::Value& v, ParameterDefinition& out) -> json::Status {
+            auto d = deserialize_parameter_definition(v);
+            if (!d) return util::Err(std::move(d).error());
+            out = std::move(d).value();
+            return json::ok();
+        }));
     return definitions;
 }
 

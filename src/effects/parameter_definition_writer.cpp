@@ -13,9 +13,7 @@ void write_rgba(json::Writer& w, const RgbaDefault& rgba) {
     w.end_array();
 }
 
-void write_point(json::Writer& w, const Point2D& point) {
-    w.begin_array().f64(point.x).f64(point.y).end_array();
-}
+void write_point(json::Writer& w, const Point2D& point) { w.begin_array().f64(point.x).f64(point.y).end_array(); }
 
 void write_config(json::Writer& w, const IntegerConfig& c) {
     w.begin_object()
@@ -96,14 +94,12 @@ void write_value(json::Writer& w, const ParameterDefinition& definition) {
         .end_object();
 }
 
-void serialize_parameter_definition_pretty(const std::vector<ParameterDefinition>& definitions,
-                                           std::string& out) {
+void serialize_parameter_definition_pretty(const std::vector<ParameterDefinition>& definitions, std::string& out) {
     json::Writer w(out, json::Layout::Indented);
     write_value(w, definitions);
 }
 
-std::string parameter_definitions_to_compact_json(
-    const std::vector<ParameterDefinition>& definitions) {
+std::string parameter_definitions_to_compact_json(const std::vector<ParameterDefinition>& definitions) {
     return json::to_json_text(definitions, json::Layout::Compact);
 }
 
@@ -204,8 +200,7 @@ json::Value config_value(const CurveConfig& c) {
 json::Value parameter_definition_to_json_value(const ParameterDefinition& definition) {
     json::Value type = json::Value::object();
     type.set("type", json::Value::string(std::string(parameter_type_name(definition.param_type))));
-    type.set("config", std::visit([](const auto& c) { return config_value(c); },
-                                  definition.param_type));
+    type.set("config", std::visit([](const auto& c) { return config_value(c); }, definition.param_type));
     json::Value v = json::Value::object();
     v.set("id", json::Value::string(definition.id));
     v.set("name", json::Value::string(definition.name));

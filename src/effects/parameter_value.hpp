@@ -36,16 +36,13 @@ struct EnumValue {
 using Curve = std::vector<Point2D>;
 using ColorPalette = std::vector<ColorStop>;
 
-using ParameterValue =
-    std::variant<std::int64_t, double, bool, LinRgba, ColorPalette, EnumValue, Point2D, Curve>;
+using ParameterValue = std::variant<std::int64_t, double, bool, LinRgba, ColorPalette, EnumValue, Point2D, Curve>;
 
 // Transparent text hash, so maps keyed by std::string can be searched with a
 // std::string_view without building a temporary string.
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text);
-    }
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
 // Parameter id -> current value. A missing id means "use the effect's default".
@@ -57,8 +54,7 @@ inline void insert_parameter_value(ParameterMap& map, std::string id, ParameterV
 }
 
 // As insert_parameter_value, but hands the replaced value back, if any.
-inline std::optional<ParameterValue> parameter_map_insert(ParameterMap& map, std::string id,
-                                                          ParameterValue value) {
+inline std::optional<ParameterValue> parameter_map_insert(ParameterMap& map, std::string id, ParameterValue value) {
     auto it = map.find(id);
     if (it == map.end()) {
         map.emplace(std::move(id), std::move(value));

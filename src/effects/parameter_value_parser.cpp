@@ -68,8 +68,7 @@ util::Result<ParameterValue> parse_parameter_value(const json::Value& value) {
     if (!value.is_object()) return Err("Parameterwert muss ein JSON-Objekt sein");
     const std::size_t count = distinct_key_count(value.members());
     if (count != 1) {
-        return Err("Parameterwert muss genau einen Schluessel haben, hat aber " +
-                   std::to_string(count));
+        return Err("Parameterwert muss genau einen Schluessel haben, hat aber " + std::to_string(count));
     }
     const std::string_view key = value.members().back().key;
     const json::Value& content = value.members().back().value;

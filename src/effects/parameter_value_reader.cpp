@@ -17,9 +17,7 @@ json::Status read_point(const json::Value& v, Point2D& out) {
     if (!v.is_array()) return util::Err(json::invalid_type(v, "a tuple of size 2"));
     const json::Items items = v.items();
     if (items.size() < 2) {
-        return json::fail("invalid length " + std::to_string(items.size()) +
-                              ", expected a tuple of size 2",
-                          v.end());
+        return json::fail("invalid length " + std::to_string(items.size()) + ", expected a tuple of size 2", v.end());
     }
     Point2D point;
     GLOWMERE_JSON_TRY(json::read_value(items[0], point.x));
@@ -51,9 +49,7 @@ json::Status read_color_stop(const json::Value& v, ColorStop& out) {
         {
             json::field("position", &ColorStop::position),
             json::custom_field<ColorStop>("color", json::Presence::Required,
-                                          [](const json::Value& c, ColorStop& s) {
-                                              return read_lin_rgba(c, s.color);
-                                          }),
+                                          [](const json::Value& c, ColorStop& s) { return read_lin_rgba(c, s.color); }),
         }));
     out = std::move(stop);
     return json::ok();

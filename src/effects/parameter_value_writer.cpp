@@ -21,9 +21,7 @@ void write_lin_rgba(json::Writer& w, const LinRgba& c) {
         .end_object();
 }
 
-void write_point(json::Writer& w, const Point2D& p) {
-    w.begin_array().f64(p.x).f64(p.y).end_array();
-}
+void write_point(json::Writer& w, const Point2D& p) { w.begin_array().f64(p.x).f64(p.y).end_array(); }
 
 struct ContentWriter {
     json::Writer& w;

@@ -12,9 +12,8 @@ constexpr std::size_t kMaxRanges = 64;
 
 }  // namespace
 
-void render_effect(const Effect& effect, const RenderContext& ctx, const ParameterMap& params,
-                   std::span<LinRgba> out, platform::WorkerPool& pool, std::size_t min_leds,
-                   std::size_t range_leds) {
+void render_effect(const Effect& effect, const RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                   platform::WorkerPool& pool, std::size_t min_leds, std::size_t range_leds) {
     const std::size_t leds = std::min(ctx.led_count, out.size());
     const std::size_t threads = pool.worker_count() + 1;
     if (!effect.independent_leds() || leds < std::max<std::size_t>(min_leds, 2) || threads < 2) {

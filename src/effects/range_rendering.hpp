@@ -26,9 +26,8 @@ inline constexpr std::size_t kRenderRangeMinLeds = 1024;
 // otherwise in ranges on `pool` and the calling thread, returning when all
 // are done. An exception from a range is rethrown here after the others end.
 // `range_leds` is the smallest range handed to one thread.
-void render_effect(const Effect& effect, const RenderContext& ctx, const ParameterMap& params,
-                   std::span<LinRgba> out, platform::WorkerPool& pool,
-                   std::size_t min_leds = kParallelRenderMinLeds,
+void render_effect(const Effect& effect, const RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                   platform::WorkerPool& pool, std::size_t min_leds = kParallelRenderMinLeds,
                    std::size_t range_leds = kRenderRangeMinLeds);
 
 }  // namespace glowmere::effects

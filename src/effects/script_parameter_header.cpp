@@ -37,13 +37,14 @@ ParameterMap parameter_start_values(const std::vector<ParameterDefinition>& defi
                 if constexpr (std::is_same_v<C, IntegerConfig> || std::is_same_v<C, FloatConfig> ||
                               std::is_same_v<C, BooleanConfig>) {
                     using V = std::decay_t<decltype(config.default_value)>;
-                    insert_parameter_value(values, definition.id, ParameterValue(std::in_place_type<V>, config.default_value));
+                    insert_parameter_value(values, definition.id,
+                                           ParameterValue(std::in_place_type<V>, config.default_value));
                 } else if constexpr (std::is_same_v<C, ColorConfig>) {
                     const auto& [r, g, b, a] = config.default_value;
-                    insert_parameter_value(values, definition.id,
-                                           ParameterValue(LinRgba{static_cast<float>(r), static_cast<float>(g),
-                                                                  static_cast<float>(b), static_cast<float>(a),
-                                                                  0.0f, 0.5f}));
+                    insert_parameter_value(
+                        values, definition.id,
+                        ParameterValue(LinRgba{static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
+                                               static_cast<float>(a), 0.0f, 0.5f}));
                 } else if constexpr (std::is_same_v<C, EnumConfig>) {
                     insert_parameter_value(values, definition.id, ParameterValue(EnumValue{config.default_value}));
                 }

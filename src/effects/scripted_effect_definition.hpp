@@ -13,7 +13,7 @@ namespace glowmere::effects {
 
 struct ScriptLabels {
     std::string name;
-    std::string author;       // `metadata.author.name`
+    std::string author;  // `metadata.author.name`
     std::string description;
     std::vector<std::string> tags;
 };

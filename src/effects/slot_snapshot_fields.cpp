@@ -15,8 +15,7 @@ SlotSnapshotField visit_slot_snapshot_field(std::string_view key) {
 }
 
 SlotSnapshotField visit_slot_snapshot_field(std::span<const std::uint8_t> key) {
-    return visit_slot_snapshot_field(
-        std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+    return visit_slot_snapshot_field(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
 }
 
 json::Result<EffectDefinition> content_next_value_effect_definition(const json::Value& value) {

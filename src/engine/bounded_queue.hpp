@@ -222,9 +222,7 @@ private:
     template <class U>
     friend std::pair<QueueSender<U>, QueueReceiver<U>> make_bounded_queue(std::size_t);
 
-    explicit QueueSender(std::shared_ptr<detail::QueueCore<T>> core) : core_(std::move(core)) {
-        core_->add_sender();
-    }
+    explicit QueueSender(std::shared_ptr<detail::QueueCore<T>> core) : core_(std::move(core)) { core_->add_sender(); }
     void release() {
         if (core_) {
             core_->remove_sender();

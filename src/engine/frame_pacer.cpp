@@ -87,8 +87,7 @@ void FramePacer::wait_until_deadline() {
     }
 }
 
-void FramePacer::end_frame(platform::TimePoint frame_start, platform::Duration gap,
-                           std::uint64_t frame_number) {
+void FramePacer::end_frame(platform::TimePoint frame_start, platform::Duration gap, std::uint64_t frame_number) {
     const auto work = elapsed_between(frame_start, clock_.now());
     wait_until_deadline();
 

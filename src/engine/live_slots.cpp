@@ -68,10 +68,8 @@ void LiveSlots::start(StartEffect&& message, platform::TimePoint now) {
 }
 
 void LiveSlots::stop(const std::optional<std::string>& slot_id) {
-    if (!slot_id)
-        slots_.clear();
-    else
-        slots_.erase(*slot_id);
+    if (!slot_id) slots_.clear();
+    else slots_.erase(*slot_id);
     publish();
 }
 
@@ -145,8 +143,8 @@ void LiveSlots::render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::s
     const double time = seconds_between(slot.started_at, frame.now);
     const bool targeted = slot.target_fixture_ids && !slot.target_fixture_ids->empty();
     if (!targeted) {
-        RenderContext ctx = build_all_leds_render_context(slot.frame, frame.led_count, frame.layout, time,
-                                                          frame.delta, slot.context_scratch);
+        RenderContext ctx = build_all_leds_render_context(slot.frame, frame.led_count, frame.layout, time, frame.delta,
+                                                          slot.context_scratch);
         if (frame.audio) ctx.audio = *frame.audio;
         ctx.script_budget = frame.script_budget;
         if (uncleared) {

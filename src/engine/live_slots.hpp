@@ -83,8 +83,7 @@ private:
     static bool renders_whole_frame(const EffectSlot& slot);
     // `uncleared`: `pixels` still holds the previous frame; clear what the
     // effect leaves unwritten.
-    void render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::span<effects::LinRgba> pixels,
-                     bool uncleared);
+    void render_slot(EffectSlot& slot, const LiveSlotFrame& frame, std::span<effects::LinRgba> pixels, bool uncleared);
     // False when the effect failed (its output is then undefined).
     bool run_effect(EffectSlot& slot, const RenderContext& ctx, std::span<effects::LinRgba> out);
 

@@ -135,10 +135,9 @@ struct SetAudioSource {
 };
 
 using RenderCommand =
-    std::variant<StartEffect, StopEffect, UpdateTargetFixtures, SetParameter, Shutdown, GetActiveEffects,
-                 SetSequence, PlaySequence, PauseSequence, StopSequence, SetSequencePosition,
-                 SetPreviewOverride, SetSegmentParameter, SetSequenceLoop, SetSequenceCrossfade,
-                 GetPlaybackSnapshot, EditSequence, ApplyDeviceConfig, SetDmxMonitor, SetPreviewChannel,
-                 SetPreviewInterval, SetTargetFps, SetAudioSource>;
+    std::variant<StartEffect, StopEffect, UpdateTargetFixtures, SetParameter, Shutdown, GetActiveEffects, SetSequence,
+                 PlaySequence, PauseSequence, StopSequence, SetSequencePosition, SetPreviewOverride,
+                 SetSegmentParameter, SetSequenceLoop, SetSequenceCrossfade, GetPlaybackSnapshot, EditSequence,
+                 ApplyDeviceConfig, SetDmxMonitor, SetPreviewChannel, SetPreviewInterval, SetTargetFps, SetAudioSource>;
 
 }  // namespace glowmere::engine

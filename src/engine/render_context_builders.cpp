@@ -145,16 +145,25 @@ RenderContext build_render_context(std::uint64_t frame, std::int32_t canvas_w, s
         const std::int64_t w1 = w > 0 && h > 0 ? w - 1 : 0;
         const std::int64_t h1 = w > 0 && h > 0 ? h - 1 : 0;
         for (std::size_t j = 0; j < f.pixel_count; ++j) {
-            const auto cell = matrix_index_to_xy(j, f.breite, f.hoehe, f.matrix_serpentin, f.matrix_vertikal,
-                                                 f.matrix_start);
+            const auto cell =
+                matrix_index_to_xy(j, f.breite, f.hoehe, f.matrix_serpentin, f.matrix_vertikal, f.matrix_start);
             const auto c = static_cast<std::int64_t>(cell.column);
             const auto r = static_cast<std::int64_t>(cell.row);
             std::int64_t X = c;
             std::int64_t Y = r;
             switch (f.rotation) {
-                case 90: X = h1 - r; Y = c; break;
-                case 180: X = w1 - c; Y = h1 - r; break;
-                case 270: X = r; Y = w1 - c; break;
+                case 90:
+                    X = h1 - r;
+                    Y = c;
+                    break;
+                case 180:
+                    X = w1 - c;
+                    Y = h1 - r;
+                    break;
+                case 270:
+                    X = r;
+                    Y = w1 - c;
+                    break;
                 default: break;
             }
             const float x = (static_cast<float>(X) + static_cast<float>(f.x)) / div_x;
@@ -191,9 +200,8 @@ std::optional<CanvasFixture> lookup_canvas_fixture(const CanvasLayout& layout, c
 }
 
 std::vector<FixtureGeometry> resolve_slot_targets(std::span<const std::string> ids,
-                                              std::span<const ArtNetUniverse> artnet,
-                                              std::span<const UdpOutput> tpm2,
-                                              std::span<const SacnUniverse> sacn) {
+                                                  std::span<const ArtNetUniverse> artnet,
+                                                  std::span<const UdpOutput> tpm2, std::span<const SacnUniverse> sacn) {
     const FixtureIndex index(artnet, tpm2, sacn, nullptr);
     ResolvedTargets targets;
     targets.refresh(ids, index);
@@ -225,8 +233,8 @@ RenderContext build_target_render_context(std::span<const FixtureGeometry> range
     return build_strip_render_context(frame, n, time, delta);
 }
 
-RenderContext ContextScratch::canvas_context(std::uint64_t frame, std::int32_t canvas_breite,
-                                             std::int32_t canvas_hoehe, double time, double delta) {
+RenderContext ContextScratch::canvas_context(std::uint64_t frame, std::int32_t canvas_breite, std::int32_t canvas_hoehe,
+                                             double time, double delta) {
     if (!valid_ || canvas_breite != breite_ || canvas_hoehe != hoehe_ || placed != key_) {
         cached_ = build_render_context(frame, canvas_breite, canvas_hoehe, placed, 0.0, 0.0);
         key_ = placed;
@@ -248,8 +256,7 @@ RenderContext build_target_render_context(std::span<const FixtureGeometry> range
         scratch.placed.clear();
         for (const auto& r : ranges)
             if (auto p = lookup_canvas_fixture(*layout, r)) scratch.placed.push_back(*p);
-        if (!scratch.placed.empty())
-            return scratch.canvas_context(frame, layout->breite, layout->hoehe, time, delta);
+        if (!scratch.placed.empty()) return scratch.canvas_context(frame, layout->breite, layout->hoehe, time, delta);
     }
     // The remaining shapes come from the process-wide caches.
     return build_target_render_context(ranges, frame, nullptr, time, delta);
@@ -275,7 +282,8 @@ RenderContext build_all_leds_render_context(std::uint64_t frame, std::size_t led
     std::sort(scratch.order.begin(), scratch.order.end());
     // Assigning over the previous frame's entries keeps their ids' storage.
     scratch.placed.resize(scratch.order.size());
-    for (std::size_t k = 0; k < scratch.order.size(); ++k) scratch.placed[k] = layout->fixtures[scratch.order[k].second];
+    for (std::size_t k = 0; k < scratch.order.size(); ++k)
+        scratch.placed[k] = layout->fixtures[scratch.order[k].second];
     return scratch.canvas_context(frame, layout->breite, layout->hoehe, time, delta);
 }
 

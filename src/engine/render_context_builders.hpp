@@ -33,8 +33,8 @@ struct GridCell {
 };
 
 // Index along the wiring chain -> cell of a w x h grid.
-GridCell matrix_index_to_xy(std::size_t index, std::size_t width, std::size_t height, bool serpentine,
-                            bool vertical, protocol::MatrixStart corner);
+GridCell matrix_index_to_xy(std::size_t index, std::size_t width, std::size_t height, bool serpentine, bool vertical,
+                            protocol::MatrixStart corner);
 
 // i / (n - 1) per LED, shared from the cache.
 Positions1D strip_positions_1d(std::size_t led_count);
@@ -60,9 +60,8 @@ std::optional<CanvasFixture> lookup_canvas_fixture(const CanvasLayout& layout, c
 // fixture, sorted by pixel start. Builds an index: rendering keeps one per
 // configuration and resolves through it instead.
 std::vector<FixtureGeometry> resolve_slot_targets(std::span<const std::string> ids,
-                                              std::span<const ArtNetUniverse> artnet,
-                                              std::span<const UdpOutput> tpm2,
-                                              std::span<const SacnUniverse> sacn);
+                                                  std::span<const ArtNetUniverse> artnet,
+                                                  std::span<const UdpOutput> tpm2, std::span<const SacnUniverse> sacn);
 
 RenderContext build_target_render_context(std::span<const FixtureGeometry> ranges, std::uint64_t frame,
                                           const CanvasLayout* layout, double time, double delta);

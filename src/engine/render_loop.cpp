@@ -51,11 +51,12 @@ public:
 }  // namespace
 
 RenderLoop::RenderLoop(RenderReceiver receiver, RenderLoopOptions options)
-    : pacer_([&]() -> platform::Clock& {
-          if (!options.clock) options.clock = std::make_shared<platform::SystemClock>();
-          return *options.clock;
-      }(),
-             kDefaultTargetFps) {
+    : pacer_(
+          [&]() -> platform::Clock& {
+              if (!options.clock) options.clock = std::make_shared<platform::SystemClock>();
+              return *options.clock;
+          }(),
+          kDefaultTargetFps) {
     state_.receiver = std::move(receiver);
     state_.shell = options.shell ? std::move(options.shell) : std::make_shared<DiscardingShell>();
     state_.clock = std::move(options.clock);
@@ -85,123 +86,120 @@ void RenderLoop::shutdown() {
 
 bool RenderLoop::handle(RenderCommand& command) {
     auto& s = state_;
-    return std::visit(
-        util::Overloaded{
-            [&](StartEffect& m) {
-                // Timeline playback yields (position kept) and the segment effects are released.
-                s.timeline.playback_state = PlaybackState::Stopped;
-                s.timeline.seek = false;
-                s.timeline.segment_cache.clear();
-                const auto now = s.clock->now();
-                s.slots.start(std::move(m), now);
-                s.last_render = now;
-                return true;
-            },
-            [&](StopEffect& m) {
-                s.slots.stop(m.slot_id);
-                return true;
-            },
-            [&](UpdateTargetFixtures& m) {
-                s.slots.update_targets(std::move(m));
-                return true;
-            },
-            [&](SetParameter& m) {
-                s.slots.set_parameter(std::move(m));
-                return true;
-            },
-            [&](Shutdown&) { return false; },
-            [&](GetActiveEffects& m) {
-                try {
-                    m.reply.set_value(s.slots.active_effects());
-                } catch (...) {
-                }
-                return true;
-            },
-            [&](SetSequence& m) {
-                handle_set_sequence(s, std::move(m));
-                return true;
-            },
-            [&](PlaySequence&) {
-                handle_play_sequence(s);
-                return true;
-            },
-            [&](PauseSequence&) {
-                handle_pause_sequence(s);
-                return true;
-            },
-            [&](StopSequence&) {
-                handle_stop_sequence(s);
-                return true;
-            },
-            [&](SetSequencePosition& m) {
-                handle_set_sequence_position(s, m);
-                return true;
-            },
-            [&](SetPreviewOverride& m) {
-                handle_set_preview_override(s, m);
-                return true;
-            },
-            [&](SetSegmentParameter& m) {
-                handle_set_segment_parameter(s, std::move(m));
-                return true;
-            },
-            [&](SetSequenceLoop& m) {
-                handle_set_sequence_loop(s, m);
-                return true;
-            },
-            [&](SetSequenceCrossfade& m) {
-                handle_set_sequence_crossfade(s, m);
-                return true;
-            },
-            [&](GetPlaybackSnapshot& m) {
-                handle_get_playback_snapshot(s, std::move(m));
-                return true;
-            },
-            [&](EditSequence& m) {
-                handle_edit_sequence(s, std::move(m));
-                return true;
-            },
-            [&](ApplyDeviceConfig& m) {
-                auto& config = m.config;
-                s.fixtures = FixtureIndex(config);
-                s.canvas_layout = std::move(config.canvas_layout);
-                s.pixels.resize(config.led_count, effects::kBlankPixel);
-                s.canvas_scratch.resize(config.led_count, effects::kBlankPixel);
-                s.led_count = config.led_count;
-                slot_gate_->publish_frame(s.led_count, s.target_fps);
-                s.outputs->apply_config(std::move(config));
-                return true;
-            },
-            [&](SetDmxMonitor& m) {
-                s.dmx_monitor.select(m.index);
-                return true;
-            },
-            [&](SetPreviewChannel& m) {
-                s.preview.set_channel(m.channel);
-                return true;
-            },
-            [&](SetPreviewInterval& m) {
-                s.preview.set_interval(m.frames);
-                return true;
-            },
-            [&](SetTargetFps& m) {
-                s.target_fps = clamp_target_fps(m.fps);
-                pacer_.set_target_fps(s.target_fps);
-                slot_gate_->publish_frame(s.led_count, s.target_fps);
-                log::info(kTarget, "Render loop target FPS: {}", s.target_fps);
-                return true;
-            },
-            [&](SetAudioSource& m) {
-                const bool given = m.source != nullptr;
-                s.audio_source = std::move(m.source);
-                if (given)
-                    log::info(kTarget, "Audio source set");
-                else
-                    log::info(kTarget, "Audio source removed");
-                return true;
-            },
-        },
-        command);
+    return std::visit(util::Overloaded{
+                          [&](StartEffect& m) {
+                              // Timeline playback yields (position kept) and the segment effects are released.
+                              s.timeline.playback_state = PlaybackState::Stopped;
+                              s.timeline.seek = false;
+                              s.timeline.segment_cache.clear();
+                              const auto now = s.clock->now();
+                              s.slots.start(std::move(m), now);
+                              s.last_render = now;
+                              return true;
+                          },
+                          [&](StopEffect& m) {
+                              s.slots.stop(m.slot_id);
+                              return true;
+                          },
+                          [&](UpdateTargetFixtures& m) {
+                              s.slots.update_targets(std::move(m));
+                              return true;
+                          },
+                          [&](SetParameter& m) {
+                              s.slots.set_parameter(std::move(m));
+                              return true;
+                          },
+                          [&](Shutdown&) { return false; },
+                          [&](GetActiveEffects& m) {
+                              try {
+                                  m.reply.set_value(s.slots.active_effects());
+                              } catch (...) {
+                              }
+                              return true;
+                          },
+                          [&](SetSequence& m) {
+                              handle_set_sequence(s, std::move(m));
+                              return true;
+                          },
+                          [&](PlaySequence&) {
+                              handle_play_sequence(s);
+                              return true;
+                          },
+                          [&](PauseSequence&) {
+                              handle_pause_sequence(s);
+                              return true;
+                          },
+                          [&](StopSequence&) {
+                              handle_stop_sequence(s);
+                              return true;
+                          },
+                          [&](SetSequencePosition& m) {
+                              handle_set_sequence_position(s, m);
+                              return true;
+                          },
+                          [&](SetPreviewOverride& m) {
+                              handle_set_preview_override(s, m);
+                              return true;
+                          },
+                          [&](SetSegmentParameter& m) {
+                              handle_set_segment_parameter(s, std::move(m));
+                              return true;
+                          },
+                          [&](SetSequenceLoop& m) {
+                              handle_set_sequence_loop(s, m);
+                              return true;
+                          },
+                          [&](SetSequenceCrossfade& m) {
+                              handle_set_sequence_crossfade(s, m);
+                              return true;
+                          },
+                          [&](GetPlaybackSnapshot& m) {
+                              handle_get_playback_snapshot(s, std::move(m));
+                              return true;
+                          },
+                          [&](EditSequence& m) {
+                              handle_edit_sequence(s, std::move(m));
+                              return true;
+                          },
+                          [&](ApplyDeviceConfig& m) {
+                              auto& config = m.config;
+                              s.fixtures = FixtureIndex(config);
+                              s.canvas_layout = std::move(config.canvas_layout);
+                              s.pixels.resize(config.led_count, effects::kBlankPixel);
+                              s.canvas_scratch.resize(config.led_count, effects::kBlankPixel);
+                              s.led_count = config.led_count;
+                              slot_gate_->publish_frame(s.led_count, s.target_fps);
+                              s.outputs->apply_config(std::move(config));
+                              return true;
+                          },
+                          [&](SetDmxMonitor& m) {
+                              s.dmx_monitor.select(m.index);
+                              return true;
+                          },
+                          [&](SetPreviewChannel& m) {
+                              s.preview.set_channel(m.channel);
+                              return true;
+                          },
+                          [&](SetPreviewInterval& m) {
+                              s.preview.set_interval(m.frames);
+                              return true;
+                          },
+                          [&](SetTargetFps& m) {
+                              s.target_fps = clamp_target_fps(m.fps);
+                              pacer_.set_target_fps(s.target_fps);
+                              slot_gate_->publish_frame(s.led_count, s.target_fps);
+                              log::info(kTarget, "Render loop target FPS: {}", s.target_fps);
+                              return true;
+                          },
+                          [&](SetAudioSource& m) {
+                              const bool given = m.source != nullptr;
+                              s.audio_source = std::move(m.source);
+                              if (given) log::info(kTarget, "Audio source set");
+                              else log::info(kTarget, "Audio source removed");
+                              return true;
+                          },
+                      },
+                      command);
 }
 
 bool RenderLoop::drain() {
@@ -223,7 +221,8 @@ void RenderLoop::take_master_brightness() {
     if (log::enabled(log::Level::Info)) {
         // Formatted on the stack: a fader moving every frame costs no allocation here.
         char text[48];
-        const auto out = fmt::format_to_n(text, sizeof text, "Master brightness: {:.0f}%", s.master_brightness * 100.0f);
+        const auto out =
+            fmt::format_to_n(text, sizeof text, "Master brightness: {:.0f}%", s.master_brightness * 100.0f);
         log::write(log::Level::Info, kTarget, std::string_view(text, std::min(out.size, sizeof text)));
     }
 }
@@ -275,10 +274,8 @@ bool RenderLoop::run_frame() {
     const FramePath path = choose_path();
     timeline_shown_ = path == FramePath::Timeline && s.timeline.shown();
     if (path != FramePath::Idle) {
-        if (path == FramePath::Timeline)
-            tick_sequence(s);
-        else
-            render_live();
+        if (path == FramePath::Timeline) tick_sequence(s);
+        else render_live();
         s.last_render = clock.now();
 
         apply_master_brightness(s.pixels, s.master_brightness);

@@ -7,8 +7,7 @@
 
 namespace glowmere::engine {
 
-boost::asio::awaitable<RenderSendOutcome> send_render_command_async(RenderSender sender,
-                                                                    RenderCommand command) {
+boost::asio::awaitable<RenderSendOutcome> send_render_command_async(RenderSender sender, RenderCommand command) {
     // The render thread drains the whole queue once per frame, so a full queue
     // frees up within one frame; polling at 1 ms keeps the waiter responsive
     // without a wake-up path from the render thread into the run time.

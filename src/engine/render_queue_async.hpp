@@ -10,7 +10,6 @@
 namespace glowmere::engine {
 
 // Sent, or Closed with the message handed back when the render thread is gone.
-boost::asio::awaitable<RenderSendOutcome> send_render_command_async(RenderSender sender,
-                                                                    RenderCommand command);
+boost::asio::awaitable<RenderSendOutcome> send_render_command_async(RenderSender sender, RenderCommand command);
 
 }  // namespace glowmere::engine

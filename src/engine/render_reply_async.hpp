@@ -55,7 +55,8 @@ boost::asio::awaitable<TimedReply<T>> await_render_reply_until(std::future<T> re
     while (reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) co_return TimedReply<T>{ReplyOutcome::TimedOut, std::nullopt};
-        timer.expires_after(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(1), deadline - now));
+        timer.expires_after(
+            std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(1), deadline - now));
         co_await timer.async_wait(boost::asio::use_awaitable);
     }
     try {

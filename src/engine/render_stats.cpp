@@ -23,8 +23,7 @@ void RenderStatsWindow::start(platform::TimePoint now) {
     frames_ = 0;
 }
 
-std::optional<RenderStatsReport> RenderStatsWindow::add_frame(platform::Duration frame_time,
-                                                              platform::TimePoint now) {
+std::optional<RenderStatsReport> RenderStatsWindow::add_frame(platform::Duration frame_time, platform::TimePoint now) {
     frames_time_ += frame_time;
     ++frames_;
     const auto window = elapsed_between(window_start_, now);

@@ -64,8 +64,9 @@ util::Result<ExportStats> export_artnet_stream(FrameSource& source, std::span<co
         "ArtNet-Stream Flush fehlgeschlagen: ");
     if (!size) return util::Err(std::move(size).error());
 
-    log::info(util::kExportCommandsLogTarget, "ArtNet stream export: {} devices, {} universes, {} frames, {} packets, {} bytes",
-              devices.size(), plan.universes.size(), frame_count, records, *size);
+    log::info(util::kExportCommandsLogTarget,
+              "ArtNet stream export: {} devices, {} universes, {} frames, {} packets, {} bytes", devices.size(),
+              plan.universes.size(), frame_count, records, *size);
     ExportStats stats = frame_stats(frame_count, duration, *size);
     stats.packet_count = records;
     stats.universe_count = plan.universes.size();

@@ -22,8 +22,8 @@ std::vector<std::uint64_t> blocks_in_use(std::span<const ExportChannelSpan> span
 struct ArtnetStreamPlan {
     struct Source {
         std::size_t device = 0;
-        std::uint64_t block = 0;     // in the device's laid-out frame
-        std::size_t universe = 0;    // index into `universes`
+        std::uint64_t block = 0;   // in the device's laid-out frame
+        std::size_t universe = 0;  // index into `universes`
     };
     std::vector<std::uint16_t> universes;  // ascending
     std::vector<Source> sources;           // device order, then block order

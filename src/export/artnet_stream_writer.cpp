@@ -31,8 +31,7 @@ util::Status write_header(ByteSink& sink, std::uint8_t fps, std::uint64_t frame_
 ArtnetStreamWriter::ArtnetStreamWriter(ByteSink& sink, std::vector<std::uint16_t> universes)
     : sink_(&sink), universes_(std::move(universes)), sequences_(universes_.size(), 1) {}
 
-util::Result<ArtnetStreamWriter> ArtnetStreamWriter::begin(ByteSink& sink, std::uint8_t fps,
-                                                           std::uint64_t frame_count,
+util::Result<ArtnetStreamWriter> ArtnetStreamWriter::begin(ByteSink& sink, std::uint8_t fps, std::uint64_t frame_count,
                                                            std::span<const std::uint16_t> universes) {
     if (fps == 0) return util::Err("Framerate muss > 0 sein");
     if (universes.size() > 65535)

@@ -34,8 +34,8 @@ private:
     int fd_;
     std::size_t used_ = 0;
     std::uint64_t size_ = 0;
-    std::uint64_t on_file_ = 0;       // bytes that reached the file
-    std::uint64_t written_back_ = 0;  // bytes whose write-back to disk has been started
+    std::uint64_t on_file_ = 0;                             // bytes that reached the file
+    std::uint64_t written_back_ = 0;                        // bytes whose write-back to disk has been started
     std::array<std::uint8_t, kExportBufferSize> buffer_{};  // the writer lives on the heap
 };
 

@@ -51,10 +51,8 @@ std::vector<ChannelRange> dmx_channel_ranges(const ExportChannelSpan& span, std:
     for (std::uint64_t left = span.led_count; left > 0 && p != kSaturated;) {
         if (p % kBlock + c > kBlock) p = next_boundary(p);
         const std::uint64_t take = std::min(left, (kBlock - p % kBlock) / c);
-        if (!ranges.empty() && ranges.back().end == p)
-            ranges.back().end = sat_add(p, take * c);
-        else
-            ranges.push_back({p, sat_add(p, take * c)});
+        if (!ranges.empty() && ranges.back().end == p) ranges.back().end = sat_add(p, take * c);
+        else ranges.push_back({p, sat_add(p, take * c)});
         p = ranges.back().end;
         left -= take;
     }
@@ -173,7 +171,8 @@ std::size_t color_ordered_size(std::size_t frame_size, std::span<const ExportFix
     return total;
 }
 
-std::vector<std::uint8_t> apply_color_order(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures,
+std::vector<std::uint8_t> apply_color_order(std::span<const std::uint8_t> frame,
+                                            std::span<const ExportFixture> fixtures,
                                             std::span<const std::vector<std::uint8_t>> color_orders) {
     std::vector<std::uint8_t> out;
     out.reserve(frame.size());

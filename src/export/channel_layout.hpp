@@ -77,7 +77,8 @@ UniverseFrames collect_export_universes(const std::vector<std::vector<std::uint8
 // min(fixtures, orders) fixtures are written.
 void apply_color_order(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures,
                        std::span<const std::vector<std::uint8_t>> color_orders, std::vector<std::uint8_t>& out);
-std::vector<std::uint8_t> apply_color_order(std::span<const std::uint8_t> frame, std::span<const ExportFixture> fixtures,
+std::vector<std::uint8_t> apply_color_order(std::span<const std::uint8_t> frame,
+                                            std::span<const ExportFixture> fixtures,
                                             std::span<const std::vector<std::uint8_t>> color_orders);
 // The length apply_color_order gives for a frame of `frame_size` bytes.
 std::size_t color_ordered_size(std::size_t frame_size, std::span<const ExportFixture> fixtures,

@@ -21,7 +21,7 @@ struct ExportFixture {
     std::uint64_t pixel_offset = 0;  // index of the fixture's first LED in the device's pixel buffer
     std::uint16_t color_temperature_kelvin = 4000;
     LedType led_type = LedType::RGB;
-    std::string id;  // segments name the fixtures they light by it
+    std::string id;                   // segments name the fixtures they light by it
     std::uint64_t matrix_breite = 0;  // 0: a strip
     bool matrix_serpentin = false;
     bool matrix_vertikal = false;

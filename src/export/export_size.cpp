@@ -17,8 +17,9 @@ util::Status check_export_size(const std::filesystem::path& target, std::uint64_
     if (::statvfs(folder.c_str(), &fs) != 0) return util::Ok();
     const std::uint64_t free_bytes = sat_mul(fs.f_bavail, fs.f_frsize);
     if (file_size > free_bytes)
-        return util::Err(fmt::format("Nicht genug freier Speicherplatz fuer den Export: {} Byte benoetigt, {} Byte frei",
-                                     file_size, free_bytes));
+        return util::Err(
+            fmt::format("Nicht genug freier Speicherplatz fuer den Export: {} Byte benoetigt, {} Byte frei", file_size,
+                        free_bytes));
     return util::Ok();
 }
 

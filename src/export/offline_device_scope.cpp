@@ -55,9 +55,10 @@ effects::RenderContext offline_render_context(std::uint64_t frame, std::size_t l
     if (!fixtures.empty()) {
         const ExportFixture& first = *fixtures.front();
         const std::uint64_t w = first.matrix_breite;
-        const bool one_matrix = w != 0 && w <= led_count && std::all_of(fixtures.begin(), fixtures.end(), [&](const auto* f) {
-                                    return f->matrix_breite == w && f->matrix_start == first.matrix_start;
-                                });
+        const bool one_matrix =
+            w != 0 && w <= led_count && std::all_of(fixtures.begin(), fixtures.end(), [&](const auto* f) {
+                return f->matrix_breite == w && f->matrix_start == first.matrix_start;
+            });
         if (one_matrix)
             return engine::build_matrix_render_context(frame, led_count, to_size(w), led_count / to_size(w),
                                                        first.matrix_serpentin, first.matrix_vertikal,
@@ -101,10 +102,10 @@ OfflineDeviceScope::OfflineDeviceScope(const engine::Sequence& sequence, std::ve
     // Fixture by fixture on the canvas and across matrices; a fixture whose
     // LEDs lie beyond the effect's pixels (a device whose fixtures do not
     // start at pixel 0) would otherwise show pixels no effect lit.
-    per_fixture_placement_ =
-        placed_canvas != nullptr || (fixtures_.size() >= 2 && fixtures_.front().matrix_breite != 0) ||
-        std::any_of(fixtures_.begin(), fixtures_.end(),
-                    [&](const auto& f) { return sat_add(f.pixel_offset, f.led_count) > total; });
+    per_fixture_placement_ = placed_canvas != nullptr ||
+                             (fixtures_.size() >= 2 && fixtures_.front().matrix_breite != 0) ||
+                             std::any_of(fixtures_.begin(), fixtures_.end(),
+                                         [&](const auto& f) { return sat_add(f.pixel_offset, f.led_count) > total; });
 
     std::vector<std::size_t> all(fixtures_.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;

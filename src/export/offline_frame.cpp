@@ -14,7 +14,8 @@ namespace glowmere::exports {
 namespace {
 
 void log_instantiation_failure(const engine::SequenceSegment& segment, const std::string& error) {
-    log::error(util::kOfflineRendererLogTarget, "Offline renderer: Effect instantiation for '{}' failed: {}", segment.id, error);
+    log::error(util::kOfflineRendererLogTarget, "Offline renderer: Effect instantiation for '{}' failed: {}",
+               segment.id, error);
 }
 
 // The effect's pixels (its fixtures' LEDs one after another) onto each
@@ -60,9 +61,9 @@ void render_offline_frame(const OfflineFrameInputs& in, OfflineDeviceWork& work,
         ctx.time = static_cast<double>(local) / 1000.0;
         ctx.delta = in.delta_s;
         engine::prepare_layer(runtime->instance.get(), ctx, work.layer, scope.led_count);
-        engine::render_segment_layer(*runtime, segment, ctx, work.layer,
-                                     in.frames_side_by_side ? engine::LayerThreads::Caller
-                                                            : engine::LayerThreads::Pool);
+        engine::render_segment_layer(
+            *runtime, segment, ctx, work.layer,
+            in.frames_side_by_side ? engine::LayerThreads::Caller : engine::LayerThreads::Pool);
 
         const std::span<const effects::LinRgba> layer(work.layer);
         if (scope.per_fixture) {

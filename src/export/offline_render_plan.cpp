@@ -18,8 +18,8 @@ util::Result<OfflineRenderPlan> plan_offline_render(const engine::Sequence& sequ
     }
     if (fixtures.empty() || plan.total_leds == 0) return util::Err("No LEDs configured");
 
-    plan.crossfade = sequence.loop_active && sequence.loop_crossfade_ms != 0 &&
-                     sequence.loop_crossfade_ms < sequence.duration_ms;
+    plan.crossfade =
+        sequence.loop_active && sequence.loop_crossfade_ms != 0 && sequence.loop_crossfade_ms < sequence.duration_ms;
     plan.crossfade_ms = plan.crossfade ? sequence.loop_crossfade_ms : 0;
     plan.duration_ms = sequence.duration_ms - plan.crossfade_ms;
     plan.interval_ms = 1000.0 / static_cast<double>(framerate);

@@ -18,8 +18,7 @@ constexpr std::size_t kFramesPerLane = 4;
 // pixels: all lanes together within this.
 constexpr std::size_t kLaneMemoryBudget = std::size_t{64} << 20;
 
-std::vector<OfflineDeviceScope> device_scopes(const engine::Sequence& sequence,
-                                              std::vector<ExportDevice> devices) {
+std::vector<OfflineDeviceScope> device_scopes(const engine::Sequence& sequence, std::vector<ExportDevice> devices) {
     std::vector<OfflineDeviceScope> scopes;
     scopes.reserve(devices.size());
     for (auto& device : devices) scopes.emplace_back(sequence, std::move(device.fixtures), device.canvas);
@@ -55,7 +54,8 @@ std::vector<OfflineRenderer::FrameLane> OfflineRenderer::make_lanes(std::size_t 
             lane_bytes += (2 * device.buffer_leds() + device.total_leds()) * sizeof(effects::LinRgba);
         const std::size_t by_memory = kLaneMemoryBudget / std::max<std::size_t>(lane_bytes, 1);
         const std::size_t threads = platform::WorkerPool::shared().worker_count() + 1;
-        count = std::max<std::size_t>(std::min({wanted == kChosenLanes ? threads : wanted, kMaxFrameLanes, by_memory}), 1);
+        count =
+            std::max<std::size_t>(std::min({wanted == kChosenLanes ? threads : wanted, kMaxFrameLanes, by_memory}), 1);
     }
     std::vector<FrameLane> lanes(count);
     for (auto& lane : lanes) {
@@ -99,10 +99,8 @@ bool OfflineRenderer::render(std::uint64_t index, std::span<std::vector<std::uin
     // The caller's buffers go back into the slot, so neither side allocates once warm.
     RenderedFrame& frame = ahead_.frame(index);
     for (std::size_t d = 0; d < devices.size(); ++d) {
-        if (d < frame.bytes.size())
-            std::swap(devices[d], frame.bytes[d]);
-        else
-            devices[d].clear();
+        if (d < frame.bytes.size()) std::swap(devices[d], frame.bytes[d]);
+        else devices[d].clear();
     }
     return true;
 }

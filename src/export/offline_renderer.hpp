@@ -40,9 +40,8 @@ public:
     static constexpr std::size_t kChosenLanes = 0;
     static constexpr std::size_t kMaxFrameLanes = 8;
     OfflineRenderer(engine::Sequence sequence, std::shared_ptr<const effects::EffectRegistry> registry,
-                    std::vector<ExportDevice> devices, const OfflineRenderPlan& plan,
-                    std::uint32_t framerate, const std::atomic<bool>* cancel = nullptr,
-                    std::size_t frame_lanes = kChosenLanes);
+                    std::vector<ExportDevice> devices, const OfflineRenderPlan& plan, std::uint32_t framerate,
+                    const std::atomic<bool>* cancel = nullptr, std::size_t frame_lanes = kChosenLanes);
 
     // Frame i at i × (1000 ÷ framerate) ms, truncated; the loop crossfade
     // folded into the start. Each fixture LED's bytes from its mapper: no

@@ -76,7 +76,9 @@ void RenderAhead::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         // A whole set at a time (the rest of the frames at the end).
-        auto set_frames = [&] { return static_cast<std::size_t>(std::min<std::uint64_t>(set_size_, frame_count_ - next_)); };
+        auto set_frames = [&] {
+            return static_cast<std::size_t>(std::min<std::uint64_t>(set_size_, frame_count_ - next_));
+        };
         room_changed_.wait(lock, [&] {
             if (stop_) return true;
             if (!running_ || next_ >= frame_count_) return false;

@@ -65,15 +65,15 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_changed_;  // the caller waits for a frame
     std::condition_variable room_changed_;   // the worker waits for a free slot or a new start
-    std::size_t head_ = 0;         // slot of the oldest frame kept (the one handed out last, if held)
-    std::size_t ready_ = 0;        // rendered frames kept, from head_ on
-    std::size_t wanted_ = 1;       // frames kept before the waiting caller is woken
-    std::size_t room_wanted_ = 1;  // free slots before the waiting worker is woken
-    bool held_ = false;            // the caller holds slot head_
-    std::uint64_t head_index_ = 0;  // frame index in slot head_
-    std::uint64_t next_ = 0;       // the frame the worker renders next
-    bool running_ = false;         // the worker may render ahead
-    bool rendering_ = false;       // the worker is inside a render
+    std::size_t head_ = 0;                   // slot of the oldest frame kept (the one handed out last, if held)
+    std::size_t ready_ = 0;                  // rendered frames kept, from head_ on
+    std::size_t wanted_ = 1;                 // frames kept before the waiting caller is woken
+    std::size_t room_wanted_ = 1;            // free slots before the waiting worker is woken
+    bool held_ = false;                      // the caller holds slot head_
+    std::uint64_t head_index_ = 0;           // frame index in slot head_
+    std::uint64_t next_ = 0;                 // the frame the worker renders next
+    bool running_ = false;                   // the worker may render ahead
+    bool rendering_ = false;                 // the worker is inside a render
     bool stop_ = false;
     std::exception_ptr failure_;
     std::thread worker_;  // started with the first frame rendered ahead

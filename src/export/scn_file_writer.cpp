@@ -80,8 +80,8 @@ void fill_record_head(std::uint8_t* head, std::uint32_t time_ms, const char (&ki
 
 }  // namespace
 
-std::vector<std::uint8_t> scn_record(std::uint32_t time_ms, const char (&kind)[5],
-                                     std::span<const std::uint8_t> source, std::uint64_t data_size) {
+std::vector<std::uint8_t> scn_record(std::uint32_t time_ms, const char (&kind)[5], std::span<const std::uint8_t> source,
+                                     std::uint64_t data_size) {
     std::vector<std::uint8_t> record(kScnBlockSize + data_size, 0);
     fill_record_head(record.data(), time_ms, kind, data_size);
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), data_size));

@@ -50,8 +50,8 @@ ScnBlock scn_header_block(const ScnLayout& layout, std::uint64_t frame_count, st
 ScnBlock scn_trailer_block(const ScnBlock& header, std::uint64_t block_count);
 
 // A 512-byte record head and `data_size` bytes of `source`, cut or zero-padded.
-std::vector<std::uint8_t> scn_record(std::uint32_t time_ms, const char (&kind)[5],
-                                     std::span<const std::uint8_t> source, std::uint64_t data_size);
+std::vector<std::uint8_t> scn_record(std::uint32_t time_ms, const char (&kind)[5], std::span<const std::uint8_t> source,
+                                     std::uint64_t data_size);
 
 // Streaming form: begin() writes the header, write_frame() the records of one
 // frame, finish() the trailer and a flush. Errors are the sink's text.

@@ -83,8 +83,8 @@ std::optional<std::uint16_t> lowest_pixel_port_universe(const std::optional<proj
 }
 
 std::uint16_t scn_anchor_universe(const std::optional<project::ExportKonfiguration>& config,
-                                  std::span<const ExportChannelSpan> spans, std::span<const std::uint16_t> aux_universes,
-                                  std::uint16_t base_universe) {
+                                  std::span<const ExportChannelSpan> spans,
+                                  std::span<const std::uint16_t> aux_universes, std::uint16_t base_universe) {
     if (auto port = lowest_pixel_port_universe(config)) return *port;
     std::optional<std::uint16_t> lowest;
     for (const auto& span : spans)
@@ -98,10 +98,8 @@ std::vector<ChannelRange> merge_channel_ranges(std::vector<ChannelRange> ranges)
     });
     std::vector<ChannelRange> merged;
     for (const auto& r : ranges) {
-        if (merged.empty() || r.start > merged.back().end)
-            merged.push_back(r);
-        else
-            merged.back().end = std::max(merged.back().end, r.end);
+        if (merged.empty() || r.start > merged.back().end) merged.push_back(r);
+        else merged.back().end = std::max(merged.back().end, r.end);
     }
     return merged;
 }
@@ -134,8 +132,8 @@ util::Result<ScnPlan> prepare_scn_export(std::span<const ExportChannelSpan> span
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const auto ranges = dmx_channel_ranges(spans[i], base);
         std::vector<std::uint16_t> touched = fold_channel_ranges(ranges, base);
-        const auto on_aux = std::count_if(touched.begin(), touched.end(),
-                                          [&](std::uint16_t u) { return contains(aux, u); });
+        const auto on_aux =
+            std::count_if(touched.begin(), touched.end(), [&](std::uint16_t u) { return contains(aux, u); });
         if (!touched.empty() && static_cast<std::size_t>(on_aux) == touched.size()) continue;  // an aux fixture
         if (on_aux > 0)
             return util::Err(fmt::format(
@@ -163,10 +161,10 @@ util::Result<ScnPlan> prepare_scn_export(std::span<const ExportChannelSpan> span
 
     const std::uint16_t hi = scn_highest_pixel_universe(pixel_touched, anchor);
     if (!aux.empty() && anchor <= aux.front() && aux.front() <= hi)
-        return util::Err(fmt::format(
-            "The aux DMX universe {} lies inside the pixel universe range {}..{} — the .scn pixel block is "
-            "contiguous, so the aux universe must sit outside it.",
-            aux.front(), anchor, hi));
+        return util::Err(
+            fmt::format("The aux DMX universe {} lies inside the pixel universe range {}..{} — the .scn pixel block is "
+                        "contiguous, so the aux universe must sit outside it.",
+                        aux.front(), anchor, hi));
     const auto pixel_universes = static_cast<std::uint16_t>(hi - anchor + 1);
 
     std::set<std::uint64_t> widths;
@@ -180,7 +178,8 @@ util::Result<ScnPlan> prepare_scn_export(std::span<const ExportChannelSpan> span
             bracketed(std::vector<std::uint64_t>(widths.begin(), widths.end()))));
     const std::uint8_t white = *widths.begin() == 4 ? 1 : 0;
 
-    const auto aligned = std::count_if(pixel.begin(), pixel.end(), [&](std::size_t i) { return spans[i].channel_align; });
+    const auto aligned =
+        std::count_if(pixel.begin(), pixel.end(), [&](std::size_t i) { return spans[i].channel_align; });
     if (aligned != 0 && static_cast<std::size_t>(aligned) != pixel.size())
         return util::Err(
             "The .scn format stores one pixel-to-universe mapping rule for the whole file, but the fixtures of this "
@@ -194,8 +193,8 @@ util::Result<ScnPlan> prepare_scn_export(std::span<const ExportChannelSpan> span
     if (!config) {
         for (std::size_t n = 0; n < pixel.size(); ++n) {
             const auto& span = spans[pixel[n]];
-            layout.descriptors.push_back({span.led_count, std::uint64_t{span.start_address} - 1,
-                                          std::uint64_t{span.universe} - anchor});
+            layout.descriptors.push_back(
+                {span.led_count, std::uint64_t{span.start_address} - 1, std::uint64_t{span.universe} - anchor});
             plan.output_names.push_back(fmt::format("Fixture {}", n + 1));
         }
         layout.output_count = pixel.size();
@@ -207,7 +206,8 @@ util::Result<ScnPlan> prepare_scn_export(std::span<const ExportChannelSpan> span
             layout.descriptors.push_back({port.pixel_count, std::uint64_t{port.start_address} - 1, offset});
             plan.output_names.push_back(port.name);
         }
-        const std::uint64_t ports = config->controller_port_anzahl > aux.size() ? config->controller_port_anzahl - aux.size() : 0;
+        const std::uint64_t ports =
+            config->controller_port_anzahl > aux.size() ? config->controller_port_anzahl - aux.size() : 0;
         layout.output_count = std::max<std::uint64_t>(ports, layout.descriptors.size());
         log::info(kTarget,
                   "SCN export: using ExportKonfiguration with {} pixel ports + {} aux (controller_port_anzahl={})",
@@ -313,7 +313,8 @@ std::vector<std::vector<std::uint8_t>> rebase_universe_frames(const UniverseFram
 
 std::vector<DmxBlock> scn_aux_blocks(const UniverseFrames& frames, std::uint16_t aux) {
     std::vector<DmxBlock> out(frames.frames.size());
-    for (std::size_t i = 0; i < frames.frames.size(); ++i) scn_aux_block(frames.frames[i], frames.base_universe, aux, out[i]);
+    for (std::size_t i = 0; i < frames.frames.size(); ++i)
+        scn_aux_block(frames.frames[i], frames.base_universe, aux, out[i]);
     return out;
 }
 

@@ -49,8 +49,8 @@ void log_scn_frame_sample(std::uint64_t index, std::span<const std::uint8_t> lai
 
 // One laid-out frame re-anchored: `pixel_universes` blocks from `anchor`,
 // each copied from the source when it lies inside it, else zero.
-void rebase_universe_frame(std::span<const std::uint8_t> laid_out, std::uint16_t base_universe,
-                           std::uint16_t anchor, std::uint64_t pixel_universes, std::span<std::uint8_t> out);
+void rebase_universe_frame(std::span<const std::uint8_t> laid_out, std::uint16_t base_universe, std::uint16_t anchor,
+                           std::uint64_t pixel_universes, std::span<std::uint8_t> out);
 // The aux universe's block of one laid-out frame, zero when outside it.
 void scn_aux_block(std::span<const std::uint8_t> laid_out, std::uint16_t base_universe, std::uint16_t aux,
                    DmxBlock& out);
@@ -66,7 +66,7 @@ std::vector<ChannelRange> merge_channel_ranges(std::vector<ChannelRange> ranges)
 std::optional<std::uint16_t> lowest_pixel_port_universe(const std::optional<project::ExportKonfiguration>& config);
 
 std::uint16_t scn_anchor_universe(const std::optional<project::ExportKonfiguration>& config,
-                                  std::span<const ExportChannelSpan> spans, std::span<const std::uint16_t> aux_universes,
-                                  std::uint16_t base_universe);
+                                  std::span<const ExportChannelSpan> spans,
+                                  std::span<const std::uint16_t> aux_universes, std::uint16_t base_universe);
 
 }  // namespace glowmere::exports

@@ -8,8 +8,8 @@ namespace glowmere::exports {
 
 util::Result<ExportStats> export_tpm2(FrameSource& source, const OfflineRenderPlan& plan, const ExportDevice& device,
                                       Tpm2Form form, const std::filesystem::path& target) {
-    const std::size_t frame_bytes = color_ordered_size(static_cast<std::size_t>(plan.bytes_per_frame), device.fixtures,
-                                                       device.color_orders);
+    const std::size_t frame_bytes =
+        color_ordered_size(static_cast<std::size_t>(plan.bytes_per_frame), device.fixtures, device.color_orders);
     if (auto fits = check_tpm2_frame_size(form, 0, frame_bytes); !fits) return util::Err(std::move(fits).error());
 
     std::vector<std::vector<std::uint8_t>> rendered(1);

@@ -24,8 +24,7 @@ util::Status check_tpm2_frame_size(Tpm2Form form, std::uint64_t index, std::size
 
 // Writes frame `index` (counted from 0, for the error texts) in the given
 // form. The size limits are checked before anything of the frame is written.
-util::Status write_tpm2_frame(ByteSink& sink, Tpm2Form form, std::uint64_t index,
-                              std::span<const std::uint8_t> frame);
+util::Status write_tpm2_frame(ByteSink& sink, Tpm2Form form, std::uint64_t index, std::span<const std::uint8_t> frame);
 
 // Every frame in order; stops at the first error, earlier frames stay written.
 util::Status write_tpm2_stream(ByteSink& sink, bool net, const std::vector<std::vector<std::uint8_t>>& frames);

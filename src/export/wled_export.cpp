@@ -33,10 +33,8 @@ util::Result<ExportStats> export_wled(FrameSource& source, const OfflineRenderPl
             auto prefixed = [](util::Status s) { return s ? s : util::Status(util::Err(kPrefix + s.error())); };
             if (auto s = writer.begin(); !s) return prefixed(std::move(s));
             auto frames = write_each_frame(source, plan.frame_count, rendered, [&](std::uint64_t i, const auto& frame) {
-                if (white)
-                    wled_frame_to_rgbw(frame[0], device.fixtures, pixels);
-                else
-                    wled_frame_to_rgb(frame[0], device.fixtures, pixels);
+                if (white) wled_frame_to_rgbw(frame[0], device.fixtures, pixels);
+                else wled_frame_to_rgb(frame[0], device.fixtures, pixels);
                 return prefixed(writer.write_frame(i, pixels));
             });
             if (!frames) return frames;

@@ -56,7 +56,8 @@ unsigned long crc_update(unsigned long crc, std::span<const std::uint8_t> bytes)
 }
 
 util::Status write_field(ByteSink& sink, std::span<const std::uint8_t> bytes, const char* what) {
-    if (auto s = sink.write(bytes); !s) return util::Err(fmt::format("{} schreiben fehlgeschlagen: {}", what, s.error()));
+    if (auto s = sink.write(bytes); !s)
+        return util::Err(fmt::format("{} schreiben fehlgeschlagen: {}", what, s.error()));
     return util::Ok();
 }
 

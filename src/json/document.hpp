@@ -53,9 +53,7 @@ public:
     const std::string& text() const { return text_; }
     std::uint64_t* arena() { return arena_.get(); }
     const Value& root() const { return node_at(0); }
-    const Value& node_at(std::uint32_t word) const {
-        return *reinterpret_cast<const Value*>(arena_.get() + word);
-    }
+    const Value& node_at(std::uint32_t word) const { return *reinterpret_cast<const Value*>(arena_.get() + word); }
     std::uint32_t word_of(const Value& node) const {
         return static_cast<std::uint32_t>(reinterpret_cast<const std::uint64_t*>(&node) - arena_.get());
     }

@@ -50,18 +50,15 @@ using Result = util::Result<T, Error>;
 using Status = util::Result<util::Unit, Error>;
 
 inline Status ok() { return Status(util::Unit{}); }
-inline util::ErrValue<Error> fail(std::string message, Position at) {
-    return util::Err(Error{std::move(message), at});
-}
+inline util::ErrValue<Error> fail(std::string message, Position at) { return util::Err(Error{std::move(message), at}); }
 
 }  // namespace glowmere::json
 
 // Propagates the error of a json::Result / json::Status expression:
 //   GLOWMERE_JSON_TRY(read_value(v, out.name));
-#define GLOWMERE_JSON_TRY(expr)                                            \
-    do {                                                                   \
-        auto&& glowmere_json_try_result_ = (expr);                         \
-        if (!glowmere_json_try_result_.ok())                               \
-            return ::glowmere::util::Err(                                  \
-                std::move(glowmere_json_try_result_).error());             \
+#define GLOWMERE_JSON_TRY(expr)                                                         \
+    do {                                                                                \
+        auto&& glowmere_json_try_result_ = (expr);                                      \
+        if (!glowmere_json_try_result_.ok())                                            \
+            return ::glowmere::util::Err(std::move(glowmere_json_try_result_).error()); \
     } while (0)

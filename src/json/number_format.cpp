@@ -10,8 +10,7 @@ namespace {
 // Lays out shortest digits `digits` (no point) with decimal exponent kk
 // (value = 0.digits * 10^kk). `max_int_digits` / `min_kk` switch to
 // scientific notation outside the plain range.
-void lay_out(std::string& out, bool negative, std::string_view digits, int kk, int max_int_digits,
-             int min_kk) {
+void lay_out(std::string& out, bool negative, std::string_view digits, int kk, int max_int_digits, int min_kk) {
     if (negative) out.push_back('-');
     const int n = static_cast<int>(digits.size());
     const int k = kk - n;  // exponent of the last digit

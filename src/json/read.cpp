@@ -35,10 +35,8 @@ void append_debug_string(std::string& out, std::string_view s) {
 }
 
 void append_integer(std::string& out, const Value& v) {
-    if (v.is_negative_integer())
-        append_i64(out, *v.as_i64());
-    else
-        append_u64(out, *v.as_u64());
+    if (v.is_negative_integer()) append_i64(out, *v.as_i64());
+    else append_u64(out, *v.as_u64());
 }
 
 }  // namespace
@@ -68,9 +66,7 @@ std::string describe_found(const Value& v) {
     return out;
 }
 
-Position fault_position(const Value& v) {
-    return (v.is_array() || v.is_object()) ? v.begin() : v.end();
-}
+Position fault_position(const Value& v) { return (v.is_array() || v.is_object()) ? v.begin() : v.end(); }
 
 Error invalid_type(const Value& found, std::string_view expected) {
     std::string message = "invalid type: ";
@@ -149,8 +145,7 @@ Status read_value(const Value& v, float& out) {
         const double rounded_edge = 3.4028235677973366e38;  // halfway to the next power
         if (d >= rounded_edge || d <= -rounded_edge)
             out = d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-        else
-            out = d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+        else out = d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
     } else {
         out = static_cast<float>(d);
     }

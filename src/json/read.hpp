@@ -38,8 +38,7 @@ Error invalid_value(const Value& found, std::string_view expected);
 
 // Integers with an explicit expectation name ("usize", "u16", ...).
 Result<std::uint64_t> read_unsigned(const Value& v, std::uint64_t max, std::string_view expected);
-Result<std::int64_t> read_signed(const Value& v, std::int64_t min, std::int64_t max,
-                                 std::string_view expected);
+Result<std::int64_t> read_signed(const Value& v, std::int64_t min, std::int64_t max, std::string_view expected);
 
 Status read_value(const Value& v, bool& out);
 Status read_value(const Value& v, std::string& out);

@@ -87,12 +87,19 @@ class Parser {
 public:
     // First pass.
     Parser(std::string_view text, std::vector<std::uint32_t>& counts)
-        : base_(text.data()), p_(text.data()), end_(text.data() + text.size()), line_start_(text.data()),
+        : base_(text.data()),
+          p_(text.data()),
+          end_(text.data() + text.size()),
+          line_start_(text.data()),
           counts_(counts) {}
     // Second pass, into `doc`.
     Parser(detail::Document& doc, std::vector<std::uint32_t>& counts)
-        : base_(doc.text().data()), p_(base_), end_(base_ + doc.text().size()), line_start_(base_),
-          counts_(counts), arena_(doc.arena()) {}
+        : base_(doc.text().data()),
+          p_(base_),
+          end_(base_ + doc.text().size()),
+          line_start_(base_),
+          counts_(counts),
+          arena_(doc.arena()) {}
 
     // First pass: the arena words the document needs.
     Result<std::size_t> check() {
@@ -130,9 +137,9 @@ private:
     int depth_ = 0;
     Error err_;
     std::vector<std::uint32_t>& counts_;  // elements per array/object, in opening order
-    std::size_t next_container_ = 0;       // second pass: index into counts_
-    std::uint64_t* arena_ = nullptr;       // second pass only
-    std::size_t words_ = 0;                // first pass: words needed; second: words used
+    std::size_t next_container_ = 0;      // second pass: index into counts_
+    std::uint64_t* arena_ = nullptr;      // second pass only
+    std::size_t words_ = 0;               // first pass: words needed; second: words used
 
     bool building() const { return arena_ != nullptr; }
 
@@ -438,8 +445,7 @@ private:
                     ++p_;
                     std::uint32_t low = 0;
                     if (!parse_hex4(low)) return false;
-                    if (low < 0xDC00 || low > 0xDFFF)
-                        return error("lone leading surrogate in hex escape", at(p_ - 1));
+                    if (low < 0xDC00 || low > 0xDFFF) return error("lone leading surrogate in hex escape", at(p_ - 1));
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 }
                 sink.put_utf8(cp);

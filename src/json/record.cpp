@@ -120,8 +120,7 @@ Status expect_unit_variant(const VariantRef& var) {
 }
 
 Result<const Value*> expect_newtype_variant(const VariantRef& var) {
-    if (var.data == nullptr)
-        return fail("invalid type: unit variant, expected newtype variant", var.name->end());
+    if (var.data == nullptr) return fail("invalid type: unit variant, expected newtype variant", var.name->end());
     return var.data;
 }
 

@@ -65,25 +65,23 @@ struct Field {
 // A field stored in `member`, read by the read_value overload of its type.
 template <class Rec, class T>
 Field<Rec> field(std::string_view key, T Rec::*member, Presence presence = Presence::Required) {
-    return Field<Rec>{key, presence,
-                      [member](const Value& v, Rec& r) -> Status { return read_value(v, r.*member); }};
+    return Field<Rec>{key, presence, [member](const Value& v, Rec& r) -> Status { return read_value(v, r.*member); }};
 }
 
 // A field stored in `member`, read by `reader(const Value&, T&) -> Status`
 // (e.g. json::read_usize).
 template <class Rec, class T, class Reader>
-    requires std::is_invocable_r_v<Status, Reader, const Value&, T&>
-Field<Rec> field(std::string_view key, T Rec::*member, Presence presence, Reader reader) {
-    return Field<Rec>{key, presence, [member, reader](const Value& v, Rec& r) -> Status {
-                          return reader(v, r.*member);
-                      }};
+requires std::is_invocable_r_v<Status, Reader, const Value&, T&> Field<Rec> field(std::string_view key, T Rec::*member,
+                                                                                  Presence presence, Reader reader) {
+    return Field<Rec>{key, presence,
+                      [member, reader](const Value& v, Rec& r) -> Status { return reader(v, r.*member); }};
 }
 
 // A field read by `fn(const Value&, Rec&) -> Status` (several members, a
 // computed value, ...).
 template <class Rec, class Fn>
-    requires std::is_invocable_r_v<Status, Fn, const Value&, Rec&>
-Field<Rec> custom_field(std::string_view key, Presence presence, Fn fn) {
+requires std::is_invocable_r_v<Status, Fn, const Value&, Rec&> Field<Rec> custom_field(std::string_view key,
+                                                                                       Presence presence, Fn fn) {
     return Field<Rec>{key, presence, std::move(fn)};
 }
 
@@ -103,9 +101,8 @@ Status read_record(const Value& v, std::string_view name, Rec& out, std::span<co
     std::vector<detail::FieldInfo> infos;
     infos.reserve(fields.size());
     for (const auto& f : fields) infos.push_back({f.key, f.alias, f.presence == Presence::Required});
-    return detail::read_record_impl(v, name, infos, [&](std::size_t i, const Value& value) {
-        return fields[i].read(value, out);
-    });
+    return detail::read_record_impl(v, name, infos,
+                                    [&](std::size_t i, const Value& value) { return fields[i].read(value, out); });
 }
 
 template <class Rec>
@@ -138,8 +135,7 @@ Result<const Value*> expect_newtype_variant(const VariantRef& var);
 // An enumeration without data; the enum's values are 0..n-1 in name order.
 Result<std::size_t> read_unit_variant(const Value& v, std::span<const std::string_view> names);
 template <class E>
-    requires std::is_enum_v<E>
-Status read_enum(const Value& v, E& out, std::span<const std::string_view> names) {
+requires std::is_enum_v<E> Status read_enum(const Value& v, E& out, std::span<const std::string_view> names) {
     auto index = read_unit_variant(v, names);
     if (!index) return util::Err(std::move(index).error());
     out = static_cast<E>(*index);

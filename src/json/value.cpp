@@ -273,8 +273,7 @@ double Value::as_f64() const noexcept {
     const Value& n = node();
     switch (kind_) {
         case Kind::Float: return n.p_.d;
-        case Kind::Integer:
-            return (n.flags_ & kNegative) ? static_cast<double>(n.p_.i) : static_cast<double>(n.p_.u);
+        case Kind::Integer: return (n.flags_ & kNegative) ? static_cast<double>(n.p_.i) : static_cast<double>(n.p_.u);
         default: return 0.0;
     }
 }
@@ -350,14 +349,14 @@ std::uint32_t Value::text_end(std::string_view doc_text) const {
     return begin;
 }
 
-
 bool operator==(const Value& a, const Value& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
         case Kind::Null: return true;
         case Kind::Bool: return a.as_bool() == b.as_bool();
-        case Kind::Integer: return a.is_negative_integer() == b.is_negative_integer() && a.as_i64() == b.as_i64() &&
-                                   a.as_u64() == b.as_u64();
+        case Kind::Integer:
+            return a.is_negative_integer() == b.is_negative_integer() && a.as_i64() == b.as_i64() &&
+                   a.as_u64() == b.as_u64();
         case Kind::Float: return a.as_f64() == b.as_f64();
         case Kind::String: return a.as_string() == b.as_string();
         case Kind::Array: {

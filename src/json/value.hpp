@@ -91,9 +91,7 @@ public:
     Members members() const noexcept;
 
     // Integers: a value below zero is held as i64, any other as u64.
-    bool is_negative_integer() const noexcept {
-        return kind_ == Kind::Integer && (node().flags_ & kNegative) != 0;
-    }
+    bool is_negative_integer() const noexcept { return kind_ == Kind::Integer && (node().flags_ & kNegative) != 0; }
     std::optional<std::uint64_t> as_u64() const noexcept;  // integers in 0..2^64-1
     std::optional<std::int64_t> as_i64() const noexcept;   // integers in i64 range
     double as_f64() const noexcept;                        // any number (0 otherwise)
@@ -145,12 +143,12 @@ private:
         std::uint64_t u;
         std::int64_t i;
         double d;
-        std::string* str;                // Built String
-        Array* arr;                      // Built Array
-        Object* obj;                     // Built Object
-        const char* text;                // Parsed String
-        const void* block;               // Parsed Array / Object: count, end offset, elements
-        detail::Document* doc;           // Shared
+        std::string* str;       // Built String
+        Array* arr;             // Built Array
+        Object* obj;            // Built Object
+        const char* text;       // Parsed String
+        const void* block;      // Parsed Array / Object: count, end offset, elements
+        detail::Document* doc;  // Shared
     } p_;
 };
 

@@ -87,19 +87,14 @@ inline void write_value(Writer& w, const std::string& s) { w.string(s); }
 inline void write_value(Writer& w, const char* s) { w.string(s); }
 inline void write_value(Writer& w, const Value& v) { w.value(v); }
 template <std::integral I>
-    requires(!std::same_as<I, bool>)
-void write_value(Writer& w, I i) {
-    if constexpr (std::is_signed_v<I>)
-        w.integer(static_cast<std::int64_t>(i));
-    else
-        w.unsigned_integer(static_cast<std::uint64_t>(i));
+requires(!std::same_as<I, bool>) void write_value(Writer& w, I i) {
+    if constexpr (std::is_signed_v<I>) w.integer(static_cast<std::int64_t>(i));
+    else w.unsigned_integer(static_cast<std::uint64_t>(i));
 }
 template <class T>
 void write_value(Writer& w, const std::optional<T>& v) {
-    if (v)
-        write_value(w, *v);
-    else
-        w.null();
+    if (v) write_value(w, *v);
+    else w.null();
 }
 template <class T>
 void write_value(Writer& w, const std::vector<T>& items) {

@@ -26,8 +26,8 @@ ToolError device_tool_error(const operations::OperationError& error) {
 
 // Any text other than the three named corners starts top left.
 project::MatrixStart matrix_start_from(const std::optional<std::string>& text) {
-    for (auto start : {project::MatrixStart::ObenRechts, project::MatrixStart::UntenLinks,
-                       project::MatrixStart::UntenRechts})
+    for (auto start :
+         {project::MatrixStart::ObenRechts, project::MatrixStart::UntenLinks, project::MatrixStart::UntenRechts})
         if (text && *text == project::matrix_start_name(start)) return start;
     return project::MatrixStart::ObenLinks;
 }
@@ -59,12 +59,11 @@ Reply add_fixture(ToolEnv env, AddFixtureRequest request) {
     // The type is checked before the device is looked up.
     auto led_type = project::parse_led_type(request.led_type);
     if (!led_type) co_return util::Err(invalid_params(project::unknown_led_type_message_mcp(request.led_type)));
-    operations::NewFixture fixture{
-        {std::move(request.name), *led_type, request.universe, request.start_address, request.led_count,
-         request.pixel_offset},
-        {},
-        {request.matrix_breite.value_or(0), request.matrix_serpentin.value_or(true),
-         request.matrix_vertikal.value_or(false), matrix_start_from(request.matrix_start)}};
+    operations::NewFixture fixture{{std::move(request.name), *led_type, request.universe, request.start_address,
+                                    request.led_count, request.pixel_offset},
+                                   {},
+                                   {request.matrix_breite.value_or(0), request.matrix_serpentin.value_or(true),
+                                    request.matrix_vertikal.value_or(false), matrix_start_from(request.matrix_start)}};
     auto added = operations::add_fixture(*env.services, request.device_id, std::move(fixture));
     if (!added) co_return util::Err(device_tool_error(added.error()));
     co_return text_tool_result(project::serialize_led_fixture_pretty(*added));

@@ -27,9 +27,11 @@ Reply get_effect_parameters(ToolEnv env, GetEffectParametersRequest request) {
 }
 
 Reply start_effect(ToolEnv env, StartEffectRequest request) {
-    auto slot_id = operations::start_effect(
-        *env.services, {mcp_builtin_effect_definition(request.effect_id), request.effect_id, request.target_fixture_ids,
-                        {}, operations::SlotOrigin::Mcp});
+    auto slot_id = operations::start_effect(*env.services, {mcp_builtin_effect_definition(request.effect_id),
+                                                            request.effect_id,
+                                                            request.target_fixture_ids,
+                                                            {},
+                                                            operations::SlotOrigin::Mcp});
     if (!slot_id) co_return util::Err(common_tool_error(slot_id.error()));
     co_return text_tool_result("Effect '" + request.effect_id + "' started in slot '" + *slot_id + "'");
 }

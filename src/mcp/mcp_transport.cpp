@@ -32,13 +32,9 @@ std::string_view trim(std::string_view s) {
 }
 
 // The media type of a Content-Type value, without parameters.
-std::string media_type_of(std::string_view value) {
-    return util::ascii_lower(trim(value.substr(0, value.find(';'))));
-}
+std::string media_type_of(std::string_view value) { return util::ascii_lower(trim(value.substr(0, value.find(';')))); }
 
-bool is_digits(std::string_view s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool is_digits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 // 400 for a header value that is present but unusable.
 std::optional<http::Response> check_protocol_version(const http::Request& request) {
@@ -103,11 +99,13 @@ std::optional<http::Response> check_transport_host(const http::Request& request)
     std::string_view port;
     if (!authority.empty() && authority.front() == '[') {
         const auto close = authority.find(']');
-        if (close == std::string_view::npos) return text_response(http::Status::bad_request, "Bad Request: Invalid Host header");
+        if (close == std::string_view::npos)
+            return text_response(http::Status::bad_request, "Bad Request: Invalid Host header");
         host = authority.substr(1, close - 1);
         std::string_view rest = authority.substr(close + 1);
         if (!rest.empty()) {
-            if (rest.front() != ':') return text_response(http::Status::bad_request, "Bad Request: Invalid Host header");
+            if (rest.front() != ':')
+                return text_response(http::Status::bad_request, "Bad Request: Invalid Host header");
             port = rest.substr(1);
             if (!is_digits(port)) return text_response(http::Status::bad_request, "Bad Request: Invalid Host header");
         }
@@ -133,7 +131,9 @@ std::optional<http::Response> check_origin(const http::Request& request) {
 }
 
 McpTransport::McpTransport(ToolEnv env, TransportOptions options)
-    : env_(std::move(env)), options_(options), sessions_(options.max_sessions, options.session_idle_limit, {}, options.session_idle_before_drop) {}
+    : env_(std::move(env)),
+      options_(options),
+      sessions_(options.max_sessions, options.session_idle_limit, {}, options.session_idle_before_drop) {}
 
 asio::awaitable<http::Reply> McpTransport::handle(const http::Request& request) {
     if (auto refused = check_transport_host(request)) co_return std::move(*refused);
@@ -165,8 +165,9 @@ asio::awaitable<http::Reply> McpTransport::post(const http::Request& request) {
 
     auto message = read_rpc_message(request.body());
     if (!message)
-        co_return http::json_response(http::Status::bad_request,
-                                      rpc_error_text(json::Value::null(), message.error().code, message.error().message));
+        co_return http::json_response(
+            http::Status::bad_request,
+            rpc_error_text(json::Value::null(), message.error().code, message.error().message));
 
     std::shared_ptr<McpSession> session;
     if (const auto id = session_id_of(request)) {
@@ -210,10 +211,8 @@ http::Reply McpTransport::open_stream(const http::Request& request) {
                   session_id = session->id()](http::StreamWriter& writer) -> asio::awaitable<void> {
         auto executor = co_await asio::this_coro::executor;
         auto stream = std::make_shared<EventStream>(executor);
-        if (auto held = weak.lock())
-            held->attach_stream(stream);
-        else
-            co_return;
+        if (auto held = weak.lock()) held->attach_stream(stream);
+        else co_return;
         const std::string retry = "retry: " + std::to_string(kReconnectDelay.count()) + "\n\n";
         bool open = co_await writer.write(retry);
         while (open && !stream->closed()) {

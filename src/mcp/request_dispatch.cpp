@@ -22,7 +22,9 @@ const json::Value* param(const RpcRequest& request, std::string_view key) {
     return found;
 }
 
-std::string text_param(const json::Value* v) { return (v != nullptr && v->is_string()) ? std::string(v->as_string()) : std::string(); }
+std::string text_param(const json::Value* v) {
+    return (v != nullptr && v->is_string()) ? std::string(v->as_string()) : std::string();
+}
 
 std::string initialize(McpSession& session, const RpcRequest& request) {
     PeerInfo peer;

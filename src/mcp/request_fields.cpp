@@ -59,9 +59,9 @@ util::Result<double> read_lenient_f64_field(const json::Value& v) { return read_
 
 namespace detail {
 
-util::Result<util::Unit> read_fields(const json::Value* arguments, std::string_view type_name,
-                                     const std::vector<FieldInfo>& infos,
-                                     const std::function<util::Result<util::Unit>(std::size_t, const json::Value&)>& read_field) {
+util::Result<util::Unit> read_fields(
+    const json::Value* arguments, std::string_view type_name, const std::vector<FieldInfo>& infos,
+    const std::function<util::Result<util::Unit>(std::size_t, const json::Value&)>& read_field) {
     if (arguments != nullptr && !arguments->is_null() && !arguments->is_object())
         return util::Err("invalid type: " + json::describe_found(*arguments) + ", expected struct " +
                          std::string(type_name));
@@ -75,10 +75,8 @@ util::Result<util::Unit> read_fields(const json::Value* arguments, std::string_v
                          [](const json::Member* a, const json::Member* b) { return a->key < b->key; });
         std::vector<const json::Member*> last;
         for (const json::Member* m : present) {
-            if (!last.empty() && last.back()->key == m->key)
-                last.back() = m;
-            else
-                last.push_back(m);
+            if (!last.empty() && last.back()->key == m->key) last.back() = m;
+            else last.push_back(m);
         }
         present = std::move(last);
     }

@@ -167,9 +167,9 @@ RequestField<Rec> optional_count(std::string_view name, std::optional<std::uint6
 namespace detail {
 // Calls `read_field(index, value)` for the present fields in key byte order,
 // then reports the first absent required field. `arguments` null: no keys.
-util::Result<util::Unit> read_fields(const json::Value* arguments, std::string_view type_name,
-                                     const std::vector<FieldInfo>& infos,
-                                     const std::function<util::Result<util::Unit>(std::size_t, const json::Value&)>& read_field);
+util::Result<util::Unit> read_fields(
+    const json::Value* arguments, std::string_view type_name, const std::vector<FieldInfo>& infos,
+    const std::function<util::Result<util::Unit>(std::size_t, const json::Value&)>& read_field);
 
 template <class Rec>
 const std::vector<FieldInfo>& infos_of() {

@@ -23,7 +23,8 @@ std::optional<http::Response> mcp_host_guard(const http::Request& request) {
 }
 
 std::optional<std::string> presented_mcp_token(std::optional<std::string_view> authorization) {
-    if (!authorization || !util::is_visible_ascii_or_tab(*authorization) || authorization->size() <= 6) return std::nullopt;
+    if (!authorization || !util::is_visible_ascii_or_tab(*authorization) || authorization->size() <= 6)
+        return std::nullopt;
     const std::string_view scheme = authorization->substr(0, 7);
     if (scheme != "Bearer " && scheme != "bearer ") return std::nullopt;
     std::string_view token = authorization->substr(7);

@@ -10,7 +10,8 @@ const RequestFields<StartEffectRequest>& StartEffectRequest::fields() {
     using R = StartEffectRequest;
     static const RequestFields<R> table{
         text("effect_id", &R::effect_id,
-             "Effect ID (e.g. 'regenbogen', 'feuer', 'plasma', 'volltonfarbe').\nUse list_effects to see all available IDs."),
+             "Effect ID (e.g. 'regenbogen', 'feuer', 'plasma', 'volltonfarbe').\nUse list_effects to see all available "
+             "IDs."),
         optional_id_list("target_fixture_ids", &R::target_fixture_ids,
                          "Optional list of fixture IDs to target. Omit to apply to all fixtures."),
     };
@@ -270,8 +271,7 @@ const RequestFields<AddMarkerRequest>& AddMarkerRequest::fields() {
         text("label", &R::label, "Marker label."),
         optional_text("color", &R::color, "Hex color. Default: \"#f59e0b\".", kDefaultNull),
         optional_text("kind", &R::kind,
-                      "Marker kind: \"Cue\", \"Section\", \"LoopStart\", \"LoopEnd\". Default: \"Cue\".",
-                      kDefaultNull),
+                      "Marker kind: \"Cue\", \"Section\", \"LoopStart\", \"LoopEnd\". Default: \"Cue\".", kDefaultNull),
     };
     return table;
 }
@@ -316,8 +316,8 @@ const RequestFields<AddFixtureRequest>& AddFixtureRequest::fields() {
                        kDefaultNull),
         optional_flag("matrix_serpentin", &R::matrix_serpentin,
                       "Serpentine wiring (alternating row direction). Default: true.", kDefaultNull),
-        optional_flag("matrix_vertikal", &R::matrix_vertikal, "Vertical wiring (columns instead of rows). Default: false.",
-                      kDefaultNull),
+        optional_flag("matrix_vertikal", &R::matrix_vertikal,
+                      "Vertical wiring (columns instead of rows). Default: false.", kDefaultNull),
         optional_text("matrix_start", &R::matrix_start,
                       "Start corner: \"ObenLinks\", \"ObenRechts\", \"UntenLinks\", \"UntenRechts\".", kDefaultNull),
     };

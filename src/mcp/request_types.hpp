@@ -18,8 +18,8 @@ namespace glowmere::mcp {
 
 using IdList = std::vector<std::string>;
 
-#define GLOWMERE_MCP_REQUEST(Type)                       \
-    static constexpr std::string_view kName = #Type;     \
+#define GLOWMERE_MCP_REQUEST(Type)                   \
+    static constexpr std::string_view kName = #Type; \
     static const RequestFields<Type>& fields()
 
 struct StartEffectRequest {

@@ -17,8 +17,8 @@ inline constexpr std::string_view kServerVersion = "0.1.0";
 
 // The versions a client may ask for; the same list bounds the
 // MCP-Protocol-Version header.
-inline constexpr std::array<std::string_view, 5> kKnownProtocolVersions = {
-    "2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25", "2026-07-28"};
+inline constexpr std::array<std::string_view, 5> kKnownProtocolVersions = {"2024-11-05", "2025-03-26", "2025-06-18",
+                                                                           "2025-11-25", "2026-07-28"};
 
 bool is_known_protocol_version(std::string_view version);
 

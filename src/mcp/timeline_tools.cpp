@@ -99,8 +99,13 @@ Reply remove_track(ToolEnv env, RemoveTrackRequest request) {
 
 Reply update_track(ToolEnv env, UpdateTrackRequest request) {
     std::string text = "Updated track '" + request.track_id + "'";
-    engine::UpdateTrack edit{std::move(request.track_id), std::move(request.name), std::move(request.color),
-                             request.mute, request.solo, request.lock, std::move(request.target_fixture_ids)};
+    engine::UpdateTrack edit{std::move(request.track_id),
+                             std::move(request.name),
+                             std::move(request.color),
+                             request.mute,
+                             request.solo,
+                             request.lock,
+                             std::move(request.target_fixture_ids)};
     auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
     co_return co_await std::move(sending);
 }
@@ -148,8 +153,12 @@ Reply update_segment(ToolEnv env, UpdateSegmentRequest request) {
     std::string text = "Updated segment '" + request.segment_id + "'";
     // The render loop clamps the opacity (NaN to 0) and reads an empty target
     // list and a loop length of 0 as "none".
-    engine::UpdateSegment edit{std::move(request.segment_id), std::move(request.label), std::move(request.color),
-                               request.opacity, blend_mode, request.loop_dauer_ms,
+    engine::UpdateSegment edit{std::move(request.segment_id),
+                               std::move(request.label),
+                               std::move(request.color),
+                               request.opacity,
+                               blend_mode,
+                               request.loop_dauer_ms,
                                std::move(request.target_fixture_ids)};
     auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
     co_return co_await std::move(sending);
@@ -158,8 +167,7 @@ Reply update_segment(ToolEnv env, UpdateSegmentRequest request) {
 Reply set_segment_static_parameter(ToolEnv env, SetSegmentStaticParameterRequest request) {
     auto tagged = read_tagged_value(request.value_json);
     if (!tagged) co_return util::Err(std::move(tagged).error());
-    std::string text =
-        "Set static parameter '" + request.parameter_id + "' on segment '" + request.segment_id + "'";
+    std::string text = "Set static parameter '" + request.parameter_id + "' on segment '" + request.segment_id + "'";
     engine::SetSegmentStaticParameter edit{std::move(request.segment_id), std::move(request.parameter_id),
                                            std::move(tagged->value)};
     auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
@@ -191,8 +199,7 @@ Reply add_keyframe(ToolEnv env, AddKeyframeRequest request) {
     keyframe.time_ms = request.time_ms;
     keyframe.value = std::move(tagged->value);
     keyframe.easing = easing;
-    std::string text =
-        "Added keyframe at " + std::to_string(request.time_ms) + "ms to '" + request.parameter_id + "'";
+    std::string text = "Added keyframe at " + std::to_string(request.time_ms) + "ms to '" + request.parameter_id + "'";
     engine::AddKeyframe edit{std::move(request.segment_id), std::move(request.parameter_id), std::move(keyframe)};
     auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
     co_return co_await std::move(sending);

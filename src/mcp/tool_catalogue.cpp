@@ -127,8 +127,8 @@ std::vector<ToolRoute> build_routes() {
             "tagged JSON, e.g. {\"Float\": 2.5}."),
         tool<RemoveKeyframeRequest, remove_keyframe>(
             "remove_keyframe", "Remove a keyframe at a given time (ms) from a parameter automation."),
-        tool<ClearAutomationRequest, clear_automation>(
-            "clear_automation", "Remove the entire automation for a parameter on a segment."),
+        tool<ClearAutomationRequest, clear_automation>("clear_automation",
+                                                       "Remove the entire automation for a parameter on a segment."),
         tool<AddMarkerRequest, add_marker>(
             "add_marker",
             "Add a timeline marker (cue point / section). kind is one of Cue, Section, LoopStart, LoopEnd. Returns "

@@ -14,7 +14,8 @@ ToolOutcome deserialize_error_result(std::string_view reading_error) {
 ToolError common_tool_error(const operations::OperationError& error) {
     using operations::ErrorKind;
     switch (error.kind) {
-        case ErrorKind::StatePoisoned: return {kInternalError, "Mutex poisoned: " + std::string(util::kPoisonedLockText)};
+        case ErrorKind::StatePoisoned:
+            return {kInternalError, "Mutex poisoned: " + std::string(util::kPoisonedLockText)};
         case ErrorKind::RenderLoopMissing: return {kInternalError, "Render loop not started"};
         case ErrorKind::QueueFull: return {kInternalError, "Send failed: no available capacity"};
         case ErrorKind::QueueClosed: return {kInternalError, "Send failed: channel closed"};

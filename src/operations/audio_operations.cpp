@@ -38,13 +38,14 @@ awaitable<StartOutcome> start_off_pool(audio::CaptureEnvironment env, std::optio
             using Handler = decltype(handler);
             auto slot = std::make_shared<std::optional<Handler>>(std::move(handler));
             auto workers = env.workers;
-            auto spawned = workers->spawn(nullptr, [slot, env = std::move(env), device_name = std::move(device_name)]() mutable {
-                StartOutcome outcome = audio::start_capture_threads(env, std::move(device_name));
-                // The caller keeps the services alive; this thread must not
-                // hold the last reference to its own owner.
-                env = {};
-                answer(slot, std::move(outcome));
-            });
+            auto spawned =
+                workers->spawn(nullptr, [slot, env = std::move(env), device_name = std::move(device_name)]() mutable {
+                    StartOutcome outcome = audio::start_capture_threads(env, std::move(device_name));
+                    // The caller keeps the services alive; this thread must not
+                    // hold the last reference to its own owner.
+                    env = {};
+                    answer(slot, std::move(outcome));
+                });
             if (!spawned) answer(slot, StartOutcome(util::Err(std::move(spawned).error())));
         },
         boost::asio::use_awaitable, std::move(env), std::move(device_name));
@@ -134,7 +135,8 @@ OpResult<std::optional<AudioGainInfo>> audio_gain_info(const Services& services)
     if (!locked) return op_err(ErrorKind::StatePoisoned);
     if (!(*locked)->has_value()) return std::optional<AudioGainInfo>();
     const audio::AudioCaptureHandles& handles = ***locked;
-    return std::optional<AudioGainInfo>(AudioGainInfo{audio::read_gain(*handles.gain()), audio::read_agc(*handles.agc())});
+    return std::optional<AudioGainInfo>(
+        AudioGainInfo{audio::read_gain(*handles.gain()), audio::read_agc(*handles.agc())});
 }
 
 OpResult<std::vector<std::uint8_t>> read_audio_file(const std::filesystem::path& path) {

@@ -40,8 +40,7 @@ OpResult<project::Device> add_device(const Services& services, DeviceAddress add
 // Sets name, address and port, then the protocol; name, address and port stay
 // changed even when the protocol is refused. StatePoisoned, DeviceNotFound,
 // UnknownProtocol.
-OpStatus update_device(const Services& services, std::string_view id, DeviceAddress address,
-                       ProtocolChoice protocol);
+OpStatus update_device(const Services& services, std::string_view id, DeviceAddress address, ProtocolChoice protocol);
 
 OpStatus remove_device(const Services& services, std::string_view id);
 

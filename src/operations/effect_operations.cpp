@@ -21,7 +21,8 @@ util::Result<effects::EffectInstancePtr> make_tried_instance(const effects::Effe
                                                              const effects::ParameterMap& start_values) {
     auto made = effects::instantiate_effect(registry, std::move(definition));
     if (!made) return util::Err(std::move(made).error());
-    if (auto tried = try_before_live_slot(gate, **made, start_values); !tried) return util::Err(std::move(tried).error());
+    if (auto tried = try_before_live_slot(gate, **made, start_values); !tried)
+        return util::Err(std::move(tried).error());
     return std::move(made).value();
 }
 
@@ -36,9 +37,8 @@ void announce_start(const Services& services, const std::string& slot_id, const 
         case StartAnnouncement::Script: {
             const auto* lua = std::get_if<effects::LuaComputation>(&request.definition.computation);
             announce(services, engine::events::kEffectStarted,
-                     engine::script_effect_started_payload(slot_id, request.effect_id,
-                                                           lua ? std::string_view(lua->source_code) : "",
-                                                           request.targets));
+                     engine::script_effect_started_payload(
+                         slot_id, request.effect_id, lua ? std::string_view(lua->source_code) : "", request.targets));
             return;
         }
     }
@@ -56,15 +56,16 @@ OpResult<effects::EffectInstancePtr> prepare_effect(const Services& services, ef
     return std::move(made).value();
 }
 
-boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_async(
-    ServicesHandle services, effects::EffectDefinition definition, effects::ParameterMap start_values) {
+boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_async(ServicesHandle services,
+                                                                                  effects::EffectDefinition definition,
+                                                                                  effects::ParameterMap start_values) {
     if (services->state_poisoned()) co_return op_err(ErrorKind::StatePoisoned);
     // The job holds only what it reads, never the services themselves.
-    auto making = services->blocking_work->run(
-        [registry = services->effect_registry, link = services->render, definition = std::move(definition),
-         start_values = std::move(start_values)]() mutable {
-            return make_tried_instance(*registry, link.slot_gate(), std::move(definition), start_values);
-        });
+    auto making = services->blocking_work->run([registry = services->effect_registry, link = services->render,
+                                                definition = std::move(definition),
+                                                start_values = std::move(start_values)]() mutable {
+        return make_tried_instance(*registry, link.slot_gate(), std::move(definition), start_values);
+    });
     auto made = co_await std::move(making);
     if (!made) co_return op_err(ErrorKind::EffectFailed, std::move(made).error());
     if (!services->render.started()) co_return op_err(ErrorKind::RenderLoopMissing);
@@ -79,9 +80,9 @@ OpResult<std::string> start_prepared_effect(const Services& services, effects::E
     if (!ticket) return op_err(ErrorKind::SlotLimit);
     std::string slot_id = next_slot_id(slot_origin_rule(request.origin).prefix);
     // The id and targets are copied: the announcement names them after the send.
-    auto sent = services.render.send_now(engine::StartEffect{slot_id, request.effect_id, request.targets,
-                                                             std::move(instance), std::move(request.parameter),
-                                                             std::move(*ticket)});
+    auto sent =
+        services.render.send_now(engine::StartEffect{slot_id, request.effect_id, request.targets, std::move(instance),
+                                                     std::move(request.parameter), std::move(*ticket)});
     if (!sent) return util::Err(std::move(sent).error());
     announce_start(services, slot_id, request);
     return slot_id;
@@ -90,16 +91,17 @@ OpResult<std::string> start_prepared_effect(const Services& services, effects::E
 OpResult<std::string> start_effect(const Services& services, StartEffectRequest request) {
     // A script's definition is kept for its announcement; a built-in one is handed over.
     const bool keep = slot_origin_rule(request.origin).announcement == StartAnnouncement::Script;
-    auto instance = prepare_effect(services, keep ? request.definition : std::move(request.definition),
-                                   request.parameter);
+    auto instance =
+        prepare_effect(services, keep ? request.definition : std::move(request.definition), request.parameter);
     if (!instance) return util::Err(std::move(instance).error());
     return start_prepared_effect(services, std::move(instance).value(), std::move(request));
 }
 
-OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id,
-                                           FixtureIdList targets, SlotOrigin origin) {
-    return start_effect(services, StartEffectRequest{builtin_effect_definition(effect_id), std::string(effect_id),
-                                                     std::move(targets), {}, origin});
+OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id, FixtureIdList targets,
+                                           SlotOrigin origin) {
+    return start_effect(
+        services, StartEffectRequest{
+                      builtin_effect_definition(effect_id), std::string(effect_id), std::move(targets), {}, origin});
 }
 
 OpStatus stop_effect(const Services& services, std::optional<std::string> slot_id) {
@@ -130,7 +132,7 @@ OpStatus set_parameter(const Services& services, std::string slot_id, std::strin
 }
 
 OpResult<std::vector<effects::ParameterDefinition>> builtin_effect_parameters(const Services& services,
-                                                                            std::string_view effect_id) {
+                                                                              std::string_view effect_id) {
     if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
     auto instance = effects::instantiate_effect(*services.effect_registry, builtin_effect_definition(effect_id));
     if (!instance) return op_err(ErrorKind::EffectFailed, std::move(instance).error());

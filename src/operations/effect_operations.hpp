@@ -28,8 +28,8 @@ struct StartEffectRequest {
     effects::EffectDefinition definition;  // built-in or Lua
     std::string effect_id;                 // as the slot reports it
     FixtureIdList targets;
-    effects::ParameterMap parameter;       // start values
-    SlotOrigin origin;                     // the slot id's prefix and the start's announcement
+    effects::ParameterMap parameter;  // start values
+    SlotOrigin origin;                // the slot id's prefix and the start's announcement
 };
 
 // Makes the instance, tries a script's first frame (live_slot_trial.hpp),
@@ -62,8 +62,8 @@ OpResult<std::string> start_prepared_effect(const Services& services, effects::E
                                             StartEffectRequest request);
 
 // start_effect of a built-in effect by its id, with no start values.
-OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id,
-                                           FixtureIdList targets, SlotOrigin origin);
+OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id, FixtureIdList targets,
+                                           SlotOrigin origin);
 
 // Stops one slot, or every slot when `slot_id` is none, and announces it
 // with "effekt-gestoppt" (the id as given, or null), whether or not the slot
@@ -84,6 +84,6 @@ OpStatus set_parameter(const Services& services, std::string slot_id, std::strin
 
 // The parameter list of a built-in effect, from a throw-away instance.
 OpResult<std::vector<effects::ParameterDefinition>> builtin_effect_parameters(const Services& services,
-                                                                            std::string_view effect_id);
+                                                                              std::string_view effect_id);
 
 }  // namespace glowmere::operations

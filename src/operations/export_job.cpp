@@ -38,10 +38,8 @@ struct ExportJob {
     // dropped with the run time): it cannot join itself.
     ~ExportJob() {
         if (!thread.joinable()) return;
-        if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
-        else
-            thread.join();
+        if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+        else thread.join();
     }
 };
 
@@ -57,8 +55,7 @@ struct Registration {
 
 }  // namespace
 
-boost::asio::awaitable<OpResult<exports::ExportStats>> run_export_job(ServicesHandle services,
-                                                                      ExportRequest request) {
+boost::asio::awaitable<OpResult<exports::ExportStats>> run_export_job(ServicesHandle services, ExportRequest request) {
     auto job = std::make_shared<ExportJob>();
     // The application ends a running export before it stops the task pool.
     Registration registration{services->subsystems, std::nullopt};

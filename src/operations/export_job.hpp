@@ -11,7 +11,6 @@
 
 namespace glowmere::operations {
 
-boost::asio::awaitable<OpResult<exports::ExportStats>> run_export_job(ServicesHandle services,
-                                                                      ExportRequest request);
+boost::asio::awaitable<OpResult<exports::ExportStats>> run_export_job(ServicesHandle services, ExportRequest request);
 
 }  // namespace glowmere::operations

@@ -48,8 +48,7 @@ OpResult<std::vector<std::size_t>> exported_devices(const ExportRequest& request
     }
     for (std::size_t i = 0; i < rig.devices.size(); ++i)
         if (rig.devices[i].id == request.device_id) {
-            if (rig.devices[i].fixtures.empty())
-                return op_err(ErrorKind::DeviceWithoutFixtures);
+            if (rig.devices[i].fixtures.empty()) return op_err(ErrorKind::DeviceWithoutFixtures);
             return std::vector<std::size_t>{i};
         }
     return op_err(ErrorKind::DeviceNotFound, request.device_id);
@@ -109,8 +108,9 @@ OpResult<exports::ExportStats> export_sequence(const Services& services, ExportR
         // own: the file's frames are then rendered afresh from the start.
         exports::OfflineRenderer samples(request.sequence, services.effect_registry, devices, plans.front(),
                                          request.framerate, cancel);
-        auto prepared = exports::prepare_scn_export(devices.front().spans, rig->devices[chosen->front()].export_konfiguration,
-                                                    request.framerate, plans.front().frame_count, samples);
+        auto prepared =
+            exports::prepare_scn_export(devices.front().spans, rig->devices[chosen->front()].export_konfiguration,
+                                        request.framerate, plans.front().frame_count, samples);
         if (!prepared) return op_err(ErrorKind::Refused, std::move(prepared).error());
         scn = std::move(prepared).value();
     }

@@ -63,8 +63,8 @@ struct FixtureUpdate {
 // StatePoisoned, DeviceNotFound, FixtureNotFound.
 OpStatus update_fixture(const Services& services, std::string_view device_id, std::string_view fixture_id,
                         FixtureUpdate update);
-OpStatus set_fixture_channel_align(const Services& services, std::string_view device_id,
-                                   std::string_view fixture_id, bool channel_align);
+OpStatus set_fixture_channel_align(const Services& services, std::string_view device_id, std::string_view fixture_id,
+                                   bool channel_align);
 OpStatus set_fixture_reverse(const Services& services, std::string_view device_id, std::string_view fixture_id,
                              bool reverse);
 

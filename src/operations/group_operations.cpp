@@ -75,8 +75,7 @@ static OpStatus reorder_fixture_in_group_in_store(const Services& services, std:
                                                   std::string_view group_id, std::string_view fixture_id,
                                                   std::uint64_t new_index) {
     return flatten(with_device(services, device_id, [&](project::Device& d) {
-        return from_edit(project::reorder_fixture_in_group(d, group_id, fixture_id, new_index), group_id,
-                         fixture_id);
+        return from_edit(project::reorder_fixture_in_group(d, group_id, fixture_id, new_index), group_id, fixture_id);
     }));
 }
 

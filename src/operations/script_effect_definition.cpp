@@ -21,9 +21,9 @@ effects::EffectDefinition effect_file_script_definition(std::string name, std::s
 
 effects::EffectDefinition mcp_script_definition(std::string name, std::string source_code,
                                                 std::vector<effects::ParameterDefinition> parameters) {
-    auto definition = effects::scripted_effect_definition(
-        {std::move(name), "MCP", "Lua script effect via MCP", {"lua", "mcp"}}, std::move(source_code),
-        std::move(parameters));
+    auto definition =
+        effects::scripted_effect_definition({std::move(name), "MCP", "Lua script effect via MCP", {"lua", "mcp"}},
+                                            std::move(source_code), std::move(parameters));
     definition.metadata.updated_at = util::rfc3339_utc_now();
     return definition;
 }

@@ -15,8 +15,6 @@ OpStatus update_script_in_library(std::string_view id, const LibraryScript& s) {
     return from_store(project::update_script_in_library(id, s.name, s.description, s.source_code, s.parameter_json));
 }
 
-OpStatus delete_script_from_library(std::string_view id) {
-    return from_store(project::delete_script_from_library(id));
-}
+OpStatus delete_script_from_library(std::string_view id) { return from_store(project::delete_script_from_library(id)); }
 
 }  // namespace glowmere::operations

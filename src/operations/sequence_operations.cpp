@@ -34,8 +34,8 @@ OpStatus set_preview_override(const Services& services, std::optional<std::uint6
 
 OpStatus set_segment_parameter(const Services& services, std::string segment_id, std::string parameter_id,
                                effects::ParameterValue value) {
-    return send_transport(services,
-                          engine::SetSegmentParameter{std::move(segment_id), std::move(parameter_id), std::move(value)});
+    return send_transport(
+        services, engine::SetSegmentParameter{std::move(segment_id), std::move(parameter_id), std::move(value)});
 }
 
 OpStatus set_sequence_loop(const Services& services, bool loop_active) {

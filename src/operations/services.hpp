@@ -66,8 +66,8 @@ using ServicesHandle = std::shared_ptr<const Services>;
 struct ServicesInit {
     RenderLink render;
     effects::EffectRegistry effect_registry;
-    project::SharedMcpConfig mcp_config;      // null: defaults
-    project::SharedControlConfig control_config;  // null: defaults
+    project::SharedMcpConfig mcp_config;               // null: defaults
+    project::SharedControlConfig control_config;       // null: defaults
     std::shared_ptr<platform::Subsystems> subsystems;  // null: a registry of its own
     Intake intake;
     // Parts left null: PortAudio, the "authorized" stand-in, a thread owner

@@ -15,8 +15,7 @@ std::mutex mcp_writer;
 std::mutex control_writer;
 
 template <class Config>
-OpResult<Config> copy_record(const Services& services,
-                             const std::shared_ptr<util::PoisonableMutex<Config>>& record) {
+OpResult<Config> copy_record(const Services& services, const std::shared_ptr<util::PoisonableMutex<Config>>& record) {
     if (services.state_poisoned()) return op_err(ErrorKind::StatePoisoned);
     auto locked = record->lock();
     if (!locked) return op_err(ErrorKind::SettingsPoisoned);
@@ -61,8 +60,8 @@ OpResult<project::McpStatus> update_mcp_settings(const Services& services, const
     auto status = project::mcp_status_of(*next);
     if (auto done = write_then_commit(services.mcp_config, std::move(next).value(), project::save_mcp_config); !done)
         return util::Err(std::move(done).error());
-    log::info(util::kMcpCommandsLogTarget, "MCP settings updated (enabled={}, port={}, password={})", status.enabled, status.port,
-              status.password_set ? "set" : "none");
+    log::info(util::kMcpCommandsLogTarget, "MCP settings updated (enabled={}, port={}, password={})", status.enabled,
+              status.port, status.password_set ? "set" : "none");
     return status;
 }
 

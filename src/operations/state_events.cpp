@@ -8,8 +8,6 @@ void announce(const Services& services, std::string_view name, std::string paylo
     if (auto sink = services.events.lock()) platform::emit_quietly(*sink, name, std::move(payload_json));
 }
 
-void announce_devices_updated(const Services& services) {
-    announce(services, engine::events::kDevicesUpdated, "null");
-}
+void announce_devices_updated(const Services& services) { announce(services, engine::events::kDevicesUpdated, "null"); }
 
 }  // namespace glowmere::operations

@@ -16,7 +16,7 @@ namespace glowmere::platform {
 struct CommandReply {
     enum class Kind { Ok, OkBytes, Error };
     Kind kind = Kind::Ok;
-    std::string json;                // Ok: the result; Error: the rejection value (compact JSON)
+    std::string json;                 // Ok: the result; Error: the rejection value (compact JSON)
     std::vector<std::uint8_t> bytes;  // OkBytes
 
     static CommandReply ok(std::string json_text) { return {Kind::Ok, std::move(json_text), {}}; }

@@ -6,9 +6,7 @@ namespace glowmere::platform {
 
 HeadlessShell::HeadlessShell(std::shared_ptr<LineWriter> output) : output_(std::move(output)) {}
 
-void HeadlessShell::emit_event(std::string_view name, std::string payload_json) {
-    emit_event_text(name, payload_json);
-}
+void HeadlessShell::emit_event(std::string_view name, std::string payload_json) { emit_event_text(name, payload_json); }
 
 void HeadlessShell::emit_event_text(std::string_view name, std::string_view payload_json) {
     if (!output_) return;

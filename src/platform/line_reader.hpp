@@ -20,8 +20,8 @@ inline constexpr std::size_t kTooLongPrefix = 64 * 1024;
 class LineReader {
 public:
     struct Handler {
-        std::function<void(std::string_view line)> line;           // without its line feed
-        std::function<void(std::string_view prefix)> too_long;      // the line's first bytes
+        std::function<void(std::string_view line)> line;        // without its line feed
+        std::function<void(std::string_view prefix)> too_long;  // the line's first bytes
     };
 
     explicit LineReader(std::size_t max_line = kMaxBridgeLine);

@@ -52,8 +52,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             if (broken_) return;
-            if (waiting_events_ >= kMaxWaitingEvents || waiting_event_bytes_ >= kMaxWaitingEventBytes)
-                coalesce(name);
+            if (waiting_events_ >= kMaxWaitingEvents || waiting_event_bytes_ >= kMaxWaitingEventBytes) coalesce(name);
             Item& item = push_item();
             item.kind = Item::Kind::Event;
             item.name.assign(name);
@@ -109,7 +108,7 @@ private:
     // swaps its own buffers with a slot's instead of taking them away, so
     // capacity circulates and a steady stream of events allocates nothing.
     std::vector<Item> ring_ = std::vector<Item>(16);
-    std::size_t head_ = 0;   // oldest queued slot
+    std::size_t head_ = 0;  // oldest queued slot
     std::size_t queued_ = 0;
     std::size_t pending_frame_bytes_ = 0;
     std::size_t waiting_events_ = 0;

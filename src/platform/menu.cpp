@@ -70,8 +70,7 @@ util::Status validate_menu(const MenuBar& menu) {
         for (const auto& item : submenu.items) {
             if (!item.is_own()) continue;
             if (item.id.empty()) return util::Err(fmt::format("menu item `{}` has an empty id", item.label));
-            if (!own_ids.insert(item.id).second)
-                return util::Err(fmt::format("duplicate menu item id `{}`", item.id));
+            if (!own_ids.insert(item.id).second) return util::Err(fmt::format("duplicate menu item id `{}`", item.id));
         }
     }
     return util::Ok();

@@ -39,9 +39,9 @@ std::string_view predefined_item_id(PredefinedItem item);
 std::string_view predefined_item_label(PredefinedItem item);
 
 struct MenuItem {
-    std::string id;     // own items: the application's id; predefined: predefined_item_id
+    std::string id;  // own items: the application's id; predefined: predefined_item_id
     std::string label;
-    std::optional<std::string> accelerator;  // "CmdOrCtrl+S"
+    std::optional<std::string> accelerator;    // "CmdOrCtrl+S"
     std::optional<PredefinedItem> predefined;  // none: one of the application's own items
     bool enabled = true;
 

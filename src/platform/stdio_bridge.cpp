@@ -18,9 +18,7 @@ namespace {
 
 std::string id_text(const json::Value* id) { return id ? json::to_text(*id, json::Layout::Compact) : "null"; }
 
-bool is_blank(std::string_view line) {
-    return line.find_first_not_of(" \t\r") == std::string_view::npos;
-}
+bool is_blank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
 
 }  // namespace
 
@@ -259,9 +257,7 @@ bool StdioBridge::run(int fd, int stop_fd) {
     return true;
 }
 
-std::string too_long_line_text(std::size_t max_line) {
-    return fmt::format("line longer than {} bytes", max_line);
-}
+std::string too_long_line_text(std::size_t max_line) { return fmt::format("line longer than {} bytes", max_line); }
 
 bool StdioBridge::wait_for_pending(std::chrono::milliseconds limit) {
     std::unique_lock lock(pending_->mutex);

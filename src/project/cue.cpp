@@ -20,14 +20,13 @@ json::Status read_value(const json::Value& v, SlotSnapshot& out) {
     return json::read_record(
         v, "SlotSnapshot", out,
         {
-            json::custom_field<SlotSnapshot>(
-                "effect_definition", Presence::Required,
-                [](const json::Value& value, SlotSnapshot& s) -> json::Status {
-                    auto definition = effects::content_next_value_effect_definition(value);
-                    if (!definition) return util::Err(std::move(definition).error());
-                    s.effect_definition = std::move(definition).value();
-                    return json::ok();
-                })
+            json::custom_field<SlotSnapshot>("effect_definition", Presence::Required,
+                                             [](const json::Value& value, SlotSnapshot& s) -> json::Status {
+                                                 auto definition = effects::content_next_value_effect_definition(value);
+                                                 if (!definition) return util::Err(std::move(definition).error());
+                                                 s.effect_definition = std::move(definition).value();
+                                                 return json::ok();
+                                             })
                 .also("effekt_definition"),
             json::custom_field<SlotSnapshot>("parameter", Presence::Default,
                                              [](const json::Value& value, SlotSnapshot& s) -> json::Status {
@@ -130,9 +129,9 @@ json::Result<CueAction> read_cue_action(const json::Value& v) {
         const auto kind = static_cast<CueAction::Kind>(*index);
         const char* variant = kind == CueAction::Kind::Look ? "Look" : "Show";
         if (items.size() < 2)
-            return json::fail(std::string("invalid length 0, expected struct variant CueAction::") + variant +
-                                  " with 1 element",
-                              v.end());
+            return json::fail(
+                std::string("invalid length 0, expected struct variant CueAction::") + variant + " with 1 element",
+                v.end());
         if (items.size() > 2)
             return json::fail("invalid length " + std::to_string(items.size() - 1) + ", expected 1 element in sequence",
                               v.end());
@@ -149,7 +148,9 @@ json::Result<CueAction> read_cue_action(const json::Value& v) {
     return util::Err(json::invalid_type(v, "internally tagged enum CueAction"));
 }
 
-util::Result<std::vector<Cue>> deserialize_cue_list(std::string_view text) { return read_whole<std::vector<Cue>>(text); }
+util::Result<std::vector<Cue>> deserialize_cue_list(std::string_view text) {
+    return read_whole<std::vector<Cue>>(text);
+}
 
 util::Result<std::vector<SlotSnapshot>> deserialize_slot_snapshot_list(std::string_view text) {
     return read_whole<std::vector<SlotSnapshot>>(text);

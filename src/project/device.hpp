@@ -14,8 +14,8 @@
 
 namespace glowmere::project {
 
-using protocol::OutputProtocol;
 using protocol::output_protocol_name;
+using protocol::OutputProtocol;
 
 struct ConnectionInfo {
     std::string ip;

@@ -13,12 +13,13 @@ using json::field;
 using json::Presence;
 
 constexpr std::array<std::string_view, 4> kLedTypeNames = {"RGB", "RGBW", "RGBCCT", "CCT"};
-constexpr std::array<std::string_view, 4> kMatrixStartNames = {"ObenLinks", "ObenRechts", "UntenLinks",
-                                                               "UntenRechts"};
+constexpr std::array<std::string_view, 4> kMatrixStartNames = {"ObenLinks", "ObenRechts", "UntenLinks", "UntenRechts"};
 constexpr std::array<std::string_view, 3> kProtocolNames = {"ArtNet", "Tpm2", "Sacn"};
 constexpr std::array<std::string_view, 3> kStatusNames = {"Connected", "Disconnected", "Error"};
 
-json::Status read_protocol(const json::Value& v, OutputProtocol& out) { return json::read_enum(v, out, kProtocolNames); }
+json::Status read_protocol(const json::Value& v, OutputProtocol& out) {
+    return json::read_enum(v, out, kProtocolNames);
+}
 
 template <class T>
 util::Result<T> text_result(json::Result<T> r) {
@@ -27,7 +28,6 @@ util::Result<T> text_result(json::Result<T> r) {
 }
 
 }  // namespace
-
 
 json::Status read_value(const json::Value& v, DeviceStatus& out) {
     auto var = json::read_variant(v, kStatusNames);
@@ -102,19 +102,18 @@ json::Status read_value(const json::Value& v, LedFixture& out) {
 }
 
 json::Status read_value(const json::Value& v, Device& out) {
-    return json::read_record(
-        v, "Device", out,
-        {
-            field("id", &Device::id),
-            field("name", &Device::name),
-            field("protocol", &Device::protocol, Presence::Required, read_protocol),
-            field("connection", &Device::connection),
-            field("fixtures", &Device::fixtures),
-            field("status", &Device::status),
-            field("export_konfiguration", &Device::export_konfiguration, Presence::Optional),
-            field("fixture_gruppen", &Device::fixture_gruppen, Presence::Default),
-            field("sacn_priority", &Device::sacn_priority, Presence::Default),
-        });
+    return json::read_record(v, "Device", out,
+                             {
+                                 field("id", &Device::id),
+                                 field("name", &Device::name),
+                                 field("protocol", &Device::protocol, Presence::Required, read_protocol),
+                                 field("connection", &Device::connection),
+                                 field("fixtures", &Device::fixtures),
+                                 field("status", &Device::status),
+                                 field("export_konfiguration", &Device::export_konfiguration, Presence::Optional),
+                                 field("fixture_gruppen", &Device::fixture_gruppen, Presence::Default),
+                                 field("sacn_priority", &Device::sacn_priority, Presence::Default),
+                             });
 }
 
 util::Result<std::vector<Device>> deserialize_device_list(std::string_view text) {

@@ -58,10 +58,7 @@ void write_value(json::Writer& w, const LedFixture& f) {
 }
 
 void write_value(json::Writer& w, const Device& d) {
-    w.begin_object()
-        .member("id", d.id)
-        .member("name", d.name)
-        .key("protocol");
+    w.begin_object().member("id", d.id).member("name", d.name).key("protocol");
     write_value(w, d.protocol);  // engine's enum: not found through the writer's lookup
     w.member("connection", d.connection)
         .member("fixtures", d.fixtures)

@@ -16,9 +16,9 @@
 namespace glowmere::project {
 
 enum class GroupEditError {
-    GroupNotFound,         // no group of the device has the id
-    FixtureNotFound,       // the device has no fixture with the id
-    FixtureNotInGroup,     // the group does not list the fixture
+    GroupNotFound,      // no group of the device has the id
+    FixtureNotFound,    // the device has no fixture with the id
+    FixtureNotInGroup,  // the group does not list the fixture
 };
 
 using GroupEditStatus = util::Result<util::Unit, GroupEditError>;

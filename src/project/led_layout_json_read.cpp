@@ -44,7 +44,8 @@ json::Status read_value(const json::Value& v, LedLayout& out) {
 }
 
 util::Result<LedLayout> deserialize_led_layout(std::string_view text) {
-    auto layout = json::read_text<LedLayout>(text, [](const json::Value& v, LedLayout& out) { return read_value(v, out); });
+    auto layout =
+        json::read_text<LedLayout>(text, [](const json::Value& v, LedLayout& out) { return read_value(v, out); });
     if (!layout) return util::Err(layout.error().to_string());
     return std::move(layout).value();
 }

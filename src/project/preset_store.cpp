@@ -70,9 +70,9 @@ Preset convert(PresetV1&& old) {
     return p;
 }
 
-constexpr JsonListFile kPresetsFile{kPresetsFileName, kPresetsFileLimit,
-                                    "Voreinstellungen konnten nicht gelesen werden: ",
-                                    "Voreinstellungen konnten nicht geschrieben werden: ", "Preset"};
+constexpr JsonListFile kPresetsFile{
+    kPresetsFileName, kPresetsFileLimit,
+    "Voreinstellungen konnten nicht gelesen werden: ", "Voreinstellungen konnten nicht geschrieben werden: ", "Preset"};
 
 }  // namespace
 

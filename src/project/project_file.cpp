@@ -27,13 +27,13 @@ json::Status read_value(const json::Value& v, EffectConfiguration& out) {
     // The object form may leave `active_effect_id` out, the array form may not.
     if (v.is_array() && v.items().empty())
         return json::fail("invalid length 0, expected struct EffectConfiguration with 3 elements", v.end());
-    return json::read_record(v, "EffectConfiguration", out,
-                             {
-                                 field("active_effect_id", &EffectConfiguration::active_effect_id, Presence::Optional),
-                                 field("parameter", &EffectConfiguration::parameter, Presence::Default),
-                                 field("target_fixture_ids", &EffectConfiguration::target_fixture_ids,
-                                       Presence::Optional),
-                             });
+    return json::read_record(
+        v, "EffectConfiguration", out,
+        {
+            field("active_effect_id", &EffectConfiguration::active_effect_id, Presence::Optional),
+            field("parameter", &EffectConfiguration::parameter, Presence::Default),
+            field("target_fixture_ids", &EffectConfiguration::target_fixture_ids, Presence::Optional),
+        });
 }
 
 json::Status read_value(const json::Value& v, UiState& out) {
@@ -56,22 +56,21 @@ json::Status read_value(const json::Value& v, AudioSettings& out) {
 }
 
 json::Status read_value(const json::Value& v, ProjectFile& out) {
-    return json::read_record(
-        v, "ProjectFile", out,
-        {
-            field("format_version", &ProjectFile::format_version),
-            field("metadata", &ProjectFile::metadata),
-            field("devices", &ProjectFile::devices, Presence::Default),
-            field("sequences", &ProjectFile::sequences, Presence::Default, read_project_sequences),
-            field("active_sequence_id", &ProjectFile::active_sequence_id, Presence::Optional),
-            field("effect", &ProjectFile::effect, Presence::Default),
-            field("ui_state", &ProjectFile::ui_state, Presence::Default),
-            field("led_layout", &ProjectFile::led_layout, Presence::Default),
-            field("voreinstellungen", &ProjectFile::voreinstellungen, Presence::Default),
-            field("cues", &ProjectFile::cues, Presence::Default),
-            field("target_fps", &ProjectFile::target_fps, Presence::Default),
-            field("audio_settings", &ProjectFile::audio_settings, Presence::Default),
-        });
+    return json::read_record(v, "ProjectFile", out,
+                             {
+                                 field("format_version", &ProjectFile::format_version),
+                                 field("metadata", &ProjectFile::metadata),
+                                 field("devices", &ProjectFile::devices, Presence::Default),
+                                 field("sequences", &ProjectFile::sequences, Presence::Default, read_project_sequences),
+                                 field("active_sequence_id", &ProjectFile::active_sequence_id, Presence::Optional),
+                                 field("effect", &ProjectFile::effect, Presence::Default),
+                                 field("ui_state", &ProjectFile::ui_state, Presence::Default),
+                                 field("led_layout", &ProjectFile::led_layout, Presence::Default),
+                                 field("voreinstellungen", &ProjectFile::voreinstellungen, Presence::Default),
+                                 field("cues", &ProjectFile::cues, Presence::Default),
+                                 field("target_fps", &ProjectFile::target_fps, Presence::Default),
+                                 field("audio_settings", &ProjectFile::audio_settings, Presence::Default),
+                             });
 }
 
 util::Result<ProjectFile> deserialize_project_file(std::string_view text) {

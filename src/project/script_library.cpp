@@ -11,9 +11,9 @@ namespace {
 
 using json::field;
 
-constexpr JsonListFile kLibraryFile{kScriptLibraryFileName, kScriptLibraryFileLimit,
-                                    "Bibliothek konnte nicht gelesen werden: ",
-                                    "Bibliothek konnte nicht geschrieben werden: ", "Skript"};
+constexpr JsonListFile kLibraryFile{
+    kScriptLibraryFileName, kScriptLibraryFileLimit,
+    "Bibliothek konnte nicht gelesen werden: ", "Bibliothek konnte nicht geschrieben werden: ", "Skript"};
 
 }  // namespace
 
@@ -61,8 +61,8 @@ util::Result<ScriptLibrary> read_script_library() {
 }
 
 util::Result<ScriptLibrary> parse_script_library_text(std::string_view text) {
-    auto library =
-        json::read_text<ScriptLibrary>(text, [](const json::Value& v, ScriptLibrary& out) { return read_value(v, out); });
+    auto library = json::read_text<ScriptLibrary>(
+        text, [](const json::Value& v, ScriptLibrary& out) { return read_value(v, out); });
     if (!library) return util::Err("Bibliothek-JSON ungueltig: " + library.error().to_string());
     return std::move(library).value();
 }

@@ -47,9 +47,9 @@ json::Status read_value(const json::Value& v, McpConfig& out) {
 json::Status read_value(const json::Value& v, McpUpdate& out) {
     // Every key may be left out of the object form, none of the array form.
     if (v.is_array() && v.items().size() < 3)
-        return json::fail("invalid length " + std::to_string(v.items().size()) +
-                              ", expected struct McpUpdate with 3 elements",
-                          v.end());
+        return json::fail(
+            "invalid length " + std::to_string(v.items().size()) + ", expected struct McpUpdate with 3 elements",
+            v.end());
     return json::read_record(v, "McpUpdate", out,
                              {
                                  field("enabled", &McpUpdate::enabled, Presence::Optional),
@@ -69,7 +69,9 @@ util::Result<T> read_whole(std::string_view text) {
 
 }  // namespace
 
-util::Result<ControlConfig> deserialize_control_config(std::string_view text) { return read_whole<ControlConfig>(text); }
+util::Result<ControlConfig> deserialize_control_config(std::string_view text) {
+    return read_whole<ControlConfig>(text);
+}
 util::Result<McpConfig> deserialize_mcp_config(std::string_view text) { return read_whole<McpConfig>(text); }
 util::Result<McpUpdate> deserialize_mcp_update(std::string_view text) { return read_whole<McpUpdate>(text); }
 

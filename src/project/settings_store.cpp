@@ -10,14 +10,15 @@ constexpr mode_t kPrivateFileMode = 0600;
 }
 
 util::Status save_control_config(const std::filesystem::path& dir, const ControlConfig& config) {
-    auto written =
-        util::write_file_atomic(dir / std::string(kControlConfigFileName), serialize_control_config(config), kPrivateFileMode);
+    auto written = util::write_file_atomic(dir / std::string(kControlConfigFileName), serialize_control_config(config),
+                                           kPrivateFileMode);
     if (!written) return util::Err("Failed to save control config: " + written.error());
     return util::Ok();
 }
 
 util::Status save_mcp_config(const std::filesystem::path& dir, const McpConfig& config) {
-    auto written = util::write_file_atomic(dir / std::string(kMcpConfigFileName), serialize_mcp_config(config), kPrivateFileMode);
+    auto written =
+        util::write_file_atomic(dir / std::string(kMcpConfigFileName), serialize_mcp_config(config), kPrivateFileMode);
     if (!written) return util::Err("Failed to save MCP config: " + written.error());
     return util::Ok();
 }

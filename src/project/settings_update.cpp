@@ -19,7 +19,8 @@ void write_value(json::Writer& w, const McpStatus& s) {
 }
 
 util::Result<McpConfig, McpUpdateError> apply_mcp_update(const McpConfig& current, const McpUpdate& update) {
-    if (update.port && *update.port < kMcpMinPort) return util::Err(McpUpdateError{McpUpdateError::Kind::PortBelowMinimum, {}});
+    if (update.port && *update.port < kMcpMinPort)
+        return util::Err(McpUpdateError{McpUpdateError::Kind::PortBelowMinimum, {}});
     McpConfig next = current;
     if (update.enabled) next.enabled = *update.enabled;
     if (update.port) next.port = *update.port;

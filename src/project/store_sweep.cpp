@@ -13,9 +13,8 @@
 namespace glowmere::project {
 
 std::size_t sweep_store_temporaries(const std::filesystem::path& dir) {
-    static constexpr std::string_view kStores[] = {kAutosaveFileName,      kRecentProjectsFileName,
-                                                   kPresetsFileName,       kScriptLibraryFileName,
-                                                   kControlConfigFileName, kMcpConfigFileName};
+    static constexpr std::string_view kStores[] = {kAutosaveFileName,      kRecentProjectsFileName, kPresetsFileName,
+                                                   kScriptLibraryFileName, kControlConfigFileName,  kMcpConfigFileName};
     std::size_t removed = 0;
     for (std::string_view name : kStores) removed += util::sweep_stale_temporaries(dir / std::string(name));
     return removed;

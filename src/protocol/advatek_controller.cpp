@@ -13,9 +13,8 @@ std::string advatek_protocol_name(std::uint8_t code) {
 }
 
 bool add_by_mac(std::vector<AdvatekController>& list, AdvatekController controller) {
-    const bool known = std::any_of(list.begin(), list.end(), [&](const AdvatekController& c) {
-        return c.mac_adresse == controller.mac_adresse;
-    });
+    const bool known = std::any_of(list.begin(), list.end(),
+                                   [&](const AdvatekController& c) { return c.mac_adresse == controller.mac_adresse; });
     if (known) return false;
     list.push_back(std::move(controller));
     return true;

@@ -18,8 +18,9 @@ constexpr std::string_view kMk3Magic = "DiscProt";
 constexpr std::size_t kMk3JsonStart = 12;
 
 bool starts_with(std::span<const std::uint8_t> d, std::string_view magic) {
-    return d.size() >= magic.size() && std::equal(magic.begin(), magic.end(), d.begin(),
-                                                  [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+    return d.size() >= magic.size() && std::equal(magic.begin(), magic.end(), d.begin(), [](char m, std::uint8_t b) {
+               return static_cast<std::uint8_t>(m) == b;
+           });
 }
 
 // Model and firmware texts: lossy UTF-8, trailing NULs dropped, then trimmed.
@@ -54,8 +55,7 @@ std::string ascii_upper(std::string text) {
 
 }  // namespace
 
-std::optional<AdvatekController> read_advatek_mk12_reply(std::span<const std::uint8_t> d,
-                                                         std::string_view sender_ip) {
+std::optional<AdvatekController> read_advatek_mk12_reply(std::span<const std::uint8_t> d, std::string_view sender_ip) {
     if (d.size() < 13 || !starts_with(d, kMk12Magic) || d[10] != 2) return std::nullopt;
     // Lengths come from the datagram; each field is checked to lie inside it.
     if (d.size() < 20) return std::nullopt;
@@ -73,18 +73,15 @@ std::optional<AdvatekController> read_advatek_mk12_reply(std::span<const std::ui
     c.modell = field_text(d.subspan(20, m));
     c.firmware = field_text(d.subspan(25 + m, n));
     const auto ip = d.subspan(e + 1, 4);
-    if (ip[0] == 0 && ip[1] == 0 && ip[2] == 0 && ip[3] == 0)
-        c.ip_adresse = std::string(sender_ip);
-    else
-        c.ip_adresse = fmt::format("{}.{}.{}.{}", ip[0], ip[1], ip[2], ip[3]);
+    if (ip[0] == 0 && ip[1] == 0 && ip[2] == 0 && ip[3] == 0) c.ip_adresse = std::string(sender_ip);
+    else c.ip_adresse = fmt::format("{}.{}.{}.{}", ip[0], ip[1], ip[2], ip[3]);
     c.generation = std::string(kAdvatekMk12Generation);
     c.protokoll = advatek_protocol_name(d[e + 18]);
     c.anzahl_outputs = d[e + 23];
     return c;
 }
 
-std::optional<AdvatekController> read_advatek_mk3_reply(std::span<const std::uint8_t> d,
-                                                        std::string_view sender_ip) {
+std::optional<AdvatekController> read_advatek_mk3_reply(std::span<const std::uint8_t> d, std::string_view sender_ip) {
     if (d.size() < 13 || !starts_with(d, kMk3Magic) || d[8] != 0x21 || d[9] != 2) return std::nullopt;
     // The object ends at the last "}" after the header; bytes 10 and 11 are
     // not part of the text even when one of them is a "}".

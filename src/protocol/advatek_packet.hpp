@@ -21,15 +21,15 @@ inline constexpr std::uint16_t kAdvatekMk3Port = 49151;
 inline constexpr std::string_view kAdvatekMk3RequestGroup = "239.255.251.1";  // controllers listen here
 inline constexpr std::string_view kAdvatekMk3ReplyGroup = "239.255.251.2";    // and answer here
 
-inline constexpr std::array<std::uint8_t, 12> kAdvatekMk12Request{'A', 'd', 'v', 'a', 't', 'e',
+inline constexpr std::array<std::uint8_t, 12> kAdvatekMk12Request{'A', 'd', 'v',  'a',  't',  'e',
                                                                   'c', 'h', 0x00, 0x00, 0x01, 0x06};
 
 inline constexpr std::array<std::uint8_t, 34> kAdvatekMk3Request{
-    'D',  'i',  's',  'c',  'P',  'r',  'o',  't',                    // magic
-    0x12, 0x01, 0x01, 0x01,                                            // request, version
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,                    // any controller
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                                //
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,                                //
+    'D',  'i',  's',  'c',  'P',  'r',  'o',  't',   // magic
+    0x12, 0x01, 0x01, 0x01,                          // request, version
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // any controller
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00,              //
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,              //
     0x00, 0x00};
 
 // A Mk1/Mk2 reply (byte 10 is 2; the request itself, heard back, has 1).

@@ -9,9 +9,7 @@
 namespace glowmere::protocol {
 namespace {
 
-std::string dotted(const std::array<std::uint8_t, 4>& a) {
-    return fmt::format("{}.{}.{}.{}", a[0], a[1], a[2], a[3]);
-}
+std::string dotted(const std::array<std::uint8_t, 4>& a) { return fmt::format("{}.{}.{}.{}", a[0], a[1], a[2], a[3]); }
 
 void append_missing(std::vector<std::uint16_t>& into, const std::vector<std::uint16_t>& more) {
     for (std::uint16_t u : more)
@@ -56,9 +54,8 @@ bool ArtNetNodeList::add(ArtNetNode node) {
     }
     append_missing(existing->universen_eingang, node.universen_eingang);
     append_missing(existing->universen_ausgang, node.universen_ausgang);
-    existing->anzahl_ports = static_cast<std::uint16_t>(
-        std::min<std::size_t>(std::max(existing->universen_eingang.size(), existing->universen_ausgang.size()),
-                              0xFFFF));
+    existing->anzahl_ports = static_cast<std::uint16_t>(std::min<std::size_t>(
+        std::max(existing->universen_eingang.size(), existing->universen_ausgang.size()), 0xFFFF));
     return false;
 }
 

@@ -25,8 +25,7 @@ std::string invalid_universe_error(std::uint16_t universe);
 // Writes the 530-byte ArtDmx packet into `out`. Universes above 32767 fail
 // with invalid_universe_error and leave `out` untouched. Allocates only for
 // the error text.
-util::Status write_artdmx_packet(std::uint16_t universe, std::uint8_t sequence,
-                                 std::span<const std::uint8_t, 512> data,
+util::Status write_artdmx_packet(std::uint16_t universe, std::uint8_t sequence, std::span<const std::uint8_t, 512> data,
                                  std::span<std::uint8_t, kArtDmxPacketSize> out);
 
 // The same, returning the packet by value (the export writer uses this form).

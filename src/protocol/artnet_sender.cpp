@@ -14,9 +14,9 @@ constexpr std::array<std::uint8_t, kDmxChannels> kNoData{};
 
 }  // namespace
 
-util::Result<std::unique_ptr<ArtNetSender>> ArtNetSender::create(
-    const TargetAddress& target, const std::optional<std::string>& network_interface,
-    std::shared_ptr<platform::Clock> clock) {
+util::Result<std::unique_ptr<ArtNetSender>> ArtNetSender::create(const TargetAddress& target,
+                                                                 const std::optional<std::string>& network_interface,
+                                                                 std::shared_ptr<platform::Clock> clock) {
     const std::string bind_text = network_interface ? *network_interface + ":0" : "0.0.0.0:0";
     auto bind_address = parse_ipv4(network_interface.value_or("0.0.0.0"), 0);
     if (!bind_address) return util::Err("Socket bind to '" + bind_text + "' failed: " + bind_address.error());

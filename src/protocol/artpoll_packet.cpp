@@ -66,8 +66,8 @@ ArtPollPacket build_artpoll() {
 
 util::Status set_name_field(std::span<std::uint8_t> field, std::string_view text, std::string_view field_name) {
     if (text.size() >= field.size())
-        return util::Err(fmt::format("{} of {} bytes does not fit its {}-byte field", field_name, text.size(),
-                                     field.size()));
+        return util::Err(
+            fmt::format("{} of {} bytes does not fit its {}-byte field", field_name, text.size(), field.size()));
     std::fill(field.begin(), field.end(), std::uint8_t{0});
     std::copy(text.begin(), text.end(), field.begin());
     return util::Ok();

@@ -28,8 +28,7 @@ public:
         OscMessage message;
         auto address = read_string();
         if (!address) return util::Err(std::move(address).error());
-        if (address->empty() || address->front() != '/')
-            return fail(base_, "address must start with '/'");
+        if (address->empty() || address->front() != '/') return fail(base_, "address must start with '/'");
         message.address = *address;
         if (pos_ == bytes_.size()) return message;  // no type tags: no arguments
 
@@ -99,78 +98,75 @@ private:
         const std::size_t at = base_ + pos_;
         auto cut = [&] { return fail<OscArgument>(at, fmt::format("argument '{}' cut off", tag)); };
         switch (tag) {
-        case 'i': {
-            const auto* p = take(4);
-            if (!p) return cut();
-            return OscArgument(static_cast<std::int32_t>(read_u32(p)));
-        }
-        case 'f': {
-            const auto* p = take(4);
-            if (!p) return cut();
-            return OscArgument(std::bit_cast<float>(read_u32(p)));
-        }
-        case 'h': {
-            const auto* p = take(8);
-            if (!p) return cut();
-            return OscArgument(static_cast<std::int64_t>(read_u64(p)));
-        }
-        case 'd': {
-            const auto* p = take(8);
-            if (!p) return cut();
-            return OscArgument(std::bit_cast<double>(read_u64(p)));
-        }
-        case 't': {
-            const auto* p = take(8);
-            if (!p) return cut();
-            return OscArgument(OscTimeTag{read_u64(p)});
-        }
-        case 'c': {
-            const auto* p = take(4);
-            if (!p) return cut();
-            return OscArgument(OscChar{read_u32(p)});
-        }
-        case 'r': {
-            const auto* p = take(4);
-            if (!p) return cut();
-            return OscArgument(OscRgba{p[0], p[1], p[2], p[3]});
-        }
-        case 'm': {
-            const auto* p = take(4);
-            if (!p) return cut();
-            return OscArgument(OscMidi{p[0], p[1], p[2], p[3]});
-        }
-        case 's':
-        case 'S': {
-            if (pos_ == bytes_.size()) return cut();
-            auto text = read_string();
-            if (!text) return util::Err(std::move(text).error());
-            if (tag == 's') return OscArgument(OscString{*text});
-            return OscArgument(OscSymbol{*text});
-        }
-        case 'b': {
-            const auto* p = take(4);
-            if (!p) return cut();
-            const std::uint32_t size = read_u32(p);
-            const std::size_t left = bytes_.size() - pos_;
-            if (size > left || padded(size) > left) return fail<OscArgument>(at, fmt::format("blob of {} bytes cut off", size));
-            const auto* data = bytes_.data() + pos_;
-            pos_ += padded(size);
-            return OscArgument(OscBlob{Bytes(data, size)});
-        }
-        case 'T':
-            return OscArgument(true);
-        case 'F':
-            return OscArgument(false);
-        case 'N':
-            return OscArgument(OscNil{});
-        case 'I':
-            return OscArgument(OscInfinitum{});
-        default: {
-            const auto code = static_cast<unsigned char>(tag);
-            if (code >= 0x20 && code < 0x7F)
-                return fail<OscArgument>(tag_at, fmt::format("unknown type tag '{}'", tag));
-            return fail<OscArgument>(tag_at, fmt::format("unknown type tag 0x{:02x}", code));
-        }
+            case 'i': {
+                const auto* p = take(4);
+                if (!p) return cut();
+                return OscArgument(static_cast<std::int32_t>(read_u32(p)));
+            }
+            case 'f': {
+                const auto* p = take(4);
+                if (!p) return cut();
+                return OscArgument(std::bit_cast<float>(read_u32(p)));
+            }
+            case 'h': {
+                const auto* p = take(8);
+                if (!p) return cut();
+                return OscArgument(static_cast<std::int64_t>(read_u64(p)));
+            }
+            case 'd': {
+                const auto* p = take(8);
+                if (!p) return cut();
+                return OscArgument(std::bit_cast<double>(read_u64(p)));
+            }
+            case 't': {
+                const auto* p = take(8);
+                if (!p) return cut();
+                return OscArgument(OscTimeTag{read_u64(p)});
+            }
+            case 'c': {
+                const auto* p = take(4);
+                if (!p) return cut();
+                return OscArgument(OscChar{read_u32(p)});
+            }
+            case 'r': {
+                const auto* p = take(4);
+                if (!p) return cut();
+                return OscArgument(OscRgba{p[0], p[1], p[2], p[3]});
+            }
+            case 'm': {
+                const auto* p = take(4);
+                if (!p) return cut();
+                return OscArgument(OscMidi{p[0], p[1], p[2], p[3]});
+            }
+            case 's':
+            case 'S': {
+                if (pos_ == bytes_.size()) return cut();
+                auto text = read_string();
+                if (!text) return util::Err(std::move(text).error());
+                if (tag == 's') return OscArgument(OscString{*text});
+                return OscArgument(OscSymbol{*text});
+            }
+            case 'b': {
+                const auto* p = take(4);
+                if (!p) return cut();
+                const std::uint32_t size = read_u32(p);
+                const std::size_t left = bytes_.size() - pos_;
+                if (size > left || padded(size) > left)
+                    return fail<OscArgument>(at, fmt::format("blob of {} bytes cut off", size));
+                const auto* data = bytes_.data() + pos_;
+                pos_ += padded(size);
+                return OscArgument(OscBlob{Bytes(data, size)});
+            }
+            case 'T': return OscArgument(true);
+            case 'F': return OscArgument(false);
+            case 'N': return OscArgument(OscNil{});
+            case 'I': return OscArgument(OscInfinitum{});
+            default: {
+                const auto code = static_cast<unsigned char>(tag);
+                if (code >= 0x20 && code < 0x7F)
+                    return fail<OscArgument>(tag_at, fmt::format("unknown type tag '{}'", tag));
+                return fail<OscArgument>(tag_at, fmt::format("unknown type tag 0x{:02x}", code));
+            }
         }
     }
 
@@ -211,8 +207,6 @@ util::Result<OscPacket> decode_at(Bytes bytes, std::size_t base, std::size_t dep
 
 }  // namespace
 
-util::Result<OscPacket> decode_osc_packet(std::span<const std::uint8_t> datagram) {
-    return decode_at(datagram, 0, 0);
-}
+util::Result<OscPacket> decode_osc_packet(std::span<const std::uint8_t> datagram) { return decode_at(datagram, 0, 0); }
 
 }  // namespace glowmere::protocol

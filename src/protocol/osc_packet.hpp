@@ -60,8 +60,8 @@ struct OscBlob {
 struct OscArray;
 
 // One argument, by type tag: i f s S b h t d c r m T/F N I [..].
-using OscArgument = std::variant<std::int32_t, float, OscString, OscSymbol, OscBlob, std::int64_t, OscTimeTag,
-                                 double, OscChar, OscRgba, OscMidi, bool, OscNil, OscInfinitum, OscArray>;
+using OscArgument = std::variant<std::int32_t, float, OscString, OscSymbol, OscBlob, std::int64_t, OscTimeTag, double,
+                                 OscChar, OscRgba, OscMidi, bool, OscNil, OscInfinitum, OscArray>;
 
 struct OscArray {
     std::vector<OscArgument> items;

@@ -37,9 +37,8 @@ SacnCid derive_sacn_cid() {
     return derive_sacn_cid_from(util::utf8_lossy(std::string_view(name, ::strnlen(name, sizeof(name)))));
 }
 
-void write_sacn_packet(const SacnCid& cid, std::string_view source_name, std::uint8_t priority,
-                       std::uint8_t sequence, std::uint16_t universe,
-                       std::span<const std::uint8_t, 512> data,
+void write_sacn_packet(const SacnCid& cid, std::string_view source_name, std::uint8_t priority, std::uint8_t sequence,
+                       std::uint16_t universe, std::span<const std::uint8_t, 512> data,
                        std::span<std::uint8_t, kSacnPacketSize> out) {
     std::fill(out.begin(), out.begin() + kSacnDataOffset, std::uint8_t{0});
     // Root layer
@@ -62,8 +61,8 @@ void write_sacn_packet(const SacnCid& cid, std::string_view source_name, std::ui
     put16(out, 113, universe);
     // DMP layer
     put16(out, 115, 0x7000 | 523);
-    out[117] = 0x02;  // VECTOR_DMP_SET_PROPERTY
-    out[118] = 0xA1;  // address and data type
+    out[117] = 0x02;          // VECTOR_DMP_SET_PROPERTY
+    out[118] = 0xA1;          // address and data type
     put16(out, 119, 0x0000);  // first property address
     put16(out, 121, 0x0001);  // address increment
     put16(out, 123, 513);     // property value count: start code + 512

@@ -27,9 +27,8 @@ SacnCid derive_sacn_cid_from(std::string_view text);
 SacnCid derive_sacn_cid();
 
 // Writes the 638-byte data packet. The source name is cut to 63 bytes.
-void write_sacn_packet(const SacnCid& cid, std::string_view source_name, std::uint8_t priority,
-                       std::uint8_t sequence, std::uint16_t universe,
-                       std::span<const std::uint8_t, 512> data,
+void write_sacn_packet(const SacnCid& cid, std::string_view source_name, std::uint8_t priority, std::uint8_t sequence,
+                       std::uint16_t universe, std::span<const std::uint8_t, 512> data,
                        std::span<std::uint8_t, kSacnPacketSize> out);
 
 // True when the host begins with a decimal number 224..239 (up to its first '.').

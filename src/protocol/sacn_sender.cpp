@@ -49,9 +49,10 @@ util::Result<std::unique_ptr<UdpSocket>> open_sacn_socket(bool multicast,
 
 }  // namespace
 
-util::Result<std::unique_ptr<SacnSender>> SacnSender::create(
-    const TargetAddress& target, std::uint8_t priority, const std::optional<std::string>& network_interface,
-    std::shared_ptr<platform::Clock> clock, std::shared_ptr<DatagramSocket> multicast_socket) {
+util::Result<std::unique_ptr<SacnSender>> SacnSender::create(const TargetAddress& target, std::uint8_t priority,
+                                                             const std::optional<std::string>& network_interface,
+                                                             std::shared_ptr<platform::Clock> clock,
+                                                             std::shared_ptr<DatagramSocket> multicast_socket) {
     const bool multicast = is_multicast_host(target.host);
     std::shared_ptr<DatagramSocket> socket = multicast ? std::move(multicast_socket) : nullptr;
     if (!socket) {
@@ -118,7 +119,9 @@ void SacnSender::settle_round(const SendBatch& batch) {
     staged_.settle_round(
         batch, [this] { endpoint_.refresh(); },
         // 255 wraps to 0
-        [this](std::uint16_t universe, std::uint8_t sent) { sequences_.set(universe, static_cast<std::uint8_t>(sent + 1)); });
+        [this](std::uint16_t universe, std::uint8_t sent) {
+            sequences_.set(universe, static_cast<std::uint8_t>(sent + 1));
+        });
 }
 
 std::string SacnSender::error_text(const SendStatus& status) const {

@@ -86,7 +86,7 @@ private:
     std::vector<std::uint8_t> packets_;  // one packet per slot, packet_size_ apart
     std::vector<std::uint16_t> universes_;
     std::vector<SendStatus> statuses_;
-    std::vector<bool> opens_round_;  // the slot's universe is already in the round before it
+    std::vector<bool> opens_round_;               // the slot's universe is already in the round before it
     std::vector<std::uint16_t> round_universes_;  // while staging: the universes of the last round, sorted
     std::vector<std::size_t> round_slots_;
     std::size_t next_ = 0;

@@ -48,8 +48,7 @@ util::Result<sockaddr_in> parse_ipv4(const std::string& host, std::uint16_t port
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
-        return util::Err("invalid IPv4 address syntax");
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) return util::Err("invalid IPv4 address syntax");
     return address;
 }
 

@@ -21,8 +21,7 @@ util::Result<std::unique_ptr<UdpProtocolSender>> UdpProtocolSender::create(const
     if (auto s = socket->set_non_blocking(); !s) return util::Err("Failed to set UDP non-blocking: " + s.error());
 
     auto sender = std::make_unique<UdpProtocolSender>(target, protocol, std::move(socket), std::move(clock));
-    log::info("udp_protocol", "UDP protocol sender created: {} (protocol: {})", target,
-              output_protocol_name(protocol));
+    log::info("udp_protocol", "UDP protocol sender created: {} (protocol: {})", target, output_protocol_name(protocol));
     return sender;
 }
 

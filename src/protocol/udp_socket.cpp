@@ -27,9 +27,7 @@ std::string os_error_text(int error_number) {
 
 UdpSocket::~UdpSocket() { close(); }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_), segmenting_(other.segmenting()) {
-    other.fd_ = -1;
-}
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_), segmenting_(other.segmenting()) { other.fd_ = -1; }
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
     if (this != &other) {
@@ -108,8 +106,7 @@ util::Status UdpSocket::join_multicast_group(const in_addr& group, const in_addr
 
 util::Status UdpSocket::connect(const sockaddr_in& address) {
     for (;;) {
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
-            return util::Ok();
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return util::Ok();
         if (errno != EINTR) return errno_status();
     }
 }
@@ -130,8 +127,8 @@ int UdpSocket::send(std::span<const std::uint8_t> datagram) {
 
 int UdpSocket::send_to(std::span<const std::uint8_t> datagram, const sockaddr_in& address) {
     for (;;) {
-        if (::sendto(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL,
-                     reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0)
+        if (::sendto(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+                     sizeof(address)) >= 0)
             return 0;
         if (errno != EINTR) return errno;
     }
@@ -241,8 +238,7 @@ void UdpSocket::send_many(std::span<OutgoingDatagram> datagrams) {
         // again on its own call, which then says why it fails. None goes out twice.
         std::size_t done = 0;
         while (done < messages) {
-            const int sent =
-                ::sendmmsg(fd_, headers + done, static_cast<unsigned>(messages - done), MSG_NOSIGNAL);
+            const int sent = ::sendmmsg(fd_, headers + done, static_cast<unsigned>(messages - done), MSG_NOSIGNAL);
             if (sent > 0) {
                 done += static_cast<std::size_t>(sent);
                 continue;

@@ -92,9 +92,7 @@ public:
         explicit TryLockError(std::optional<Guard> poisoned_guard) : guard_(std::move(poisoned_guard)) {}
         bool would_block() const { return !guard_.has_value(); }
         bool poisoned() const { return guard_.has_value(); }
-        std::string message() const {
-            return std::string(poisoned() ? kPoisonedLockText : kWouldBlockText);
-        }
+        std::string message() const { return std::string(poisoned() ? kPoisonedLockText : kWouldBlockText); }
         // Only for a poisoned lock.
         Guard into_inner() && { return std::move(*guard_); }
 
@@ -106,11 +104,12 @@ public:
     using TryLockResult = Result<Guard, TryLockError>;
 
     template <class... Args>
-        requires(!std::is_same_v<std::remove_cvref_t<Args>, SharePoison> && ...)
-    explicit PoisonableMutex(Args&&... args) : value_(std::forward<Args>(args)...) {}
+    requires(!std::is_same_v<std::remove_cvref_t<Args>, SharePoison> && ...) explicit PoisonableMutex(Args&&... args)
+        : value_(std::forward<Args>(args)...) {}
     template <class... Args>
     explicit PoisonableMutex(SharePoison shared, Args&&... args)
-        : shared_(std::move(shared.flag)), poisoned_(shared_ ? shared_.get() : &own_poison_),
+        : shared_(std::move(shared.flag)),
+          poisoned_(shared_ ? shared_.get() : &own_poison_),
           value_(std::forward<Args>(args)...) {}
     PoisonableMutex(const PoisonableMutex&) = delete;
     PoisonableMutex& operator=(const PoisonableMutex&) = delete;

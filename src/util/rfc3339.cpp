@@ -18,12 +18,9 @@ std::string format_rfc3339_utc(std::int64_t seconds, std::uint32_t nanoseconds) 
     std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", date.year, date.month, date.day,
                                    second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
     if (nanoseconds != 0) {
-        if (nanoseconds % 1000000 == 0)
-            text += fmt::format(".{:03}", nanoseconds / 1000000);
-        else if (nanoseconds % 1000 == 0)
-            text += fmt::format(".{:06}", nanoseconds / 1000);
-        else
-            text += fmt::format(".{:09}", nanoseconds);
+        if (nanoseconds % 1000000 == 0) text += fmt::format(".{:03}", nanoseconds / 1000000);
+        else if (nanoseconds % 1000 == 0) text += fmt::format(".{:06}", nanoseconds / 1000);
+        else text += fmt::format(".{:09}", nanoseconds);
     }
     text += "+00:00";
     return text;

@@ -10,8 +10,7 @@ namespace glowmere::util {
 // gives 0, and anything outside the target's range (infinities included)
 // clamps to its limits. Use it for every number that comes from outside.
 template <std::integral To, std::floating_point From>
-    requires(!std::same_as<To, bool>)
-constexpr To saturating_cast(From value) {
+requires(!std::same_as<To, bool>) constexpr To saturating_cast(From value) {
     if (value != value) return 0;  // NaN
     using Limits = std::numeric_limits<To>;
     // 2^digits is exact in every floating type, unlike max() itself.

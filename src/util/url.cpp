@@ -29,8 +29,7 @@ bool in_set(unsigned char c, EncodeSet set) {
         case EncodeSet::Fragment: return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
         case EncodeSet::Query: return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
         case EncodeSet::SpecialQuery: return in_set(c, EncodeSet::Query) || c == '\'';
-        case EncodeSet::Path:
-            return in_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' || c == '}';
+        case EncodeSet::Path: return in_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' || c == '}';
         case EncodeSet::Userinfo:
             return in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
                    (c >= '[' && c <= '^') || c == '|';
@@ -57,11 +56,24 @@ std::string encode(std::string_view text, EncodeSet set) {
 
 bool is_forbidden_host_char(unsigned char c) {
     switch (c) {
-        case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-        case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-            return true;
-        default:
-            return false;
+        case 0x00:
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|': return true;
+        default: return false;
     }
 }
 
@@ -138,7 +150,8 @@ Result<std::string> parse_ipv6(std::string_view input) {
                     if (at(p) == '.' && numbers_seen < 4) ++p;
                     else return fail("invalid IPv6 address");
                 }
-                if (at(p) == -1 || !is_ascii_digit(static_cast<unsigned char>(at(p)))) return fail("invalid IPv6 address");
+                if (at(p) == -1 || !is_ascii_digit(static_cast<unsigned char>(at(p))))
+                    return fail("invalid IPv6 address");
                 while (at(p) != -1 && is_ascii_digit(static_cast<unsigned char>(at(p)))) {
                     int number = at(p) - '0';
                     if (ipv4_piece == -1) ipv4_piece = number;
@@ -412,8 +425,8 @@ Result<Url> parse_url(std::string_view raw) {
                 break;
 
             case State::Scheme:
-                if (c != kEof && (is_alpha(static_cast<unsigned char>(c)) || is_ascii_digit(static_cast<unsigned char>(c)) ||
-                                  c == '+' || c == '-' || c == '.')) {
+                if (c != kEof && (is_alpha(static_cast<unsigned char>(c)) ||
+                                  is_ascii_digit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) {
                     buffer += ascii_lower(static_cast<char>(c));
                 } else if (c == ':') {
                     url.scheme = std::move(buffer);

@@ -25,7 +25,7 @@ struct Url {
     std::string scheme;  // lower-case, without ':'
     std::string username;
     std::string password;
-    std::optional<std::string> host;  // serialised; "" for an empty host
+    std::optional<std::string> host;    // serialised; "" for an empty host
     std::optional<std::uint16_t> port;  // none for the scheme's default port
     bool opaque_path = false;           // "mailto:x": the path is one opaque text
     std::vector<std::string> path;      // segments (or the opaque text as the only element)

@@ -52,10 +52,10 @@ TEST(EmbeddedFiles, ServingFollowsThePathRules) {
     const Case cases[] = {
         {"/", "text/html", true},
         {"", "text/html", true},
-        {"/index", "text/html", true},            // path + ".html"
-        {"/devices/42", "text/html", true},       // a client-side route
+        {"/index", "text/html", true},       // path + ".html"
+        {"/devices/42", "text/html", true},  // a client-side route
         {"/_app/version.json", "application/json", false},
-        {"/_app/version.json/", "application/json", false},  // one trailing slash removed
+        {"/_app/version.json/", "application/json", false},   // one trailing slash removed
         {"/_app/version%2Ejson", "application/json", false},  // percent-decoded
         {"/logo.svg", "image/svg+xml", false},
     };

@@ -35,9 +35,8 @@ constexpr std::size_t kStampGrowth = 22;
 class FileLoggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("glowmere-log-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("glowmere-log-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = dir_ / "app.log";
@@ -72,8 +71,7 @@ TEST(LogLine, TargetIsShortenedToItsLastSegment) {
     };
     for (const Case& c : {Case{"frontend::panel", "panel"}, Case{"glowmere_studio_lib::control", "control"},
                           Case{"glowmere_studio_lib", "glowmere_studio_lib"}, Case{"a::b::c", "c"},
-                          Case{"frontend::project.save", "project.save"}, Case{"trailing::", ""},
-                          Case{"", ""}}) {
+                          Case{"frontend::project.save", "project.save"}, Case{"trailing::", ""}, Case{"", ""}}) {
         EXPECT_EQ(app::shorten_target(c.target), c.shown) << c.target;
     }
     EXPECT_EQ(app::format_log_line("2024-02-29 23:59:59.500", gl::Level::Warn, "frontend::project.save", "Disk full"),
@@ -84,9 +82,9 @@ TEST(LogLine, TargetIsShortenedToItsLastSegment) {
 
 TEST(LogLine, ControlsFromOutsideStayInsideOneEscapedLine) {
     // A front-end record trying to forge a session start and a second record.
-    const std::string forged = app::format_log_line(
-        "2024-01-01 00:00:00.000", gl::Level::Info, "frontend::ui\n[x] [ERROR] [y] z",
-        "ok\n\n[2024-01-01 00:00:00.001] [INFO] [app] === Glowmere Studio session started ===\r");
+    const std::string forged =
+        app::format_log_line("2024-01-01 00:00:00.000", gl::Level::Info, "frontend::ui\n[x] [ERROR] [y] z",
+                             "ok\n\n[2024-01-01 00:00:00.001] [INFO] [app] === Glowmere Studio session started ===\r");
     EXPECT_EQ(forged,
               "[2024-01-01 00:00:00.000] [INFO] [ui\\n[x] [ERROR] [y] z] ok\\n\\n[2024-01-01 00:00:00.001] [INFO] "
               "[app] === Glowmere Studio session started ===\\r\n");

@@ -31,6 +31,5 @@ TEST(LogTimestamp, CivilDateAndTruncatedMilliseconds) {
 }
 
 TEST(LogTimestamp, NowHasTheFixedPattern) {
-    EXPECT_TRUE(std::regex_match(format_log_timestamp(),
-                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})")));
+    EXPECT_TRUE(std::regex_match(format_log_timestamp(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})")));
 }

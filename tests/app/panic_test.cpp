@@ -66,7 +66,8 @@ TEST(ThreadName, MainNamedAndUnnamed) {
 TEST_F(PanicTest, PanicRunsTheHookOnceThenUnwinds) {
     std::vector<std::string> seen;
     app::set_panic_hook([&](const app::PanicInfo& info) {
-        seen.push_back(std::string(info.thread_name) + "|" + std::string(info.location) + "|" + std::string(info.payload));
+        seen.push_back(std::string(info.thread_name) + "|" + std::string(info.location) + "|" +
+                       std::string(info.payload));
     });
     try {
         app::panic("src/app/setup.cpp:42", "Fehler beim Starten der Anwendung: menu");
@@ -105,12 +106,18 @@ TEST_F(PanicTest, LoggingHookWritesThePanicLineAtErrorThenPassesOn) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, gl::Level::Error);
     EXPECT_EQ(records[0].target, "logging");
-    EXPECT_EQ(records[0].message, "[panic] thread 'render-loop' panicked at src/engine/render_loop.cpp:120: index out of bounds");
+    EXPECT_EQ(records[0].message,
+              "[panic] thread 'render-loop' panicked at src/engine/render_loop.cpp:120: index out of bounds");
     EXPECT_EQ(passed_on, 1);
 
     // Without a logger only the previous hook runs.
     gl::remove_sink();
-    std::thread([] { try { app::panic("x.cpp:1", "y"); } catch (const app::Panic&) {} }).join();
+    std::thread([] {
+        try {
+            app::panic("x.cpp:1", "y");
+        } catch (const app::Panic&) {
+        }
+    }).join();
     EXPECT_EQ(passed_on, 2);
 }
 
@@ -149,8 +156,9 @@ TEST(PanicDeathTest, ExplicitPanicOnMainIsReportedOnce) {
         },
         ::testing::ExitedWithCode(101), "thread 'main' panicked at src/app/run.cpp:88:\nFehler beim Starten");
     EXPECT_EQ(read_masked(dir / "app.log"),
-              kStart + "[T] [ERROR] [logging] [panic] thread 'main' panicked at src/app/run.cpp:88: "
-                       "Fehler beim Starten der Anwendung: menu\n");
+              kStart +
+                  "[T] [ERROR] [logging] [panic] thread 'main' panicked at src/app/run.cpp:88: "
+                  "Fehler beim Starten der Anwendung: menu\n");
     fs::remove_all(dir);
 }
 

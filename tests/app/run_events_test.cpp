@@ -17,8 +17,8 @@ TEST(RunEvents, FileUrlsBecomeDecodedLocalPaths) {
         {"FILE:///x/%C3%A4.glowmere", "/x/\xC3\xA4.glowmere"},
         {"file://otherhost/y.glowmere", std::nullopt},
         {"https://example.com/y.glowmere", std::nullopt},
-        {"file:///bad/%FF.glowmere", std::nullopt},      // not UTF-8
-        {"file:///a%2Fb.glowmere", std::nullopt},        // an encoded separator
+        {"file:///bad/%FF.glowmere", std::nullopt},  // not UTF-8
+        {"file:///a%2Fb.glowmere", std::nullopt},    // an encoded separator
         {"not a url", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(file_url_to_path(c.url), c.path) << c.url;

@@ -28,5 +28,5 @@ TEST(RunDeathTest, AMenuThatCannotBeBuiltEndsTheProcessWithStatus101) {
             }
         },
         testing::ExitedWithCode(101),
-                "Fehler beim Starten der Anwendung: Setup\\(\"menu item `projekt_neu` could not be built\"\\)");
+        "Fehler beim Starten der Anwendung: Setup\\(\"menu item `projekt_neu` could not be built\"\\)");
 }

@@ -101,11 +101,13 @@ TEST(AppState, PoisonedLockTextsOfTheHandOverCommands) {
         EXPECT_EQ(reply.json, "\"AppState locked: poisoned lock: another task failed inside\"") << command;
     }
     // Commands that do not use the state still work.
-    EXPECT_EQ(h.call("greet", [] {
-                   auto a = json::Value::object();
-                   a.set("name", json::Value::string("A"));
-                   return a;
-               }()).kind,
+    EXPECT_EQ(h.call("greet",
+                     [] {
+                         auto a = json::Value::object();
+                         a.set("name", json::Value::string("A"));
+                         return a;
+                     }())
+                  .kind,
               platform::CommandReply::Kind::Ok);
 }
 

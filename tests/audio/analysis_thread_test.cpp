@@ -23,14 +23,15 @@ void poison(Cell& cell) {
 }
 
 struct Rig {
-    AnalysisInputs inputs{make_sample_buffer(), std::make_shared<AudioLevelsCell>(), make_stop_flag(),
-                          make_gain_cell(), make_agc_cell(), 48000.0f};
+    AnalysisInputs inputs{make_sample_buffer(), std::make_shared<AudioLevelsCell>(),
+                          make_stop_flag(),     make_gain_cell(),
+                          make_agc_cell(),      48000.0f};
 
     void fill_sine(std::size_t n, float frequency, float amplitude) {
         auto locked = inputs.samples->lock();
         for (std::size_t i = 0; i < n; ++i)
-            (*locked)->push_back(amplitude *
-                                 static_cast<float>(std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / 48000.0)));
+            (*locked)->push_back(
+                amplitude * static_cast<float>(std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / 48000.0)));
     }
     std::size_t buffered() { return inputs.samples->lock_ignoring_poison()->size(); }
     AudioLevels published() {

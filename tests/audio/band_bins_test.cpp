@@ -20,8 +20,8 @@ TEST(BandBins, ThreeBandsAt48And44_1kHz) {
         std::size_t first, last;  // inclusive, as the bins are usually named
     };
     const Case cases[] = {
-        {48000, 60, 250, 3, 10},    {48000, 250, 2000, 11, 84},   {48000, 2000, 16000, 85, 682},
-        {44100, 60, 250, 3, 11},    {44100, 250, 2000, 12, 92},   {44100, 2000, 16000, 93, 742},
+        {48000, 60, 250, 3, 10}, {48000, 250, 2000, 11, 84}, {48000, 2000, 16000, 85, 682},
+        {44100, 60, 250, 3, 11}, {44100, 250, 2000, 12, 92}, {44100, 2000, 16000, 93, 742},
     };
     for (const auto& c : cases) {
         const BinRange r = band_bins(c.lo, c.hi, bin_width_for(c.rate));
@@ -40,9 +40,9 @@ TEST(BandBins, SpectrumBandsAtTheEdges) {
 
 TEST(BandBins, EdgeCases) {
     const float width = bin_width_for(8000.0f);
-    EXPECT_TRUE(band_bins(4000.0f, 5000.0f, width).empty());        // starts at bin 1024
+    EXPECT_TRUE(band_bins(4000.0f, 5000.0f, width).empty());                // starts at bin 1024
     EXPECT_EQ(band_bins(2000.0f, 16000.0f, width), (BinRange{512, 1024}));  // end capped at 1024
-    EXPECT_EQ(band_bins(0.0f, 1.0f, 23.4375f), (BinRange{1, 2}));    // DC is never read
+    EXPECT_EQ(band_bins(0.0f, 1.0f, 23.4375f), (BinRange{1, 2}));           // DC is never read
     EXPECT_EQ(band_bins(-50.0f, -10.0f, 23.4375f), (BinRange{1, 2}));
     EXPECT_EQ(band_bins(100.0f, 50.0f, 23.4375f), (BinRange{4, 5}));  // end at least start + 1
     // Halves round away from zero: 2.5 bins -> 3.

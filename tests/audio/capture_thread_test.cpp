@@ -68,7 +68,8 @@ TEST(ChooseStreamConfig, SearchesRangesInFormatOrderAndClampsTheRate) {
         FakeAudioHost host;
         FakeDevice d = device("Mic", SampleFormat::I8);
         d.default_config.sample_rate = c.default_rate;
-        d.ranges = {{1, 8000, 48000, SampleFormat::I16}, {4, 22050, 96000, SampleFormat::F32},
+        d.ranges = {{1, 8000, 48000, SampleFormat::I16},
+                    {4, 22050, 96000, SampleFormat::F32},
                     {2, 8000, 8000, SampleFormat::F32}};
         host.devices = {d};
         auto config = choose_stream_config(host, 0, "Mic");

@@ -25,7 +25,9 @@ TEST(InputDeviceList, NamesInOrderWithTheDefaultMarkedByName) {
     const std::vector<Case> cases = {
         {"default in the middle", {"Mic", "USB", "Line"}, 1, {{"Mic", false}, {"USB", true}, {"Line", false}}},
         {"no default input", {"Mic", "USB"}, std::nullopt, {{"Mic", false}, {"USB", false}}},
-        {"two share the default's name", {"default", "Mic", "default"}, 2,
+        {"two share the default's name",
+         {"default", "Mic", "default"},
+         2,
          {{"default", true}, {"Mic", false}, {"default", true}}},
         {"unreadable names are left out", {"Mic", std::nullopt, "USB"}, 0, {{"Mic", true}, {"USB", false}}},
         {"unreadable default name marks none", {std::nullopt, "Mic"}, 0, {{"Mic", false}}},

@@ -151,7 +151,7 @@ TEST(BeatDetector, Thresholds) {
 
 TEST(BeatDetector, RemembersOnlyThe43NewestValues) {
     BeatDetector d;
-    for (int i = 0; i < 43; ++i) d.push(1.0f);   // pushed out by the zeros below
+    for (int i = 0; i < 43; ++i) d.push(1.0f);  // pushed out by the zeros below
     for (int i = 0; i < 42; ++i) d.push(0.0f);
     EXPECT_TRUE(d.push(0.2f));
 }
@@ -162,8 +162,8 @@ TEST(AutomaticGain, StepsAndBounds) {
         std::optional<float> next;
     };
     const Case cases[] = {
-        {1.0f, 0.1f, 1.05f},   {1.0f, 0.15f, 0.95f},  {1.0f, 0.2f, 0.95f}, {49.0f, 0.002f, 50.0f},
-        {0.51f, 0.5f, 0.5f},   {1.0f, 0.001f, std::nullopt}, {1.0f, 0.0f, std::nullopt},
+        {1.0f, 0.1f, 1.05f}, {1.0f, 0.15f, 0.95f},         {1.0f, 0.2f, 0.95f},        {49.0f, 0.002f, 50.0f},
+        {0.51f, 0.5f, 0.5f}, {1.0f, 0.001f, std::nullopt}, {1.0f, 0.0f, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto next = automatic_gain_step(c.gain, c.rms);

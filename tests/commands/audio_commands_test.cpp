@@ -22,10 +22,9 @@ using namespace glowmere;
 
 namespace {
 
-constexpr const char* kZeroLevels =
-    R"({"bass":0.0,"mids":0.0,"highs":0.0,"volume":0.0,"beat":false,"spectrum":[)"
-    R"(0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,)"
-    R"(0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0]})";
+constexpr const char* kZeroLevels = R"({"bass":0.0,"mids":0.0,"highs":0.0,"volume":0.0,"beat":false,"spectrum":[)"
+                                    R"(0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,)"
+                                    R"(0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0]})";
 
 class DeniedPermission final : public audio::MicrophonePermission {
 public:
@@ -76,7 +75,8 @@ TEST(AudioCommands, NotRunning) {
     CommandHarness h(rig.options());
     EXPECT_EQ(h.call("get_audio_levels").json, "null");
     EXPECT_EQ(h.call("get_audio_gain_info").json, "null");
-    for (auto [name, args] : {std::pair{"set_audio_gain", R"({"gain":2.0})"}, {"set_audio_agc", R"({"enabled":true})"}}) {
+    for (auto [name, args] :
+         {std::pair{"set_audio_gain", R"({"gain":2.0})"}, {"set_audio_agc", R"({"enabled":true})"}}) {
         auto r = h.call(name, args);
         EXPECT_FALSE(r.ok) << name;
         EXPECT_EQ(r.text(), "Audio-Capture nicht aktiv") << name;
@@ -235,8 +235,12 @@ TEST(AudioCommands, PoisonedStateGivesTheLockText) {
     CommandHarness h(rig.options());
     h.poison_state();
     const std::pair<const char*, const char*> calls[] = {
-        {"start_audio_capture", "{}"},  {"stop_audio_capture", "{}"},       {"get_audio_levels", "{}"},
-        {"set_audio_gain", R"({"gain":1})"}, {"set_audio_agc", R"({"enabled":true})"}, {"get_audio_gain_info", "{}"},
+        {"start_audio_capture", "{}"},
+        {"stop_audio_capture", "{}"},
+        {"get_audio_levels", "{}"},
+        {"set_audio_gain", R"({"gain":1})"},
+        {"set_audio_agc", R"({"enabled":true})"},
+        {"get_audio_gain_info", "{}"},
     };
     for (auto [name, args] : calls) {
         auto r = h.call(name, args);
@@ -262,8 +266,7 @@ TEST(AudioCommands, DeviceList) {
 TEST(AudioCommands, ReadAudioFile) {
     AudioRig rig;
     CommandHarness h(rig.options());
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("glowmere-audio-cmd-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / ("glowmere-audio-cmd-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream(dir / "clip.wav", std::ios::binary) << std::string("RIFF\0\x01\xff", 7);

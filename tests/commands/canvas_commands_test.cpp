@@ -33,8 +33,9 @@ TEST(CanvasCommands, SizesAndPlacementsFollowTheWorkedExamples) {
     // Stored as given: a rotation of 400 and a position outside the canvas.
     ASSERT_TRUE(h.call("set_canvas_fixture_position", R"({"fixtureId":"g","x":5000,"y":0,"rotation":400})").ok);
     ASSERT_TRUE(h.call("set_canvas_config", R"({"breite":200,"hoehe":null})").ok);
-    EXPECT_EQ(h.call("get_canvas_config").json,
-              R"({"breite":200,"hoehe":50,"polsterung":0,"platzierungen":{"f":{"x":-5,"y":2147483647,"rotation":0},"g":{"x":5000,"y":0,"rotation":400}}})");
+    EXPECT_EQ(
+        h.call("get_canvas_config").json,
+        R"({"breite":200,"hoehe":50,"polsterung":0,"platzierungen":{"f":{"x":-5,"y":2147483647,"rotation":0},"g":{"x":5000,"y":0,"rotation":400}}})");
 
     ASSERT_EQ(h.call("remove_canvas_fixture", R"({"fixtureId":"nobody"})").json, "null");
     ASSERT_EQ(h.call("remove_canvas_fixture", R"({"fixtureId":"g"})").json, "null");
@@ -60,9 +61,9 @@ TEST(CanvasCommands, SizesAndPlacementsFollowTheWorkedExamples) {
 TEST(CanvasCommands, OutOfRangeArgumentsAreRefusedBeforeTheBody) {
     CommandHarness h;
     ASSERT_TRUE(h.call("set_canvas_config").ok);
-    for (const char* args : {R"({"fixtureId":"f","x":1.5,"y":0})", R"({"fixtureId":"f","x":2147483648,"y":0})",
-                             R"({"fixtureId":"f","x":0,"y":-2147483649})",
-                             R"({"fixtureId":"f","x":0,"y":0,"rotation":65536})"}) {
+    for (const char* args :
+         {R"({"fixtureId":"f","x":1.5,"y":0})", R"({"fixtureId":"f","x":2147483648,"y":0})",
+          R"({"fixtureId":"f","x":0,"y":-2147483649})", R"({"fixtureId":"f","x":0,"y":0,"rotation":65536})"}) {
         auto r = h.call("set_canvas_fixture_position", args);
         EXPECT_EQ(r.text().rfind("command `set_canvas_fixture_position`: invalid argument", 0), 0u) << r.json;
     }
@@ -74,14 +75,19 @@ TEST(CanvasCommands, OutOfRangeArgumentsAreRefusedBeforeTheBody) {
 TEST(CanvasCommands, AHugeCanvasIsRefusedWhenTheConfigurationIsApplied) {
     CommandHarness h;
     auto device = h.call("add_device", R"({"name":"D","ip":"127.0.0.1","port":6454})").value()["id"];
-    auto fixture = h.call("add_fixture", json{{"deviceId", device}, {"universe", 0}, {"name", "F"}, {"ledType", "RGB"},
-                                              {"startAddress", 1}, {"ledCount", 10}, {"pixelOffset", 0}}
+    auto fixture = h.call("add_fixture", json{{"deviceId", device},
+                                              {"universe", 0},
+                                              {"name", "F"},
+                                              {"ledType", "RGB"},
+                                              {"startAddress", 1},
+                                              {"ledCount", 10},
+                                              {"pixelOffset", 0}}
                                              .dump())
                        .value()["id"];
     ASSERT_TRUE(h.call("set_canvas_config", R"({"polsterung":4294967295})").ok);
-    ASSERT_TRUE(
-        h.call("set_canvas_fixture_position", json{{"fixtureId", fixture}, {"x", -2147483648}, {"y", 2147483647}}.dump())
-            .ok);
+    ASSERT_TRUE(h.call("set_canvas_fixture_position",
+                       json{{"fixtureId", fixture}, {"x", -2147483648}, {"y", 2147483647}}.dump())
+                    .ok);
     auto applied = h.call("apply_device_config");
     ASSERT_FALSE(applied.ok);
     EXPECT_EQ(applied.text().rfind("Canvas-Layout zu gross: ", 0), 0u) << applied.text();
@@ -119,9 +125,9 @@ TEST(ExportKonfiguration, SetClearAndRefuse) {
     h.clear_events();
     const std::string ports =
         R"({"ports":[{"name":"P1","pixel_count":170,"start_address":1,"start_universe":0,"led_type":"RGB","ist_aux":false}],"controller_port_anzahl":4})";
-    ASSERT_EQ(h.call("set_export_konfiguration", json{{"deviceId", device}, {"exportKonfigurationJson", ports}}.dump())
-                  .json,
-              "null");
+    ASSERT_EQ(
+        h.call("set_export_konfiguration", json{{"deviceId", device}, {"exportKonfigurationJson", ports}}.dump()).json,
+        "null");
     auto stored = h.call("list_devices").value()[0]["export_konfiguration"];
     EXPECT_EQ(stored["controller_port_anzahl"], 4);
     EXPECT_EQ(stored["ports"][0]["name"], "P1");
@@ -135,8 +141,8 @@ TEST(ExportKonfiguration, SetClearAndRefuse) {
                   .text(),
               "Device mit ID 'nope' nicht gefunden");
 
-    ASSERT_TRUE(h.call("set_export_konfiguration", json{{"deviceId", device}, {"exportKonfigurationJson", nullptr}}.dump())
-                    .ok);
+    ASSERT_TRUE(
+        h.call("set_export_konfiguration", json{{"deviceId", device}, {"exportKonfigurationJson", nullptr}}.dump()).ok);
     EXPECT_TRUE(h.call("list_devices").value()[0]["export_konfiguration"].is_null());
     EXPECT_TRUE(h.events().empty());  // no event, although a device changed
 }

@@ -30,9 +30,9 @@ namespace glowmere::testing {
 
 struct CommandReplyView {
     bool ok = false;
-    std::string json;  // the result as compact JSON (ok), or the rejection as JSON
-    std::thread::id answered_on{};  // the thread that answered the call
-    bool is_bytes = false;            // a result of kind bytes
+    std::string json;                   // the result as compact JSON (ok), or the rejection as JSON
+    std::thread::id answered_on{};      // the thread that answered the call
+    bool is_bytes = false;              // a result of kind bytes
     std::vector<std::uint8_t> bytes{};  // its content
     // The rejection's text (error) or, for a JSON-text result, the string's content.
     std::string text() const {
@@ -101,13 +101,12 @@ public:
         auto answer = promise->get_future();
         auto payload = json::parse(args_json);
         EXPECT_TRUE(payload.ok()) << args_json;
-        platform::CommandCall call{name, payload.ok() ? std::move(payload).value() : json::Value(),
-                                   [promise](platform::CommandReply reply) {
-                                       const bool is_bytes = reply.kind == platform::CommandReply::Kind::OkBytes;
-                                       promise->set_value({reply.kind != platform::CommandReply::Kind::Error,
-                                                           reply.json, std::this_thread::get_id(), is_bytes,
-                                                           std::move(reply.bytes)});
-                                   }};
+        platform::CommandCall call{
+            name, payload.ok() ? std::move(payload).value() : json::Value(), [promise](platform::CommandReply reply) {
+                const bool is_bytes = reply.kind == platform::CommandReply::Kind::OkBytes;
+                promise->set_value({reply.kind != platform::CommandReply::Kind::Error, reply.json,
+                                    std::this_thread::get_id(), is_bytes, std::move(reply.bytes)});
+            }};
         EXPECT_TRUE(dispatcher_.dispatch(call)) << name;
         return answer;
     }

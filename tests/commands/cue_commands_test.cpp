@@ -31,8 +31,12 @@ json show(const std::string& number, const std::string& label) {
             {"label", label},
             {"action",
              {{"kind", "show"},
-              {"sequence", {{"id", "seq"}, {"label", "Show"}, {"duration_ms", 5000}, {"segments", json::array()},
-                            {"loop_active", true}}}}}};
+              {"sequence",
+               {{"id", "seq"},
+                {"label", "Show"},
+                {"duration_ms", 5000},
+                {"segments", json::array()},
+                {"loop_active", true}}}}}};
 }
 
 std::string set_cues_args(const json& cues) { return json{{"cuesJson", cues.dump()}}.dump(); }
@@ -47,8 +51,9 @@ std::optional<operations::ActiveCue> active(CommandHarness& h) {
 TEST(TriggerCue, ALookStopsEverySlotAndStartsItsSnapshotsAsCueSlots) {
     CommandHarness h;
     const json cues = json::array(
-        {look("1", "Rot", {slot("volltonfarbe", {{"farbe", {{"Color", {{"r", 1}, {"g", 0}, {"b", 0}, {"a", 1}}}}}}, {"a"}),
-                           slot("regenbogen")})});
+        {look("1", "Rot",
+              {slot("volltonfarbe", {{"farbe", {{"Color", {{"r", 1}, {"g", 0}, {"b", 0}, {"a", 1}}}}}}, {"a"}),
+               slot("regenbogen")})});
     ASSERT_EQ(h.call("set_cues", set_cues_args(cues)).json, "null");
     const auto last = operations::take_slot_number();
     auto fired = h.call("trigger_cue", trigger_args("1"));
@@ -99,7 +104,7 @@ TEST(TriggerCue, MatchesNumberOrLabelInListOrder) {
     // The first cue's label and the second cue's number are both "2".
     ASSERT_TRUE(
         h.call("set_cues", set_cues_args(json::array({look("1", "2", json::array()), look("2", "", json::array()),
-                                                        look("", "Leer", json::array())})))
+                                                      look("", "Leer", json::array())})))
             .ok);
     EXPECT_EQ(h.call("trigger_cue", trigger_args("2")).text(), "2");
     EXPECT_EQ(active(h)->number, "1");
@@ -123,8 +128,8 @@ TEST(TriggerCue, ABadSlotStopsTheLookHalfWayAndRecordsNothing) {
     ASSERT_TRUE(h.call("trigger_cue", trigger_args("1")).ok);
     h.clear_events();
     h.take_messages();
-    ASSERT_TRUE(h.call("set_cues", set_cues_args(json::array({look("2", "Kaputt", {slot("atmen"), slot("gibtsnicht")})})))
-                    .ok);
+    ASSERT_TRUE(
+        h.call("set_cues", set_cues_args(json::array({look("2", "Kaputt", {slot("atmen"), slot("gibtsnicht")})}))).ok);
     EXPECT_EQ(h.call("trigger_cue", trigger_args("2")).text(), "Unbekannter Built-in-Effekt: 'gibtsnicht'");
     auto messages = h.take_messages();
     ASSERT_EQ(messages.size(), 2u);  // the stop and the first slot stay sent

@@ -52,9 +52,9 @@ TEST(DeviceCommands, UnknownIdsFailWithTheNotFoundTextAndChangeNothing) {
     const std::string text = "Device mit ID 'nope' nicht gefunden";
     EXPECT_EQ(h.call("remove_device", R"({"id":"nope"})").text(), text);
     EXPECT_EQ(h.call("update_device", R"({"id":"nope","name":"x","ip":"1","port":1})").text(), text);
-    EXPECT_EQ(h.call("update_udp_protocol_device", R"({"id":"nope","name":"x","ip":"1","port":1,"protocol":"Tpm2"})")
-                  .text(),
-              text);
+    EXPECT_EQ(
+        h.call("update_udp_protocol_device", R"({"id":"nope","name":"x","ip":"1","port":1,"protocol":"Tpm2"})").text(),
+        text);
     EXPECT_EQ(h.call("set_sacn_priority", R"({"deviceId":"nope","priority":1})").text(), text);
     EXPECT_TRUE(h.events().empty());
     EXPECT_EQ(h.call("list_devices").value().size(), 1u);

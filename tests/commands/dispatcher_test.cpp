@@ -62,8 +62,9 @@ protected:
                    });
         d.add_sync("set_sequence_position", args(arg<std::uint64_t>("positionMs")), Uses::Nothing,
                    [](const CommandEnv&, std::uint64_t ms) { return CommandResult(commands::ok_json(ms)); });
-        d.add_sync("assign", args(arg<commands::Usize>("position"), arg<std::optional<std::uint8_t>>("priority"),
-                                  arg<std::optional<std::vector<std::string>>>("targetFixtureIds")),
+        d.add_sync("assign",
+                   args(arg<commands::Usize>("position"), arg<std::optional<std::uint8_t>>("priority"),
+                        arg<std::optional<std::vector<std::string>>>("targetFixtureIds")),
                    Uses::Nothing,
                    [](const CommandEnv&, commands::Usize position, std::optional<std::uint8_t> priority,
                       std::optional<std::vector<std::string>> targets) {
@@ -74,8 +75,7 @@ protected:
                    });
         d.add_sync("mixed", args(arg<bool>("on"), arg<float>("value"), arg<std::int32_t>("x")), Uses::Nothing,
                    [](const CommandEnv&, bool on, float value, std::int32_t x) {
-                       return CommandResult(commands::ok_raw_json(
-                           Json{{"on", on}, {"value", value}, {"x", x}}.dump()));
+                       return CommandResult(commands::ok_raw_json(Json{{"on", on}, {"value", value}, {"x", x}}.dump()));
                    });
         d.add_sync("needs_state", commands::no_args(), Uses::State,
                    [](const CommandEnv& env) { return CommandResult(commands::ok_null()); });
@@ -143,30 +143,43 @@ TEST_F(DispatcherTest, ArgumentsConvertOrAreRejectedNamingCommandAndKey) {
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"add_device", {{"name", "A"}, {"ip", "1.2.3.4"}, {"port", 70000}},
+        {"add_device",
+         {{"name", "A"}, {"ip", "1.2.3.4"}, {"port", 70000}},
          "command `add_device`: invalid argument `port`: invalid value: integer `70000`, expected u16"},
-        {"add_device", {{"name", "A"}, {"ip", "1.2.3.4"}, {"port", -1}},
+        {"add_device",
+         {{"name", "A"}, {"ip", "1.2.3.4"}, {"port", -1}},
          "command `add_device`: invalid argument `port`: invalid value: integer `-1`, expected u16"},
-        {"add_device", {{"name", "A"}, {"ip", "1.2.3.4"}, {"port", 6454.5}},
+        {"add_device",
+         {{"name", "A"}, {"ip", "1.2.3.4"}, {"port", 6454.5}},
          "command `add_device`: invalid argument `port`: invalid type: floating point `6454.5`, expected u16"},
-        {"add_device", {{"name", "A"}, {"ip", "1.2.3.4"}, {"port", "6454"}},
+        {"add_device",
+         {{"name", "A"}, {"ip", "1.2.3.4"}, {"port", "6454"}},
          "command `add_device`: invalid argument `port`: invalid type: string \"6454\", expected u16"},
-        {"add_device", {{"device_id", "x"}, {"ip", "1.2.3.4"}, {"port", 1}},
+        {"add_device",
+         {{"device_id", "x"}, {"ip", "1.2.3.4"}, {"port", 1}},
          "command `add_device`: missing required argument `name`"},
         // Two faults: the first in argument order decides.
-        {"add_device", {{"name", 1}, {"port", 70000}}, "command `add_device`: invalid argument `name`: invalid type: integer `1`, expected a string"},
+        {"add_device",
+         {{"name", 1}, {"port", 70000}},
+         "command `add_device`: invalid argument `name`: invalid type: integer `1`, expected a string"},
         {"add_device", Json::array(), "command `add_device`: missing required argument `name`"},
-        {"set_sequence_position", {{"positionMs", -1}},
+        {"set_sequence_position",
+         {{"positionMs", -1}},
          "command `set_sequence_position`: invalid argument `positionMs`: invalid value: integer `-1`, expected u64"},
-        {"assign", {{"position", -1}},
+        {"assign",
+         {{"position", -1}},
          "command `assign`: invalid argument `position`: invalid value: integer `-1`, expected usize"},
-        {"assign", {{"position", 1}, {"priority", 300}},
+        {"assign",
+         {{"position", 1}, {"priority", 300}},
          "command `assign`: invalid argument `priority`: invalid value: integer `300`, expected u8"},
-        {"assign", {{"position", 1}, {"targetFixtureIds", {"a", 2}}},
+        {"assign",
+         {{"position", 1}, {"targetFixtureIds", {"a", 2}}},
          "command `assign`: invalid argument `targetFixtureIds`: invalid type: integer `2`, expected a string"},
-        {"mixed", {{"on", 1}, {"value", 1}, {"x", 1}},
+        {"mixed",
+         {{"on", 1}, {"value", 1}, {"x", 1}},
          "command `mixed`: invalid argument `on`: invalid type: integer `1`, expected a boolean"},
-        {"mixed", {{"on", true}, {"value", 1}, {"x", 2147483648LL}},
+        {"mixed",
+         {{"on", true}, {"value", 1}, {"x", 2147483648LL}},
          "command `mixed`: invalid argument `x`: invalid value: integer `2147483648`, expected i32"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of(c.command, c.args), c.error) << c.args.dump();
@@ -236,7 +249,8 @@ TEST(DispatcherNames, MatchingIsExactAndCaseSensitive) {
 TEST(DispatcherFileBodies, RunOnTheFileWorkerInOrderWhileOtherCommandsAreAnswered) {
     platform::TaskPool pool(1);
     platform::FileWorker worker;
-    commands::Dispatcher d({std::make_shared<glowmere::testing::RecordingShell>(), nullptr, pool.executor(), worker.executor()});
+    commands::Dispatcher d(
+        {std::make_shared<glowmere::testing::RecordingShell>(), nullptr, pool.executor(), worker.executor()});
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::mutex mutex;

@@ -7,8 +7,8 @@
 #include "command_harness.hpp"
 
 using glowmere::testing::CommandHarness;
-using glowmere::testing::StateView;
 using glowmere::testing::CommandReplyView;
+using glowmere::testing::StateView;
 using namespace glowmere;
 
 namespace {
@@ -54,10 +54,11 @@ TEST(GetActiveEffects, AnswersTheSlotsTheRenderLoopReports) {
 
     auto r = wait(answer);
     ASSERT_TRUE(r.ok) << r.json;
-    EXPECT_EQ(r.json,
-              R"([{"slot_id":"slot-3","effect_id":"feuer","target_fixture_ids":null,"parameter":{"geschwindigkeit":{"Float":1.5}}},)"
-              R"({"slot_id":"slot-4","effect_id":"volltonfarbe","target_fixture_ids":["a","b"],"parameter":{"farbe":{"Color":{"r":0.1,"g":1.0,"b":0.0,"a":1.0,"w":0.0,"ct":0.5}}}},)"
-              R"({"slot_id":"lua-5","effect_id":"x","target_fixture_ids":[],"parameter":{"f":{"Float":null}}}])");
+    EXPECT_EQ(
+        r.json,
+        R"([{"slot_id":"slot-3","effect_id":"feuer","target_fixture_ids":null,"parameter":{"geschwindigkeit":{"Float":1.5}}},)"
+        R"({"slot_id":"slot-4","effect_id":"volltonfarbe","target_fixture_ids":["a","b"],"parameter":{"farbe":{"Color":{"r":0.1,"g":1.0,"b":0.0,"a":1.0,"w":0.0,"ct":0.5}}}},)"
+        R"({"slot_id":"lua-5","effect_id":"x","target_fixture_ids":[],"parameter":{"f":{"Float":null}}}])");
 
     auto empty = h.start("get_active_effects", "{}");
     std::get<engine::GetActiveEffects>(*next_message(h)).reply.set_value({});
@@ -168,12 +169,12 @@ TEST(EngineSettings, AFullQueueIsWaitedOutAndAClosedOneFails) {
 
 TEST(EngineSettings, WithoutRenderLoopTheyQuietlySucceed) {
     CommandHarness h(CommandHarness::Options{.render_loop = false});
-    for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
-             {"set_dmx_monitor", R"({"index":0})"},
-             {"subscribe_led_preview", R"({"channel":1})"},
-             {"unsubscribe_led_preview", "{}"},
-             {"set_preview_interval", R"({"frames":2})"},
-             {"set_target_fps", R"({"fps":30})"}}) {
+    for (const auto& [name, args] :
+         std::vector<std::pair<std::string, std::string>>{{"set_dmx_monitor", R"({"index":0})"},
+                                                          {"subscribe_led_preview", R"({"channel":1})"},
+                                                          {"unsubscribe_led_preview", "{}"},
+                                                          {"set_preview_interval", R"({"frames":2})"},
+                                                          {"set_target_fps", R"({"fps":30})"}}) {
         EXPECT_EQ(h.call(name, args).json, "null") << name;
     }
 }
@@ -181,12 +182,12 @@ TEST(EngineSettings, WithoutRenderLoopTheyQuietlySucceed) {
 TEST(EngineSettings, PoisonedLockGivesTheBareLockText) {
     CommandHarness h;
     h.poison_state();
-    for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
-             {"set_master_brightness", R"({"value":0.5})"},
-             {"get_master_brightness", "{}"},
-             {"set_dmx_monitor", "{}"},
-             {"set_target_fps", R"({"fps":30})"},
-             {"unsubscribe_led_preview", "{}"}}) {
+    for (const auto& [name, args] :
+         std::vector<std::pair<std::string, std::string>>{{"set_master_brightness", R"({"value":0.5})"},
+                                                          {"get_master_brightness", "{}"},
+                                                          {"set_dmx_monitor", "{}"},
+                                                          {"set_target_fps", R"({"fps":30})"},
+                                                          {"unsubscribe_led_preview", "{}"}}) {
         EXPECT_EQ(h.call(name, args).text(), "poisoned lock: another task failed inside") << name;
     }
     EXPECT_EQ(h.queued(), 0u);

@@ -154,9 +154,10 @@ TEST(UpdateTargetFixtures, ReplacesOrClearsTheTargetsWithoutAnEvent) {
 TEST(SetParameter, SendsTheParsedValueAndEchoesTheJsonAsSent) {
     CommandHarness h;
     ASSERT_TRUE(h.call("set_parameter", R"({"slotId":"slot-9","id":"tempo","valueJson":"{\"Float\": 2}"})").ok);
-    ASSERT_TRUE(h.call("set_parameter",
-                       R"({"slotId":"slot-9","id":"farbe","valueJson":"{\"Color\":{\"r\":1,\"g\":0.5,\"b\":0,\"a\":1}}"})")
-                    .ok);
+    ASSERT_TRUE(
+        h.call("set_parameter",
+               R"({"slotId":"slot-9","id":"farbe","valueJson":"{\"Color\":{\"r\":1,\"g\":0.5,\"b\":0,\"a\":1}}"})")
+            .ok);
     auto messages = h.take_messages();
     auto& m = std::get<engine::SetParameter>(messages[0]);
     EXPECT_EQ(m.slot_id, "slot-9");
@@ -215,7 +216,8 @@ TEST(EffectCommands, RenderLoopAndQueueFailureTexts) {
     const std::string value = R"({"slotId":"s","id":"p","valueJson":"{\"Boolean\":true}"})";
     CommandHarness without(CommandHarness::Options{.render_loop = false});
     EXPECT_EQ(without.call("stop_effect").text(), "Render-Schleife ist nicht gestartet");
-    EXPECT_EQ(without.call("update_target_fixtures", R"({"slotId":"s"})").text(), "Render-Schleife ist nicht gestartet");
+    EXPECT_EQ(without.call("update_target_fixtures", R"({"slotId":"s"})").text(),
+              "Render-Schleife ist nicht gestartet");
     EXPECT_EQ(without.call("set_parameter", value).text(), "Render-Schleife ist nicht gestartet");
 
     CommandHarness h;

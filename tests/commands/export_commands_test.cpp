@@ -44,7 +44,9 @@ protected:
     void set_devices(std::vector<project::Device> devices) {
         h.with_state([&](testing::StateView& s) { s.devices = std::move(devices); });
     }
-    testing::CommandReplyView call(const std::string& command, const json& args) { return h.call(command, args.dump()); }
+    testing::CommandReplyView call(const std::string& command, const json& args) {
+        return h.call(command, args.dump());
+    }
 
     json single(const std::string& path, std::uint32_t fps, const std::string& device_id,
                 const std::string& seq = sequence_json()) {
@@ -73,8 +75,8 @@ TEST_F(ExportCommands, StatisticsMatchTheFiles) {
     ASSERT_TRUE(reply.ok) << reply.json;
     EXPECT_EQ(reply.json, R"({"frame_count":30,"duration_ms":1000,"file_size":31744})");  // 512 + 30 × 1024 + 512
 
-    reply = call("export_artnet_stream", {{"sequenceJson", sequence_json()}, {"path", dir_ / "show.artnet"},
-                                          {"framerate", 30}});
+    reply = call("export_artnet_stream",
+                 {{"sequenceJson", sequence_json()}, {"path", dir_ / "show.artnet"}, {"framerate", 30}});
     ASSERT_TRUE(reply.ok) << reply.json;
     // Universes 1 and 2, 30 frames: 12 + 60 × 532 bytes.
     EXPECT_EQ(reply.json,
@@ -122,90 +124,157 @@ TEST_F(ExportCommands, Refusals) {
     auto no_leds = strip("z", 0);
 
     const std::vector<Case> cases = {
-        {"sequence JSON, before the unknown device", "export_wled", [&] { return single(path, 30, "nope", "{"); }, {},
+        {"sequence JSON, before the unknown device",
+         "export_wled",
+         [&] { return single(path, 30, "nope", "{"); },
+         {},
          "Ungueltige Sequence-JSON: EOF while parsing an object at line 1 column 1"},
-        {"frame rate 0", "export_scn", [&] { return single(path, 0, "nope"); }, {},
+        {"frame rate 0",
+         "export_scn",
+         [&] { return single(path, 0, "nope"); },
+         {},
          "Ungueltige Framerate: 0 (erlaubt: 1-120)"},
-        {"frame rate 121 for SCN", "export_scn", [&] { return single(path, 121, "nope"); }, {},
+        {"frame rate 121 for SCN",
+         "export_scn",
+         [&] { return single(path, 121, "nope"); },
+         {},
          "Ungueltige Framerate: 121 (erlaubt: 1-120)"},
-        {"frame rate 256", "export_wled", [&] { return single(path, 256, "nope"); }, {},
+        {"frame rate 256",
+         "export_wled",
+         [&] { return single(path, 256, "nope"); },
+         {},
          "Ungueltige Framerate: 256 (erlaubt: 1-255)"},
-        {"TPM2 variant", "export_tpm2", with_variant("Serial"), {},
+        {"TPM2 variant",
+         "export_tpm2",
+         with_variant("Serial"),
+         {},
          "Unbekannte TPM2-Variante: 'Serial' (erwartet 'serial' oder 'net')"},
-        {"TPM2 variant with a blank", "export_tpm2", with_variant(" net"), {},
+        {"TPM2 variant with a blank",
+         "export_tpm2",
+         with_variant(" net"),
+         {},
          "Unbekannte TPM2-Variante: ' net' (erwartet 'serial' oder 'net')"},
-        {"poisoned state", "export_wled", [&] { return single(path, 30, "d"); }, {device("d", {strip("a", 1)})},
-         "Mutex-Sperre fehlgeschlagen: poisoned lock: another task failed inside", true},
-        {"unknown device", "export_wled", [&] { return single(path, 30, "nope"); }, {device("d", {strip("a", 1)})},
+        {"poisoned state",
+         "export_wled",
+         [&] { return single(path, 30, "d"); },
+         {device("d", {strip("a", 1)})},
+         "Mutex-Sperre fehlgeschlagen: poisoned lock: another task failed inside",
+         true},
+        {"unknown device",
+         "export_wled",
+         [&] { return single(path, 30, "nope"); },
+         {device("d", {strip("a", 1)})},
          "Device mit ID 'nope' nicht gefunden"},
-        {"device without fixtures", "export_scn", [&] { return single(path, 30, "d"); }, {device("d", {})},
+        {"device without fixtures",
+         "export_scn",
+         [&] { return single(path, 30, "d"); },
+         {device("d", {})},
          "Keine Fixtures in diesem Device konfiguriert."},
-        {"no device with fixtures", "export_artnet_stream",
-         [&] { return json{{"sequenceJson", good}, {"path", path}, {"framerate", 30}}; }, {device("d", {})},
+        {"no device with fixtures",
+         "export_artnet_stream",
+         [&] {
+             return json{{"sequenceJson", good}, {"path", path}, {"framerate", 30}};
+         },
+         {device("d", {})},
          "Keine Geraete mit Fixtures konfiguriert."},
-        {"fixtures without LEDs", "export_wled", [&] { return single(path, 30, "d"); }, {device("d", {no_leds})},
+        {"fixtures without LEDs",
+         "export_wled",
+         [&] { return single(path, 30, "d"); },
+         {device("d", {no_leds})},
          "No LEDs configured"},
-        {"one device without LEDs ends the Art-Net stream", "export_artnet_stream",
-         [&] { return json{{"sequenceJson", good}, {"path", path}, {"framerate", 30}}; },
-         {device("d", {strip("a", 1)}), device("e", {no_leds})}, "No LEDs configured"},
-        {"empty sequence", "export_wled", [&] { return single(path, 30, "d", sequence_json(0)); },
-         {device("d", {strip("a", 1)})}, "Sequence has duration of 0"},
-        {"SCN: two aux ports", "export_scn", [&] { return single(path, 30, "d"); },
+        {"one device without LEDs ends the Art-Net stream",
+         "export_artnet_stream",
+         [&] {
+             return json{{"sequenceJson", good}, {"path", path}, {"framerate", 30}};
+         },
+         {device("d", {strip("a", 1)}), device("e", {no_leds})},
+         "No LEDs configured"},
+        {"empty sequence",
+         "export_wled",
+         [&] { return single(path, 30, "d", sequence_json(0)); },
+         {device("d", {strip("a", 1)})},
+         "Sequence has duration of 0"},
+        {"SCN: two aux ports",
+         "export_scn",
+         [&] { return single(path, 30, "d"); },
          {scn_device({strip("a", 170)},
-                     project::ExportKonfiguration{{port("A", 170, 1, 1, false), port("X", 0, 8, 1, true),
-                                                   port("Y", 0, 9, 1, true)},
-                                                  3})},
+                     project::ExportKonfiguration{
+                         {port("A", 170, 1, 1, false), port("X", 0, 8, 1, true), port("Y", 0, 9, 1, true)}, 3})},
          "The .scn format has only been observed with a single aux DMX stream (\"Aux1\"); this configuration marks 2 "
          "ports as aux."},
-        {"SCN: aux and pixel universes", "export_scn", [&] { return single(path, 30, "d"); },
+        {"SCN: aux and pixel universes",
+         "export_scn",
+         [&] { return single(path, 30, "d"); },
          {scn_device({strip("a", 170), strip("b", 171, 3)},
                      project::ExportKonfiguration{{port("A", 170, 1, 1, false), port("X", 0, 4, 1, true)}, 2})},
          "A fixture spans both the aux DMX universe and pixel universes (universes [3, 4]) — move it entirely into "
          "one of the two."},
-        {"SCN: below the anchor", "export_scn", [&] { return single(path, 30, "d"); },
+        {"SCN: below the anchor",
+         "export_scn",
+         [&] { return single(path, 30, "d"); },
          {scn_device({strip("a", 170, 5), strip("b", 171, 4)},
                      project::ExportKonfiguration{{port("A", 170, 5, 1, false)}, 1})},
          "A fixture spans universes [4, 5] and crosses below the lowest pixel-port universe 5 — the .scn pixel block "
          "cannot store universes below its anchor. Move the fixture fully above it, or lower the port's start "
          "universe to cover it."},
-        {"SCN: no pixel fixture", "export_scn", [&] { return single(path, 30, "d"); },
+        {"SCN: no pixel fixture",
+         "export_scn",
+         [&] { return single(path, 30, "d"); },
          {scn_device({strip("a", 170, 1)}, project::ExportKonfiguration{{port("A", 170, 5, 1, false)}, 1})},
          "Keine Pixel-Fixtures in diesem Device konfiguriert."},
-        {"SCN: aux inside the pixel range", "export_scn", [&] { return single(path, 30, "d"); },
+        {"SCN: aux inside the pixel range",
+         "export_scn",
+         [&] { return single(path, 30, "d"); },
          {scn_device({strip("a", 170, 1), strip("b", 170, 3)},
                      project::ExportKonfiguration{
                          {port("A", 170, 1, 1, false), port("B", 170, 3, 1, false), port("X", 0, 2, 1, true)}, 3})},
          "The aux DMX universe 2 lies inside the pixel universe range 1..3 — the .scn pixel block is contiguous, so "
          "the aux universe must sit outside it."},
-        {"SCN: two colour formats", "export_scn", [&] { return single(path, 30, "d"); },
+        {"SCN: two colour formats",
+         "export_scn",
+         [&] { return single(path, 30, "d"); },
          {scn_device({strip("a", 10), rgbw}, std::nullopt)},
          "The .scn format can only carry a single color format per file (RGB or RGBW). This device mixes pixel widths "
          "[3, 4].\n\nIf one of these is an aux DMX channel (e.g. a single DMX fixture on its own universe), mark its "
          "port with the 'Aux' checkbox in the export dialog — aux data is stored as a separate stream and does not "
          "count as pixels. Otherwise split the export per LED type."},
-        {"SCN: mixed channel align", "export_scn", [&] { return single(path, 30, "d"); },
+        {"SCN: mixed channel align",
+         "export_scn",
+         [&] { return single(path, 30, "d"); },
          {scn_device({strip("a", 10), aligned}, std::nullopt)},
          "The .scn format stores one pixel-to-universe mapping rule for the whole file, but the fixtures of this "
          "device mix 'Channel Align' on and off. Set it identically on every fixture, then export again."},
-        {"SCN: 33 ports", "export_scn", [&] { return single(path, 30, "d"); },
+        {"SCN: 33 ports",
+         "export_scn",
+         [&] { return single(path, 30, "d"); },
          {scn_device({strip("a", 170)}, project::ExportKonfiguration{ports33, 33})},
          "The .scn descriptor table holds at most 32 ports; this configuration has 33."},
-        {"SCN: outputs read what is not rendered", "export_scn", [&] { return single(path, 30, "d"); },
-         {scn_device({strip("a", 100)},
-                     project::ExportKonfiguration{{port("Port 1", 100, 1, 1, false), port("Port 2", 10, 1, 301, false)},
-                                                  2})},
+        {"SCN: outputs read what is not rendered",
+         "export_scn",
+         [&] { return single(path, 30, "d"); },
+         {scn_device(
+             {strip("a", 100)},
+             project::ExportKonfiguration{{port("Port 1", 100, 1, 1, false), port("Port 2", 10, 1, 301, false)}, 2})},
          "The .scn output descriptors do not match the rendered DMX data — the exported file would not reproduce the "
          "live output.\n\nAffected outputs: 'Port 2' (universe +0, channel 300)\n\nCorrect the port's start universe "
          "/ start address so it matches the fixtures behind it."},
-        {"file cannot be created", "export_wled",
-         [&] { return single((dir_ / "missing" / "x.wled").string(), 30, "d"); }, {device("d", {strip("a", 1)})},
+        {"file cannot be created",
+         "export_wled",
+         [&] { return single((dir_ / "missing" / "x.wled").string(), 30, "d"); },
+         {device("d", {strip("a", 1)})},
          "Datei konnte nicht erstellt werden: No such file or directory"},
-        {"TPM2 writer", "export_tpm2", with_variant("serial"), {device("d", {strip("a", 21846)})},
+        {"TPM2 writer",
+         "export_tpm2",
+         with_variant("serial"),
+         {device("d", {strip("a", 21846)})},
          "Frame 0 ist 65538 Byte gross, TPM2 erlaubt max. 65535 Byte/Frame"},
-        {"WLED writer", "export_wled", [&] { return single(path, 30, "d", sequence_json(30)); },
+        {"WLED writer",
+         "export_wled",
+         [&] { return single(path, 30, "d", sequence_json(30)); },
          {device("d", {strip("a", 65536)})},
          "Fehler beim Schreiben der .wled-Datei: Frame 0 hat ungueltige Groesse: 196608 (erwartet 0)"},
-        {"Art-Net stream writer", "export_artnet_stream",
+        {"Art-Net stream writer",
+         "export_artnet_stream",
          [&] { return json{{"sequenceJson", good}, {"path", path}, {"framerate", 30}}; },
          {device("d", {strip("a", 1, 40000)})},
          "Invalid universe address 40000: Art-Net PortAddress must be from 0 to 32_767. Got 40000"},
@@ -229,9 +298,9 @@ TEST_F(ExportCommands, ExportsEndingAtOnceAnswerTheirOwnText) {
     std::vector<std::pair<std::future<testing::CommandReplyView>, std::string>> calls;
     for (int i = 0; i < 200; ++i) {
         const bool unknown = i % 2 == 0;
-        calls.emplace_back(h.start("export_wled", single(dir_ / "x.wled", 30, unknown ? "nope" : "empty").dump()),
-                           unknown ? "Device mit ID 'nope' nicht gefunden"
-                                   : "Keine Fixtures in diesem Device konfiguriert.");
+        calls.emplace_back(
+            h.start("export_wled", single(dir_ / "x.wled", 30, unknown ? "nope" : "empty").dump()),
+            unknown ? "Device mit ID 'nope' nicht gefunden" : "Keine Fixtures in diesem Device konfiguriert.");
     }
     for (auto& [answer, text] : calls) {
         ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);

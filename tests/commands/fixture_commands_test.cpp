@@ -24,7 +24,7 @@ protected:
     }
 
     json add_args(std::string led_type = "RGB", std::optional<json> color_order = std::nullopt) const {
-        json a = {{"deviceId", device}, {"universe", 2},     {"name", "Strip"},    {"ledType", led_type},
+        json a = {{"deviceId", device}, {"universe", 2},   {"name", "Strip"}, {"ledType", led_type},
                   {"startAddress", 7},  {"ledCount", 150}, {"pixelOffset", 9}};
         if (color_order) a["colorOrder"] = *color_order;
         return a;
@@ -45,7 +45,8 @@ TEST_F(FixtureCommands, AddAnswersTheNewFixtureWithItsDefaultsInKeyOrder) {
     auto r = h.call("add_fixture", add_args().dump());
     ASSERT_TRUE(r.ok) << r.json;
     const std::string id = r.value()["id"];
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    EXPECT_TRUE(
+        std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
     EXPECT_EQ(r.json, "{\"id\":\"" + id +
                           "\",\"name\":\"Strip\",\"led_type\":\"RGB\",\"start_address\":7,\"universe\":2,"
                           "\"led_count\":150,\"pixel_offset\":9,\"color_order\":[],\"color_temperature_kelvin\":4000,"
@@ -119,8 +120,11 @@ TEST_F(FixtureCommands, UpdateReplacesTheMainFieldsAndOnlyTheOptionalOnesGiven) 
                                               {"matrixStart", {{"UntenRechts", nullptr}}}}
                                              .dump())
                     .ok);
-    ASSERT_TRUE(h.call("set_fixture_channel_align", json{{"deviceId", device}, {"fixtureId", id}, {"channelAlign", true}}.dump()).ok);
-    ASSERT_TRUE(h.call("set_fixture_reverse", json{{"deviceId", device}, {"fixtureId", id}, {"reverse", true}}.dump()).ok);
+    ASSERT_TRUE(h.call("set_fixture_channel_align",
+                       json{{"deviceId", device}, {"fixtureId", id}, {"channelAlign", true}}.dump())
+                    .ok);
+    ASSERT_TRUE(
+        h.call("set_fixture_reverse", json{{"deviceId", device}, {"fixtureId", id}, {"reverse", true}}.dump()).ok);
     auto f = fixture();
     EXPECT_EQ(f["universe"], 3);
     EXPECT_EQ(f["start_address"], 0);
@@ -135,9 +139,15 @@ TEST_F(FixtureCommands, UpdateReplacesTheMainFieldsAndOnlyTheOptionalOnesGiven) 
     // Without the optional arguments (absent or null) they keep their values;
     // id, channel alignment and reverse never change here.
     h.clear_events();
-    auto r = h.call("update_fixture", json{{"deviceId", device}, {"fixtureId", id}, {"universe", 4}, {"name", "M"},
-                                           {"ledType", "RGB"}, {"startAddress", 1}, {"ledCount", 10},
-                                           {"pixelOffset", 0}, {"matrixStart", nullptr}}
+    auto r = h.call("update_fixture", json{{"deviceId", device},
+                                           {"fixtureId", id},
+                                           {"universe", 4},
+                                           {"name", "M"},
+                                           {"ledType", "RGB"},
+                                           {"startAddress", 1},
+                                           {"ledCount", 10},
+                                           {"pixelOffset", 0},
+                                           {"matrixStart", nullptr}}
                                           .dump());
     ASSERT_TRUE(r.ok) << r.json;
     EXPECT_EQ(r.json, "null");
@@ -152,9 +162,15 @@ TEST_F(FixtureCommands, UpdateReplacesTheMainFieldsAndOnlyTheOptionalOnesGiven) 
     EXPECT_EQ(f["reverse"], true);
 
     // An empty colour order clears it; the corner also comes as a bare name.
-    ASSERT_TRUE(h.call("update_fixture", json{{"deviceId", device}, {"fixtureId", id}, {"universe", 4}, {"name", "M"},
-                                              {"ledType", "RGB"}, {"startAddress", 1}, {"ledCount", 10},
-                                              {"pixelOffset", 0}, {"colorOrder", json::array()},
+    ASSERT_TRUE(h.call("update_fixture", json{{"deviceId", device},
+                                              {"fixtureId", id},
+                                              {"universe", 4},
+                                              {"name", "M"},
+                                              {"ledType", "RGB"},
+                                              {"startAddress", 1},
+                                              {"ledCount", 10},
+                                              {"pixelOffset", 0},
+                                              {"colorOrder", json::array()},
                                               {"matrixStart", "ObenRechts"}}
                                              .dump())
                     .ok);
@@ -162,9 +178,15 @@ TEST_F(FixtureCommands, UpdateReplacesTheMainFieldsAndOnlyTheOptionalOnesGiven) 
     EXPECT_EQ(fixture()["matrix_start"], "ObenRechts");
 
     // A corner outside the four names is refused before the body runs.
-    auto bad = h.call("update_fixture", json{{"deviceId", device}, {"fixtureId", id}, {"universe", 4}, {"name", "M"},
-                                             {"ledType", "RGB"}, {"startAddress", 1}, {"ledCount", 10},
-                                             {"pixelOffset", 0}, {"matrixStart", "Mitte"}}
+    auto bad = h.call("update_fixture", json{{"deviceId", device},
+                                             {"fixtureId", id},
+                                             {"universe", 4},
+                                             {"name", "M"},
+                                             {"ledType", "RGB"},
+                                             {"startAddress", 1},
+                                             {"ledCount", 10},
+                                             {"pixelOffset", 0},
+                                             {"matrixStart", "Mitte"}}
                                             .dump());
     EXPECT_FALSE(bad.ok);
     EXPECT_NE(bad.text().find("matrixStart"), std::string::npos) << bad.text();
@@ -191,19 +213,30 @@ TEST_F(FixtureCommands, NotFoundAndLockTexts) {
     h.clear_events();
     const auto device_text = "Device mit ID 'x' nicht gefunden";
     const auto fixture_text = "Fixture mit ID 'y' nicht gefunden";
-    EXPECT_EQ(h.call("add_fixture", [&] { auto a = add_args(); a["deviceId"] = "x"; return a.dump(); }()).text(),
+    EXPECT_EQ(h.call("add_fixture",
+                     [&] {
+                         auto a = add_args();
+                         a["deviceId"] = "x";
+                         return a.dump();
+                     }())
+                  .text(),
               device_text);
     EXPECT_EQ(h.call("remove_fixture", R"({"deviceId":"x","fixtureId":"y"})").text(), device_text);
     EXPECT_EQ(h.call("remove_fixture", json{{"deviceId", device}, {"fixtureId", "y"}}.dump()).text(), fixture_text);
-    EXPECT_EQ(h.call("set_fixture_reverse", json{{"deviceId", device}, {"fixtureId", "y"}, {"reverse", true}}.dump())
-                  .text(),
-              fixture_text);
+    EXPECT_EQ(
+        h.call("set_fixture_reverse", json{{"deviceId", device}, {"fixtureId", "y"}, {"reverse", true}}.dump()).text(),
+        fixture_text);
     EXPECT_EQ(h.call("set_fixture_channel_align",
                      json{{"deviceId", device}, {"fixtureId", "y"}, {"channelAlign", true}}.dump())
                   .text(),
               fixture_text);
-    EXPECT_EQ(h.call("update_fixture", json{{"deviceId", device}, {"fixtureId", "y"}, {"universe", 4}, {"name", "M"},
-                                            {"ledType", "RGB"}, {"startAddress", 1}, {"ledCount", 10},
+    EXPECT_EQ(h.call("update_fixture", json{{"deviceId", device},
+                                            {"fixtureId", "y"},
+                                            {"universe", 4},
+                                            {"name", "M"},
+                                            {"ledType", "RGB"},
+                                            {"startAddress", 1},
+                                            {"ledCount", 10},
                                             {"pixelOffset", 0}}
                                            .dump())
                   .text(),
@@ -214,9 +247,9 @@ TEST_F(FixtureCommands, NotFoundAndLockTexts) {
     const std::string lock_text = "Mutex-Sperre fehlgeschlagen: poisoned lock: another task failed inside";
     EXPECT_EQ(h.call("add_fixture", add_args().dump()).text(), lock_text);
     EXPECT_EQ(h.call("remove_fixture", json{{"deviceId", device}, {"fixtureId", id}}.dump()).text(), lock_text);
-    EXPECT_EQ(h.call("set_fixture_reverse", json{{"deviceId", device}, {"fixtureId", id}, {"reverse", true}}.dump())
-                  .text(),
-              lock_text);
+    EXPECT_EQ(
+        h.call("set_fixture_reverse", json{{"deviceId", device}, {"fixtureId", id}, {"reverse", true}}.dump()).text(),
+        lock_text);
     EXPECT_TRUE(h.events().empty());
 }
 

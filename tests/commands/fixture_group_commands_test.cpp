@@ -62,7 +62,8 @@ TEST_F(GroupCommands, AddAnswersTheNewGroupAndAppendsIt) {
     auto r = h.call("add_fixture_gruppe", json{{"deviceId", device}, {"name", "A"}}.dump());
     ASSERT_TRUE(r.ok);
     const std::string id = r.value()["id"];
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    EXPECT_TRUE(
+        std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
     EXPECT_EQ(r.json, R"({"id":")" + id + R"(","name":"A","fixture_ids":[]})");
     const auto second = add_group("A");
     EXPECT_NE(second, id);
@@ -79,7 +80,9 @@ TEST_F(GroupCommands, AssignFollowsTheWorkedExamples) {
         std::vector<std::string> g2;
     };
     // G1 = [a], G2 = [b, c]; a goes to G2.
-    const Case cases[] = {{std::nullopt, {"b", "c", "a"}}, {json(0), {"a", "b", "c"}}, {json(99), {"b", "c", "a"}},
+    const Case cases[] = {{std::nullopt, {"b", "c", "a"}},
+                          {json(0), {"a", "b", "c"}},
+                          {json(99), {"b", "c", "a"}},
                           {json(nullptr), {"b", "c", "a"}}};
     const auto g1 = add_group("G1");
     const auto g2 = add_group("G2");
@@ -94,7 +97,9 @@ TEST_F(GroupCommands, AssignFollowsTheWorkedExamples) {
     // [a, b, c]: a to the same group at position 2.
     set_members(0, {"a", "b", "c"});
     set_members(1, {});
-    ASSERT_TRUE(h.call("assign_fixture_to_gruppe", call_args({{"gruppeId", g1}, {"fixtureId", "a"}, {"position", 2}}).dump()).ok);
+    ASSERT_TRUE(
+        h.call("assign_fixture_to_gruppe", call_args({{"gruppeId", g1}, {"fixtureId", "a"}, {"position", 2}}).dump())
+            .ok);
     EXPECT_EQ(members()[0], (std::vector<std::string>{"b", "c", "a"}));
 }
 
@@ -116,13 +121,16 @@ TEST_F(GroupCommands, ReorderFollowsTheWorkedExamples) {
     }
     // A stale id goes first, also when the reorder then fails.
     set_members(0, {"a", "x", "b"});
-    EXPECT_EQ(h.call("reorder_fixture_in_gruppe", call_args({{"gruppeId", g}, {"fixtureId", "x"}, {"newIndex", 0}}).dump())
-                  .text(),
-              "Fixture 'x' ist nicht in Gruppe '" + g + "'");
+    EXPECT_EQ(
+        h.call("reorder_fixture_in_gruppe", call_args({{"gruppeId", g}, {"fixtureId", "x"}, {"newIndex", 0}}).dump())
+            .text(),
+        "Fixture 'x' ist nicht in Gruppe '" + g + "'");
     EXPECT_EQ(members()[0], (std::vector<std::string>{"a", "b"}));
     // Listed twice: the first occurrence moves.
     set_members(0, {"a", "b", "a"});
-    ASSERT_TRUE(h.call("reorder_fixture_in_gruppe", call_args({{"gruppeId", g}, {"fixtureId", "a"}, {"newIndex", 2}}).dump()).ok);
+    ASSERT_TRUE(
+        h.call("reorder_fixture_in_gruppe", call_args({{"gruppeId", g}, {"fixtureId", "a"}, {"newIndex", 2}}).dump())
+            .ok);
     EXPECT_EQ(members()[0], (std::vector<std::string>{"b", "a", "a"}));
 }
 
@@ -170,14 +178,17 @@ TEST_F(GroupCommands, FailuresSayWhatIsMissingAndChangeNothing) {
          "Gruppe mit ID 'g9' nicht gefunden"},
         {"reorder_fixture_in_gruppe", call_args({{"gruppeId", g}, {"fixtureId", "b"}, {"newIndex", 0}}),
          "Fixture 'b' ist nicht in Gruppe '" + g + "'"},
-        {"unassign_fixture_from_gruppe", {{"deviceId", "nope"}, {"fixtureId", "a"}},
+        {"unassign_fixture_from_gruppe",
+         {{"deviceId", "nope"}, {"fixtureId", "a"}},
          "Device mit ID 'nope' nicht gefunden"},
     };
     for (const auto& c : cases) EXPECT_EQ(h.call(c.command, c.args.dump()).text(), c.text) << c.command;
     EXPECT_EQ(h.call("list_devices").json, before);
     EXPECT_TRUE(h.events().empty());
 
-    EXPECT_FALSE(h.call("reorder_fixture_in_gruppe", call_args({{"gruppeId", g}, {"fixtureId", "a"}, {"newIndex", -1}}).dump()).ok);
+    EXPECT_FALSE(
+        h.call("reorder_fixture_in_gruppe", call_args({{"gruppeId", g}, {"fixtureId", "a"}, {"newIndex", -1}}).dump())
+            .ok);
     h.poison_state();
     EXPECT_EQ(h.call("add_fixture_gruppe", json{{"deviceId", device}, {"name", "X"}}.dump()).text(),
               "Mutex-Sperre fehlgeschlagen: poisoned lock: another task failed inside");

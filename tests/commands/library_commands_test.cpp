@@ -34,9 +34,9 @@ TEST_F(LibraryCommands, ScriptsRoundTripThroughTheFile) {
     ASSERT_TRUE(saved.ok) << saved.json;
     const std::string id = saved.text();
     EXPECT_TRUE(std::regex_match(id, kUuid));
-    const std::string second = h_.call("save_script_to_library",
-                                       R"({"name":"Glut","description":"d","sourceCode":"x","parameterJson":"[]"})")
-                                   .text();
+    const std::string second =
+        h_.call("save_script_to_library", R"({"name":"Glut","description":"d","sourceCode":"x","parameterJson":"[]"})")
+            .text();
 
     auto scripts = json::parse(h_.call("load_script_library").text());
     ASSERT_EQ(scripts.size(), 2u);
@@ -47,13 +47,17 @@ TEST_F(LibraryCommands, ScriptsRoundTripThroughTheFile) {
     EXPECT_TRUE(std::regex_match(created, kStamp)) << created;
     EXPECT_EQ(scripts[0]["updated_at"], created);
     // The file: indented, version 1, the seven members in order.
-    EXPECT_EQ(library_file().rfind("{\n  \"version\": 1,\n  \"skripte\": [\n    {\n      \"id\": \"" + id + "\",\n      \"name\": \"Glut\",", 0), 0u);
+    EXPECT_EQ(library_file().rfind("{\n  \"version\": 1,\n  \"skripte\": [\n    {\n      \"id\": \"" + id +
+                                       "\",\n      \"name\": \"Glut\",",
+                                   0),
+              0u);
 
-    ASSERT_EQ(h_.call("update_script_in_library",
-                      json{{"id", id}, {"name", "Neu"}, {"description", "n"}, {"sourceCode", "y"}, {"parameterJson", "[]"}}
-                          .dump())
-                  .json,
-              "null");
+    ASSERT_EQ(
+        h_.call("update_script_in_library",
+                json{{"id", id}, {"name", "Neu"}, {"description", "n"}, {"sourceCode", "y"}, {"parameterJson", "[]"}}
+                    .dump())
+            .json,
+        "null");
     scripts = json::parse(h_.call("load_script_library").text());
     EXPECT_EQ(scripts[0]["name"], "Neu");
     EXPECT_EQ(scripts[0]["created_at"], created);
@@ -63,7 +67,8 @@ TEST_F(LibraryCommands, ScriptsRoundTripThroughTheFile) {
 }
 
 TEST_F(LibraryCommands, ScriptRefusalsLeaveTheFileUnchanged) {
-    ASSERT_TRUE(h_.call("save_script_to_library", R"({"name":"a","description":"","sourceCode":"","parameterJson":""})").ok);
+    ASSERT_TRUE(
+        h_.call("save_script_to_library", R"({"name":"a","description":"","sourceCode":"","parameterJson":""})").ok);
     const std::string before = library_file();
     EXPECT_EQ(h_.call("update_script_in_library",
                       R"({"id":"nope","name":"n","description":"d","sourceCode":"s","parameterJson":"[]"})")
@@ -82,8 +87,9 @@ TEST_F(LibraryCommands, ScriptRefusalsLeaveTheFileUnchanged) {
 
 TEST_F(LibraryCommands, PresetsRoundTripThroughTheFile) {
     EXPECT_EQ(h_.call("load_presets").text(), "[]");
-    auto saved = h_.call("save_preset",
-                         R"({"name":"Look","description":"","slotsJson":"[]","color":"#ff0000","sequenceJson":"{\"id\":\"s\"}"})");
+    auto saved = h_.call(
+        "save_preset",
+        R"({"name":"Look","description":"","slotsJson":"[]","color":"#ff0000","sequenceJson":"{\"id\":\"s\"}"})");
     ASSERT_TRUE(saved.ok) << saved.json;
     const std::string id = saved.text();
     EXPECT_TRUE(std::regex_match(id, kUuid));
@@ -91,13 +97,22 @@ TEST_F(LibraryCommands, PresetsRoundTripThroughTheFile) {
     ASSERT_EQ(presets.size(), 1u);
     EXPECT_EQ(presets[0]["sequence_json"], "{\"id\":\"s\"}");
     EXPECT_EQ(presets[0].begin().key(), "color");  // nlohmann sorts; the text keeps the declared order:
-    EXPECT_EQ(h_.call("load_presets").text().rfind("[{\"id\":\"" + id + "\",\"name\":\"Look\",\"description\":\"\",\"slots_json\":\"[]\",\"color\":\"#ff0000\",\"created_at\":", 0), 0u);
+    EXPECT_EQ(h_.call("load_presets")
+                  .text()
+                  .rfind("[{\"id\":\"" + id +
+                             "\",\"name\":\"Look\",\"description\":\"\",\"slots_json\":\"[]\",\"color\":\"#ff0000\","
+                             "\"created_at\":",
+                         0),
+              0u);
 
     // Updating without a sequence drops it.
-    ASSERT_EQ(h_.call("update_preset",
-                      json{{"id", id}, {"name", "L2"}, {"description", "d"}, {"slotsJson", "[1]"}, {"color", "c"},
-                           {"sequenceJson", nullptr}}
-                          .dump())
+    ASSERT_EQ(h_.call("update_preset", json{{"id", id},
+                                            {"name", "L2"},
+                                            {"description", "d"},
+                                            {"slotsJson", "[1]"},
+                                            {"color", "c"},
+                                            {"sequenceJson", nullptr}}
+                                           .dump())
                   .json,
               "null");
     presets = json::parse(h_.call("load_presets").text());
@@ -106,9 +121,12 @@ TEST_F(LibraryCommands, PresetsRoundTripThroughTheFile) {
 
     const std::string before = preset_file();
     EXPECT_EQ(h_.call("delete_preset", R"({"id":"nope"})").text(), "Preset mit ID 'nope' nicht gefunden");
-    EXPECT_EQ(h_.call("update_preset", R"({"id":"nope","name":"n","description":"d","slotsJson":"[]","color":"c"})").text(),
-              "Preset mit ID 'nope' nicht gefunden");
-    EXPECT_EQ(h_.call("write_presets", R"({"presetsJson":"{}"})").text().rfind("Preset-JSON ungueltig: missing field `version`", 0),
+    EXPECT_EQ(
+        h_.call("update_preset", R"({"id":"nope","name":"n","description":"d","slotsJson":"[]","color":"c"})").text(),
+        "Preset mit ID 'nope' nicht gefunden");
+    EXPECT_EQ(h_.call("write_presets", R"({"presetsJson":"{}"})")
+                  .text()
+                  .rfind("Preset-JSON ungueltig: missing field `version`", 0),
               0u);
     EXPECT_EQ(preset_file(), before);
 

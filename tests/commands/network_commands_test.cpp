@@ -35,27 +35,34 @@ TEST(NetworkInterfaces, RecordsForNonLoopbackIPv4AddressesInSystemOrder) {
         v6,
         v4("en0", ip(192, 168, 1, 20), ip(255, 255, 255, 0), ip(192, 168, 1, 255)),
         v4("en6", ip(192, 168, 1, 20), ip(255, 255, 255, 0)),  // no broadcast given: computed
-        v4("bridge0", ip(10, 1, 2, 3), ip(0, 0, 0, 0)),         // netmask 0: none
-        v4("awdl0", ip(10, 9, 8, 7), std::nullopt),             // no netmask at all
-        v4("en0", ip(172, 16, 0, 5), ip(255, 240, 0, 0)),       // a second address of en0
+        v4("bridge0", ip(10, 1, 2, 3), ip(0, 0, 0, 0)),        // netmask 0: none
+        v4("awdl0", ip(10, 9, 8, 7), std::nullopt),            // no netmask at all
+        v4("en0", ip(172, 16, 0, 5), ip(255, 240, 0, 0)),      // a second address of en0
         v4("lo2", ip(127, 1, 2, 3), ip(255, 255, 255, 0)),
     };
-    EXPECT_EQ(commands::network_interface_records_json(list),
-              "["
-              R"j({"name":"en0","anzeige_name":"Ethernet / Wi-Fi (en0)","ip_adresse":"192.168.1.20","netzmaske":"255.255.255.0","broadcast":"192.168.1.255","ist_loopback":false},)j"
-              R"j({"name":"en6","anzeige_name":"en6","ip_adresse":"192.168.1.20","netzmaske":"255.255.255.0","broadcast":"192.168.1.255","ist_loopback":false},)j"
-              R"j({"name":"bridge0","anzeige_name":"Bridge (bridge0)","ip_adresse":"10.1.2.3","netzmaske":"0.0.0.0","broadcast":null,"ist_loopback":false},)j"
-              R"j({"name":"awdl0","anzeige_name":"AirDrop (awdl0)","ip_adresse":"10.9.8.7","netzmaske":"0.0.0.0","broadcast":null,"ist_loopback":false},)j"
-              R"j({"name":"en0","anzeige_name":"Ethernet / Wi-Fi (en0)","ip_adresse":"172.16.0.5","netzmaske":"255.240.0.0","broadcast":"172.31.255.255","ist_loopback":false})j"
-              "]");
+    EXPECT_EQ(
+        commands::network_interface_records_json(list),
+        "["
+        R"j({"name":"en0","anzeige_name":"Ethernet / Wi-Fi (en0)","ip_adresse":"192.168.1.20","netzmaske":"255.255.255.0","broadcast":"192.168.1.255","ist_loopback":false},)j"
+        R"j({"name":"en6","anzeige_name":"en6","ip_adresse":"192.168.1.20","netzmaske":"255.255.255.0","broadcast":"192.168.1.255","ist_loopback":false},)j"
+        R"j({"name":"bridge0","anzeige_name":"Bridge (bridge0)","ip_adresse":"10.1.2.3","netzmaske":"0.0.0.0","broadcast":null,"ist_loopback":false},)j"
+        R"j({"name":"awdl0","anzeige_name":"AirDrop (awdl0)","ip_adresse":"10.9.8.7","netzmaske":"0.0.0.0","broadcast":null,"ist_loopback":false},)j"
+        R"j({"name":"en0","anzeige_name":"Ethernet / Wi-Fi (en0)","ip_adresse":"172.16.0.5","netzmaske":"255.240.0.0","broadcast":"172.31.255.255","ist_loopback":false})j"
+        "]");
     EXPECT_EQ(commands::network_interface_records_json({v4("lo", ip(127, 0, 0, 1), ip(255, 0, 0, 0))}), "[]");
 }
 
 TEST(NetworkInterfaces, DisplayNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"en0", "Ethernet / Wi-Fi (en0)"}, {"en1", "Ethernet / Wi-Fi (en1)"}, {"en2", "USB Ethernet (en2)"},
-        {"en3", "Thunderbolt (en3)"},      {"en4", "Thunderbolt (en4)"},      {"en5", "USB Ethernet (en5)"},
-        {"awdl0", "AirDrop (awdl0)"},      {"bridge0", "Bridge (bridge0)"},   {"EN0", "EN0"},
+        {"en0", "Ethernet / Wi-Fi (en0)"},
+        {"en1", "Ethernet / Wi-Fi (en1)"},
+        {"en2", "USB Ethernet (en2)"},
+        {"en3", "Thunderbolt (en3)"},
+        {"en4", "Thunderbolt (en4)"},
+        {"en5", "USB Ethernet (en5)"},
+        {"awdl0", "AirDrop (awdl0)"},
+        {"bridge0", "Bridge (bridge0)"},
+        {"EN0", "EN0"},
         {"eth0", "eth0"},
     };
     for (const auto& [name, shown] : cases) EXPECT_EQ(commands::interface_display_name(name), shown) << name;

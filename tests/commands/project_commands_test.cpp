@@ -49,7 +49,8 @@ TEST(SetProjectDevices, RejectedListChangesNothing) {
     auto bad = set_project_devices(h, "[] []");
     EXPECT_EQ(bad.ok() ? "" : bad.error(), "Ungueltige Devicee-Daten: trailing characters at line 1 column 4");
     auto not_list = set_project_devices(h, "{}");
-    EXPECT_EQ(not_list.ok() ? "" : not_list.error(), "Ungueltige Devicee-Daten: invalid type: map, expected a sequence at line 1 column 1");
+    EXPECT_EQ(not_list.ok() ? "" : not_list.error(),
+              "Ungueltige Devicee-Daten: invalid type: map, expected a sequence at line 1 column 1");
     EXPECT_EQ(device_count(h), 2u);
     EXPECT_TRUE(h.events().empty());
 }

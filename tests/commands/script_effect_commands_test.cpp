@@ -89,13 +89,14 @@ TEST(StartLuaEffect, NameParametersTargetsAndInitialValues) {
     CommandHarness h;
     const std::string parameters =
         R"([{"id":"speed","name":"Speed","param_type":{"type":"Float","config":{"default":1.0,"min":0.0,"max":2.0,"step":0.1}},"automatable":true}])";
-    auto reply = h.call("start_lua_effect",
-                        args_with_source(kRedScript, nlohmann::json{{"name", ""},
-                                                                    {"parameterJson", parameters},
-                                                                    {"targetFixtureIds", {"a"}},
-                                                                    {"initialParameterJson",
-                                                                     R"({"speed":{"Float":1.5},"extra":{"Boolean":true}})"}}
-                                                         .dump()));
+    auto reply = h.call(
+        "start_lua_effect",
+        args_with_source(kRedScript,
+                         nlohmann::json{{"name", ""},
+                                        {"parameterJson", parameters},
+                                        {"targetFixtureIds", {"a"}},
+                                        {"initialParameterJson", R"({"speed":{"Float":1.5},"extra":{"Boolean":true}})"}}
+                             .dump()));
     ASSERT_TRUE(reply.ok) << reply.json;
     auto messages = h.take_messages();
     auto& start = std::get<engine::StartEffect>(messages.at(0));
@@ -130,10 +131,8 @@ TEST(StartLuaEffect, FailureTextsInTheirOrder) {
     const auto before = operations::take_slot_number();
     for (const auto& c : cases) {
         const auto text = h.call("start_lua_effect", c.args).text();
-        if (c.text.ends_with("…"))
-            EXPECT_EQ(text.rfind(c.text.substr(0, c.text.size() - 3), 0), 0u) << text;
-        else
-            EXPECT_EQ(text, c.text);
+        if (c.text.ends_with("…")) EXPECT_EQ(text.rfind(c.text.substr(0, c.text.size() - 3), 0), 0u) << text;
+        else EXPECT_EQ(text, c.text);
     }
     // None of them took a number or sent anything.
     EXPECT_EQ(h.queued(), 0u);
@@ -152,8 +151,7 @@ TEST(StartLuaEffect, FailureTextsInTheirOrder) {
     CommandHarness without(CommandHarness::Options{.render_loop = false});
     EXPECT_EQ(without.call("start_lua_effect", args_with_source(kRedScript)).text(),
               "Render-Schleife ist nicht gestartet");
-    EXPECT_EQ(without.call("start_lua_effect", args_with_source(kRedScript, R"({"initialParameterJson":"[]"})"))
-                  .text(),
+    EXPECT_EQ(without.call("start_lua_effect", args_with_source(kRedScript, R"({"initialParameterJson":"[]"})")).text(),
               "Render-Schleife ist nicht gestartet");
 
     CommandHarness poisoned;
@@ -200,9 +198,9 @@ TEST(EndlessScripts, FailWithTheBudgetErrorWhileOtherCommandsAreAnswered) {
 
 TEST(CreateHfxFromScript, GivesTheIndentedDefinitionWithoutRunningTheScript) {
     CommandHarness h(CommandHarness::Options{.render_loop = false});
-    auto reply = h.call("create_hfx_from_script",
-                        nlohmann::json{{"name", "Glut"}, {"description", "warm"}, {"sourceCode", "function render("}}
-                            .dump());
+    auto reply =
+        h.call("create_hfx_from_script",
+               nlohmann::json{{"name", "Glut"}, {"description", "warm"}, {"sourceCode", "function render("}}.dump());
     ASSERT_TRUE(reply.ok) << reply.json;
     const std::string text = reply.text();
     EXPECT_EQ(text.rfind("{\n  \"hfx_version\": \"1.0.0\",\n  \"id\": \"", 0), 0u) << text;
@@ -213,20 +211,22 @@ TEST(CreateHfxFromScript, GivesTheIndentedDefinitionWithoutRunningTheScript) {
     EXPECT_EQ(definition->metadata.description, "warm");
     EXPECT_EQ(definition->metadata.tags, std::vector<std::string>{"skript"});
     EXPECT_EQ(definition->computation, effects::ComputationModel(effects::LuaComputation{"function render("}));
-    EXPECT_EQ(h.call("create_hfx_from_script",
-                     R"({"name":"n","description":"d","sourceCode":"s","parameterJson":"nope"})")
-                  .text()
-                  .rfind("Ungueltige Parameter-JSON: ", 0),
-              0u);
+    EXPECT_EQ(
+        h.call("create_hfx_from_script", R"({"name":"n","description":"d","sourceCode":"s","parameterJson":"nope"})")
+            .text()
+            .rfind("Ungueltige Parameter-JSON: ", 0),
+        0u);
 }
 
 TEST_F(HfxFiles, CreateExportImportStartRoundTripsByteForByte) {
-    auto made = h_.call("create_hfx_from_script",
-                        nlohmann::json{{"name", "Rot"}, {"description", "alles rot"}, {"sourceCode", kRedScript}}.dump());
+    auto made =
+        h_.call("create_hfx_from_script",
+                nlohmann::json{{"name", "Rot"}, {"description", "alles rot"}, {"sourceCode", kRedScript}}.dump());
     ASSERT_TRUE(made.ok);
     const fs::path path = file("rot.hfx");
-    ASSERT_EQ(h_.call("export_hfx", nlohmann::json{{"definitionJson", made.text()}, {"path", path.string()}}.dump()).json,
-              "null");
+    ASSERT_EQ(
+        h_.call("export_hfx", nlohmann::json{{"definitionJson", made.text()}, {"path", path.string()}}.dump()).json,
+        "null");
     // The writer's form of the definition is what was created.
     EXPECT_EQ(glowmere::test::read_file(path), made.text());
     auto imported = h_.call("import_hfx", path_args(path));
@@ -269,7 +269,8 @@ TEST_F(HfxFiles, ExportRewritesInTheWritersFormAndReplacesOldFiles) {
 }
 
 TEST_F(HfxFiles, ImportKeepsTheFilesOwnTextAndStartPlaysABuiltIn) {
-    const std::string own = R"({"hfx_version":"1.0","id":"x","metadata":{"name":"Eigenes Format","author":{"name":"A"},"description":"","version":"1","tags":[],"created_at":"","updated_at":""},"parameter":[],"computation":{"model":"BuiltIn","effect_id":"regenbogen"},"capabilities":{"category":"Static","animated":false,"audio_reactive":false,"composite":false,"dimensions":[]}}   )";
+    const std::string own =
+        R"({"hfx_version":"1.0","id":"x","metadata":{"name":"Eigenes Format","author":{"name":"A"},"description":"","version":"1","tags":[],"created_at":"","updated_at":""},"parameter":[],"computation":{"model":"BuiltIn","effect_id":"regenbogen"},"capabilities":{"category":"Static","animated":false,"audio_reactive":false,"composite":false,"dimensions":[]}}   )";
     const fs::path path = file("own.hfx");
     glowmere::test::write_file(path, own);
     EXPECT_EQ(h_.call("import_hfx", path_args(path)).text(), own);
@@ -298,11 +299,11 @@ TEST_F(HfxFiles, AnyBytesFromOutsideGetOneOfTheTexts) {
         "",
         std::string("\0\0\0", 3),
         "\xff\xfe{}",
-        "\xef\xbb\xbf" + valid,                       // a byte order mark
-        valid.substr(0, valid.size() / 2),            // cut short
-        valid + "x",                                  // trailing characters
-        std::string(200, '['),                        // deep nesting
-        "{\"hfx_version\":\"\xc3\x28\"}",             // invalid UTF-8 inside a string
+        "\xef\xbb\xbf" + valid,             // a byte order mark
+        valid.substr(0, valid.size() / 2),  // cut short
+        valid + "x",                        // trailing characters
+        std::string(200, '['),              // deep nesting
+        "{\"hfx_version\":\"\xc3\x28\"}",   // invalid UTF-8 inside a string
         "null",
         "[]",
     };
@@ -320,10 +321,12 @@ TEST_F(HfxFiles, AnyBytesFromOutsideGetOneOfTheTexts) {
     }
     EXPECT_EQ(h_.call("import_hfx", path_args(file("missing.hfx"))).text(),
               "Datei konnte nicht gelesen werden: No such file or directory");
-    EXPECT_EQ(h_.call("start_hfx_effect", path_args(home_.root())).text().rfind("Datei konnte nicht gelesen werden: ", 0),
-              0u);
+    EXPECT_EQ(
+        h_.call("start_hfx_effect", path_args(home_.root())).text().rfind("Datei konnte nicht gelesen werden: ", 0),
+        0u);
     glowmere::test::write_file(path, "{\"hfx_version\":\"1.0\"}");
-    EXPECT_EQ(h_.call("import_hfx", path_args(path)).text(), "Ungueltige .hfx-Datei: missing field `id` at line 1 column 21");
+    EXPECT_EQ(h_.call("import_hfx", path_args(path)).text(),
+              "Ungueltige .hfx-Datei: missing field `id` at line 1 column 21");
     EXPECT_EQ(h_.queued(), 0u);
 }
 

@@ -71,7 +71,8 @@ TEST(SequenceCommands, TransportMessagesCarryTheirValuesUnchanged) {
 TEST(SequenceCommands, ArgumentTextsAreCheckedFirst) {
     CommandHarness h(CommandHarness::Options{.render_loop = false});
     // Not a sequence: the reader's complaint with its position.
-    for (const char* text : {"{", R"({"id":"x"})", R"({"id":"s","label":"L","duration_ms":-1,"segments":[],"loop_active":false})"}) {
+    for (const char* text :
+         {"{", R"({"id":"x"})", R"({"id":"s","label":"L","duration_ms":-1,"segments":[],"loop_active":false})"}) {
         auto error = h.call("set_sequence", set_sequence_args(text).dump()).text();
         EXPECT_EQ(error.rfind("Sequence-JSON ungueltig: ", 0), 0u) << error;
         EXPECT_NE(error.find(" at line 1 column "), std::string::npos) << error;

@@ -14,10 +14,10 @@ using glowmere::testing::CommandHarness;
 using nlohmann::json;
 namespace project = glowmere::project;
 
-
 namespace {
 
-constexpr const char* kDefaultStatus = R"({"enabled":false,"port":9847,"password_set":false,"url":"http://127.0.0.1:9847/mcp"})";
+constexpr const char* kDefaultStatus =
+    R"({"enabled":false,"port":9847,"password_set":false,"url":"http://127.0.0.1:9847/mcp"})";
 
 class SettingsCommands : public ::testing::Test {
 protected:
@@ -66,7 +66,8 @@ TEST_F(SettingsCommands, McpStatusAndUpdates) {
     EXPECT_EQ(record.password_hash.size(), 81u);
     EXPECT_EQ(record.password_hash.find(':'), 16u);
     EXPECT_TRUE(project::verify_token_hash(record.password_hash, " geheim "));
-    EXPECT_EQ(mcp_file(), "{\n  \"enabled\": true,\n  \"port\": 65535,\n  \"password_hash\": \"" + record.password_hash + "\"\n}");
+    EXPECT_EQ(mcp_file(),
+              "{\n  \"enabled\": true,\n  \"port\": 65535,\n  \"password_hash\": \"" + record.password_hash + "\"\n}");
     EXPECT_EQ(mcp_file().find("geheim"), std::string::npos);
     EXPECT_TRUE(capture.sink().contains("MCP settings updated (enabled=true, port=65535, password=set)"));
     EXPECT_EQ(h_.call("mcp_get_status").value()["password_set"], true);
@@ -110,10 +111,9 @@ TEST_F(SettingsCommands, AFailedWriteKeepsRecordAndFile) {
                   "Failed to save MCP config: File too large");
         EXPECT_EQ(h_.call("control_set_rest_token", R"({"token":"neu"})").text(),
                   "Failed to save control config: File too large");
-        EXPECT_EQ(h_.call("control_update_settings",
-                          R"({"settingsJson":"{\"rest\":{\"enabled\":true,\"port\":1}}"})")
-                      .text(),
-                  "Failed to save control config: File too large");
+        EXPECT_EQ(
+            h_.call("control_update_settings", R"({"settingsJson":"{\"rest\":{\"enabled\":true,\"port\":1}}"})").text(),
+            "Failed to save control config: File too large");
     }
     EXPECT_EQ(mcp_record(), (project::McpConfig{false, 9000, ""}));
     EXPECT_EQ(control_record(), control_record_before);
@@ -123,8 +123,9 @@ TEST_F(SettingsCommands, AFailedWriteKeepsRecordAndFile) {
 }
 
 TEST_F(SettingsCommands, ControlSettingsAndTheRestToken) {
-    EXPECT_EQ(h_.call("control_get_settings").text(),
-              R"({"rest":{"enabled":false,"port":9848,"bind":"127.0.0.1","password_hash":""},"osc":{"enabled":false,"port":9000,"bind":"127.0.0.1"}})");
+    EXPECT_EQ(
+        h_.call("control_get_settings").text(),
+        R"({"rest":{"enabled":false,"port":9848,"bind":"127.0.0.1","password_hash":""},"osc":{"enabled":false,"port":9000,"bind":"127.0.0.1"}})");
 
     ASSERT_EQ(h_.call("control_set_rest_token", R"({"token":"tok en"})").json, "null");
     const std::string hash = control_record().rest.password_hash;
@@ -133,16 +134,20 @@ TEST_F(SettingsCommands, ControlSettingsAndTheRestToken) {
     EXPECT_TRUE(project::verify_token_hash(hash, "tok en"));
     EXPECT_EQ(control_file(),
               "{\n  \"rest\": {\n    \"enabled\": false,\n    \"port\": 9848,\n    \"bind\": \"127.0.0.1\",\n"
-              "    \"password_hash\": \"" + hash + "\"\n  },\n  \"osc\": {\n    \"enabled\": false,\n"
-              "    \"port\": 9000,\n    \"bind\": \"127.0.0.1\"\n  }\n}");
+              "    \"password_hash\": \"" +
+                  hash +
+                  "\"\n  },\n  \"osc\": {\n    \"enabled\": false,\n"
+                  "    \"port\": 9000,\n    \"bind\": \"127.0.0.1\"\n  }\n}");
     EXPECT_EQ(mode_of(home_.file("control.json")), 0600u);
     EXPECT_NE(h_.call("control_get_settings").text().find(hash), std::string::npos);
 
     // A settings save without a hash keeps the token (it never opens the API).
-    ASSERT_EQ(h_.call("control_update_settings",
-                      R"({"settingsJson":"{\"rest\":{\"enabled\":true,\"port\":9900,\"bind\":\"0.0.0.0\"},\"osc\":{\"enabled\":true,\"port\":9001},\"cues\":[]}"})")
-                  .json,
-              "null");
+    ASSERT_EQ(
+        h_.call(
+              "control_update_settings",
+              R"({"settingsJson":"{\"rest\":{\"enabled\":true,\"port\":9900,\"bind\":\"0.0.0.0\"},\"osc\":{\"enabled\":true,\"port\":9001},\"cues\":[]}"})")
+            .json,
+        "null");
     EXPECT_EQ(control_record(), (project::ControlConfig{{true, 9900, "0.0.0.0", hash}, {true, 9001, "127.0.0.1"}}));
     EXPECT_EQ(control_file().find("cues"), std::string::npos);
     ASSERT_TRUE(h_.call("control_update_settings", R"({"settingsJson":"{}"})").ok);
@@ -177,7 +182,8 @@ TEST_F(SettingsCommands, PoisonedLocksHaveTheirGroupsPrefixes) {
     h_.poison_state();
     EXPECT_EQ(h_.call("mcp_get_status").text(), "AppState locked: " + poisoned);
     EXPECT_EQ(h_.call("control_get_settings").text(), "Lock fehlgeschlagen: " + poisoned);
-    EXPECT_EQ(h_.call("control_update_settings", R"({"settingsJson":"{}"})").text(), "Lock fehlgeschlagen: " + poisoned);
+    EXPECT_EQ(h_.call("control_update_settings", R"({"settingsJson":"{}"})").text(),
+              "Lock fehlgeschlagen: " + poisoned);
     EXPECT_FALSE(std::filesystem::exists(home_.file("mcp.json")));
     EXPECT_FALSE(std::filesystem::exists(home_.file("control.json")));
 }

@@ -48,7 +48,8 @@ TEST(LiveControlBrowser, ShowsCuesAndFiresTheClickedOne) {
     const std::string base = "http://127.0.0.1:" + std::to_string(server->local_endpoint().port());
     const auto screenshot = std::filesystem::current_path() / "live_control_component.png";
     const auto run = glowmere::testing::run_program(
-        {"node", (kBrowserDir / "live_control.mjs").string(), base, screenshot.string(), "2"}, std::chrono::seconds(90));
+        {"node", (kBrowserDir / "live_control.mjs").string(), base, screenshot.string(), "2"},
+        std::chrono::seconds(90));
     server->stop();
     served.get();
     if (run.status == 77) GTEST_SKIP() << run.out;

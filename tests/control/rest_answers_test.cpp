@@ -40,8 +40,8 @@ TEST(RestAnswers, BrightnessTexts) {
         float value;
         std::string text;
     } cases[] = {
-        {0.3f, "0.30000001192092896"}, {0.5f, "0.5"}, {1.0f, "1.0"}, {0.0f, "0.0"},
-        {0.25f, "0.25"}, {0.1f, "0.10000000149011612"}, {NAN, "null"}, {INFINITY, "null"},
+        {0.3f, "0.30000001192092896"}, {0.5f, "0.5"}, {1.0f, "1.0"},      {0.0f, "0.0"}, {0.25f, "0.25"},
+        {0.1f, "0.10000000149011612"}, {NAN, "null"}, {INFINITY, "null"},
     };
     for (const auto& c : cases) {
         expect_answer(get_brightness_response(c.value), {200, "{\"value\":" + c.text + "}"});

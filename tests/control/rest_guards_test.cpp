@@ -37,17 +37,12 @@ TEST(PresentedBearerToken, Forms) {
         std::optional<std::string_view> header;
         std::string token;
     } cases[] = {
-        {"Bearer secret", "secret"},
-        {"Bearer  secret", " secret"},
-        {"Bearer secret ", "secret "},
-        {"Bearer ", ""},
-        {"bearer secret", ""},
-        {"BEARER secret", ""},
-        {"Bearer\tsecret", ""},
-        {"Basic c2VjcmV0", ""},
+        {"Bearer secret", "secret"},   {"Bearer  secret", " secret"},
+        {"Bearer secret ", "secret "}, {"Bearer ", ""},
+        {"bearer secret", ""},         {"BEARER secret", ""},
+        {"Bearer\tsecret", ""},        {"Basic c2VjcmV0", ""},
         {"Bearer s\xC3\xA4", ""},  // a byte above 0x7E: treated as absent
-        {"Bearer a\tb", "a\tb"},
-        {std::nullopt, ""},
+        {"Bearer a\tb", "a\tb"},       {std::nullopt, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(presented_bearer_token(c.header), c.token) << c.header.value_or("<none>");
 }
@@ -68,7 +63,8 @@ TEST(CheckRestBearer, AdmitsOnlyTheExactToken) {
         // Only the first Authorization header counts.
         {"Authorization: Bearer wrong\r\nAuthorization: Bearer secret\r\n", "401 Invalid or missing bearer token"},
     };
-    for (const auto& c : cases) EXPECT_EQ(outcome(check_rest_bearer(config, request_with(c.headers))), c.expected) << c.headers;
+    for (const auto& c : cases)
+        EXPECT_EQ(outcome(check_rest_bearer(config, request_with(c.headers))), c.expected) << c.headers;
     const auto refused = check_rest_bearer(config, request_with(""));
     ASSERT_TRUE(refused);
     EXPECT_EQ((*refused)[http::beast_http::field::content_type], "text/plain; charset=utf-8");
@@ -130,9 +126,10 @@ TEST(RefuseForeignOrigin, BrowserRequestsFromOtherPagesAreRefused) {
         {"Host: 127.0.0.1:9848\r\nOrigin: http://127.0.0.1:3000\r\n", refused},
         {"Host: 127.0.0.1:9848\r\nOrigin: https://127.0.0.1:9848\r\n", refused},
         {"Host: 127.0.0.1:9848\r\nOrigin: null\r\n", refused},
-        {"Origin: http://127.0.0.1:9848\r\n", refused},  // no Host to compare with
+        {"Origin: http://127.0.0.1:9848\r\n", refused},                       // no Host to compare with
         {"Host: 127.0.0.1:9848\r\nSec-Fetch-Site: cross-site\r\n", refused},  // an <img> from another page
         {"Host: 127.0.0.1:9848\r\nSec-Fetch-Site: same-site\r\n", refused},
     };
-    for (const auto& c : cases) EXPECT_EQ(outcome(refuse_foreign_origin(request_with(c.headers))), c.expected) << c.headers;
+    for (const auto& c : cases)
+        EXPECT_EQ(outcome(refuse_foreign_origin(request_with(c.headers))), c.expected) << c.headers;
 }

@@ -58,10 +58,19 @@ TEST(QueryF32, Values) {
         std::string_view query;
         float value;
     } accepted[] = {
-        {"value=0.3", 0.3f},   {"value=2", 2.0f},      {"value=-0.2", -0.2f}, {"value=%2B.5", 0.5f},
-        {"value=1.", 1.0f},    {"value=1e-1", 0.1f},   {"value=1E2", 100.0f}, {"value=0.5&x=y", 0.5f},
-        {"value=1e39", INFINITY}, {"value=-1e400", -INFINITY}, {"value=1e-50", 0.0f},
-        {"value=inf", INFINITY},  {"value=-Infinity", -INFINITY},
+        {"value=0.3", 0.3f},
+        {"value=2", 2.0f},
+        {"value=-0.2", -0.2f},
+        {"value=%2B.5", 0.5f},
+        {"value=1.", 1.0f},
+        {"value=1e-1", 0.1f},
+        {"value=1E2", 100.0f},
+        {"value=0.5&x=y", 0.5f},
+        {"value=1e39", INFINITY},
+        {"value=-1e400", -INFINITY},
+        {"value=1e-50", 0.0f},
+        {"value=inf", INFINITY},
+        {"value=-Infinity", -INFINITY},
     };
     for (const auto& c : accepted) {
         auto result = query_f32(c.query, "value");

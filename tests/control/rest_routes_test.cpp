@@ -24,9 +24,9 @@ protected:
     // the headers given carry a Host line of their own.
     http::Response call(http::Method method, std::string target, std::string headers = {}) {
         if (headers.find("Host:") == std::string::npos) headers = "Host: 127.0.0.1:9848\r\n" + headers;
-        http::Request request(http::RequestMessage(method, target, 11),
-                              std::string(http::beast_http::to_string(method)) + " " + target + " HTTP/1.1\r\n" +
-                                  headers + "\r\n");
+        http::Request request(
+            http::RequestMessage(method, target, 11),
+            std::string(http::beast_http::to_string(method)) + " " + target + " HTTP/1.1\r\n" + headers + "\r\n");
         const auto handler = make_rest_handler(fake_, config_, host_rule_);
         asio::io_context context;
         auto future = asio::co_spawn(context, handler(request), asio::use_future);
@@ -37,7 +37,8 @@ protected:
 
     void set_token() { (*config_->lock())->rest.password_hash = std::string(kSecretHash); }
 
-    std::shared_ptr<glowmere::testing::FakeRemoteControl> fake_ = std::make_shared<glowmere::testing::FakeRemoteControl>();
+    std::shared_ptr<glowmere::testing::FakeRemoteControl> fake_ =
+        std::make_shared<glowmere::testing::FakeRemoteControl>();
     project::SharedControlConfig config_ = project::new_shared_control_config({});
     http::HostRule host_rule_;
 };
@@ -169,8 +170,8 @@ TEST_F(RestRoutesTest, TokenIsCheckedBeforeRoutingUnderApi) {
 
 TEST_F(RestRoutesTest, ChangingRoutesRefuseOtherOriginsReadingRoutesDoNot) {
     const std::string foreign = "Host: 127.0.0.1:9848\r\nOrigin: http://evil.example\r\n";
-    for (const std::string target : {"/api/playback/play", "/api/cue/1/go", "/api/brightness?value=0",
-                                     "/api/playback/position?ms=1"}) {
+    for (const std::string target :
+         {"/api/playback/play", "/api/cue/1/go", "/api/brightness?value=0", "/api/playback/position?ms=1"}) {
         EXPECT_EQ(call(http::Method::post, target, foreign).result_int(), 403) << target;
     }
     EXPECT_EQ(call(http::Method::get, "/api/playback/stop", "Host: 127.0.0.1:9848\r\nSec-Fetch-Site: cross-site\r\n")
@@ -178,10 +179,10 @@ TEST_F(RestRoutesTest, ChangingRoutesRefuseOtherOriginsReadingRoutesDoNot) {
               403);
     EXPECT_TRUE(fake_->calls().empty());
     EXPECT_EQ(call(http::Method::get, "/api/cues", foreign).result_int(), 200);
-    EXPECT_EQ(call(http::Method::post, "/api/playback/play",
-                   "Host: 127.0.0.1:9848\r\nOrigin: http://127.0.0.1:9848\r\n")
-                  .result_int(),
-              200);
+    EXPECT_EQ(
+        call(http::Method::post, "/api/playback/play", "Host: 127.0.0.1:9848\r\nOrigin: http://127.0.0.1:9848\r\n")
+            .result_int(),
+        200);
 }
 
 TEST_F(RestRoutesTest, OnlyTheNamesOfTheListenerAreAnsweredAndNothingRunsOtherwise) {
@@ -226,9 +227,9 @@ TEST_F(RestRoutesTest, TheHeadCheckRefusesWhatTheHandlerWouldRefuseBeforeAnyBody
     set_token();
     const auto check = make_rest_head_check(config_, http::HostRule());
     const auto head = [](http::Method method, const std::string& target, const std::string& headers) {
-        return http::Request(http::RequestMessage(method, target, 11),
-                             std::string(http::beast_http::to_string(method)) + " " + target + " HTTP/1.1\r\n" +
-                                 headers + "\r\n");
+        return http::Request(
+            http::RequestMessage(method, target, 11),
+            std::string(http::beast_http::to_string(method)) + " " + target + " HTTP/1.1\r\n" + headers + "\r\n");
     };
     const std::string local = "Host: 127.0.0.1:9848\r\n";
     const std::string bearer = "Authorization: Bearer secret\r\n";
@@ -238,7 +239,8 @@ TEST_F(RestRoutesTest, TheHeadCheckRefusesWhatTheHandlerWouldRefuseBeforeAnyBody
         std::string headers;
         std::string refusal;  // empty: passes
     } cases[] = {
-        {http::Method::post, "/api/playback/play", "Host: evil.example\r\n" + bearer, "403 Forbidden: invalid Host header"},
+        {http::Method::post, "/api/playback/play", "Host: evil.example\r\n" + bearer,
+         "403 Forbidden: invalid Host header"},
         {http::Method::post, "/api/playback/play", local, "401 Invalid or missing bearer token"},
         {http::Method::post, "/api/nothing", local, "401 Invalid or missing bearer token"},
         {http::Method::post, "/api/playback/play", local + bearer + "Origin: http://evil.example\r\n",

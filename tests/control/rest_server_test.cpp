@@ -18,7 +18,8 @@ namespace {
 std::shared_ptr<control::RestServer> start_on(platform::TaskPool& pool, std::uint16_t port) {
     platform::http::Router router;
     router.add("/api/ping", {platform::http::Method::get},
-               [](const platform::http::Request&, const platform::http::PathParams&) -> asio::awaitable<platform::http::Reply> {
+               [](const platform::http::Request&,
+                  const platform::http::PathParams&) -> asio::awaitable<platform::http::Reply> {
                    co_return platform::http::json_response(platform::http::Status::ok, "{}");
                });
     return asio::co_spawn(pool.executor(),

@@ -20,9 +20,8 @@ namespace asio = boost::asio;
 namespace {
 
 std::vector<project::Cue> two_cues() {
-    auto cues = project::deserialize_cue_list(
-        R"([{"number":"1","label":"2","action":{"kind":"look","slots":[]}},)"
-        R"({"number":"2","label":"","action":{"kind":"look","slots":[]}}])");
+    auto cues = project::deserialize_cue_list(R"([{"number":"1","label":"2","action":{"kind":"look","slots":[]}},)"
+                                              R"({"number":"2","label":"","action":{"kind":"look","slots":[]}}])");
     EXPECT_TRUE(cues.ok());
     return cues.ok() ? *cues : std::vector<project::Cue>{};
 }
@@ -88,7 +87,8 @@ TEST(ServicesRemoteControl, FullAndClosedQueues) {
     // The brightness goes beside the queue: a full queue does not refuse it.
     EXPECT_EQ(line(rig.rest(http::Method::post, "/api/brightness?value=0.5")), R"(200 {"ok":true,"value":0.5})");
     EXPECT_EQ(receiver.latest_master_brightness()->value, 0.5f);
-    EXPECT_EQ(line(rig.rest(http::Method::get, "/api/status")), R"(500 {"error":"Send failed: no available capacity"})");
+    EXPECT_EQ(line(rig.rest(http::Method::get, "/api/status")),
+              R"(500 {"error":"Send failed: no available capacity"})");
     { auto gone = std::move(receiver); }
     EXPECT_EQ(line(rig.rest(http::Method::post, "/api/playback/pause")),
               R"(400 {"error":"Send failed: channel closed","ok":false})");

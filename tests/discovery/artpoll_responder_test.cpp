@@ -29,8 +29,7 @@ class ResponderTest : public ::testing::Test {
 protected:
     // Starts a responder on a free port whose replies go to the peer's port;
     // `before_run` may tamper with it first.
-    void start(platform::InterfaceLister interfaces,
-               const std::function<void(ArtPollResponder&)>& before_run = {}) {
+    void start(platform::InterfaceLister interfaces, const std::function<void(ArtPollResponder&)>& before_run = {}) {
         ResponderOptions options;
         options.version = NodeVersion{1, 0};
         options.listen_port = 0;
@@ -95,8 +94,8 @@ TEST_F(ResponderTest, MalformedAndForeignDatagramsAreDroppedSilently) {
     const Bytes poll = poll_bytes();
     Bytes wrong_id = poll;
     wrong_id[0] = 'a';
-    for (const Bytes& d : {Bytes(poll.begin(), poll.begin() + 13), wrong_id,
-                           artnet_header(0x00, 0x50, 530), reply_bytes({}, 234), Bytes{}, Bytes(2000, 0x41)})
+    for (const Bytes& d : {Bytes(poll.begin(), poll.begin() + 13), wrong_id, artnet_header(0x00, 0x50, 530),
+                           reply_bytes({}, 234), Bytes{}, Bytes(2000, 0x41)})
         send(d);
     send(poll_bytes());  // still alive afterwards: answered once
     ASSERT_TRUE(peer_.receive());
@@ -122,8 +121,7 @@ TEST_F(ResponderTest, PublishesEveryReplyItHears) {
     for (int i = 0; i < 200 && nodes.size() < 2; ++i) {
         if (auto got = receiver->try_receive(); got && std::holds_alternative<protocol::ArtNetNode>(*got))
             nodes.push_back(std::get<protocol::ArtNetNode>(*got));
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[0].ip_adresse, "127.0.0.1");  // address field 0.0.0.0: the sender's
@@ -219,8 +217,8 @@ TEST(ResponderSetUp, LogsWhereItListensAndHandsItselfOver) {
     ASSERT_EQ(opened_future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "not opened";
     auto responder = opened_future.get();
     EXPECT_EQ(responder->port(), port);
-    EXPECT_TRUE(log.sink().contains("ArtPoll responder listening on 0.0.0.0:" + std::to_string(port) +
-                                    " (OEM 0x00FF)"));
+    EXPECT_TRUE(
+        log.sink().contains("ArtPoll responder listening on 0.0.0.0:" + std::to_string(port) + " (OEM 0x00FF)"));
     responder->stop();
     EXPECT_TRUE(ended.get_future().get().ok());
 }

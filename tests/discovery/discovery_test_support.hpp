@@ -17,9 +17,9 @@
 
 namespace glowmere::discovery::testing {
 
+using test::artnet_header;
 using test::Bytes;
 using test::FakeReply;
-using test::artnet_header;
 using test::poll_bytes;
 using test::reply_bytes;
 

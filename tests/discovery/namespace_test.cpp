@@ -111,8 +111,8 @@ TEST_F(NamespacePair, ArtPollDiscoveryFindsTheNodeAndNotItself) {
             node->send_to(d->sender_ip, 6454, reply_bytes(second));
         }
     });
-    auto nodes = run_on(*pool_, discover_artnet_nodes({"10.0.0.1", "10.0.0.255", 500},
-                                                      ArtPollDiscoveryOptions{.channel = channel_}));
+    auto nodes = run_on(
+        *pool_, discover_artnet_nodes({"10.0.0.1", "10.0.0.255", 500}, ArtPollDiscoveryOptions{.channel = channel_}));
     done = true;
     fake.join();
     ASSERT_TRUE(nodes.ok()) << nodes.error();
@@ -133,8 +133,7 @@ TEST_F(AdvatekPair, BothGenerationsAreFoundAndMerged) {
     ASSERT_EQ(fakes.mk12_requests().size(), 1u);
     EXPECT_EQ(fakes.mk12_requests()[0], (Bytes{'A', 'd', 'v', 'a', 't', 'e', 'c', 'h', 0, 0, 1, 6}));
     ASSERT_EQ(fakes.mk3_requests().size(), 1u);
-    EXPECT_EQ(fakes.mk3_requests()[0],
-              Bytes(protocol::kAdvatekMk3Request.begin(), protocol::kAdvatekMk3Request.end()));
+    EXPECT_EQ(fakes.mk3_requests()[0], Bytes(protocol::kAdvatekMk3Request.begin(), protocol::kAdvatekMk3Request.end()));
     EXPECT_EQ(protocol::advatek_controllers_json(found), test::FakeAdvatekControllers::kExpectedJson);
     for (const char* line : {"Advatek Mk1/Mk2 discovery sent via 10.0.0.1 to 10.0.0.255:49150",
                              "Advatek Mk3 (ADAR) discovery sent via 10.0.0.1 to 239.255.251.1:49151",

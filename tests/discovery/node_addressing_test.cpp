@@ -72,8 +72,7 @@ TEST(NodeAddressing, BroadcastOfTheOwnAddress) {
 }
 
 TEST(NodeAddressing, OwnAddressTextsIncludeLoopback) {
-    EXPECT_EQ(own_address_texts(two_interfaces()),
-              (std::vector<std::string>{"127.0.0.1", "192.168.1.10", "10.0.0.5"}));
+    EXPECT_EQ(own_address_texts(two_interfaces()), (std::vector<std::string>{"127.0.0.1", "192.168.1.10", "10.0.0.5"}));
     EXPECT_TRUE(own_address_texts(InterfaceList(util::Err("no list"))).empty());
 }
 

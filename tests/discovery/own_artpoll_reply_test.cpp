@@ -17,16 +17,16 @@ using Bytes = std::vector<std::uint8_t>;
 // written down field by field after the Art-Net 4 standard.
 Bytes expected_reply() {
     Bytes d(239, 0);
-    const Bytes head{'A', 'r', 't', '-', 'N', 'e', 't', 0x00,  // ID
-                     0x00, 0x21,                                // OpPollReply, low byte first
-                     192, 168, 1, 10,                           // IP Address
-                     0x36, 0x19,                                // Port 6454, low byte first
-                     1, 0,                                      // VersInfoH, VersInfoL
-                     0, 0,                                      // NetSwitch, SubSwitch
-                     0x00, 0xFF,                                // OemHi, Oem
-                     0,                                         // Ubea Version
-                     0xD0,                                      // Status1
-                     0, 0};                                     // EstaManLo, EstaManHi
+    const Bytes head{'A',  'r',  't', '-', 'N', 'e', 't', 0x00,  // ID
+                     0x00, 0x21,                                 // OpPollReply, low byte first
+                     192,  168,  1,   10,                        // IP Address
+                     0x36, 0x19,                                 // Port 6454, low byte first
+                     1,    0,                                    // VersInfoH, VersInfoL
+                     0,    0,                                    // NetSwitch, SubSwitch
+                     0x00, 0xFF,                                 // OemHi, Oem
+                     0,                                          // Ubea Version
+                     0xD0,                                       // Status1
+                     0,    0};                                   // EstaManLo, EstaManHi
     std::copy(head.begin(), head.end(), d.begin());
     const std::string short_name = "GlowmereStudio";  // 14 characters, then 4 zero bytes
     const std::string long_name = "Glowmere Studio by Harlo";

@@ -33,10 +33,8 @@ const std::vector<fx::EffectCatalogEntry> kExpected = {
     {"plasma2d", "Plasma 2D", "Psychedelisches 2D-Plasma"},
     {"regenbogen2d", "Rainbow 2D", "2D-Regenbogen mit verschiedenen Modi"},
     {"welle2d", "Welle 2D", "Zweidimensionale Wellenmuster"},
-    {"ringwellen2d", "Ringwellen 2D",
-     "Überlagerte Ringwellen aus bewegten Quellpunkten für LED-Matrizen"},
-    {"licht_zur_musik", "Light to Music",
-     "Audio-reaktiver Effekt: Bass, Mitten und Hoehen als Farbbereiche"},
+    {"ringwellen2d", "Ringwellen 2D", "Überlagerte Ringwellen aus bewegten Quellpunkten für LED-Matrizen"},
+    {"licht_zur_musik", "Light to Music", "Audio-reaktiver Effekt: Bass, Mitten und Hoehen als Farbbereiche"},
 };
 
 }  // namespace
@@ -46,8 +44,12 @@ TEST(EffectCatalogue, HoldsTheTwentyTwoEntriesInCatalogueOrder) {
     EXPECT_EQ(catalogue, kExpected);
     // Entry 21 holds U+00DC and U+00FC as UTF-8 bytes.
     ASSERT_EQ(catalogue.size(), 22u);
-    EXPECT_EQ(catalogue[20].beschreibung.substr(0, 3), "\xC3\x9C" "b");
-    EXPECT_NE(catalogue[20].beschreibung.find("f\xC3\xBC" "r"), std::string::npos);
+    EXPECT_EQ(catalogue[20].beschreibung.substr(0, 3),
+              "\xC3\x9C"
+              "b");
+    EXPECT_NE(catalogue[20].beschreibung.find("f\xC3\xBC"
+                                              "r"),
+              std::string::npos);
 }
 
 TEST(EffectCatalogue, NamesTheRegisteredEffectsInItsOwnOrder) {
@@ -76,8 +78,7 @@ TEST(EffectCatalogue, JsonFormsKeepMemberOrderAndWriteUtf8) {
     std::string indented = "[";
     for (const auto& e : kExpected) {
         if (compact.size() > 1) compact += ",", indented += ",";
-        compact += "{\"id\":\"" + e.id + "\",\"name\":\"" + e.name + "\",\"beschreibung\":\"" +
-                   e.beschreibung + "\"}";
+        compact += "{\"id\":\"" + e.id + "\",\"name\":\"" + e.name + "\",\"beschreibung\":\"" + e.beschreibung + "\"}";
         indented += "\n  {\n    \"id\": \"" + e.id + "\",\n    \"name\": \"" + e.name +
                     "\",\n    \"beschreibung\": \"" + e.beschreibung + "\"\n  }";
     }
@@ -85,5 +86,7 @@ TEST(EffectCatalogue, JsonFormsKeepMemberOrderAndWriteUtf8) {
     indented += "\n]";
     EXPECT_EQ(fx::builtin_effect_catalogue_json(json::Layout::Compact), compact);
     EXPECT_EQ(fx::builtin_effect_catalogue_json(json::Layout::Indented), indented);
-    EXPECT_NE(compact.find("\"beschreibung\":\"\xC3\x9C" "berlagerte"), std::string::npos);
+    EXPECT_NE(compact.find("\"beschreibung\":\"\xC3\x9C"
+                           "berlagerte"),
+              std::string::npos);
 }

@@ -35,9 +35,8 @@ TEST(EffectDefinitionJson, GoldenFilesReadToTheirDefinitions) {
 }
 
 TEST(EffectDefinitionJson, WritingGivesTheGoldenBytes) {
-    for (auto [name, definition] :
-         {std::pair{"builtin_minimal.hfx", fx::testing::builtin_minimal()},
-          std::pair{"lua_full.hfx", fx::testing::lua_full()}}) {
+    for (auto [name, definition] : {std::pair{"builtin_minimal.hfx", fx::testing::builtin_minimal()},
+                                    std::pair{"lua_full.hfx", fx::testing::lua_full()}}) {
         const std::string golden = read_fixture(name);
         ASSERT_FALSE(golden.empty()) << name;
         std::string written;
@@ -58,8 +57,7 @@ TEST(EffectDefinitionJson, NestedWritingContinuesAtTheWritersDepth) {
     json::Writer w(out, json::Layout::Indented, 2);
     fx::serialize_effect_definition_pretty(w, fx::testing::builtin_minimal());
     std::string expected = read_fixture("builtin_minimal.hfx");
-    for (std::size_t at = expected.find('\n'); at != std::string::npos;
-         at = expected.find('\n', at + 1)) {
+    for (std::size_t at = expected.find('\n'); at != std::string::npos; at = expected.find('\n', at + 1)) {
         expected.insert(at + 1, "    ");
     }
     EXPECT_EQ(out, expected);
@@ -67,15 +65,14 @@ TEST(EffectDefinitionJson, NestedWritingContinuesAtTheWritersDepth) {
 
 TEST(EffectDefinitionJson, CompactFormHasNoWhitespace) {
     const std::string compact = fx::effect_definition_to_compact_json(fx::testing::builtin_minimal());
-    EXPECT_EQ(compact,
-              R"({"hfx_version":"1.0","id":"regenbogen","metadata":{"name":"Rainbow","author":)"
-              R"({"name":"Glowmere","store_id":null,"url":null},"description":"Animated rainbow )"
-              R"(gradient","detailed_description":null,"version":"1.0.0","tags":[],"license":null,)"
-              R"("preview_image":null,"preview_animation":null,"created_at":"2024-01-01T00:00:00+)"
-              R"(00:00","updated_at":"2024-01-01T00:00:00+00:00"},"parameter":[],"computation":)"
-              R"({"model":"BuiltIn","effect_id":"regenbogen"},"capabilities":{"category":)"
-              R"("Animated","animated":true,"audio_reactive":false,"composite":false,)"
-              R"("min_leds":null,"dimensions":[]}})");
+    EXPECT_EQ(compact, R"({"hfx_version":"1.0","id":"regenbogen","metadata":{"name":"Rainbow","author":)"
+                       R"({"name":"Glowmere","store_id":null,"url":null},"description":"Animated rainbow )"
+                       R"(gradient","detailed_description":null,"version":"1.0.0","tags":[],"license":null,)"
+                       R"("preview_image":null,"preview_animation":null,"created_at":"2024-01-01T00:00:00+)"
+                       R"(00:00","updated_at":"2024-01-01T00:00:00+00:00"},"parameter":[],"computation":)"
+                       R"({"model":"BuiltIn","effect_id":"regenbogen"},"capabilities":{"category":)"
+                       R"("Animated","animated":true,"audio_reactive":false,"composite":false,)"
+                       R"("min_leds":null,"dimensions":[]}})");
 }
 
 TEST(EffectDefinitionJson, JsonValueFormSortsKeysByteWise) {
@@ -121,29 +118,26 @@ TEST(EffectDefinitionJson, KeysInAnyOrderAndUnknownKeysAnywhere) {
 }
 
 TEST(EffectDefinitionJson, LuaModelDropsTheOtherVariantsMember) {
-    const std::string text = replace_once(read_fixture("builtin_minimal.hfx"),
-                                          R"("model": "BuiltIn",)",
+    const std::string text = replace_once(read_fixture("builtin_minimal.hfx"), R"("model": "BuiltIn",)",
                                           R"("model": "Lua", "source_code": "x = 1",)");
     auto parsed = fx::parse_effect_definition(text);
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     EXPECT_EQ(parsed->computation, fx::ComputationModel(fx::LuaComputation{"x = 1"}));
     const std::string written = fx::effect_definition_to_compact_json(*parsed);
-    EXPECT_NE(written.find(R"("computation":{"model":"Lua","source_code":"x = 1"})"),
-              std::string::npos);
+    EXPECT_NE(written.find(R"("computation":{"model":"Lua","source_code":"x = 1"})"), std::string::npos);
 }
 
 TEST(EffectDefinitionJson, MinLedsZeroAndNullAreDistinct) {
-    auto zero = fx::parse_effect_definition(replace_once(
-        read_fixture("builtin_minimal.hfx"), R"("min_leds": null)", R"("min_leds": 0)"));
+    auto zero = fx::parse_effect_definition(
+        replace_once(read_fixture("builtin_minimal.hfx"), R"("min_leds": null)", R"("min_leds": 0)"));
     ASSERT_TRUE(zero.ok()) << zero.error();
     EXPECT_EQ(zero->capabilities.min_leds, std::uint64_t{0});
-    auto largest = fx::parse_effect_definition(
-        replace_once(read_fixture("builtin_minimal.hfx"), R"("min_leds": null)",
-                     R"("min_leds": 18446744073709551615)"));
+    auto largest = fx::parse_effect_definition(replace_once(read_fixture("builtin_minimal.hfx"), R"("min_leds": null)",
+                                                            R"("min_leds": 18446744073709551615)"));
     ASSERT_TRUE(largest.ok()) << largest.error();
     EXPECT_EQ(largest->capabilities.min_leds, UINT64_MAX);
-    auto absent = fx::parse_effect_definition(replace_once(
-        read_fixture("builtin_minimal.hfx"), "    \"min_leds\": null,\n", ""));
+    auto absent =
+        fx::parse_effect_definition(replace_once(read_fixture("builtin_minimal.hfx"), "    \"min_leds\": null,\n", ""));
     ASSERT_TRUE(absent.ok()) << absent.error();
     EXPECT_EQ(absent->capabilities.min_leds, std::nullopt);
 }
@@ -151,9 +145,8 @@ TEST(EffectDefinitionJson, MinLedsZeroAndNullAreDistinct) {
 TEST(EffectDefinitionJson, AbsentOptionalsReadAsNone) {
     std::string text = read_fixture("builtin_minimal.hfx");
     for (const char* line :
-         {"      \"store_id\": null,\n", "    \"detailed_description\": null,\n",
-          "    \"license\": null,\n", "    \"preview_image\": null,\n",
-          "    \"preview_animation\": null,\n"}) {
+         {"      \"store_id\": null,\n", "    \"detailed_description\": null,\n", "    \"license\": null,\n",
+          "    \"preview_image\": null,\n", "    \"preview_animation\": null,\n"}) {
         text = replace_once(text, line, "");
     }
     text = replace_once(text, "\"name\": \"Glowmere\",", "\"name\": \"Glowmere\"");
@@ -173,10 +166,8 @@ TEST(EffectDefinitionJson, RefusalsNameTheFaultAndItsPosition) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {R"("hfx_version": "1.0")", R"("x_version": "1.0")",
-         "missing field `hfx_version` at line 34 column 1"},
-        {R"(  "id": "regenbogen",)", "  \"id\": \"a\",\n  \"id\": \"b\",",
-         "duplicate field `id` at line 4 column 6"},
+        {R"("hfx_version": "1.0")", R"("x_version": "1.0")", "missing field `hfx_version` at line 34 column 1"},
+        {R"(  "id": "regenbogen",)", "  \"id\": \"a\",\n  \"id\": \"b\",", "duplicate field `id` at line 4 column 6"},
         {R"("model": "BuiltIn")", R"("model": "x")",
          "unknown variant `x`, expected `BuiltIn` or `Lua` at line 23 column 16"},
         {R"("model": "BuiltIn")", R"("model": "builtin")",
@@ -184,13 +175,11 @@ TEST(EffectDefinitionJson, RefusalsNameTheFaultAndItsPosition) {
         {"    \"model\": \"BuiltIn\",\n", "", "missing field `model` at line 24 column 3"},
         {R"("model": "BuiltIn",)", R"("model": "BuiltIn", "model": "BuiltIn",)",
          "duplicate field `model` at line 23 column 31"},
-        {R"("model": "BuiltIn")", R"("model": "Lua")",
-         "missing field `source_code` at line 25 column 3"},
+        {R"("model": "BuiltIn")", R"("model": "Lua")", "missing field `source_code` at line 25 column 3"},
         {R"("category": "Animated")", R"("category": "tool")",
          "unknown variant `tool`, expected one of `Static`, `Animated`, `Reactive`, "
          "`Composite`, `Tool` at line 27 column 22"},
-        {R"("min_leds": null)", R"("min_leds": -1)",
-         "invalid value: integer `-1`, expected u64 at line 31 column 18"},
+        {R"("min_leds": null)", R"("min_leds": -1)", "invalid value: integer `-1`, expected u64 at line 31 column 18"},
         {R"("min_leds": null)", R"("min_leds": 1.5)",
          "invalid type: floating point `1.5`, expected u64 at line 31 column 19"},
         {R"("min_leds": null)", R"("min_leds": 8.0)",
@@ -199,18 +188,15 @@ TEST(EffectDefinitionJson, RefusalsNameTheFaultAndItsPosition) {
          "unknown variant `strip1d`, expected `Strip1D` or `Matrix2D` at line 32 column 28"},
         {"    \"min_leds\": null,\n    \"dimensions\": []", "    \"min_leds\": null",
          "missing field `dimensions` at line 32 column 3"},
-        {R"("parameter": [])", R"("parameters": [])",
-         "missing field `parameter` at line 34 column 1"},
+        {R"("parameter": [])", R"("parameters": [])", "missing field `parameter` at line 34 column 1"},
         {R"("animated": true)", R"("animated": "true")",
          "invalid type: string \"true\", expected a boolean at line 28 column 22"},
         {R"("version": "1.0.0")", R"("version": 1)",
          "invalid type: integer `1`, expected a string at line 13 column 16"},
-        {R"("tags": [])", R"("tags": {})",
-         "invalid type: map, expected a sequence at line 14 column 13"},
+        {R"("tags": [])", R"("tags": {})", "invalid type: map, expected a sequence at line 14 column 13"},
         {"    \"author\": {\n      \"name\": \"Glowmere\",\n      \"store_id\": null,\n"
          "      \"url\": null\n    },",
-         "    \"author\": null,",
-         "invalid type: null, expected struct AuthorInfo at line 6 column 18"},
+         "    \"author\": null,", "invalid type: null, expected struct AuthorInfo at line 6 column 18"},
         {"\n}", "\n} {}", "trailing characters at line 34 column 3"},
         {"\n}", "\n}\n\"x\"", "trailing characters at line 35 column 1"},
     };
@@ -228,8 +214,7 @@ TEST(EffectDefinitionJson, AnyTextIsAcceptedForVersionsAndTimeStamps) {
     std::string text = read_fixture("builtin_minimal.hfx");
     text = replace_once(text, R"("hfx_version": "1.0")", R"("hfx_version": "")");
     text = replace_once(text, R"("version": "1.0.0")", R"("version": "")");
-    text = replace_once(text, R"("created_at": "2024-01-01T00:00:00+00:00")",
-                        R"("created_at": "gestern")");
+    text = replace_once(text, R"("created_at": "2024-01-01T00:00:00+00:00")", R"("created_at": "gestern")");
     auto parsed = fx::parse_effect_definition(text);
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     EXPECT_EQ(parsed->hfx_version, "");
@@ -238,11 +223,9 @@ TEST(EffectDefinitionJson, AnyTextIsAcceptedForVersionsAndTimeStamps) {
 
 TEST(EffectDefinitionJson, ModelAndDimensionNamesAreExact) {
     auto parse = [](const char* text) { return json::parse(text).value(); };
-    EXPECT_EQ(fx::visit_layout_dimensions_name(parse(R"("Matrix2D")")).value(),
-              fx::EffectDimension::Matrix2D);
+    EXPECT_EQ(fx::visit_layout_dimensions_name(parse(R"("Matrix2D")")).value(), fx::EffectDimension::Matrix2D);
     EXPECT_FALSE(fx::visit_layout_dimensions_name(parse(R"("matrix2d")")).ok());
-    EXPECT_EQ(fx::visit_computation_model_tag(parse(R"("Lua")")).value(),
-              fx::ComputationModelTag::Lua);
+    EXPECT_EQ(fx::visit_computation_model_tag(parse(R"("Lua")")).value(), fx::ComputationModelTag::Lua);
     EXPECT_EQ(fx::visit_computation_model_tag(parse(R"("lua")")).error().message,
               "unknown variant `lua`, expected `BuiltIn` or `Lua`");
 }

@@ -55,17 +55,15 @@ inline EffectDefinition lua_full() {
     d.parameter = {
         {"anzahl", "Anzahl", "Wie viele Sterne", "Pattern",
          IntegerConfig{12, -5, 9223372036854775807LL, 1, std::nullopt}, true},
-        {"tempo", "Tempo", std::nullopt, std::nullopt, FloatConfig{0.1, 0.0, 10.0, 0.05, "Hz"},
-         true},
+        {"tempo", "Tempo", std::nullopt, std::nullopt, FloatConfig{0.1, 0.0, 10.0, 0.05, "Hz"}, true},
         {"spiegeln", "Spiegeln", std::nullopt, std::nullopt, BooleanConfig{false}, false},
         {"farbe", "Farbe", std::nullopt, "Color", ColorConfig{{1.0, 0.5, 0.25, 1.0}}, true},
         {"palette", "Palette", std::nullopt, "Colors",
          ColorPaletteConfig{{{0.0, {0.0, 0.0, 1.0, 1.0}}, {1.0, {1.0, 1.0, 1.0, 0.75}}}}, false},
-        {"modus", "Modus", std::nullopt, std::nullopt,
-         EnumConfig{"ruhig", {{"ruhig", "Ruhig"}, {"wild", "Wild"}}}, false},
-        {"zentrum", "Zentrum", std::nullopt, std::nullopt, Point2DConfig{{0.5, -1.5}}, true},
-        {"kurve", "Kurve", std::nullopt, std::nullopt, CurveConfig{{{0.0, 0.0}, {1.0, 0.3}}},
+        {"modus", "Modus", std::nullopt, std::nullopt, EnumConfig{"ruhig", {{"ruhig", "Ruhig"}, {"wild", "Wild"}}},
          false},
+        {"zentrum", "Zentrum", std::nullopt, std::nullopt, Point2DConfig{{0.5, -1.5}}, true},
+        {"kurve", "Kurve", std::nullopt, std::nullopt, CurveConfig{{{0.0, 0.0}, {1.0, 0.3}}}, false},
         {"leer", "Leer", std::nullopt, std::nullopt, CurveConfig{}, false},
     };
     d.computation = LuaComputation{
@@ -76,8 +74,7 @@ inline EffectDefinition lua_full() {
     d.capabilities.audio_reactive = true;
     d.capabilities.composite = false;
     d.capabilities.min_leds = 0;
-    d.capabilities.dimensions = {EffectDimension::Strip1D, EffectDimension::Matrix2D,
-                                 EffectDimension::Strip1D};
+    d.capabilities.dimensions = {EffectDimension::Strip1D, EffectDimension::Matrix2D, EffectDimension::Strip1D};
     return d;
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 class EffectFile : public ::testing::Test {
 protected:
-
     static std::string slurp(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -60,8 +59,7 @@ TEST_F(EffectFile, ReadFailuresTellFileFaultsFromContentFaults) {
     auto invalid = fx::read_effect_file(bad);
     ASSERT_FALSE(invalid.ok());
     EXPECT_EQ(invalid.error().kind, fx::EffectFileError::Kind::Invalid);
-    EXPECT_EQ(invalid.error().message,
-              "invalid type: integer `1`, expected a string at line 2 column 18");
+    EXPECT_EQ(invalid.error().message, "invalid type: integer `1`, expected a string at line 2 column 18");
 
     // A byte-order mark is not part of the format.
     const fs::path bom = dir_ / "bom.hfx";

@@ -15,8 +15,7 @@ public:
     std::string_view name() const override { return "Rainbow"; }
     std::string_view description() const override { return tag_; }
     std::vector<fx::ParameterDefinition> parameters() const override { return {}; }
-    void render(const effects::RenderContext&, const fx::ParameterMap&,
-                std::span<fx::LinRgba>) const override {}
+    void render(const effects::RenderContext&, const fx::ParameterMap&, std::span<fx::LinRgba>) const override {}
 
 private:
     std::string_view tag_;

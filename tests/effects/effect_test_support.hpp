@@ -60,8 +60,7 @@ inline effects::RenderContext grid_context(std::size_t w, std::size_t h, double 
     std::vector<effects::Position2D> points;
     for (std::size_t row = 0; row < h; ++row) {
         for (std::size_t col = 0; col < w; ++col) {
-            points.push_back({w == 1 ? 0.0f : float(col) / float(w - 1),
-                              h == 1 ? 0.0f : float(row) / float(h - 1)});
+            points.push_back({w == 1 ? 0.0f : float(col) / float(w - 1), h == 1 ? 0.0f : float(row) / float(h - 1)});
         }
     }
     effects::RenderContext ctx = matrix_at(std::move(points), time);
@@ -88,10 +87,8 @@ inline constexpr LinRgba kUntouched{-7.0f, -7.0f, -7.0f, -7.0f, -7.0f, -7.0f};
 // Renders the registered effect `id` into a buffer of `size` entries (default:
 // the LED count) prefilled with kUntouched.
 inline std::vector<LinRgba> render_effect(std::string_view id, const effects::RenderContext& ctx,
-                                          const ParameterMap& p = {},
-                                          std::size_t size = static_cast<std::size_t>(-1)) {
-    std::vector<LinRgba> out(size == static_cast<std::size_t>(-1) ? ctx.led_count : size,
-                             kUntouched);
+                                          const ParameterMap& p = {}, std::size_t size = static_cast<std::size_t>(-1)) {
+    std::vector<LinRgba> out(size == static_cast<std::size_t>(-1) ? ctx.led_count : size, kUntouched);
     for (const auto& e : builtin_effects()) {
         if (e.id == id) {
             const auto effect = e.make();
@@ -118,10 +115,10 @@ inline ::testing::AssertionResult pixel_near(const LinRgba& actual, const LinRgb
     for (int k = 0; k < 6; ++k) {
         if (!(std::abs(double(a[k]) - double(e[k])) <= tol)) {
             return ::testing::AssertionFailure()
-                   << "channel " << names[k] << ": got (" << actual.r << ", " << actual.g << ", "
-                   << actual.b << ", " << actual.a << ", " << actual.w << ", " << actual.ct
-                   << "), expected (" << expected.r << ", " << expected.g << ", " << expected.b
-                   << ", " << expected.a << ", " << expected.w << ", " << expected.ct << ")";
+                   << "channel " << names[k] << ": got (" << actual.r << ", " << actual.g << ", " << actual.b << ", "
+                   << actual.a << ", " << actual.w << ", " << actual.ct << "), expected (" << expected.r << ", "
+                   << expected.g << ", " << expected.b << ", " << expected.a << ", " << expected.w << ", "
+                   << expected.ct << ")";
         }
     }
     return ::testing::AssertionSuccess();

@@ -38,8 +38,8 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 // Edge hues: zeros, the wrap points, each sector boundary and its float
 // neighbours on both signs, huge values, infinities and NaN.
 std::vector<float> edge_hues() {
-    std::vector<float> h = {0.0f, -0.0f, 360.0f, -360.0f, 720.0f, -720.0f, 1e-30f, -1e-30f, 1e30f, -1e30f,
-                            kInfF, -kInfF, kNanF, -kNanF, 359.99997f, -359.99997f, 0.00001f, -0.00001f};
+    std::vector<float> h = {0.0f,   -0.0f, 360.0f, -360.0f, 720.0f, -720.0f,    1e-30f,      -1e-30f,  1e30f,
+                            -1e30f, kInfF, -kInfF, kNanF,   -kNanF, 359.99997f, -359.99997f, 0.00001f, -0.00001f};
     for (float b = 60.0f; b < 360.0f; b += 60.0f) {
         for (float s : {1.0f, -1.0f}) {
             h.push_back(s * b);
@@ -84,7 +84,8 @@ TEST(HsvLanes, RunMatchesTheScalarConversionBitForBit) {
             fx::lanes::hsv_run_lanes<fx::lanes::F8, fx::lanes::I8>(run.data(), run.size(), s, v, wide.data());
             for (std::size_t i = 0; i < run.size(); ++i) {
                 const auto expected = fx::hsv_to_rgb(run[i], s, v);
-                ASSERT_TRUE(same_bits(out[i], expected)) << "hue " << run[i] << " s " << s << " v " << v << " index " << i;
+                ASSERT_TRUE(same_bits(out[i], expected))
+                    << "hue " << run[i] << " s " << s << " v " << v << " index " << i;
                 ASSERT_TRUE(same_bits(wide[i], expected)) << "8 lanes: hue " << run[i] << " s " << s << " v " << v;
             }
         }
@@ -104,9 +105,25 @@ TEST(HsvLanes, WritesNoMoreThanTheShorterOfHuesAndPixels) {
 }
 
 TEST(FmodLanes, MatchesTheScalarRemainderWhereTheLaneHoldsIt) {
-    std::vector<double> a = {0.0, -0.0, 360.0, -360.0, 720.0, -720.0, 1e-300, -1e-300, 359.99999999999994,
-                             -359.99999999999994, 0x1p40 * 360.0, -0x1p40 * 360.0, std::nextafter(0x1p40 * 360.0, 0.0),
-                             0x1p52, 1e20, -1e20, kInf, -kInf, kNan};
+    std::vector<double> a = {0.0,
+                             -0.0,
+                             360.0,
+                             -360.0,
+                             720.0,
+                             -720.0,
+                             1e-300,
+                             -1e-300,
+                             359.99999999999994,
+                             -359.99999999999994,
+                             0x1p40 * 360.0,
+                             -0x1p40 * 360.0,
+                             std::nextafter(0x1p40 * 360.0, 0.0),
+                             0x1p52,
+                             1e20,
+                             -1e20,
+                             kInf,
+                             -kInf,
+                             kNan};
     for (double k = -5; k <= 5; ++k) {
         a.push_back(std::nextafter(k * 360.0, -kInf));
         a.push_back(std::nextafter(k * 360.0, kInf));
@@ -131,8 +148,21 @@ TEST(FmodLanes, MatchesTheScalarRemainderWhereTheLaneHoldsIt) {
 }
 
 TEST(FmodLanes, TruncMatchesBelowTwoToTheFiftyTwo) {
-    const double xs[] = {0.0, -0.0, 0.3, -0.3, 0.5, -0.5, 1.5, -1.5, 2.5, 0.99999999999999989, -0.99999999999999989,
-                         4503599627370495.5, -4503599627370495.5, 1e15 + 0.5, 123456.789};
+    const double xs[] = {0.0,
+                         -0.0,
+                         0.3,
+                         -0.3,
+                         0.5,
+                         -0.5,
+                         1.5,
+                         -1.5,
+                         2.5,
+                         0.99999999999999989,
+                         -0.99999999999999989,
+                         4503599627370495.5,
+                         -4503599627370495.5,
+                         1e15 + 0.5,
+                         123456.789};
     for (std::size_t i = 0; i + 1 < std::size(xs); ++i) {
         const lanes::D2 t = lanes::trunc2(lanes::D2{xs[i], xs[i + 1]});
         EXPECT_TRUE(same_bits(t[0], std::trunc(xs[i]))) << xs[i];
@@ -147,7 +177,7 @@ TEST(RainbowLanes, RendersThePerLedFormulaBitForBit) {
         bool mirror;
     };
     const Case cases[] = {
-        {1, 0.0, 1.0, 1.0, false},      {3, 0.25, 1.0, 1.0, false},   {130, 7.3, 2.5, 3.5, true},
+        {1, 0.0, 1.0, 1.0, false},        {3, 0.25, 1.0, 1.0, false}, {130, 7.3, 2.5, 3.5, true},
         {257, 123.456, 10.0, 5.0, false}, {64, -3.0, 0.1, 0.5, true}, {10000, 600.0, 1.0, 1.0, false},
         {129, 1e12, 10.0, 5.0, false},  // hues whose quotient passes 2^40: the scalar lanes
         {65, kNan, 1.0, 1.0, false},
@@ -155,8 +185,7 @@ TEST(RainbowLanes, RendersThePerLedFormulaBitForBit) {
     for (const auto& c : cases) {
         const auto ctx = strip_context(c.leds, c.time);
         const auto out = render_effect(
-            "regenbogen", ctx,
-            params({{"geschwindigkeit", c.speed}, {"segmente", c.segments}, {"spiegel", c.mirror}}));
+            "regenbogen", ctx, params({{"geschwindigkeit", c.speed}, {"segmente", c.segments}, {"spiegel", c.mirror}}));
         const auto expected = scalar_rainbow(ctx, c.speed, c.segments, c.mirror);
         // Both builds of the kernel, whichever one this processor runs, and
         // from an odd first LED so the blocks end mid-vector.

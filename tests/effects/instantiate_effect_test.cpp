@@ -48,8 +48,8 @@ fx::EffectDefinition builtin_definition(std::string effect_id) {
 TEST(InstantiateEffect, BuiltInTakesTheEffectsOwnParameterList) {
     const auto registry = level_registry();
     auto stale = builtin_definition("pegel");
-    stale.parameter.push_back(fx::ParameterDefinition{"alt", "Alt", std::nullopt, std::nullopt,
-                                                      fx::BooleanConfig{true}, false});
+    stale.parameter.push_back(
+        fx::ParameterDefinition{"alt", "Alt", std::nullopt, std::nullopt, fx::BooleanConfig{true}, false});
     for (auto def : {builtin_definition("pegel"), stale}) {
         auto made = fx::instantiate_effect(registry, def);
         ASSERT_TRUE(made.ok()) << made.error();

@@ -36,20 +36,18 @@ TEST(ParameterDefinitionJson, FloatConfigTakesIntegersAndIsWrittenWithFractions)
     EXPECT_EQ((*ints)[0].param_type, fx::ParameterType(fx::IntegerConfig{1, 0, 10, 1, std::nullopt}));
     auto fraction = fx::parse_parameter_definitions(
         wrap(R"({"type": "Integer", "config": {"default": 1.5, "min": 0, "max": 10, "step": 1}})"));
-    EXPECT_EQ(fraction.error(),
-              "invalid type: floating point `1.5`, expected i64 at line 1 column 85");
+    EXPECT_EQ(fraction.error(), "invalid type: floating point `1.5`, expected i64 at line 1 column 85");
 }
 
 TEST(ParameterDefinitionJson, ConfigMayComeBeforeType) {
-    auto type_first = fx::parse_parameter_definitions(wrap(
-        R"({"type": "Enum", "x": 1, "config": {"default": "a", "options": [{"value": "a", "label": "A"}]}})"));
-    auto config_first = fx::parse_parameter_definitions(wrap(
-        R"({"config": {"options": [{"label": "A", "value": "a"}], "default": "a"}, "x": 1, "type": "Enum"})"));
+    auto type_first = fx::parse_parameter_definitions(
+        wrap(R"({"type": "Enum", "x": 1, "config": {"default": "a", "options": [{"value": "a", "label": "A"}]}})"));
+    auto config_first = fx::parse_parameter_definitions(
+        wrap(R"({"config": {"options": [{"label": "A", "value": "a"}], "default": "a"}, "x": 1, "type": "Enum"})"));
     ASSERT_TRUE(type_first.ok()) << type_first.error();
     ASSERT_TRUE(config_first.ok()) << config_first.error();
     EXPECT_EQ(*type_first, *config_first);
-    EXPECT_EQ((*type_first)[0].param_type,
-              fx::ParameterType(fx::EnumConfig{"a", {fx::EnumOption{"a", "A"}}}));
+    EXPECT_EQ((*type_first)[0].param_type, fx::ParameterType(fx::EnumConfig{"a", {fx::EnumOption{"a", "A"}}}));
 }
 
 TEST(ParameterDefinitionJson, AcceptedForms) {
@@ -63,18 +61,14 @@ TEST(ParameterDefinitionJson, AcceptedForms) {
         {R"({"type": "Integer", "config": {"default": 2, "min": -5, "max": 9, "step": 1, "unit": null}})",
          fx::IntegerConfig{2, -5, 9, 1, std::nullopt}},
         {R"({"type": "Boolean", "config": {"default": true}})", fx::BooleanConfig{true}},
-        {R"({"type": "Color", "config": {"default": [1, 0.5, 0, 1]}})",
-         fx::ColorConfig{{1.0, 0.5, 0.0, 1.0}}},
+        {R"({"type": "Color", "config": {"default": [1, 0.5, 0, 1]}})", fx::ColorConfig{{1.0, 0.5, 0.0, 1.0}}},
         {R"({"type": "ColorPalette", "config": {"default": []}})", fx::ColorPaletteConfig{}},
         {R"({"type": "ColorPalette", "config": {"default": [{"color": [0, 0, 1, 1], "position": 0.25}]}})",
          fx::ColorPaletteConfig{{fx::ColorStopDef{0.25, {0.0, 0.0, 1.0, 1.0}}}}},
-        {R"({"type": "Enum", "config": {"default": "nirgends", "options": []}})",
-         fx::EnumConfig{"nirgends", {}}},
-        {R"({"type": "Point2D", "config": {"default": [0.5, -2]}})",
-         fx::Point2DConfig{fx::Point2D{0.5, -2.0}}},
+        {R"({"type": "Enum", "config": {"default": "nirgends", "options": []}})", fx::EnumConfig{"nirgends", {}}},
+        {R"({"type": "Point2D", "config": {"default": [0.5, -2]}})", fx::Point2DConfig{fx::Point2D{0.5, -2.0}}},
         {R"({"type": "Curve", "config": {"default": []}})", fx::CurveConfig{}},
-        {R"({"type": "Curve", "config": {"default": [[0, 0], [1, 0.5]]}})",
-         fx::CurveConfig{{{0.0, 0.0}, {1.0, 0.5}}}},
+        {R"({"type": "Curve", "config": {"default": [[0, 0], [1, 0.5]]}})", fx::CurveConfig{{{0.0, 0.0}, {1.0, 0.5}}}},
     };
     for (const Case& c : cases) {
         auto parsed = fx::parse_parameter_definitions(wrap(c.param_type));
@@ -101,8 +95,7 @@ TEST(ParameterDefinitionJson, Refusals) {
          "invalid length 3, expected an array of length 4 at line 1 column 89"},
         {wrap(R"({"type": "Color", "config": {"default": [1, 0, 0, 1, 1]}})"),
          "trailing characters at line 1 column 94"},
-        {wrap(R"({"type": "Point2D", "config": {"default": [1, 2, 3]}})"),
-         "trailing characters at line 1 column 90"},
+        {wrap(R"({"type": "Point2D", "config": {"default": [1, 2, 3]}})"), "trailing characters at line 1 column 90"},
         {wrap(R"({"type": "float", "config": {}})"),
          "unknown variant `float`, expected one of `Integer`, `Float`, `Boolean`, `Color`, "
          "`ColorPalette`, `Enum`, `Point2D`, `Curve` at line 1 column 56"},
@@ -133,8 +126,10 @@ TEST(ParameterDefinitionJson, ListsKeepOrderAndRepeatedIds) {
     auto empty = fx::parse_parameter_definitions(" [ ] ");
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty->empty());
-    const std::string b = R"({"id": "b", "name": "B", "param_type": {"type": "Boolean", "config": {"default": false}}, "automatable": false})";
-    const std::string a = R"({"id": "a", "name": "A", "description": null, "group": "Timing", "param_type": {"type": "Boolean", "config": {"default": true}}, "automatable": true})";
+    const std::string b =
+        R"({"id": "b", "name": "B", "param_type": {"type": "Boolean", "config": {"default": false}}, "automatable": false})";
+    const std::string a =
+        R"({"id": "a", "name": "A", "description": null, "group": "Timing", "param_type": {"type": "Boolean", "config": {"default": true}}, "automatable": true})";
     auto list = fx::parse_parameter_definitions("[" + b + "," + a + "," + b + "]");
     ASSERT_TRUE(list.ok()) << list.error();
     ASSERT_EQ(list->size(), 3u);

@@ -53,17 +53,14 @@ TEST(ParameterValueJson, IndentedFormPutsTheMemberOnItsOwnLine) {
 }
 
 TEST(ParameterValueJson, ValueFormWidensColourChannels) {
-    const json::Value v = fx::parameter_value_to_json_value(
-        fx::LinRgba{0.1f, 0.25f, 0.5f, 1.0f, 0.0f, 0.5f});
+    const json::Value v = fx::parameter_value_to_json_value(fx::LinRgba{0.1f, 0.25f, 0.5f, 1.0f, 0.0f, 0.5f});
     EXPECT_EQ(json::to_text(v, json::Layout::Compact),
               R"({"Color":{"a":1.0,"b":0.5,"ct":0.5,"g":0.25,"r":0.10000000149011612,"w":0.0}})");
     EXPECT_EQ(json::to_text(fx::parameter_value_to_json_value(std::int64_t{3}), json::Layout::Compact),
               R"({"Integer":3})");
-    EXPECT_EQ(json::to_text(fx::parameter_value_to_json_value(fx::ColorPalette{{0.0, {}}}),
-                            json::Layout::Compact),
+    EXPECT_EQ(json::to_text(fx::parameter_value_to_json_value(fx::ColorPalette{{0.0, {}}}), json::Layout::Compact),
               R"({"ColorPalette":[{"color":{"a":0.0,"b":0.0,"ct":0.5,"g":0.0,"r":0.0,"w":0.0},"position":0.0}]})");
-    EXPECT_EQ(json::to_text(fx::parameter_value_to_json_value(
-                                std::numeric_limits<double>::quiet_NaN()),
+    EXPECT_EQ(json::to_text(fx::parameter_value_to_json_value(std::numeric_limits<double>::quiet_NaN()),
                             json::Layout::Compact),
               R"({"Float":null})");
 }
@@ -77,8 +74,7 @@ TEST(ParameterValueJson, GeneralReaderAccepts) {
         {R"({"Float": 3})", 3.0},
         {R"({"Integer": -9223372036854775808})", std::numeric_limits<std::int64_t>::min()},
         {R"({"Boolean": false})", false},
-        {R"({"Color": {"r": 1, "g": 0, "b": 0, "a": 1}})",
-         fx::LinRgba{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f}},
+        {R"({"Color": {"r": 1, "g": 0, "b": 0, "a": 1}})", fx::LinRgba{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f}},
         {R"({"Color": {"ct": 0.9, "name": "rot", "w": 0.25, "a": 1, "b": 0, "g": 0, "r": 2.5}})",
          fx::LinRgba{2.5f, 0.0f, 0.0f, 1.0f, 0.25f, 0.9f}},
         {R"({"ColorPalette": []})", fx::ColorPalette{}},
@@ -119,8 +115,9 @@ TEST(ParameterValueJson, GeneralReaderRefuses) {
         {R"("Float")", "invalid type: unit variant, expected newtype variant at line 1 column 7"},
         {R"(null)", "expected value at line 1 column 1"},
         {R"({})", "expected value at line 1 column 2"},
-        {R"({"float": 1})", "unknown variant `float`, expected one of `Integer`, `Float`, `Boolean`, "
-                            "`Color`, `ColorPalette`, `Enum`, `Point2D`, `Curve` at line 1 column 8"},
+        {R"({"float": 1})",
+         "unknown variant `float`, expected one of `Integer`, `Float`, `Boolean`, "
+         "`Color`, `ColorPalette`, `Enum`, `Point2D`, `Curve` at line 1 column 8"},
     };
     for (const Case& c : cases) {
         auto parsed = fx::parse_parameter_value_document(c.text);
@@ -158,8 +155,7 @@ TEST(ParameterValueJson, ParameterMapLaterIdWins) {
     ASSERT_EQ(map->size(), 2u);
     EXPECT_EQ(map->at("speed"), fx::ParameterValue(2.0));
     EXPECT_TRUE(fx::parse_parameter_map("{}")->empty());
-    EXPECT_EQ(fx::parse_parameter_map("null").error(),
-              "invalid type: null, expected a map at line 1 column 4");
+    EXPECT_EQ(fx::parse_parameter_map("null").error(), "invalid type: null, expected a map at line 1 column 4");
     EXPECT_EQ(fx::parse_parameter_map(R"({"a": {"Float": 1}, "b": {"Float": true}})").error(),
               "invalid type: boolean `true`, expected f64 at line 1 column 39");
 

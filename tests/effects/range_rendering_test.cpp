@@ -29,7 +29,8 @@ std::vector<Variant> variants() {
     for (int m = 0; m < 4; ++m) out.push_back({"modus", params({{"modus", ParameterValue(double(m))}})});
     for (const char* p : {"alternierend", "zufall", "welle"})
         out.push_back({p, params({{"muster", ParameterValue(EnumValue{p})}})});
-    out.push_back({"mirrored", params({{"spiegel", ParameterValue(true)}, {"umkehren", ParameterValue(true)},
+    out.push_back({"mirrored", params({{"spiegel", ParameterValue(true)},
+                                       {"umkehren", ParameterValue(true)},
                                        {"geschwindigkeit", ParameterValue(2.5)}})});
     return out;
 }

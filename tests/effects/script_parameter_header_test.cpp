@@ -70,7 +70,8 @@ TEST(ScriptParameterHeader, StartValuesByType) {
 TEST(ScriptParameterHeader, LaterIdReplacesEarlier) {
     const std::string again =
         R"({"id":"speed","name":"Speed","param_type":{"type":"Float","config":{"default":3.0,"min":0,"max":5,"step":0.1}},"automatable":true})";
-    const auto values = fx::parameter_start_values(fx::read_script_parameter_header("-- @params: [" + kSpeed + "," + again + "]"));
+    const auto values =
+        fx::parameter_start_values(fx::read_script_parameter_header("-- @params: [" + kSpeed + "," + again + "]"));
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values.at("speed"), fx::ParameterValue(3.0));
 }

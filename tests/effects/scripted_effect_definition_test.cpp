@@ -54,7 +54,8 @@ constexpr const char* kExpected = R"({
 }  // namespace
 
 TEST(ScriptedEffectDefinition, HasTheFixedValuesAroundTheScript) {
-    auto d = fx::scripted_effect_definition({"Glut", "User", "Warmes Gluehen", {"skript"}}, "function render() end", {});
+    auto d =
+        fx::scripted_effect_definition({"Glut", "User", "Warmes Gluehen", {"skript"}}, "function render() end", {});
     const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     EXPECT_TRUE(std::regex_match(d.id, uuid)) << d.id;
     // RFC 3339 in UTC, offset written +00:00, a fraction of 3, 6 or 9 digits only when not zero.

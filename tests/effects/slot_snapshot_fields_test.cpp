@@ -23,9 +23,9 @@ TEST(SlotSnapshotFields, KeyNamesAndTheGermanAlias) {
 }
 
 TEST(SlotSnapshotFields, MemberReadersWorkOnBufferedValues) {
-    const std::string snapshot = "{\"effekt_definition\": " +
-                                 fx::effect_definition_to_compact_json(fx::testing::builtin_minimal()) +
-                                 R"(, "parameter": {"speed": {"Float": 1}, "speed": {"Integer": 2}}})";
+    const std::string snapshot =
+        "{\"effekt_definition\": " + fx::effect_definition_to_compact_json(fx::testing::builtin_minimal()) +
+        R"(, "parameter": {"speed": {"Float": 1}, "speed": {"Integer": 2}}})";
     auto tree = json::parse(snapshot);
     ASSERT_TRUE(tree.ok());
     auto definition = fx::content_next_value_effect_definition(*tree->find("effekt_definition"));

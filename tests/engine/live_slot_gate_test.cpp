@@ -14,8 +14,9 @@ using namespace glowmere::engine;
 namespace {
 
 StartEffect start(std::string id, std::optional<FixtureIds> targets, SlotTicket ticket) {
-    return StartEffect{std::move(id), "regenbogen", std::move(targets), std::make_unique<engine_test::TestEffect>(),
-                       {}, std::move(ticket)};
+    return StartEffect{
+        std::move(id),    "regenbogen", std::move(targets), std::make_unique<engine_test::TestEffect>(), {},
+        std::move(ticket)};
 }
 
 }  // namespace

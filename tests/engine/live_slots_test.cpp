@@ -68,7 +68,9 @@ TEST(LiveSlots, EmptyTargetListRemovesOnlyUntargetedSlots) {
 TEST(LiveSlots, SameIdReplacesAndReleasesTheOldInstance) {
     LiveSlots slots;
     auto probe = std::make_shared<engine_test::EffectProbe>();
-    slots.start(start("A", FixtureIds{"F1"}, std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe)), {});
+    slots.start(start("A", FixtureIds{"F1"},
+                      std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe)),
+                {});
     slots.start(start("A", FixtureIds{"F9"}), {});
     EXPECT_EQ(probe->released.load(), 1);
     EXPECT_EQ(slots.size(), 1u);
@@ -163,8 +165,9 @@ TEST_F(LiveSlotRender, TargetedSlotRendersItsRangesConsecutively) {
 
 TEST_F(LiveSlotRender, ContextTimeFrameAndAudio) {
     auto probe = std::make_shared<engine_test::EffectProbe>();
-    slots.start(start("S", std::nullopt, std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe)),
-                platform::TimePoint{} + std::chrono::milliseconds(500));
+    slots.start(
+        start("S", std::nullopt, std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe)),
+        platform::TimePoint{} + std::chrono::milliseconds(500));
     std::optional<audio::AudioLevels> audio = audio::AudioLevels{};
     audio->bass = 0.75f;
     frame.audio = &audio;
@@ -181,7 +184,9 @@ TEST_F(LiveSlotRender, ContextTimeFrameAndAudio) {
 
 TEST_F(LiveSlotRender, UnknownTargetsRenderNothingButFramesStillCount) {
     auto probe = std::make_shared<engine_test::EffectProbe>();
-    slots.start(start("S", FixtureIds{"gone"}, std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe)), {});
+    slots.start(start("S", FixtureIds{"gone"},
+                      std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe)),
+                {});
     slots.render(frame, pixels, shell);
     slots.render(frame, pixels, shell);
     EXPECT_EQ(probe->renders.load(), 0);
@@ -190,8 +195,9 @@ TEST_F(LiveSlotRender, UnknownTargetsRenderNothingButFramesStillCount) {
 }
 
 TEST_F(LiveSlotRender, ScriptErrorEveryFrameAndTheSlotKeepsRunning) {
-    auto failing = std::make_unique<engine_test::TestEffect>(
-        [](const RenderContext&, const effects::ParameterMap&, std::span<LinRgba> out) { out[0] = {1, 1, 1, 1, 0, 0.5f}; });
+    auto failing =
+        std::make_unique<engine_test::TestEffect>([](const RenderContext&, const effects::ParameterMap&,
+                                                     std::span<LinRgba> out) { out[0] = {1, 1, 1, 1, 0, 0.5f}; });
     failing->fail_every_frame("attempt to call a nil value");
     slots.start(start("lua-1", std::nullopt, std::move(failing)), {});
     slots.render(frame, pixels, shell);
@@ -205,11 +211,11 @@ TEST_F(LiveSlotRender, ScriptErrorEveryFrameAndTheSlotKeepsRunning) {
 
 TEST_F(LiveSlotRender, ThrowingEffectIsLoggedOnceAndDoesNotStopOthers) {
     log::ScopedCapture capture;
-    slots.start(start("bad", FixtureIds{"F1"}, std::make_unique<engine_test::TestEffect>(
-                                                   [](const RenderContext&, const effects::ParameterMap&, std::span<LinRgba>) {
-                                                       throw std::runtime_error("boom");
-                                                   })),
-                {});
+    slots.start(
+        start("bad", FixtureIds{"F1"},
+              std::make_unique<engine_test::TestEffect>([](const RenderContext&, const effects::ParameterMap&,
+                                                           std::span<LinRgba>) { throw std::runtime_error("boom"); })),
+        {});
     slots.start(start("good", FixtureIds{"F3"}, engine_test::solid_effect({0, 1, 0, 1, 0, 0.5f})), {});
     slots.render(frame, pixels, shell);
     slots.render(frame, pixels, shell);

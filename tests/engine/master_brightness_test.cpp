@@ -72,5 +72,6 @@ TEST(MasterBrightnessCell, ConcurrentWritersLoseNoWriteAndTearNoValue) {
     for (int i = 0; i < 20000; ++i) seen.insert(cell.latest().value);
     for (auto& w : writers) w.join();
     EXPECT_EQ(cell.latest().writes, static_cast<std::uint32_t>(kThreads * kEach));
-    for (const float v : seen) EXPECT_TRUE(v == 1.0f || std::find(values.begin(), values.end(), v) != values.end()) << v;
+    for (const float v : seen)
+        EXPECT_TRUE(v == 1.0f || std::find(values.begin(), values.end(), v) != values.end()) << v;
 }

@@ -59,7 +59,8 @@ TEST(MatrixIndexToXy, WiringAndStartCorners) {
 
 TEST(StripContext, PositionsForFiveOneAndNoLeds) {
     auto ctx = build_strip_render_context(7, 5, 1.5, 0.016);
-    EXPECT_EQ(positions(ctx), (std::vector<Position2D>{{0, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f}, {0.75f, 0.5f}, {1, 0.5f}}));
+    EXPECT_EQ(positions(ctx),
+              (std::vector<Position2D>{{0, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f}, {0.75f, 0.5f}, {1, 0.5f}}));
     EXPECT_EQ(*ctx.positions_1d, (std::vector<float>{0, 0.25f, 0.5f, 0.75f, 1}));
     EXPECT_EQ(ctx.led_count, 5u);
     EXPECT_EQ(ctx.matrix_breite, 0u);

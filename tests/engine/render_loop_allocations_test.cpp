@@ -26,7 +26,8 @@ constexpr std::size_t kUniverses = 60;
 
 effects::EffectInstancePtr builtin(std::string_view id) {
     for (const auto& entry : effects::builtin_effects())
-        if (entry.id == id) return std::make_unique<effects::BuiltinEffectInstance>(effects::EffectDefinition{}, entry.make());
+        if (entry.id == id)
+            return std::make_unique<effects::BuiltinEffectInstance>(effects::EffectDefinition{}, entry.make());
     return nullptr;
 }
 
@@ -60,7 +61,9 @@ TEST(RenderLoopAllocations, TwoSecondsOfFramesWithTheirStatsEventsAllocateNothin
     std::string output;
 
     ASSERT_TRUE(try_send_render_command(sender, ApplyDeviceConfig{universes_to(artnet.target())}).sent());
-    ASSERT_TRUE(try_send_render_command(sender, StartEffect{"slot-1", "regenbogen", std::nullopt, builtin("regenbogen"), {}, {}}).sent());
+    ASSERT_TRUE(try_send_render_command(
+                    sender, StartEffect{"slot-1", "regenbogen", std::nullopt, builtin("regenbogen"), {}, {}})
+                    .sent());
     // Warm: the first frames size the caches, and the first stats events give
     // the writer's recycled lines their capacity.
     for (int i = 0; i < 150; ++i) ASSERT_TRUE(loop.run_frame());
@@ -69,7 +72,8 @@ TEST(RenderLoopAllocations, TwoSecondsOfFramesWithTheirStatsEventsAllocateNothin
         EXPECT_TRUE(writer->flush());
         ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
         char buffer[4096];
-        for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof(buffer))) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof(buffer))) > 0;)
+            output.append(buffer, static_cast<std::size_t>(n));
         std::size_t count = 0;
         for (std::size_t at = 0; (at = output.find("\"render-stats\"", at)) != std::string::npos; ++at) ++count;
         return count;

@@ -68,9 +68,7 @@ Packet decode(const std::vector<std::uint8_t>& p) {
             out.universe = static_cast<std::uint16_t>((p[113] << 8) | p[114]);
             out.data.assign(p.begin() + 126, p.end());
             break;
-        case Kind::Tpm2:
-            out.data.assign(p.begin() + 6, p.end());
-            break;
+        case Kind::Tpm2: out.data.assign(p.begin() + 6, p.end()); break;
         case Kind::Other: break;
     }
     return out;
@@ -103,10 +101,11 @@ TEST(RenderLoopIntegration, StreamsALiveSlotOverAllThreeProtocolsInOrder) {
     config.sacn_universes.push_back(route<SacnUniverse>(rx.target(), 8, rgb_slice("F3", 4, 1)));
     config.led_count = 5;
     ASSERT_TRUE(try_send_render_command(handle.sender, ApplyDeviceConfig{std::move(config)}).sent());
-    ASSERT_TRUE(try_send_render_command(handle.sender,
-                                        StartEffect{"slot-1", "test", std::nullopt,
-                                                    engine_test::solid_effect({1, 0, 0, 1, 0, 0.5f}), {}, {}})
-                    .sent());
+    ASSERT_TRUE(
+        try_send_render_command(
+            handle.sender,
+            StartEffect{"slot-1", "test", std::nullopt, engine_test::solid_effect({1, 0, 0, 1, 0, 0.5f}), {}, {}})
+            .sent());
 
     const Kind frame_order[] = {Kind::ArtNet, Kind::ArtNet, Kind::Tpm2, Kind::Sacn, Kind::Sacn};
     constexpr int kFrames = 3;
@@ -155,10 +154,11 @@ TEST(RenderLoopIntegration, QueryIsAnsweredWithinAFrameOrTwo) {
     auto started = start_render_loop({shell, nullptr, nullptr, nullptr});
     ASSERT_TRUE(started.ok());
     auto handle = std::move(started.value());
-    ASSERT_TRUE(try_send_render_command(handle.sender,
-                                        StartEffect{"slot-7", "test", std::nullopt,
-                                                    engine_test::solid_effect({1, 1, 1, 1, 0, 0.5f}), {}, {}})
-                    .sent());
+    ASSERT_TRUE(
+        try_send_render_command(
+            handle.sender,
+            StartEffect{"slot-7", "test", std::nullopt, engine_test::solid_effect({1, 1, 1, 1, 0, 0.5f}), {}, {}})
+            .sent());
     std::promise<std::vector<ActiveEffectInfo>> asked;
     auto answer = asked.get_future();
     ASSERT_TRUE(send_render_command_blocking(handle.sender, GetActiveEffects{std::move(asked)}).sent());

@@ -29,8 +29,8 @@ protected:
     }
     // Two Art-Net universes and one TPM2.net output, all to loopback receivers.
     void apply_outputs(std::optional<CanvasLayout> layout = std::nullopt) {
-        send(ApplyDeviceConfig{glowmere::testing::three_fixture_outputs(artnet_rx.target(), tpm2_rx.target(),
-                                                                         std::move(layout))});
+        send(ApplyDeviceConfig{
+            glowmere::testing::three_fixture_outputs(artnet_rx.target(), tpm2_rx.target(), std::move(layout))});
     }
 
     glowmere::testing::UdpReceiver artnet_rx;

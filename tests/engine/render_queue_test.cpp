@@ -19,8 +19,12 @@ using namespace std::chrono_literals;
 namespace {
 
 RenderCommand start_with_probe(std::shared_ptr<engine_test::EffectProbe> probe, std::string id = "slot-1") {
-    return StartEffect{std::move(id), "regenbogen", std::nullopt,
-                       std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe), {}, {}};
+    return StartEffect{std::move(id),
+                       "regenbogen",
+                       std::nullopt,
+                       std::make_unique<engine_test::TestEffect>(engine_test::TestEffect::RenderFn{}, probe),
+                       {},
+                       {}};
 }
 
 }  // namespace
@@ -80,9 +84,8 @@ TEST(RenderQueue, WaitingSendCompletesOnceOneMessageIsDrained) {
     ASSERT_TRUE(try_send_render_command(sender, SetTargetFps{1}).sent());
     ASSERT_TRUE(try_send_render_command(sender, SetTargetFps{2}).sent());
 
-    auto waiting = std::async(std::launch::async, [s = sender]() mutable {
-        return send_render_command_blocking(s, SetTargetFps{3}).status;
-    });
+    auto waiting = std::async(
+        std::launch::async, [s = sender]() mutable { return send_render_command_blocking(s, SetTargetFps{3}).status; });
     EXPECT_EQ(waiting.wait_for(20ms), std::future_status::timeout);
     ASSERT_EQ(try_recv_render_command(receiver).status, RecvStatus::Message);
     EXPECT_EQ(waiting.get(), SendStatus::Sent);
@@ -93,8 +96,8 @@ TEST(RenderQueue, AsyncSendWaitsForRoomWithoutBlockingItsThread) {
     ASSERT_TRUE(try_send_render_command(sender, SetTargetFps{1}).sent());
 
     boost::asio::io_context io;
-    auto result = boost::asio::co_spawn(io, send_render_command_async(sender, SetTargetFps{2}),
-                                        boost::asio::use_future);
+    auto result =
+        boost::asio::co_spawn(io, send_render_command_async(sender, SetTargetFps{2}), boost::asio::use_future);
     std::thread runner([&] { io.run(); });
     EXPECT_EQ(result.wait_for(20ms), std::future_status::timeout);
     ASSERT_EQ(try_recv_render_command(receiver).status, RecvStatus::Message);
@@ -110,8 +113,8 @@ TEST(RenderQueue, AsyncSendReportsClosedWhenTheRenderThreadIsGone) {
     auto [sender, receiver] = make_render_queue(1);
     receiver.release();
     boost::asio::io_context io;
-    auto result = boost::asio::co_spawn(io, send_render_command_async(sender, SetTargetFps{2}),
-                                        boost::asio::use_future);
+    auto result =
+        boost::asio::co_spawn(io, send_render_command_async(sender, SetTargetFps{2}), boost::asio::use_future);
     io.run();
     auto outcome = result.get();
     EXPECT_EQ(outcome.status, SendStatus::Closed);

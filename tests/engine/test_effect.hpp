@@ -62,7 +62,8 @@ private:
 // Fills every LED it is given with one colour.
 inline std::unique_ptr<TestEffect> solid_effect(effects::LinRgba colour, std::shared_ptr<EffectProbe> probe = nullptr) {
     return std::make_unique<TestEffect>(
-        [colour](const glowmere::effects::RenderContext& ctx, const effects::ParameterMap&, std::span<effects::LinRgba> out) {
+        [colour](const glowmere::effects::RenderContext& ctx, const effects::ParameterMap&,
+                 std::span<effects::LinRgba> out) {
             for (std::size_t i = 0; i < ctx.led_count && i < out.size(); ++i) out[i] = colour;
         },
         std::move(probe));

@@ -56,7 +56,8 @@ TEST(UnclearedFrame, PixelsEqualAClearedFrame) {
         LiveSlots slots;
         glowmere::testing::RecordingShell shell;
         std::vector<LinRgba> pixels(10, LinRgba{9, 9, 9, 9, 9, 9});  // the previous frame
-        slots.start(StartEffect{"S", "volltonfarbe", std::nullopt, std::make_unique<PaintAll>(red, c.fail), {}, {}}, {});
+        slots.start(StartEffect{"S", "volltonfarbe", std::nullopt, std::make_unique<PaintAll>(red, c.fail), {}, {}},
+                    {});
         LiveSlotFrame frame;
         frame.led_count = c.led_count;
         slots.render(frame, pixels, shell);

@@ -34,13 +34,13 @@ TEST(ArtnetStream, OneUniverseTwoFrames) {
     EXPECT_EQ(slice(sink.data, 0, kHeader),
               bytes_of({'G', 'S', 'A', 'N', 0x01, 0x28, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00}));
     const Bytes artdmx_head = bytes_of({'A', 'r', 't', '-', 'N', 'e', 't', 0x00,  //
-                                        0x00, 0x50,                                // OpDmx, low byte first
-                                        0x00, 0x0E,                                // version 14
-                                        0x01,                                      // sequence
-                                        0x00,                                      // physical
-                                        0x02, 0x01,                                // SubUni, Net
-                                        0x02, 0x00});                              // length 512
-    EXPECT_EQ(slice(sink.data, kHeader, 2), bytes_of({0x12, 0x02}));  // 530, little-endian
+                                        0x00, 0x50,                               // OpDmx, low byte first
+                                        0x00, 0x0E,                               // version 14
+                                        0x01,                                     // sequence
+                                        0x00,                                     // physical
+                                        0x02, 0x01,                               // SubUni, Net
+                                        0x02, 0x00});                             // length 512
+    EXPECT_EQ(slice(sink.data, kHeader, 2), bytes_of({0x12, 0x02}));              // 530, little-endian
     EXPECT_EQ(slice(sink.data, kHeader + 2, 18), artdmx_head);
     EXPECT_EQ(slice(sink.data, kHeader + 20, 512), Bytes(512, 0xAB));
     EXPECT_EQ(slice(sink.data, kHeader + kRecord, 2), bytes_of({0x12, 0x02}));

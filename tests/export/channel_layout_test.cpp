@@ -74,7 +74,7 @@ TEST(UniverseLayout, StripOf171WithoutAlign) {
     const Bytes& out = laid.frames[0];
     ASSERT_EQ(out.size(), 1024u);
     EXPECT_EQ(slice(out, 0, 510), slice(frame, 0, 510));
-    EXPECT_EQ(slice(out, 510, 2), Bytes(2, 0));  // channels 511 and 512 of universe 1
+    EXPECT_EQ(slice(out, 510, 2), Bytes(2, 0));           // channels 511 and 512 of universe 1
     EXPECT_EQ(slice(out, 512, 3), slice(frame, 510, 3));  // channels 1 to 3 of universe 2
     EXPECT_EQ(slice(out, 515, 509), Bytes(509, 0));
 }
@@ -97,8 +97,8 @@ TEST(UniverseLayout, GapUniverseBetweenFixtures) {
     EXPECT_EQ(laid.block_count, 3u);
     const Bytes& out = laid.frames[0];
     EXPECT_EQ(slice(out, 0, 6), bytes_of({7, 8, 9, 10, 11, 12}));  // universe 3: the second span
-    EXPECT_EQ(slice(out, 512, 512), Bytes(512, 0));                 // universe 4 is empty
-    EXPECT_EQ(slice(out, 1024, 6), bytes_of({1, 2, 3, 4, 5, 6}));   // universe 5
+    EXPECT_EQ(slice(out, 512, 512), Bytes(512, 0));                // universe 4 is empty
+    EXPECT_EQ(slice(out, 1024, 6), bytes_of({1, 2, 3, 4, 5, 6}));  // universe 5
 }
 
 TEST(UniverseLayout, ShortFramesAndOverlaps) {
@@ -155,10 +155,10 @@ TEST(ColorOrder, FixturesInTurn) {
     EXPECT_EQ(apply_color_order(frame, fixtures, std::vector<Bytes>{bytes_of({2, 1, 0}), {}, bytes_of({3, 2, 1, 0})}),
               bytes_of({3, 2, 1, 6, 5, 4, 10, 9, 8, 7}));
     // Fewer orders than fixtures: only the first fixtures are written.
-    EXPECT_EQ(apply_color_order(frame, fixtures, std::vector<Bytes>{bytes_of({2, 1, 0})}), bytes_of({3, 2, 1, 6, 5, 4}));
+    EXPECT_EQ(apply_color_order(frame, fixtures, std::vector<Bytes>{bytes_of({2, 1, 0})}),
+              bytes_of({3, 2, 1, 6, 5, 4}));
     // An LED whose bytes run past the frame is left out.
-    EXPECT_EQ(apply_color_order(bytes_of({1, 2, 3, 4}), fixtures, std::vector<Bytes>{{}, {}, {}}),
-              bytes_of({1, 2, 3}));
+    EXPECT_EQ(apply_color_order(bytes_of({1, 2, 3, 4}), fixtures, std::vector<Bytes>{{}, {}, {}}), bytes_of({1, 2, 3}));
 }
 
 TEST(UniversePadding, ShortListsGrowToTheFrameCount) {

@@ -32,8 +32,8 @@ TEST(ExportCanvasLayout, CellsAreTheDevicesPlacedFixturesAroundTheirOwnBounds) {
     // A matrix of 10 LEDs, 4 wide: 3 rows (the last one not full).
     const std::vector<project::LedFixture> fixtures{fixture("m", 10, 4, 0), fixture("s", 5, 0, 10),
                                                     fixture("unplaced", 3, 0, 15)};
-    const auto layout = layout_of(canvas({{"m", {10, 20, 0}}, {"s", {12, 30, 0}}, {"other-device", {-500, -500, 0}}}, 2),
-                                  fixtures);
+    const auto layout =
+        layout_of(canvas({{"m", {10, 20, 0}}, {"s", {12, 30, 0}}, {"other-device", {-500, -500, 0}}}, 2), fixtures);
     ASSERT_TRUE(layout);
     ASSERT_EQ(layout->fixtures.size(), 2u);
     const auto& m = layout->fixtures[0];
@@ -58,8 +58,8 @@ TEST(ExportCanvasLayout, OnlyQuarterTurnsSwapASidewaysCellForTheSize) {
         std::uint16_t rotation;
         std::uint32_t width, height;
     };
-    for (const Case c : {Case{0, 6, 1}, Case{90, 1, 6}, Case{180, 6, 1}, Case{270, 1, 6}, Case{45, 6, 1},
-                         Case{450, 1, 6}}) {
+    for (const Case c :
+         {Case{0, 6, 1}, Case{90, 1, 6}, Case{180, 6, 1}, Case{270, 1, 6}, Case{45, 6, 1}, Case{450, 1, 6}}) {
         const auto layout = layout_of(canvas({{"s", {3, 4, c.rotation}}}), {fixture("s", 6)});
         ASSERT_TRUE(layout) << c.rotation;
         EXPECT_EQ(layout->width, c.width) << c.rotation;

@@ -129,8 +129,8 @@ TEST_F(FormatExports, WledFile) {
     ASSERT_TRUE(stats.ok()) << stats.error();
     const Bytes file = read(dir_ / "show.wled");
     ASSERT_EQ(file.size(), 38u);
-    EXPECT_EQ(slice(file, 0, 20), bytes_of({0x57, 0x4C, 0x45, 0x44, 0x1E, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00,
-                                            0x37, 0x1A, 0xA6, 0x01, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(slice(file, 0, 20), bytes_of({0x57, 0x4C, 0x45, 0x44, 0x1E, 0x00, 0x02, 0x00, 0x03, 0x00,
+                                            0x00, 0x00, 0x37, 0x1A, 0xA6, 0x01, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(slice(file, 20, 18)[0], 1);  // no colour order in this format
     EXPECT_EQ(stats->file_size, 38u);
     EXPECT_FALSE(stats->bytes_per_frame.has_value());
@@ -141,7 +141,8 @@ TEST_F(FormatExports, WledWithMoreThan65535LedsIsRefused) {
     const auto dev = device({rgb_fixture(65536)}, {{65536, 3, 1, 1, false}}, {{}});
     auto stats = export_wled(source, plan_of(1, 3 * 65536, 10), dev, 30, dir_ / "show.wled");
     ASSERT_FALSE(stats.ok());
-    EXPECT_EQ(stats.error(), "Fehler beim Schreiben der .wled-Datei: Frame 0 hat ungueltige Groesse: 196608 (erwartet 0)");
+    EXPECT_EQ(stats.error(),
+              "Fehler beim Schreiben der .wled-Datei: Frame 0 hat ungueltige Groesse: 196608 (erwartet 0)");
     EXPECT_EQ(entry_count(), 0u);
 }
 
@@ -188,9 +189,8 @@ TEST_F(FormatExports, ScnWithAuxUniverse) {
 TEST_F(FormatExports, ArtnetStreamMergesDevicesByOr) {
     // Two devices feed universe 1; the second also universe 2.
     const auto first = device({rgb_fixture(1)}, {{1, 3, 1, 1, false}}, {{}});
-    const auto second =
-        device({rgb_fixture(1), rgb_fixture(1, 1)}, {{1, 3, 1, 1, false}, {1, 3, 2, 1, false}},
-               {bytes_of({2, 1, 0}), {}});
+    const auto second = device({rgb_fixture(1), rgb_fixture(1, 1)}, {{1, 3, 1, 1, false}, {1, 3, 2, 1, false}},
+                               {bytes_of({2, 1, 0}), {}});
     ScriptedSource source({{bytes_of({0x01, 0x02, 0x04}), bytes_of({0x10, 0, 0})},
                            {bytes_of({0x40, 0x20, 0x10, 9, 9, 9}), bytes_of({0, 0, 0, 1, 1, 1})}});
     const std::vector<OfflineRenderPlan> plans{plan_of(2, 3, 60), plan_of(2, 6, 60)};
@@ -208,8 +208,8 @@ TEST_F(FormatExports, ArtnetStreamMergesDevicesByOr) {
     EXPECT_EQ(stats->packet_count, std::optional<std::uint64_t>(4));
     EXPECT_EQ(stats->universe_count, std::optional<std::uint64_t>(2));
     EXPECT_EQ(stats->file_size, file.size());
-    EXPECT_TRUE(capture.sink().contains(
-        "ArtNet stream export: 2 devices, 2 universes, 2 frames, 4 packets, " + std::to_string(file.size()) + " bytes"));
+    EXPECT_TRUE(capture.sink().contains("ArtNet stream export: 2 devices, 2 universes, 2 frames, 4 packets, " +
+                                        std::to_string(file.size()) + " bytes"));
 }
 
 TEST_F(FormatExports, ArtnetUniverseBeyondThePortAddressIsRefusedFirst) {
@@ -242,7 +242,8 @@ TEST_F(FormatExports, FailedWriteKeepsThePreviousFile) {
     ::signal(SIGXFSZ, old_handler);
 
     ASSERT_FALSE(stats.ok());
-    EXPECT_EQ(stats.error(), "Fehler beim Schreiben der .wled-Datei: Frame-Daten schreiben fehlgeschlagen: File too large");
+    EXPECT_EQ(stats.error(),
+              "Fehler beim Schreiben der .wled-Datei: Frame-Daten schreiben fehlgeschlagen: File too large");
     EXPECT_EQ(read(target), bytes_of({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 'e', 'x', 'p', 'o', 'r', 't'}));
     EXPECT_EQ(entry_count(), 1u);
 }

@@ -34,7 +34,8 @@ Bytes rgb(std::initializer_list<std::array<float, 3>> leds) {
 // The LED counts used here put every hue on a multiple of 60°, where the
 // colour's components are exactly 0 or 1.
 Bytes rainbow(std::size_t n) {
-    constexpr std::array<std::array<float, 3>, 6> kSixths{{{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}}};
+    constexpr std::array<std::array<float, 3>, 6> kSixths{
+        {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}}};
     Bytes out;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t sixth = n > 1 ? (i * 6 / (n - 1)) % 6 : 0;
@@ -53,7 +54,9 @@ engine::SequenceSegment position_probe(std::string id = "probe") {
     return s;
 }
 
-engine::SequenceSegment rainbow_segment(std::string id = "rainbow") { return segment(std::move(id), "regenbogen", 0, 1000); }
+engine::SequenceSegment rainbow_segment(std::string id = "rainbow") {
+    return segment(std::move(id), "regenbogen", 0, 1000);
+}
 
 project::LedFixture matrix(std::string id, std::uint64_t width, std::uint64_t height, std::uint64_t offset) {
     auto f = strip(std::move(id), width * height);
@@ -127,20 +130,25 @@ TEST(OfflineDeviceScope, PositionsComeFromTheDevicesOwnFixtures) {
         {"matrix", {matrix("m", 8, 4, 0)}, std::nullopt, grid(8, 4, 0, 4, 8)},
         // Two 4 × 2 matrices of one width: one 4 × 4 grid, each matrix
         // placed at its own offset (the first one listed sits at pixel 8).
-        {"two matrices", {matrix("m1", 4, 2, 8), matrix("m2", 4, 2, 0)}, std::nullopt,
+        {"two matrices",
+         {matrix("m1", 4, 2, 8), matrix("m2", 4, 2, 0)},
+         std::nullopt,
          join(grid(4, 4, 0, 2, 4), grid(4, 4, 2, 2, 4))},
         // Both strips placed: a 4 × 3 canvas around them alone (the other
         // device's fixture far away plays no part).
-        {"canvas", {at(strip("a1", 4), 0), at(strip("a2", 4), 4)}, both_placed,
+        {"canvas",
+         {at(strip("a1", 4), 0), at(strip("a2", 4), 4)},
+         both_placed,
          join(grid(4, 3, 0, 1, 4), grid(4, 3, 2, 1, 4))},
         // One strip placed, one not: the layout is not used; a strip of 8.
         {"incomplete canvas", {at(strip("a1", 4), 0), at(strip("a2", 4), 4)}, one_placed, strip_of(0, 8, 8)},
         // A strip of 4 turned by 90° at pixel 10 (its device listed second):
         // a 1 × 4 canvas, the strip running down it.
-        {"turned strip", {at(strip("t", 4), 10)}, turned,
-         {{0, 0}, {0, 1.0f / 3}, {0, 2.0f / 3}, {0, 1}}},
+        {"turned strip", {at(strip("t", 4), 10)}, turned, {{0, 0}, {0, 1.0f / 3}, {0, 2.0f / 3}, {0, 1}}},
         // Two strips sharing their pixels: the same bytes for both.
-        {"shared offset", {at(strip("s1", 4), 0), at(strip("s2", 4), 0)}, std::nullopt,
+        {"shared offset",
+         {at(strip("s1", 4), 0), at(strip("s2", 4), 0)},
+         std::nullopt,
          join(strip_of(0, 4, 8), strip_of(0, 4, 8))},
         // A strip whose pixels start at 30: its own LEDs, not black.
         {"strip at 30", {at(strip("late", 5), 30)}, std::nullopt, strip_of(0, 5, 5)},
@@ -151,22 +159,24 @@ TEST(OfflineDeviceScope, PositionsComeFromTheDevicesOwnFixtures) {
             const Bytes led = rgb({{p[0], p[1], 0}});
             expected.insert(expected.end(), led.begin(), led.end());
         }
-        const auto frames = render_device_frames(device("d", c.fixtures), sequence(100, {position_probe()}), 10, c.canvas);
+        const auto frames =
+            render_device_frames(device("d", c.fixtures), sequence(100, {position_probe()}), 10, c.canvas);
         ASSERT_EQ(frames.size(), 1u) << c.name;
         EXPECT_EQ(frames[0], expected) << c.name;
     }
 }
 
 TEST(OfflineDeviceScope, ARainbowOnAStripAtOffset30CoversIt) {
-    EXPECT_EQ(render_device_frames(device("d", {at(strip("late", 7), 30)}), sequence(100, {rainbow_segment()}), 10)
-                  .at(0),
-              rainbow(7));
+    EXPECT_EQ(
+        render_device_frames(device("d", {at(strip("late", 7), 30)}), sequence(100, {rainbow_segment()}), 10).at(0),
+        rainbow(7));
 }
 
 TEST(OfflineDeviceScope, ASegmentsLoopLengthWrapsItsTime) {
     // time × 2 as red on one LED: 300 ms loops, so 500 ms shows 200 ms.
     auto clock = position_probe("clock");
-    clock.effect_definition.computation = effects::LuaComputation{"function render() set_led_rgb(0, time * 2, 0, 0) end"};
+    clock.effect_definition.computation =
+        effects::LuaComputation{"function render() set_led_rgb(0, time * 2, 0, 0) end"};
     clock.loop_dauer_ms = 300;
     const auto frames = render_device_frames(device("d", {strip("a", 1)}), sequence(1000, {clock}), 10);
     ASSERT_EQ(frames.size(), 10u);

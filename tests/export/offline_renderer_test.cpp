@@ -27,8 +27,7 @@ Bytes rgb_leds(std::size_t n, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 
 TEST(OfflineRenderer, SolidColourOnTwoLeds) {
-    const auto frames = render_frames({device("d", {strip("a", 2)})},
-                                      sequence(1000, {solid("s", kRed, 0, 1000)}), 30);
+    const auto frames = render_frames({device("d", {strip("a", 2)})}, sequence(1000, {solid("s", kRed, 0, 1000)}), 30);
     ASSERT_EQ(frames.size(), 30u);
     for (const auto& f : frames) EXPECT_EQ(f, rgb_leds(2, 255, 0, 0));
 }
@@ -47,10 +46,10 @@ TEST(OfflineRenderer, LoopCrossfadeIsFoldedIntoTheStart) {
     seq.loop_active = true;
     seq.loop_crossfade_ms = 2000;
     const auto frames = render_frames({device("d", {strip("a", 1)})}, seq, 10);
-    ASSERT_EQ(frames.size(), 80u);                     // 8000 ms rendered
-    EXPECT_EQ(frames[0], rgb_leds(1, 0, 0, 255));       // the sequence at 8000 ms alone
+    ASSERT_EQ(frames.size(), 80u);                        // 8000 ms rendered
+    EXPECT_EQ(frames[0], rgb_leds(1, 0, 0, 255));         // the sequence at 8000 ms alone
     EXPECT_EQ(frames[10], rgb_leds(1, kHalf, 0, kHalf));  // 1000 ms: half way
-    EXPECT_EQ(frames[20], rgb_leds(1, 255, 0, 0));      // from 2000 ms on, no tail
+    EXPECT_EQ(frames[20], rgb_leds(1, 255, 0, 0));        // from 2000 ms on, no tail
     EXPECT_EQ(frames[79], rgb_leds(1, 0, 0, 255));
 }
 
@@ -91,8 +90,9 @@ TEST(OfflineRenderer, EffectsThatCannotBeMadeAreLoggedEveryFrameAndSkipped) {
     EXPECT_EQ(frames[1], rgb_leds(1, 0, 255, 0));
     std::size_t lines = 0;
     for (const auto& r : capture.sink().records())
-        if (r.message == "Offline renderer: Effect instantiation for 'broken' failed: Unbekannter Built-in-Effekt: "
-                         "'gibt-es-nicht'")
+        if (r.message ==
+            "Offline renderer: Effect instantiation for 'broken' failed: Unbekannter Built-in-Effekt: "
+            "'gibt-es-nicht'")
             ++lines;
     EXPECT_EQ(lines, 2u);
 }
@@ -102,15 +102,15 @@ TEST(OfflineRenderer, EveryLedTypeGivesItsOwnChannels) {
     const LinRgba red_white{1, 0, 0, 1, 1, 0.5f};
     auto warm = strip("rgbcct", 1, 3, protocol::LedType::RGBCCT);
     warm.color_temperature_kelvin = 2700;  // all of the white goes to the warm channel
-    const std::vector<project::Device> rig{device(
-        "d", {strip("rgb", 1, 1), strip("rgbw", 1, 2, protocol::LedType::RGBW), warm,
-              strip("cct", 1, 4, protocol::LedType::CCT)})};
+    const std::vector<project::Device> rig{
+        device("d", {strip("rgb", 1, 1), strip("rgbw", 1, 2, protocol::LedType::RGBW), warm,
+                     strip("cct", 1, 4, protocol::LedType::CCT)})};
     const auto frames = render_frames(rig, sequence(100, {solid("s", red_white, 0, 100)}), 10);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0], (Bytes{255, 0, 0,            // RGB: the white has no channel
-                                255, 0, 0, 255,       // RGBW
-                                255, 0, 0, 255, 0,    // RGB, warm, cold
-                                255, 0}));            // brightness from the white; no blue: warmest
+    EXPECT_EQ(frames[0], (Bytes{255, 0, 0,          // RGB: the white has no channel
+                                255, 0, 0, 255,     // RGBW
+                                255, 0, 0, 255, 0,  // RGB, warm, cold
+                                255, 0}));          // brightness from the white; no blue: warmest
 }
 
 TEST(OfflineRenderer, RenderingTwiceGivesTheSameBytes) {

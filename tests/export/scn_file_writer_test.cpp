@@ -115,16 +115,14 @@ TEST(ScnFile, PixelBlockCount) {
         std::uint64_t blocks;
     };
     const Case cases[] = {
-        {{170, 0, 0}, 0, 1, 1, 1},
-        {{171, 0, 0}, 0, 1, 1, 2},  // the 171st pixel moves to the next universe
-        {{171, 0, 0}, 0, 2, 1, 2},  // ends at channel 513
-        {{171, 0, 0}, 0, 1, 5, 5},  // never below P
-        {{128, 0, 0}, 1, 1, 1, 1},  // RGBW: 128 pixels fill a universe exactly
-        {{129, 0, 0}, 1, 1, 1, 2},
-        {{341, 0, 1}, 0, 1, 1, 4},  // 170 + 170 + 1 from universe +1: blocks 1 to 3
-        {{170, 3, 0}, 0, 1, 1, 2},  // 170 from channel 3: the last one moves
-        {{0, 0, 9}, 0, 1, 1, 1},    // ports without pixels do not count
-        {{1, 0, 0}, 0, 1, 0, 1},    // at least 1
+        {{170, 0, 0}, 0, 1, 1, 1}, {{171, 0, 0}, 0, 1, 1, 2},  // the 171st pixel moves to the next universe
+        {{171, 0, 0}, 0, 2, 1, 2},                             // ends at channel 513
+        {{171, 0, 0}, 0, 1, 5, 5},                             // never below P
+        {{128, 0, 0}, 1, 1, 1, 1},                             // RGBW: 128 pixels fill a universe exactly
+        {{129, 0, 0}, 1, 1, 1, 2}, {{341, 0, 1}, 0, 1, 1, 4},  // 170 + 170 + 1 from universe +1: blocks 1 to 3
+        {{170, 3, 0}, 0, 1, 1, 2},                             // 170 from channel 3: the last one moves
+        {{0, 0, 9}, 0, 1, 1, 1},                               // ports without pixels do not count
+        {{1, 0, 0}, 0, 1, 0, 1},                               // at least 1
     };
     for (const auto& c : cases) {
         ScnLayout layout;
@@ -162,7 +160,8 @@ TEST(ScnFile, RecordCutsOrPads) {
     EXPECT_EQ(slice(cut, 512, 2), bytes_of({1, 2}));
     const Bytes padded = scn_record(33, "Aux1", source, 8);
     EXPECT_EQ(slice(padded, 512, 8), bytes_of({1, 2, 3, 4, 0, 0, 0, 0}));
-    EXPECT_EQ(slice(padded, 0, 20), bytes_of({'F', 'r', 'a', 'm', 33, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 'A', 'u', 'x', '1'}));
+    EXPECT_EQ(slice(padded, 0, 20),
+              bytes_of({'F', 'r', 'a', 'm', 33, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 'A', 'u', 'x', '1'}));
 }
 
 TEST(ScnFile, TimeStampsRoundHalfAwayFromZeroAndSaturate) {

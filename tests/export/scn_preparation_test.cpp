@@ -100,7 +100,8 @@ TEST(ScnPreparation, StripOf171) {
 
 TEST(ScnPreparation, AuxUniverseOutsideThePixelBlock) {
     ExportKonfiguration config;
-    config.ports = {port("Port 1", 170, 1), port("Port 2", 170, 2), port("Port 3", 170, 3), port("Aux", 0, 10, 1, true)};
+    config.ports = {port("Port 1", 170, 1), port("Port 2", 170, 2), port("Port 3", 170, 3),
+                    port("Aux", 0, 10, 1, true)};
     config.controller_port_anzahl = 4;
     const Spans spans{rgb(170, 1), rgb(170, 2), rgb(170, 3), rgb(1, 10)};
     log::ScopedCapture capture;
@@ -112,8 +113,7 @@ TEST(ScnPreparation, AuxUniverseOutsideThePixelBlock) {
     EXPECT_FALSE(plan->frames_as_laid_out);
     EXPECT_EQ(plan->layout.aux_ports, 1u);
     EXPECT_EQ(plan->layout.output_count, 3u);
-    EXPECT_EQ(plan->layout.descriptors,
-              (std::vector<ScnDescriptor>{{170, 0, 0}, {170, 0, 1}, {170, 0, 2}}));
+    EXPECT_EQ(plan->layout.descriptors, (std::vector<ScnDescriptor>{{170, 0, 0}, {170, 0, 1}, {170, 0, 2}}));
     EXPECT_EQ(plan->output_names, (std::vector<std::string>{"Port 1", "Port 2", "Port 3"}));
     EXPECT_TRUE(capture.sink().contains(
         "SCN export: using ExportKonfiguration with 3 pixel ports + 1 aux (controller_port_anzahl=4)"));
@@ -222,7 +222,9 @@ TEST(ScnPreparation, Refusals) {
          std::nullopt,
          "The .scn format stores one pixel-to-universe mapping rule for the whole file, but the fixtures of this "
          "device mix 'Channel Align' on and off. Set it identically on every fixture, then export again."},
-        {"33 ports", {rgb(170, 1)}, ExportKonfiguration{ports33, 33},
+        {"33 ports",
+         {rgb(170, 1)},
+         ExportKonfiguration{ports33, 33},
          "The .scn descriptor table holds at most 32 ports; this configuration has 33."},
         {"port reading past the fixtures",
          {rgb(100, 1)},

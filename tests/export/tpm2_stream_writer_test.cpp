@@ -25,8 +25,8 @@ const std::vector<Bytes> kSmall{ramp(6, 1), ramp(6, 7), ramp(6, 13)};
 TEST(Tpm2Serial, TwoLedsThreeFrames) {
     MemorySink sink;
     ASSERT_TRUE(write_tpm2_stream(sink, false, kSmall).ok());
-    const Bytes expected = bytes_of({0xC9, 0xDA, 0x00, 0x06, 1,  2,  3,  4,  5,  6,  0x36,   //
-                                     0xC9, 0xDA, 0x00, 0x06, 7,  8,  9,  10, 11, 12, 0x36,   //
+    const Bytes expected = bytes_of({0xC9, 0xDA, 0x00, 0x06, 1,  2,  3,  4,  5,  6,  0x36,  //
+                                     0xC9, 0xDA, 0x00, 0x06, 7,  8,  9,  10, 11, 12, 0x36,  //
                                      0xC9, 0xDA, 0x00, 0x06, 13, 14, 15, 16, 17, 18, 0x36});
     EXPECT_EQ(sink.data, expected);
     EXPECT_EQ(sink.flushes, 0);  // the caller flushes
@@ -35,7 +35,7 @@ TEST(Tpm2Serial, TwoLedsThreeFrames) {
 TEST(Tpm2Net, TwoLedsThreeFrames) {
     MemorySink sink;
     ASSERT_TRUE(write_tpm2_stream(sink, true, kSmall).ok());
-    const Bytes expected = bytes_of({0x9C, 0xDA, 0x00, 0x06, 0x01, 0x01, 1,  2,  3,  4,  5,  6,  //
+    const Bytes expected = bytes_of({0x9C, 0xDA, 0x00, 0x06, 0x01, 0x01, 1,  2,  3,  4,  5,  6,   //
                                      0x9C, 0xDA, 0x00, 0x06, 0x01, 0x01, 7,  8,  9,  10, 11, 12,  //
                                      0x9C, 0xDA, 0x00, 0x06, 0x01, 0x01, 13, 14, 15, 16, 17, 18});
     EXPECT_EQ(sink.data, expected);  // no end byte in the network form
@@ -120,8 +120,8 @@ TEST(Tpm2, WriteFailureTexts) {
     };
     for (const auto& c : cases) {
         FailingSink sink(c.fail_at);
-        const std::vector<Bytes> frames = c.net ? std::vector<Bytes>{ramp(1461), ramp(1461)}
-                                                : std::vector<Bytes>{ramp(6), ramp(6)};
+        const std::vector<Bytes> frames =
+            c.net ? std::vector<Bytes>{ramp(1461), ramp(1461)} : std::vector<Bytes>{ramp(6), ramp(6)};
         auto status = write_tpm2_stream(sink, c.net, frames);
         ASSERT_FALSE(status.ok()) << c.text;
         EXPECT_EQ(status.error(), c.text);

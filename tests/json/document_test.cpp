@@ -47,14 +47,10 @@ TEST(JsonDocument, ATreeOfTinyValuesHoldsAtMostSixteenBytesPerByteOfText) {
         const char* name;
         std::string text;
     } shapes[] = {
-        {"integers", array_of("0", size)},
-        {"empty strings", array_of("\"\"", size)},
-        {"empty arrays", array_of("[]", size)},
-        {"empty objects", array_of("{}", size)},
-        {"literals", array_of("null", size)},
-        {"escaped strings", array_of("\"\\n\"", size)},
-        {"members", object_of("\"\":0", size)},
-        {"lines", array_of("\n0", size)},
+        {"integers", array_of("0", size)},      {"empty strings", array_of("\"\"", size)},
+        {"empty arrays", array_of("[]", size)}, {"empty objects", array_of("{}", size)},
+        {"literals", array_of("null", size)},   {"escaped strings", array_of("\"\\n\"", size)},
+        {"members", object_of("\"\":0", size)}, {"lines", array_of("\n0", size)},
     };
     for (const auto& s : shapes) {
         const std::size_t before = heap_in_use();
@@ -100,7 +96,7 @@ TEST(JsonDocument, ChangingAParsedValueTurnsItIntoABuiltOneAndLeavesOtherCopiesA
     EXPECT_EQ(json::to_text(*tree, json::Layout::Compact), R"({"a":"x","b":[1,2]})");
     EXPECT_EQ(json::to_text(changed, json::Layout::Compact), R"({"a":"x","b":[1,2],"c":true})");
     EXPECT_EQ(json::to_text(list, json::Layout::Compact), "[1,2,3]");
-    EXPECT_EQ(changed.begin(), (json::Position{}));  // built in memory now
+    EXPECT_EQ(changed.begin(), (json::Position{}));                         // built in memory now
     EXPECT_EQ(changed.members()[0].value.begin(), (json::Position{1, 6}));  // its members still parsed
 }
 

@@ -105,10 +105,10 @@ struct Pair {
     std::optional<std::string> d;
 };
 json::Status read_value(const json::Value& v, Pair& out) {
-    return json::read_record(v, "Pair", out,
-                             {json::field("a", &Pair::a), json::field("b", &Pair::b),
-                              json::field("c", &Pair::c, json::Presence::Default),
-                              json::field("d", &Pair::d, json::Presence::Optional)});
+    return json::read_record(
+        v, "Pair", out,
+        {json::field("a", &Pair::a), json::field("b", &Pair::b), json::field("c", &Pair::c, json::Presence::Default),
+         json::field("d", &Pair::d, json::Presence::Optional)});
 }
 
 struct Holder {
@@ -186,8 +186,7 @@ TEST(JsonRecord, RecordErrorsWithPositions) {
         {"{\"name\":null,\"count\":1}", "invalid type: null, expected a string at line 1 column 12"},
         // Null is refused for a defaulted field.
         {"{\"name\":\"n\",\"count\":1,\"port\":null}", "invalid type: null, expected u16 at line 1 column 33"},
-        {"{\"name\":\"n\",\"count\":1,\"tags\":null}",
-         "invalid type: null, expected a sequence at line 1 column 33"},
+        {"{\"name\":\"n\",\"count\":1,\"tags\":null}", "invalid type: null, expected a sequence at line 1 column 33"},
         {"{\"name\":\"n\",\"count\":1,\"tags\":{}}", "invalid type: map, expected a sequence at line 1 column 30"},
         {"{\"name\":\"n\",\"count\":1,\"tags\":[\"a\",true]}",
          "invalid type: boolean `true`, expected a string at line 1 column 38"},

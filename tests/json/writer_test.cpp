@@ -157,7 +157,7 @@ TEST(JsonWriter, WrittenTextsReadBackEqual) {
     EXPECT_EQ(json::to_text(json::Value::object(), json::Layout::Indented), "{}");
     EXPECT_EQ(json::to_json_text(std::vector<std::vector<int>>{{}, {1}}, json::Layout::Indented),
               "[\n  [],\n  [\n    1\n  ]\n]");
-    EXPECT_EQ(json::to_json_text(std::map<std::string, std::optional<double>>{{"b", 2.0}, {"a", {}}},
-                                 json::Layout::Compact),
-              R"({"a":null,"b":2.0})");
+    EXPECT_EQ(
+        json::to_json_text(std::map<std::string, std::optional<double>>{{"b", 2.0}, {"a", {}}}, json::Layout::Compact),
+        R"({"a":null,"b":2.0})");
 }

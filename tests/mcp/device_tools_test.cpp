@@ -23,8 +23,8 @@ std::string member(const std::string& object_json, std::string_view key) {
 }
 
 std::string add_device(QueueEnv& q, std::string_view ip = "127.0.0.1", std::string_view port = "6454") {
-    const std::string reply =
-        ok_text(q.call("add_device", R"({"name": "Node", "ip": ")" + std::string(ip) + R"(", "port": ")" + std::string(port) + "\"}"));
+    const std::string reply = ok_text(q.call(
+        "add_device", R"({"name": "Node", "ip": ")" + std::string(ip) + R"(", "port": ")" + std::string(port) + "\"}"));
     auto id = member(reply, "id");
     return id.size() > 2 ? id.substr(1, id.size() - 2) : id;
 }
@@ -106,7 +106,10 @@ TEST(DeviceTools, AddFixture) {
     EXPECT_TRUE(strip.starts_with("{\n  \"id\": \"")) << strip;
 
     const std::string matrix = ok_text(q.call(
-        "add_fixture", fixture_args(device, R"(, "matrix_breite": 4, "matrix_serpentin": false, "matrix_vertikal": true, "matrix_start": "UntenRechts")")));
+        "add_fixture",
+        fixture_args(
+            device,
+            R"(, "matrix_breite": 4, "matrix_serpentin": false, "matrix_vertikal": true, "matrix_start": "UntenRechts")")));
     EXPECT_EQ(member(matrix, "matrix_breite"), "4");
     EXPECT_EQ(member(matrix, "matrix_serpentin"), "false");
     EXPECT_EQ(member(matrix, "matrix_vertikal"), "true");
@@ -122,8 +125,10 @@ TEST(DeviceTools, ApplyRoutesTheArtNetUniverses) {
     QueueEnv q;
     const std::string device = add_device(q, "10.0.0.5", "6454");
     for (const char* universe : {"0", "1"})
-        ok_text(q.call("add_fixture", R"({"device_id": ")" + device + R"(", "universe": )" + universe +
-                                          R"(, "name": "S", "led_type": "RGB", "start_address": 1, "led_count": 100, "pixel_offset": 999})"));
+        ok_text(q.call(
+            "add_fixture",
+            R"({"device_id": ")" + device + R"(", "universe": )" + universe +
+                R"(, "name": "S", "led_type": "RGB", "start_address": 1, "led_count": 100, "pixel_offset": 999})"));
     q.shell->clear();
     EXPECT_EQ(ok_text(q.call("apply_device_config")), "Device config applied: 200 total pixels");
     EXPECT_EQ(q.shell->events_named("geraete-aktualisiert").size(), 1u);
@@ -151,7 +156,8 @@ TEST(DeviceTools, ApplyCountsOtherProtocolsAndEmptyLists) {
     EXPECT_TRUE(std::get<engine::ApplyDeviceConfig>(first[0]).config.artnet_universes.empty());
 
     // An sACN device of 50 LEDs before the Art-Net device.
-    auto sacn = operations::add_device(*q.env.services, {"sACN", "127.0.0.1", 5568}, {project::OutputProtocol::Sacn, "Sacn"});
+    auto sacn =
+        operations::add_device(*q.env.services, {"sACN", "127.0.0.1", 5568}, {project::OutputProtocol::Sacn, "Sacn"});
     ASSERT_TRUE(sacn.ok());
     std::string fifty = fixture_args(sacn->id, "");
     fifty.replace(fifty.find("\"8\""), 3, "50");

@@ -68,7 +68,8 @@ TEST(EffectTools, StartEffectSendsAndAnnounces) {
     auto unknown = q.call("start_effect", R"({"effect_id": "gibtsnicht"})");
     ASSERT_FALSE(unknown.ok());
     EXPECT_EQ(unknown.error(), err(-32603, "Unbekannter Built-in-Effekt: 'gibtsnicht'"));
-    const std::string second = ok_text(q.call("start_effect", R"({"effect_id": "feuer", "target_fixture_ids": ["f1"]})"));
+    const std::string second =
+        ok_text(q.call("start_effect", R"({"effect_id": "feuer", "target_fixture_ids": ["f1"]})"));
     EXPECT_EQ(slot_number(second), slot_number(first) + 1);
 
     auto sent = q.sent();
@@ -132,13 +133,15 @@ TEST(EffectTools, SetParameterChecksTheValueFirst) {
         ASSERT_FALSE(outcome.ok()) << c.value_json;
         EXPECT_EQ(outcome.error(), c.expected) << c.value_json;
     }
-    auto unterminated = none.call("set_parameter", R"({"slot_id": "s", "parameter_id": "p", "value_json": "{\"Float\": 2"})");
+    auto unterminated =
+        none.call("set_parameter", R"({"slot_id": "s", "parameter_id": "p", "value_json": "{\"Float\": 2"})");
     ASSERT_FALSE(unterminated.ok());
     EXPECT_EQ(unterminated.error().code, -32602);
     EXPECT_TRUE(unterminated.error().message.starts_with("Invalid JSON: ")) << unterminated.error().message;
     EXPECT_NE(unterminated.error().message.find(" at line 1 column "), std::string::npos);
 
-    auto not_started = none.call("set_parameter", R"({"slot_id": "s", "parameter_id": "p", "value_json": "{\"Float\": 2.5}"})");
+    auto not_started =
+        none.call("set_parameter", R"({"slot_id": "s", "parameter_id": "p", "value_json": "{\"Float\": 2.5}"})");
     ASSERT_FALSE(not_started.ok());
     EXPECT_EQ(not_started.error(), err(-32603, "Render loop not started"));
     EXPECT_TRUE(none.shell->events().empty());
@@ -146,8 +149,9 @@ TEST(EffectTools, SetParameterChecksTheValueFirst) {
 
 TEST(EffectTools, SetParameterOnAnySlot) {
     QueueEnv q;
-    EXPECT_EQ(ok_text(q.call("set_parameter",
-                             R"({"slot_id": "mcp-999", "parameter_id": "geschwindigkeit", "value_json": "{\"Float\": 2.5}"})")),
+    EXPECT_EQ(ok_text(q.call(
+                  "set_parameter",
+                  R"({"slot_id": "mcp-999", "parameter_id": "geschwindigkeit", "value_json": "{\"Float\": 2.5}"})")),
               "Set parameter 'geschwindigkeit' on slot 'mcp-999'");
     auto sent = q.sent();
     ASSERT_EQ(sent.size(), 1u);
@@ -157,7 +161,8 @@ TEST(EffectTools, SetParameterOnAnySlot) {
     EXPECT_EQ(set.value, effects::ParameterValue(2.5));
     auto events = q.shell->events_named("parameter-geaendert");
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].payload_json, R"({"parameter_id":"geschwindigkeit","slot_id":"mcp-999","value":{"Float":2.5}})");
+    EXPECT_EQ(events[0].payload_json,
+              R"({"parameter_id":"geschwindigkeit","slot_id":"mcp-999","value":{"Float":2.5}})");
 }
 
 TEST(EffectTools, StopEffect) {

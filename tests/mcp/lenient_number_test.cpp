@@ -116,10 +116,8 @@ TEST(LenientNumber, DoubleTable) {
         auto read = read_lenient_double(tree(c.json));
         if (c.value) {
             ASSERT_TRUE(read.ok()) << c.json << ": " << read.error();
-            if (std::isnan(*c.value))
-                EXPECT_TRUE(std::isnan(*read)) << c.json;
-            else
-                EXPECT_EQ(*read, *c.value) << c.json;
+            if (std::isnan(*c.value)) EXPECT_TRUE(std::isnan(*read)) << c.json;
+            else EXPECT_EQ(*read, *c.value) << c.json;
         } else {
             ASSERT_FALSE(read.ok()) << c.json;
             EXPECT_EQ(read.error(), c.error) << c.json;

@@ -32,9 +32,9 @@ protected:
         init.mcp_config = config;
         init.effect_registry = registry;
         services = operations::make_services(std::move(init));
-        server = asio::co_spawn(pool.executor(), McpServer::start(pool.executor(), services, 0, options),
-                                asio::use_future)
-                     .get();
+        server =
+            asio::co_spawn(pool.executor(), McpServer::start(pool.executor(), services, 0, options), asio::use_future)
+                .get();
         ASSERT_TRUE(server);
     }
     void TearDown() override {
@@ -43,8 +43,8 @@ protected:
         pool.stop();
     }
 
-    HttpAnswer exchange(RawHttpClient& client, std::string_view method, std::string_view target,
-                        std::string headers, std::string_view body = {}) {
+    HttpAnswer exchange(RawHttpClient& client, std::string_view method, std::string_view target, std::string headers,
+                        std::string_view body = {}) {
         std::string text(method);
         text.append(" ").append(target).append(" HTTP/1.1\r\n").append(headers);
         if (!body.empty() || method == "POST") text.append("Content-Length: " + std::to_string(body.size()) + "\r\n");
@@ -58,7 +58,8 @@ protected:
         RawHttpClient client(server->port());
         return exchange(client, "POST", "/mcp",
                         "Host: localhost\r\nAccept: application/json, text/event-stream\r\n"
-                        "Content-Type: application/json\r\n" + extra,
+                        "Content-Type: application/json\r\n" +
+                            extra,
                         body);
     }
     std::string initialize() {
@@ -93,9 +94,8 @@ TEST_F(McpServerTest, TakenPortIsLogged) {
     start();
     log::ScopedCapture capture;
     const std::uint16_t taken = server->port();
-    auto second = asio::co_spawn(pool.executor(), McpServer::start(pool.executor(), services, taken),
-                                 asio::use_future)
-                      .get();
+    auto second =
+        asio::co_spawn(pool.executor(), McpServer::start(pool.executor(), services, taken), asio::use_future).get();
     EXPECT_FALSE(second);
     ASSERT_EQ(capture.sink().records().size(), 1u);
     EXPECT_EQ(capture.sink().records()[0].level, log::Level::Error);
@@ -129,8 +129,8 @@ TEST_F(McpServerTest, ForeignOriginIsRefused) {
                   200)
             << origin;
     for (const char* origin : {"http://evil.example", "null", "http://localhost.evil.example", "file://"}) {
-        auto answer =
-            post(R"({"jsonrpc":"2.0","id":2,"method":"ping"})", "Mcp-Session-Id: " + id + "\r\nOrigin: " + origin + "\r\n");
+        auto answer = post(R"({"jsonrpc":"2.0","id":2,"method":"ping"})",
+                           "Mcp-Session-Id: " + id + "\r\nOrigin: " + origin + "\r\n");
         EXPECT_EQ(answer.status, 403) << origin;
         EXPECT_EQ(answer.body, "Forbidden: Origin is not allowed") << origin;
     }
@@ -162,7 +162,8 @@ TEST_F(McpServerTest, EventStreamAnnouncesRetryKeepsAliveAndEndsWithTheSession) 
     // Each piece travels as one chunk: "3\r\n:\n\n\r\n" is one keep-alive comment.
     const std::string keep_alive = "3\r\n:\n\n\r\n";
     std::string seen;
-    for (int i = 0; i < 100 && seen.find(keep_alive + keep_alive) == std::string::npos; ++i) seen += stream.read_some(200);
+    for (int i = 0; i < 100 && seen.find(keep_alive + keep_alive) == std::string::npos; ++i)
+        seen += stream.read_some(200);
     EXPECT_NE(seen.find("Content-Type: text/event-stream"), std::string::npos) << seen;
     EXPECT_NE(seen.find("retry: 3000\n\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("d\r\nretry: 3000\n\n\r\n" + keep_alive + keep_alive), std::string::npos) << seen;

@@ -20,7 +20,8 @@ TEST(PlaybackTools, TransportQueuesOneCommandEach) {
     EXPECT_EQ(ok_text(q.call("play_sequence", R"({"x": 1})")), "Sequence playing");  // no sequence needed
     EXPECT_EQ(ok_text(q.call("pause_sequence")), "Sequence paused");
     EXPECT_EQ(ok_text(q.call("stop_sequence")), "Sequence stopped");
-    EXPECT_EQ(ok_text(q.call("set_sequence_position", R"({"position_ms": "1500"})")), "Sequence position set to 1500ms");
+    EXPECT_EQ(ok_text(q.call("set_sequence_position", R"({"position_ms": "1500"})")),
+              "Sequence position set to 1500ms");
     take();  // taken before the next seek, which would otherwise replace it in the queue
     EXPECT_EQ(ok_text(q.call("set_sequence_position", R"({"position_ms": 999999999})")),
               "Sequence position set to 999999999ms");
@@ -47,7 +48,8 @@ TEST(PlaybackTools, TransportQueuesOneCommandEach) {
 
     auto missing = q.call("set_sequence_position", "{}");
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), (mcp::ToolError{-32602, "failed to deserialize parameters: missing field `position_ms`"}));
+    EXPECT_EQ(missing.error(),
+              (mcp::ToolError{-32602, "failed to deserialize parameters: missing field `position_ms`"}));
     EXPECT_TRUE(q.sent().empty());
 }
 
@@ -55,14 +57,14 @@ TEST(PlaybackTools, EveryToolRefusesAFullQueueAtOnce) {
     QueueEnv q(1);
     auto filler = *q.env.services->render.sender();
     ASSERT_TRUE(engine::try_send_render_command(filler, engine::PlaySequence{}).sent());
-    for (const auto& [tool, args] : std::vector<std::pair<std::string, std::string>>{
-             {"play_sequence", "{}"},
-             {"pause_sequence", "{}"},
-             {"stop_sequence", "{}"},
-             {"set_sequence_position", R"({"position_ms": 1})"},
-             {"set_sequence_loop", R"({"loop_active": true})"},
-             {"get_sequence", "{}"},
-             {"get_playback_state", "{}"}}) {
+    for (const auto& [tool, args] :
+         std::vector<std::pair<std::string, std::string>>{{"play_sequence", "{}"},
+                                                          {"pause_sequence", "{}"},
+                                                          {"stop_sequence", "{}"},
+                                                          {"set_sequence_position", R"({"position_ms": 1})"},
+                                                          {"set_sequence_loop", R"({"loop_active": true})"},
+                                                          {"get_sequence", "{}"},
+                                                          {"get_playback_state", "{}"}}) {
         auto outcome = q.call(tool, args);
         ASSERT_FALSE(outcome.ok()) << tool;
         EXPECT_EQ(outcome.error(), (mcp::ToolError{-32603, "Send failed: no available capacity"})) << tool;

@@ -20,11 +20,19 @@ http::Request request_with(const std::string& header_lines) {
 
 TEST(McpHostGuard, HostTable) {
     const std::pair<std::string, bool> cases[] = {
-        {"127.0.0.1:9847", true}, {"localhost:9847", true}, {"[::1]:9847", true}, {"localhost", true},
-        {"127.0.0.1", true},      {"::1:9847", true},       {"LOCALHOST:9847", false}, {"192.168.1.20:9847", false},
+        {"127.0.0.1:9847", true},
+        {"localhost:9847", true},
+        {"[::1]:9847", true},
+        {"localhost", true},
+        {"127.0.0.1", true},
+        {"::1:9847", true},
+        {"LOCALHOST:9847", false},
+        {"192.168.1.20:9847", false},
         {"[::1]", false},  // cut inside the brackets: "[:"
         {"::1", false},    // cut to ":"
-        {"evil.example:9847", false}, {"localhost.evil:9847", false}, {"", false},
+        {"evil.example:9847", false},
+        {"localhost.evil:9847", false},
+        {"", false},
     };
     for (const auto& [host, passes] : cases) {
         log::ScopedCapture capture;
@@ -55,17 +63,10 @@ TEST(McpHostGuard, MissingOrUnreadableHostIsLoggedEmpty) {
 
 TEST(McpBearer, PresentedTokenTable) {
     const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
-        {"Bearer secret", "secret"},
-        {"bearer secret", "secret"},
-        {"Bearer \t secret \t", "secret"},
-        {"BEARER secret", std::nullopt},
-        {"Basic c2VjcmV0", std::nullopt},
-        {"Bearer ", std::nullopt},
-        {"Bearer    ", std::nullopt},
-        {"Bearer", std::nullopt},
-        {"Bearersecret", std::nullopt},
-        {"Bearer s\xC3\xA9", std::nullopt},
-        {std::nullopt, std::nullopt},
+        {"Bearer secret", "secret"},        {"bearer secret", "secret"},      {"Bearer \t secret \t", "secret"},
+        {"BEARER secret", std::nullopt},    {"Basic c2VjcmV0", std::nullopt}, {"Bearer ", std::nullopt},
+        {"Bearer    ", std::nullopt},       {"Bearer", std::nullopt},         {"Bearersecret", std::nullopt},
+        {"Bearer s\xC3\xA9", std::nullopt}, {std::nullopt, std::nullopt},
     };
     for (const auto& [header, token] : cases) {
         std::optional<std::string_view> value;
@@ -85,7 +86,7 @@ TEST(McpBearer, Answers) {
     EXPECT_FALSE(mcp_bearer_auth(config, request_with("Authorization: bearer  open sesame\t\r\n")));
 
     for (const std::string& lines : {std::string(), std::string("Authorization: BEARER open sesame\r\n"),
-                                    std::string("Authorization: Bearer    \r\n")}) {
+                                     std::string("Authorization: Bearer    \r\n")}) {
         auto missing = mcp_bearer_auth(config, request_with(lines));
         ASSERT_TRUE(missing) << lines;
         EXPECT_EQ(missing->result(), http::Status::unauthorized);
@@ -126,11 +127,11 @@ TEST(VerifyTokenHash, StoredFormTable) {
     EXPECT_TRUE(project::verify_token_hash(upper, "pw"));
     EXPECT_FALSE(project::verify_token_hash(good, "pw "));
     EXPECT_FALSE(project::verify_token_hash(good.substr(0, colon) + good.substr(colon + 1), "pw"));  // no colon
-    EXPECT_FALSE(project::verify_token_hash(good.substr(colon), "pw"));                             // empty salt
-    EXPECT_FALSE(project::verify_token_hash(good.substr(1), "pw"));                                 // odd salt
-    EXPECT_FALSE(project::verify_token_hash(good.substr(0, good.size() - 1), "pw"));                // odd digest
-    EXPECT_FALSE(project::verify_token_hash(good.substr(0, good.size() - 2), "pw"));                // 31 bytes
-    EXPECT_FALSE(project::verify_token_hash(good + "00", "pw"));                                    // 33 bytes
+    EXPECT_FALSE(project::verify_token_hash(good.substr(colon), "pw"));                              // empty salt
+    EXPECT_FALSE(project::verify_token_hash(good.substr(1), "pw"));                                  // odd salt
+    EXPECT_FALSE(project::verify_token_hash(good.substr(0, good.size() - 1), "pw"));                 // odd digest
+    EXPECT_FALSE(project::verify_token_hash(good.substr(0, good.size() - 2), "pw"));                 // 31 bytes
+    EXPECT_FALSE(project::verify_token_hash(good + "00", "pw"));                                     // 33 bytes
     EXPECT_FALSE(project::verify_token_hash("", "pw"));
 }
 
@@ -139,9 +140,11 @@ TEST(VerifyTokenHash, WorkedExample) {
     // Salt 0x01 0x02, token "pw": SHA-256 over the bytes 01 02 70 77 (sha256sum).
     const std::string stored = "0102:c5a5cb9dd07108ca298559f2db1943db694cc3879b820c4a92ca36f799b67e2c";
     EXPECT_TRUE(project::verify_token_hash(stored, "pw"));
-    EXPECT_TRUE(project::verify_token_hash("0102:C5A5CB9DD07108CA298559F2DB1943DB694CC3879B820C4A92CA36F799B67E2C", "pw"));
+    EXPECT_TRUE(
+        project::verify_token_hash("0102:C5A5CB9DD07108CA298559F2DB1943DB694CC3879B820C4A92CA36F799B67E2C", "pw"));
     EXPECT_FALSE(project::verify_token_hash(stored, "pW"));
-    EXPECT_FALSE(project::verify_token_hash("0102:c5a5:cb9dd07108ca298559f2db1943db694cc3879b820c4a92ca36f799b67e2c", "pw"));
+    EXPECT_FALSE(
+        project::verify_token_hash("0102:c5a5:cb9dd07108ca298559f2db1943db694cc3879b820c4a92ca36f799b67e2c", "pw"));
 }
 
 }  // namespace

@@ -50,12 +50,40 @@ TEST(ScriptGuide, SectionsInOrder) {
 
 TEST(ScriptGuide, NamesTheInterface) {
     const std::string guide(glowmere::mcp::script_guide());
-    for (const char* fact :
-         {"set_led_hsv(i, h, s, v)", "set_led_rgb(i, r, g, b)", "set_led_rgba(i, r, g, b, a)", "set_led_cct(i, bri, ct)",
-          "`time`", "`delta`", "`frame`", "`led_count`", "`matrix_breite`", "`matrix_hoehe`", "`led_start`", "`led_end`",
-          "parallel = true", "for_each_led(fn)", "pos_x(i)", "pos_y(i)", "`audio_bass`", "`audio_mids`", "`audio_highs`",
-          "`audio_volume`", "`audio_beat`", "-- @params:", "param_<id>", "`sin(x)`", "`atan2(y, x)`", "`pow(x, y)`",
-          "`fmod(x, y)`", "`clamp(x, lo, hi)`", "`lerp(a, b, t)`", "`min(a, b)`", "`pi`", "2700 K", "6500 K", "`//`"})
+    for (const char* fact : {"set_led_hsv(i, h, s, v)",
+                             "set_led_rgb(i, r, g, b)",
+                             "set_led_rgba(i, r, g, b, a)",
+                             "set_led_cct(i, bri, ct)",
+                             "`time`",
+                             "`delta`",
+                             "`frame`",
+                             "`led_count`",
+                             "`matrix_breite`",
+                             "`matrix_hoehe`",
+                             "`led_start`",
+                             "`led_end`",
+                             "parallel = true",
+                             "for_each_led(fn)",
+                             "pos_x(i)",
+                             "pos_y(i)",
+                             "`audio_bass`",
+                             "`audio_mids`",
+                             "`audio_highs`",
+                             "`audio_volume`",
+                             "`audio_beat`",
+                             "-- @params:",
+                             "param_<id>",
+                             "`sin(x)`",
+                             "`atan2(y, x)`",
+                             "`pow(x, y)`",
+                             "`fmod(x, y)`",
+                             "`clamp(x, lo, hi)`",
+                             "`lerp(a, b, t)`",
+                             "`min(a, b)`",
+                             "`pi`",
+                             "2700 K",
+                             "6500 K",
+                             "`//`"})
         EXPECT_NE(guide.find(fact), std::string::npos) << fact;
 }
 

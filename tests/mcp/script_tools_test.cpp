@@ -69,7 +69,8 @@ TEST(ScriptTools, ValidateAnswersEitherWay) {
 TEST(ScriptTools, RunStartsTheScriptWithItsHeaderDefaults) {
     QueueEnv q;
     const std::string source = kHeader + "\r\n" + kRender;
-    const std::string reply = ok_text(q.call("run_lua_script", source_args(source, R"(, "target_fixture_ids": ["f1"])")));
+    const std::string reply =
+        ok_text(q.call("run_lua_script", source_args(source, R"(, "target_fixture_ids": ["f1"])")));
     ASSERT_TRUE(reply.starts_with("Lua script 'MCP Lua Script' started in slot 'mcp-lua-")) << reply;
     const std::string slot_id = reply.substr(reply.find("'mcp-lua-") + 1, reply.size() - reply.find("'mcp-lua-") - 2);
 
@@ -96,7 +97,8 @@ TEST(ScriptTools, RunStartsTheScriptWithItsHeaderDefaults) {
 TEST(ScriptTools, RunNamesAndHeadersThatDoNotRead) {
     QueueEnv q;
     // An empty name is a name; a header on the second line or with bad JSON is none.
-    const std::string named = ok_text(q.call("run_lua_script", source_args("-- effect\n" + kHeader + "\n" + kRender, R"(, "name": "")")));
+    const std::string named =
+        ok_text(q.call("run_lua_script", source_args("-- effect\n" + kHeader + "\n" + kRender, R"(, "name": "")")));
     EXPECT_TRUE(named.starts_with("Lua script '' started in slot 'mcp-lua-")) << named;
     ok_text(q.call("run_lua_script", source_args("-- @params: [{\"id\":\n" + kRender)));
     // No render function: the slot starts all the same.

@@ -96,20 +96,20 @@ using Check = std::function<void(const Sequence&, const std::string& new_id)>;
 
 struct Row {
     const char* tool;
-    bool show_loaded;            // the small show, or nothing loaded
+    bool show_loaded;  // the small show, or nothing loaded
     std::string arguments;
-    std::string answer;          // "<new id>" stands for the id the tool made
-    bool fails = false;          // `answer` is then the error text (code -32602)
+    std::string answer;  // "<new id>" stands for the id the tool made
+    bool fails = false;  // `answer` is then the error text (code -32602)
     bool answer_is_prefix = false;
-    Check check = nullptr;       // on success; a failure must leave the show as it was
+    Check check = nullptr;  // on success; a failure must leave the show as it was
 };
 
 const std::string kNoSequence = "Keine Sequenz geladen. Zuerst create_sequence aufrufen.";
 
 std::vector<Row> rows() {
     return {
-        {"create_sequence", false, R"({"label": "Live", "duration_ms": "60000", "bpm": 120})", "Created sequence '<new id>'",
-         false, false,
+        {"create_sequence", false, R"({"label": "Live", "duration_ms": "60000", "bpm": 120})",
+         "Created sequence '<new id>'", false, false,
          [](const Sequence& s, const std::string& id) {
              EXPECT_EQ(s.id, id);
              EXPECT_EQ(s.label, "Live");
@@ -127,10 +127,12 @@ std::vector<Row> rows() {
              EXPECT_TRUE(s.segments.empty());
              EXPECT_EQ(s.tracks.size(), 1u);
          }},
-        {"create_sequence", false, R"({"label": "x", "duration_ms": 1, "bpm": "nan"})", "bpm must be a finite number", true},
+        {"create_sequence", false, R"({"label": "x", "duration_ms": 1, "bpm": "nan"})", "bpm must be a finite number",
+         true},
         {"update_sequence_meta", true, "{}", "Sequence metadata updated", false, false,
          [](const Sequence& s, const std::string&) { EXPECT_EQ(s.label, "Show"); }},
-        {"update_sequence_meta", true, R"({"label": "New", "bpm": "128", "loop_active": true, "loop_crossfade_ms": 10000})",
+        {"update_sequence_meta", true,
+         R"({"label": "New", "bpm": "128", "loop_active": true, "loop_crossfade_ms": 10000})",
          "Sequence metadata updated", false, false,
          [](const Sequence& s, const std::string&) {
              EXPECT_EQ(s.label, "New");
@@ -168,7 +170,8 @@ std::vector<Row> rows() {
              EXPECT_EQ(t->name, "Track 2");
              EXPECT_EQ(t->target_fixture_ids, (std::vector<std::string>{"f"}));
          }},
-        {"add_segment", true, R"({"effect_id": "feuer", "start_ms": 0, "end_ms": "12000", "opacity": 1.7, "target_fixture_ids": []})",
+        {"add_segment", true,
+         R"({"effect_id": "feuer", "start_ms": 0, "end_ms": "12000", "opacity": 1.7, "target_fixture_ids": []})",
          "Added segment '<new id>'", false, false,
          [](const Sequence& s, const std::string& id) {
              const auto* seg = segment(s, id);
@@ -209,11 +212,12 @@ std::vector<Row> rows() {
              EXPECT_EQ(s.segments.size(), 1u);
          }},
         {"remove_segment", true, R"({"segment_id": "nope"})", "Segment 'nope' nicht gefunden", true},
-        {"move_segment", true, R"({"segment_id": "s2", "start_ms": 7000})", "end_ms darf nicht vor start_ms liegen", true},
+        {"move_segment", true, R"({"segment_id": "s2", "start_ms": 7000})", "end_ms darf nicht vor start_ms liegen",
+         true},
         {"move_segment", true, R"({"segment_id": "s2", "start_ms": 6000})", "Moved segment 's2'", false, false,
          [](const Sequence& s, const std::string&) { EXPECT_EQ(segment(s, "s2")->start_ms, 6000u); }},
-        {"move_segment", true, R"({"segment_id": "s1", "end_ms": 20000, "track_id": "t2"})", "Moved segment 's1'", false,
-         false,
+        {"move_segment", true, R"({"segment_id": "s1", "end_ms": 20000, "track_id": "t2"})", "Moved segment 's1'",
+         false, false,
          [](const Sequence& s, const std::string&) {
              const auto* seg = segment(s, "s1");
              EXPECT_EQ(seg->end_ms, 20000u);
@@ -221,7 +225,8 @@ std::vector<Row> rows() {
              EXPECT_EQ(seg->track, 1u);
              EXPECT_EQ(s.duration_ms, 20000u);
          }},
-        {"update_segment", true, R"({"segment_id": "s1", "blend_mode": "normal"})", "Unknown blend mode: 'normal'", true},
+        {"update_segment", true, R"({"segment_id": "s1", "blend_mode": "normal"})", "Unknown blend mode: 'normal'",
+         true},
         {"update_segment", false, R"({"segment_id": "s1", "blend_mode": "Normal"})", kNoSequence, true},
         {"update_segment", true,
          R"({"segment_id": "s1", "label": "L", "blend_mode": "Screen", "opacity": "nan", "target_fixture_ids": [], "loop_dauer_ms": 0})",
@@ -234,21 +239,24 @@ std::vector<Row> rows() {
              EXPECT_FALSE(seg->target_fixture_ids.has_value());
              EXPECT_FALSE(seg->loop_dauer_ms.has_value());
          }},
-        {"update_segment", true, R"({"segment_id": "s1", "opacity": 0.25, "loop_dauer_ms": 500})", "Updated segment 's1'",
-         false, false,
+        {"update_segment", true, R"({"segment_id": "s1", "opacity": 0.25, "loop_dauer_ms": 500})",
+         "Updated segment 's1'", false, false,
          [](const Sequence& s, const std::string&) {
              EXPECT_EQ(segment(s, "s1")->opacity, 0.25);
              EXPECT_EQ(segment(s, "s1")->loop_dauer_ms, 500u);
              EXPECT_EQ(segment(s, "s1")->blend_mode, engine::BlendMode::Normal);
          }},
-        {"set_segment_static_parameter", true, R"({"segment_id": "s1", "parameter_id": "speed", "value_json": "{\"Integer\": 4}"})",
+        {"set_segment_static_parameter", true,
+         R"({"segment_id": "s1", "parameter_id": "speed", "value_json": "{\"Integer\": 4}"})",
          "Set static parameter 'speed' on segment 's1'", false, false,
          [](const Sequence& s, const std::string&) {
              EXPECT_EQ(segment(s, "s1")->parameter.at("speed"), effects::ParameterValue(std::int64_t{4}));
          }},
-        {"set_segment_static_parameter", true, R"({"segment_id": "s1", "parameter_id": "speed", "value_json": "{\"Bogus\": 4}"})",
+        {"set_segment_static_parameter", true,
+         R"({"segment_id": "s1", "parameter_id": "speed", "value_json": "{\"Bogus\": 4}"})",
          "Unbekannter Parameterwert-Typ: 'Bogus'. Erlaubt: Integer, Float, Boolean, Color, Enum, Point2D", true},
-        {"set_segment_static_parameter", true, R"({"segment_id": "nope", "parameter_id": "speed", "value_json": "{\"Float\": 4}"})",
+        {"set_segment_static_parameter", true,
+         R"({"segment_id": "nope", "parameter_id": "speed", "value_json": "{\"Float\": 4}"})",
          "Segment 'nope' nicht gefunden", true},
         {"set_segment_transition", true, R"({"segment_id": "s1", "fade_in_easing": "bad", "fade_out_easing": "worse"})",
          "Unknown easing function: 'bad'", true},
@@ -263,13 +271,17 @@ std::vector<Row> rows() {
              EXPECT_EQ(t.fade_in_easing, engine::Easing::Linear);
              EXPECT_EQ(t.fade_out_easing, engine::Easing::EaseInCubic);
          }},
-        {"add_keyframe", true, R"({"segment_id": "s1", "parameter_id": "speed", "time_ms": 1000, "value_json": "{\"Float\"", "easing": "bad"})",
+        {"add_keyframe", true,
+         R"({"segment_id": "s1", "parameter_id": "speed", "time_ms": 1000, "value_json": "{\"Float\"", "easing": "bad"})",
          "Invalid JSON: ", true, true},
-        {"add_keyframe", true, R"({"segment_id": "s1", "parameter_id": "speed", "time_ms": 1000, "value_json": "3", "easing": "bad"})",
+        {"add_keyframe", true,
+         R"({"segment_id": "s1", "parameter_id": "speed", "time_ms": 1000, "value_json": "3", "easing": "bad"})",
          "Parameterwert muss ein JSON-Objekt sein", true},
-        {"add_keyframe", true, R"({"segment_id": "s1", "parameter_id": "speed", "time_ms": 1000, "value_json": "{\"Float\": 3}", "easing": "bad"})",
+        {"add_keyframe", true,
+         R"({"segment_id": "s1", "parameter_id": "speed", "time_ms": 1000, "value_json": "{\"Float\": 3}", "easing": "bad"})",
          "Unknown easing function: 'bad'", true},
-        {"add_keyframe", true, R"({"segment_id": "s1", "parameter_id": "speed", "time_ms": "1000", "value_json": "{\"Float\": 3}"})",
+        {"add_keyframe", true,
+         R"({"segment_id": "s1", "parameter_id": "speed", "time_ms": "1000", "value_json": "{\"Float\": 3}"})",
          "Added keyframe at 1000ms to 'speed'", false, false,
          [](const Sequence& s, const std::string&) {
              const auto& keys = segment(s, "s1")->automations.at(0).keyframes;
@@ -278,7 +290,8 @@ std::vector<Row> rows() {
              EXPECT_EQ(keys[0].easing, engine::Easing::Linear);
              EXPECT_FALSE(keys[0].interp.has_value());
          }},
-        {"add_keyframe", true, R"({"segment_id": "s2", "parameter_id": "hue", "time_ms": 500, "value_json": "{\"Float\": 3}", "easing": "EaseIn"})",
+        {"add_keyframe", true,
+         R"({"segment_id": "s2", "parameter_id": "hue", "time_ms": 500, "value_json": "{\"Float\": 3}", "easing": "EaseIn"})",
          "Added keyframe at 500ms to 'hue'", false, false,
          [](const Sequence& s, const std::string&) {
              const auto& automations = segment(s, "s2")->automations;
@@ -296,10 +309,11 @@ std::vector<Row> rows() {
          "Kein Keyframe bei 1500ms", true},
         {"remove_keyframe", true, R"({"segment_id": "s1", "parameter_id": "nope", "time_ms": 1000})",
          "Automation 'nope' nicht gefunden", true},
-        {"clear_automation", true, R"({"segment_id": "s1", "parameter_id": "speed"})", "Cleared automation 'speed'", false,
-         false, [](const Sequence& s, const std::string&) { EXPECT_TRUE(segment(s, "s1")->automations.empty()); }},
-        {"clear_automation", true, R"({"segment_id": "s2", "parameter_id": "speed"})", "Automation 'speed' nicht gefunden",
-         true},
+        {"clear_automation", true, R"({"segment_id": "s1", "parameter_id": "speed"})", "Cleared automation 'speed'",
+         false, false,
+         [](const Sequence& s, const std::string&) { EXPECT_TRUE(segment(s, "s1")->automations.empty()); }},
+        {"clear_automation", true, R"({"segment_id": "s2", "parameter_id": "speed"})",
+         "Automation 'speed' nicht gefunden", true},
         {"add_marker", true, R"({"time_ms": 100, "label": "Go"})", "Added marker '<new id>'", false, false,
          [](const Sequence& s, const std::string& id) {
              ASSERT_EQ(s.markers.size(), 2u);
@@ -341,8 +355,7 @@ TEST(TimelineTools, Table) {
             EXPECT_EQ(outcome.error().code, -32602);
             if (row.answer_is_prefix)
                 EXPECT_TRUE(outcome.error().message.starts_with(row.answer)) << outcome.error().message;
-            else
-                EXPECT_EQ(outcome.error().message, row.answer);
+            else EXPECT_EQ(outcome.error().message, row.answer);
             EXPECT_EQ(replaced, 0u);
             ASSERT_EQ(before.has_value(), after.has_value());
             if (before) {

@@ -41,7 +41,8 @@ inline mcp::ToolOutcome call_tool(const std::string& tool, const std::optional<s
     // use_future needs a default-constructible result.
     auto outcome = boost::asio::co_spawn(
         io,
-        [](const mcp::ToolRoute* r, mcp::ToolEnv e, const json::Value* a) -> boost::asio::awaitable<std::optional<mcp::ToolOutcome>> {
+        [](const mcp::ToolRoute* r, mcp::ToolEnv e,
+           const json::Value* a) -> boost::asio::awaitable<std::optional<mcp::ToolOutcome>> {
             auto calling = r->call(std::move(e), a);
             co_return co_await std::move(calling);
         }(route, std::move(env), args ? &*args : nullptr),

@@ -74,7 +74,7 @@ TEST(ToolCatalogue, RegistrationOrderAndNames) {
 }
 
 TEST(ToolCatalogue, ToolsWithoutArgumentsShareOneEmptySchema) {
-    const char* bare[] = {"list_effects",  "get_script_guide",   "play_sequence", "pause_sequence",      "stop_sequence",
+    const char* bare[] = {"list_effects", "get_script_guide",   "play_sequence", "pause_sequence",     "stop_sequence",
                           "get_sequence", "get_playback_state", "list_devices",  "apply_device_config"};
     for (const char* name : bare) {
         const ToolRoute* route = find_tool(name);

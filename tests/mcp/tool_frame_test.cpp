@@ -38,8 +38,9 @@ ToolOutcome call(const std::string& tool, const std::optional<std::string>& argu
 TEST(ToolFrame, ArgumentsThatDoNotFitAreInvalidParams) {
     auto outcome = call("add_device", R"({"name": "A", "ip": "x", "port": 70000})", env_with({}));
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error(), (ToolError{-32602, "failed to deserialize parameters: data did not match any variant "
-                                                  "of untagged enum StringOrNum"}));
+    EXPECT_EQ(outcome.error(), (ToolError{-32602,
+                                          "failed to deserialize parameters: data did not match any variant "
+                                          "of untagged enum StringOrNum"}));
     auto missing = call("start_effect", std::nullopt, env_with({}));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), (ToolError{-32602, "failed to deserialize parameters: missing field `effect_id`"}));
@@ -54,7 +55,8 @@ TEST(ToolFrame, CommonFailureTexts) {
               (ToolError{-32603, "Render loop not started"}));
     EXPECT_EQ(common_tool_error(operation_error(ErrorKind::QueueFull)),
               (ToolError{-32603, "Send failed: no available capacity"}));
-    EXPECT_EQ(common_tool_error(operation_error(ErrorKind::QueueClosed)), (ToolError{-32603, "Send failed: channel closed"}));
+    EXPECT_EQ(common_tool_error(operation_error(ErrorKind::QueueClosed)),
+              (ToolError{-32603, "Send failed: channel closed"}));
     EXPECT_EQ(deserialize_error_result("x").error(), (ToolError{-32602, "failed to deserialize parameters: x"}));
     EXPECT_EQ(*text_tool_result("done"), "done");
 }

@@ -31,6 +31,7 @@ TEST(BuiltinEffectDefinition, FixedLabelsAndTheIdAsGiven) {
         EXPECT_FALSE(d.capabilities.min_leds.has_value());
         EXPECT_TRUE(d.parameter.empty());
         EXPECT_TRUE(d.capabilities.animated);
-        EXPECT_EQ(d.capabilities.dimensions, (std::vector<effects::EffectDimension>{effects::EffectDimension::Strip1D}));
+        EXPECT_EQ(d.capabilities.dimensions,
+                  (std::vector<effects::EffectDimension>{effects::EffectDimension::Strip1D}));
     }
 }

@@ -71,7 +71,9 @@ TEST(DeviceOperations, TheSacnPriorityIsLoweredTo200) {
 TEST(DeviceOperations, AnUnknownDeviceAndAPoisonedStateAreRefusedByEveryChange) {
     using Change = std::function<OpStatus(const operations::Services&)>;
     const Change changes[] = {
-        [](const auto& s) { return operations::update_device(s, "nope", {"N", "1.2.3.4", 1}, kArtNet); },
+        [](const auto& s) {
+            return operations::update_device(s, "nope", {"N", "1.2.3.4", 1}, kArtNet);
+        },
         [](const auto& s) { return operations::remove_device(s, "nope"); },
         [](const auto& s) { return operations::set_sacn_priority(s, "nope", 10); },
         [](const auto& s) { return operations::set_export_konfiguration(s, "nope", std::nullopt); },

@@ -72,9 +72,11 @@ TEST(EffectStartAnnouncement, EachOriginAnnouncesAsItsRuleSays) {
     };
     for (const auto& c : cases) {
         Rig rig;
-        auto slot = operations::start_effect(
-            *rig.services, {operations::builtin_effect_definition("feuer"), "feuer",
-                            std::vector<std::string>{"f1", "f2"}, {}, c.origin});
+        auto slot = operations::start_effect(*rig.services, {operations::builtin_effect_definition("feuer"),
+                                                             "feuer",
+                                                             std::vector<std::string>{"f1", "f2"},
+                                                             {},
+                                                             c.origin});
         ASSERT_TRUE(slot.ok()) << c.prefix;
         EXPECT_EQ(slot->rfind(c.prefix, 0), 0u) << *slot;
         if (!c.announced) {
@@ -92,7 +94,8 @@ TEST(EffectStartAnnouncement, NoTargetsAreNullAndAnMcpScriptCarriesItsSource) {
     auto all = operations::start_builtin_effect(*rig.services, "feuer", std::nullopt, SlotOrigin::Effect);
     ASSERT_TRUE(all.ok());
     auto script = operations::start_effect(
-        *rig.services, {operations::mcp_script_definition("S", kScript, {}), "lua", std::nullopt, {}, SlotOrigin::McpLua});
+        *rig.services,
+        {operations::mcp_script_definition("S", kScript, {}), "lua", std::nullopt, {}, SlotOrigin::McpLua});
     ASSERT_TRUE(script.ok());
     EXPECT_EQ(script->rfind("mcp-lua-", 0), 0u) << *script;
     const auto events = rig.events();
@@ -108,13 +111,14 @@ TEST(EffectStartAnnouncement, APreparedScriptIsAnnouncedWithTheDefinitionsSource
     auto definition = operations::mcp_script_definition("S", kScript, {});
     auto instance = operations::prepare_effect(*rig.services, definition);
     ASSERT_TRUE(instance.ok());
-    auto slot = operations::start_prepared_effect(*rig.services, std::move(instance).value(),
-                                                  {definition, "lua", std::vector<std::string>{"a"}, {},
-                                                   SlotOrigin::McpLua});
+    auto slot =
+        operations::start_prepared_effect(*rig.services, std::move(instance).value(),
+                                          {definition, "lua", std::vector<std::string>{"a"}, {}, SlotOrigin::McpLua});
     ASSERT_TRUE(slot.ok());
     ASSERT_EQ(rig.events().size(), 1u);
-    EXPECT_EQ(rig.events()[0].payload_json, R"({"effect_id":"lua","slot_id":")" + *slot +
-                                                R"(","source_code":"function render() end","target_fixture_ids":["a"]})");
+    EXPECT_EQ(rig.events()[0].payload_json,
+              R"({"effect_id":"lua","slot_id":")" + *slot +
+                  R"(","source_code":"function render() end","target_fixture_ids":["a"]})");
 }
 
 TEST(EffectStopAnnouncement, TheIdAsGivenOrNullAndNothingForAClearingStop) {
@@ -153,12 +157,15 @@ TEST(EffectAnnouncements, FailuresAndAMissingSinkAnnounceNothing) {
     {
         Rig full(true, 1);
         ASSERT_TRUE(operations::stop_all_effects_unannounced(*full.services).ok());  // fills the queue
-        EXPECT_EQ(operations::start_builtin_effect(*full.services, "feuer", std::nullopt, SlotOrigin::Effect).error().kind,
-                  ErrorKind::QueueFull);
+        EXPECT_EQ(
+            operations::start_builtin_effect(*full.services, "feuer", std::nullopt, SlotOrigin::Effect).error().kind,
+            ErrorKind::QueueFull);
         EXPECT_EQ(operations::stop_effect(*full.services, std::nullopt).error().kind, ErrorKind::QueueFull);
-        EXPECT_EQ(operations::set_parameter(*full.services, "s", "p", *value, as_sent).error().kind, ErrorKind::QueueFull);
-        EXPECT_EQ(operations::start_builtin_effect(*full.services, "nope", std::nullopt, SlotOrigin::Effect).error().kind,
-                  ErrorKind::EffectFailed);
+        EXPECT_EQ(operations::set_parameter(*full.services, "s", "p", *value, as_sent).error().kind,
+                  ErrorKind::QueueFull);
+        EXPECT_EQ(
+            operations::start_builtin_effect(*full.services, "nope", std::nullopt, SlotOrigin::Effect).error().kind,
+            ErrorKind::EffectFailed);
         EXPECT_TRUE(full.events().empty());
     }
     Rig silent(false);

@@ -13,8 +13,8 @@ TEST(ExportFramerate, EachFormatTakesOneUpToItsHighestRate) {
         std::uint32_t highest;
     };
     const Case cases[] = {
-        {ExportFormat::Scn, 120},        {ExportFormat::Wled, 255},         {ExportFormat::Tpm2Serial, 255},
-        {ExportFormat::Tpm2Net, 255},    {ExportFormat::ArtnetStream, 255},
+        {ExportFormat::Scn, 120},     {ExportFormat::Wled, 255},         {ExportFormat::Tpm2Serial, 255},
+        {ExportFormat::Tpm2Net, 255}, {ExportFormat::ArtnetStream, 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.format));

@@ -62,7 +62,6 @@ TEST(ExportJob, AnExportAskedForWhileTheApplicationStopsIsCalledOff) {
     services->subsystems->stop_all();
     auto refused = run_job(services, request_into(folder));
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(),
-              operations::operation_error(ErrorKind::Refused, glowmere::exports::kExportCancelled));
+    EXPECT_EQ(refused.error(), operations::operation_error(ErrorKind::Refused, glowmere::exports::kExportCancelled));
     EXPECT_TRUE(folder.entries().empty());
 }

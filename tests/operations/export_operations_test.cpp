@@ -19,9 +19,8 @@ namespace {
 struct Rig {
     Rig() : folder("export-ops") {
         services = operations::make_services({});
-        empty_device = operations::add_device(*services, {"Empty", "127.0.0.1", 6454},
-                                              {project::OutputProtocol::ArtNet, {}})
-                           ->id;
+        empty_device =
+            operations::add_device(*services, {"Empty", "127.0.0.1", 6454}, {project::OutputProtocol::ArtNet, {}})->id;
     }
     operations::ExportRequest request(ExportFormat format, std::string device_id) const {
         operations::ExportRequest r;

@@ -20,9 +20,9 @@ namespace {
 
 struct Rig {
     Rig() {
-        device_id = operations::add_device(*services, {"Bar", "10.0.0.2", 6454},
-                                           {project::OutputProtocol::ArtNet, "ArtNet"})
-                        ->id;
+        device_id =
+            operations::add_device(*services, {"Bar", "10.0.0.2", 6454}, {project::OutputProtocol::ArtNet, "ArtNet"})
+                ->id;
     }
     project::LedFixture only_fixture() const {
         auto devices = operations::list_devices(*services);
@@ -90,7 +90,9 @@ TEST(FixtureOperations, ARemovedFixtureLeavesEveryGroup) {
 TEST(FixtureOperations, EveryChangeRefusesAnUnknownDeviceOrFixtureAndAPoisonedState) {
     using Change = std::function<OpStatus(const operations::Services&, std::string_view, std::string_view)>;
     const Change changes[] = {
-        [](const auto& s, auto d, auto f) { return operations::update_fixture(s, d, f, {kFields, {}, {}, {}, {}, {}, {}}); },
+        [](const auto& s, auto d, auto f) {
+            return operations::update_fixture(s, d, f, {kFields, {}, {}, {}, {}, {}, {}});
+        },
         [](const auto& s, auto d, auto f) { return operations::set_fixture_channel_align(s, d, f, true); },
         [](const auto& s, auto d, auto f) { return operations::set_fixture_reverse(s, d, f, true); },
         [](const auto& s, auto d, auto f) { return operations::change_fixture(s, d, f, [](project::LedFixture&) {}); },

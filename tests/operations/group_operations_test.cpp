@@ -19,9 +19,9 @@ using Ids = std::vector<std::string>;
 
 struct Rig {
     Rig() {
-        device_id = operations::add_device(*services, {"Bar", "10.0.0.2", 6454},
-                                           {project::OutputProtocol::ArtNet, "ArtNet"})
-                        ->id;
+        device_id =
+            operations::add_device(*services, {"Bar", "10.0.0.2", 6454}, {project::OutputProtocol::ArtNet, "ArtNet"})
+                ->id;
         for (const char* name : {"A", "B", "C"})
             fixtures.push_back(
                 operations::add_fixture(*services, device_id, {{name, project::LedType::RGB, 0, 1, 1, 0}, {}, {}})->id);
@@ -74,13 +74,14 @@ TEST(GroupOperations, AReorderDropsStaleIdsEvenWhenTheMoveFails) {
     ASSERT_TRUE(rig.assign(rig.front, 2));
     ASSERT_TRUE(operations::reorder_fixture_in_group(*rig.services, rig.device_id, rig.front, rig.fixtures[2], 0).ok());
     EXPECT_EQ(rig.members(rig.front), "201");
-    ASSERT_TRUE(operations::reorder_fixture_in_group(*rig.services, rig.device_id, rig.front, rig.fixtures[2], 99).ok());
+    ASSERT_TRUE(
+        operations::reorder_fixture_in_group(*rig.services, rig.device_id, rig.front, rig.fixtures[2], 99).ok());
     EXPECT_EQ(rig.members(rig.front), "012");
 
     // A stale id (a fixture changed behind the operations' back) goes even though the move is refused.
-    ASSERT_TRUE(operations::change_fixture(*rig.services, rig.device_id, rig.fixtures[1],
-                                           [](project::LedFixture& f) { f.id = "renamed"; })
-                    .ok());
+    ASSERT_TRUE(operations::change_fixture(*rig.services, rig.device_id, rig.fixtures[1], [](project::LedFixture& f) {
+                    f.id = "renamed";
+                }).ok());
     EXPECT_EQ(rig.members(rig.front), "012");  // the group still names the old id
     auto refused = operations::reorder_fixture_in_group(*rig.services, rig.device_id, rig.back, rig.fixtures[0], 0);
     EXPECT_EQ(refused.error(), operations::operation_error(ErrorKind::FixtureNotInGroup, rig.fixtures[0]));
@@ -99,11 +100,13 @@ TEST(GroupOperations, EachRefusalHasItsKindAndTheIdAskedFor) {
          operations::operation_error(ErrorKind::GroupNotFound, "g?")},
         {"rename", operations::rename_fixture_group(*rig.services, rig.device_id, "g?", "N"),
          operations::operation_error(ErrorKind::GroupNotFound, "g?")},
-        {"assign to no group", operations::assign_fixture_to_group(*rig.services, rig.device_id, "g?", rig.fixtures[0], {}),
+        {"assign to no group",
+         operations::assign_fixture_to_group(*rig.services, rig.device_id, "g?", rig.fixtures[0], {}),
          operations::operation_error(ErrorKind::GroupNotFound, "g?")},
         {"assign no fixture", operations::assign_fixture_to_group(*rig.services, rig.device_id, rig.front, "f?", {}),
          operations::operation_error(ErrorKind::FixtureNotFound, "f?")},
-        {"reorder in no group", operations::reorder_fixture_in_group(*rig.services, rig.device_id, "g?", rig.fixtures[0], 0),
+        {"reorder in no group",
+         operations::reorder_fixture_in_group(*rig.services, rig.device_id, "g?", rig.fixtures[0], 0),
          operations::operation_error(ErrorKind::GroupNotFound, "g?")},
         {"no device", operations::unassign_fixture_from_groups(*rig.services, "d?", rig.fixtures[0]),
          operations::operation_error(ErrorKind::DeviceNotFound, "d?")},

@@ -88,10 +88,8 @@ TEST(LayoutOperations, APoisonedStateRefusesEveryEdit) {
     auto s = services();
     s->poison->store(true);
     const operations::OpStatus results[] = {
-        operations::set_canvas_size(*s, 1, 1, 0),
-        operations::place_canvas_fixture(*s, "f", 0, 0, std::nullopt),
-        operations::remove_canvas_fixture(*s, "f"),
-        operations::clear_canvas(*s),
+        operations::set_canvas_size(*s, 1, 1, 0),   operations::place_canvas_fixture(*s, "f", 0, 0, std::nullopt),
+        operations::remove_canvas_fixture(*s, "f"), operations::clear_canvas(*s),
         operations::set_led_layout(*s, {}),
     };
     for (const auto& result : results) {

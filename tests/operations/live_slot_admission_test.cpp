@@ -29,8 +29,11 @@ ServicesHandle services_on(engine::RenderSender sender, std::shared_ptr<engine::
 }
 
 StartEffectRequest targeted(std::string fixture) {
-    return StartEffectRequest{builtin_effect_definition("regenbogen"), "regenbogen",
-                              std::vector<std::string>{std::move(fixture)}, {}, SlotOrigin::Effect};
+    return StartEffectRequest{builtin_effect_definition("regenbogen"),
+                              "regenbogen",
+                              std::vector<std::string>{std::move(fixture)},
+                              {},
+                              SlotOrigin::Effect};
 }
 
 }  // namespace
@@ -49,9 +52,11 @@ TEST(LiveSlotAdmission, StartsPastTheCapAreRefusedBeforeTheyTakeANumberOrTheQueu
     EXPECT_EQ(take_slot_number(), before + 1);  // no number was used up in between
 
     // A start without targets replaces every slot: never refused.
-    EXPECT_TRUE(start_effect(*services, StartEffectRequest{builtin_effect_definition("regenbogen"), "regenbogen",
-                                                           std::nullopt, {}, SlotOrigin::Effect})
-                    .ok());
+    EXPECT_TRUE(
+        start_effect(*services,
+                     StartEffectRequest{
+                         builtin_effect_definition("regenbogen"), "regenbogen", std::nullopt, {}, SlotOrigin::Effect})
+            .ok());
 
     // Once the render loop has taken the starts (here: dropped them), their places are free.
     while (engine::try_recv_render_command(receiver).status == engine::RecvStatus::Message) {
@@ -75,8 +80,8 @@ TEST(LiveSlotAdmission, AScriptWhoseFirstFrameNeverEndsIsRefusedAtTheLoopsFrameB
     }
     // The trial renders the LED count the loop published.
     gate->publish_frame(7, 60);
-    const auto counted = prepare_effect(
-        *services, script("function render() if led_count ~= 7 then while true do end end end"));
+    const auto counted =
+        prepare_effect(*services, script("function render() if led_count ~= 7 then while true do end end end"));
     EXPECT_TRUE(counted.ok());
     // The trial renders with the slot's start values.
     const auto looping_when_set = script("function render() while go do end end");

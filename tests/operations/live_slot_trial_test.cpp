@@ -54,8 +54,9 @@ TEST(LiveSlotTrial, OnlyAFirstFrameThatDoesNotEndIsRefused) {
         auto tried = operations::try_before_live_slot(gate, *instance, {});
         EXPECT_EQ(tried.ok(), c.passes) << (c.source ? c.source : "feuer");
         if (!c.passes && !tried.ok()) {
-            EXPECT_EQ(tried.error(), "Lua script refused: its first render() did not finish within the frame budget of " +
-                                         std::to_string(engine::script_render_budget(60).count()) + " ms");
+            EXPECT_EQ(tried.error(),
+                      "Lua script refused: its first render() did not finish within the frame budget of " +
+                          std::to_string(engine::script_render_budget(60).count()) + " ms");
         }
     }
 }
@@ -68,5 +69,6 @@ TEST(LiveSlotTrial, TheStartValuesAreTheOnesRendered) {
     effects::ParameterMap go;
     go.emplace("go", true);
     EXPECT_FALSE(operations::try_before_live_slot(gate, *looping_when_set, go).ok());
-    EXPECT_TRUE(operations::try_before_live_slot(gate, *made(script("function render() while go do end end")), {}).ok());
+    EXPECT_TRUE(
+        operations::try_before_live_slot(gate, *made(script("function render() while go do end end")), {}).ok());
 }

@@ -12,8 +12,8 @@
 #include "support/data_home.hpp"
 
 namespace operations = glowmere::operations;
-using operations::ErrorKind;
 using glowmere::testing::DataHome;
+using operations::ErrorKind;
 
 namespace {
 

@@ -40,10 +40,8 @@ TEST(NetworkInterfaces, BroadcastIsTheSystemsElseEveryHostBitElseNone) {
 
 TEST(NetworkInterfaces, KeepsIpv4WithoutLoopbackInOrder) {
     const std::vector<platform::InterfaceAddress> found = {
-        v4("lo", ip(127, 0, 0, 1), ip(255, 0, 0, 0)),
-        v4("en3", ip(10, 0, 0, 2), ip(255, 255, 0, 0)),
-        {"en0", Family::IPv6, 0, std::nullopt, std::nullopt},
-        v4("lo:1", ip(127, 1, 2, 3), std::nullopt),
+        v4("lo", ip(127, 0, 0, 1), ip(255, 0, 0, 0)),         v4("en3", ip(10, 0, 0, 2), ip(255, 255, 0, 0)),
+        {"en0", Family::IPv6, 0, std::nullopt, std::nullopt}, v4("lo:1", ip(127, 1, 2, 3), std::nullopt),
         v4("eth1", ip(172, 16, 0, 1), std::nullopt),
     };
     const auto usable = operations::usable_interfaces(found);
@@ -60,15 +58,15 @@ TEST(NetworkInterfaces, KeepsIpv4WithoutLoopbackInOrder) {
 }
 
 TEST(NetworkInterfaces, AFailedLookupIsRefusedWithTheSystemsText) {
-    auto listed = operations::list_network_interfaces(
-        []() -> glowmere::util::Result<std::vector<platform::InterfaceAddress>> {
+    auto listed =
+        operations::list_network_interfaces([]() -> glowmere::util::Result<std::vector<platform::InterfaceAddress>> {
             return glowmere::util::Err(std::string("Operation not permitted"));
         });
     ASSERT_FALSE(listed);
     EXPECT_EQ(listed.error(), operations::operation_error(operations::ErrorKind::Refused, "Operation not permitted"));
 
-    auto found = operations::list_network_interfaces(
-        []() -> glowmere::util::Result<std::vector<platform::InterfaceAddress>> {
+    auto found =
+        operations::list_network_interfaces([]() -> glowmere::util::Result<std::vector<platform::InterfaceAddress>> {
             return std::vector<platform::InterfaceAddress>{v4("en0", ip(192, 168, 0, 5), ip(255, 255, 255, 0))};
         });
     ASSERT_TRUE(found);

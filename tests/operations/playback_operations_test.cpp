@@ -23,7 +23,8 @@ OpResult<engine::PlaybackSnapshot> snapshot_with(ServicesHandle services, std::c
     asio::io_context context;
     auto future = asio::co_spawn(
         context,
-        [](ServicesHandle s, std::chrono::milliseconds l) -> asio::awaitable<std::optional<OpResult<engine::PlaybackSnapshot>>> {
+        [](ServicesHandle s,
+           std::chrono::milliseconds l) -> asio::awaitable<std::optional<OpResult<engine::PlaybackSnapshot>>> {
             auto result = co_await playback_snapshot(std::move(s), l);
             co_return std::move(result);
         }(std::move(services), limit),

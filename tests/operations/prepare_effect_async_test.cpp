@@ -21,7 +21,8 @@ OpResult<effects::EffectInstancePtr> prepare(ServicesHandle services, std::strin
     asio::io_context io;
     auto future = asio::co_spawn(
         io,
-        [](ServicesHandle s, effects::EffectDefinition d) -> asio::awaitable<std::optional<OpResult<effects::EffectInstancePtr>>> {
+        [](ServicesHandle s,
+           effects::EffectDefinition d) -> asio::awaitable<std::optional<OpResult<effects::EffectInstancePtr>>> {
             auto preparing = prepare_effect_async(std::move(s), std::move(d));
             co_return co_await std::move(preparing);
         }(std::move(services), std::move(definition)),

@@ -22,7 +22,8 @@ TEST(PresetOperations, AddedPresetsAreListedAndAMissingOneIsRefused) {
     ASSERT_TRUE(operations::delete_preset(*id));
     auto missing = operations::delete_preset(*id);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), operations::operation_error(ErrorKind::Refused, "Preset mit ID '" + *id + "' nicht gefunden"));
+    EXPECT_EQ(missing.error(),
+              operations::operation_error(ErrorKind::Refused, "Preset mit ID '" + *id + "' nicht gefunden"));
     ASSERT_TRUE(operations::clear_presets());
     EXPECT_EQ(*operations::load_presets(), "[]");
 }

@@ -17,12 +17,21 @@ TEST(ScriptEffectDefinition, EachArrivalKeepsItsLabelsAndTheScript) {
         std::vector<std::string> tags;
     };
     const Case cases[] = {
-        {operations::live_script_definition(std::nullopt, "src", {}), "Custom Lua Script", "User",
-         "Custom Lua Script Effect", {"lua"}},
+        {operations::live_script_definition(std::nullopt, "src", {}),
+         "Custom Lua Script",
+         "User",
+         "Custom Lua Script Effect",
+         {"lua"}},
         {operations::live_script_definition("Glow", "src", {}), "Glow", "User", "Custom Lua Script Effect", {"lua"}},
-        {operations::effect_file_script_definition("Glow", "soft light", "src", {}), "Glow", "User", "soft light",
+        {operations::effect_file_script_definition("Glow", "soft light", "src", {}),
+         "Glow",
+         "User",
+         "soft light",
          {"skript"}},
-        {operations::mcp_script_definition("Glow", "src", {}), "Glow", "MCP", "Lua script effect via MCP",
+        {operations::mcp_script_definition("Glow", "src", {}),
+         "Glow",
+         "MCP",
+         "Lua script effect via MCP",
          {"lua", "mcp"}},
     };
     for (const auto& c : cases) {

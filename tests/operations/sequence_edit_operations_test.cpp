@@ -25,7 +25,8 @@ OpStatus edit_with(ServicesHandle services, engine::SequenceEdit edit, std::chro
     asio::io_context context;
     auto future = asio::co_spawn(
         context,
-        [](ServicesHandle s, engine::SequenceEdit e, std::chrono::milliseconds l) -> asio::awaitable<std::optional<OpStatus>> {
+        [](ServicesHandle s, engine::SequenceEdit e,
+           std::chrono::milliseconds l) -> asio::awaitable<std::optional<OpStatus>> {
             auto result = co_await edit_sequence(std::move(s), std::move(e), l);
             co_return std::move(result);
         }(std::move(services), std::move(edit), limit),
@@ -34,7 +35,9 @@ OpStatus edit_with(ServicesHandle services, engine::SequenceEdit edit, std::chro
     return std::move(*future.get());
 }
 
-engine::SequenceEdit create(std::string id) { return engine::CreateSequence{std::move(id), "Show", 10000, std::nullopt}; }
+engine::SequenceEdit create(std::string id) {
+    return engine::CreateSequence{std::move(id), "Show", 10000, std::nullopt};
+}
 
 // A real render loop on its own thread, ended with the test.
 struct RunningLoop {
@@ -60,7 +63,8 @@ TEST(EditSequence, AppliedOrRefusedByTheRenderLoop) {
     // Nothing loaded yet: the render loop's own text comes back as Refused.
     auto early = edit_with(loop.services, engine::RemoveMarker{"m"});
     ASSERT_FALSE(early.ok());
-    EXPECT_EQ(early.error(), operation_error(ErrorKind::Refused, "Keine Sequenz geladen. Zuerst create_sequence aufrufen."));
+    EXPECT_EQ(early.error(),
+              operation_error(ErrorKind::Refused, "Keine Sequenz geladen. Zuerst create_sequence aufrufen."));
 
     EXPECT_TRUE(edit_with(loop.services, create("seq-1")).ok());
     auto missing = edit_with(loop.services, engine::RemoveTrack{"nope"});

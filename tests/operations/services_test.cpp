@@ -24,11 +24,10 @@ TEST(MakeServices, EmptyStoresAndDefaultsForWhatIsLeftOut) {
     EXPECT_TRUE(operations::list_devices(*services)->empty());
     EXPECT_TRUE(operations::cue_list(*services)->empty());
     EXPECT_FALSE(operations::active_cue(*services)->has_value());
-    for (const bool present : {services->mcp_config != nullptr, services->control_config != nullptr,
-                               services->subsystems != nullptr, services->blocking_work != nullptr,
-                               services->audio.host != nullptr, services->audio.permission != nullptr,
-                               services->audio.workers != nullptr, services->audio.clock != nullptr,
-                               services->effect_registry != nullptr})
+    for (const bool present :
+         {services->mcp_config != nullptr, services->control_config != nullptr, services->subsystems != nullptr,
+          services->blocking_work != nullptr, services->audio.host != nullptr, services->audio.permission != nullptr,
+          services->audio.workers != nullptr, services->audio.clock != nullptr, services->effect_registry != nullptr})
         EXPECT_TRUE(present);
     EXPECT_EQ(services->events.lock(), nullptr);  // nobody listens
 }

@@ -37,9 +37,8 @@ struct Rig {
         if (with_sink) init.events = shell;
         services = operations::make_services(std::move(init));
         // A device with one fixture and one group to work on.
-        device_id = operations::add_device(*services, {"Bar", "127.0.0.1", 6454},
-                                           {project::OutputProtocol::ArtNet, {}})
-                        ->id;
+        device_id =
+            operations::add_device(*services, {"Bar", "127.0.0.1", 6454}, {project::OutputProtocol::ArtNet, {}})->id;
         fixture_id =
             operations::add_fixture(*services, device_id, {{"Strip", project::LedType::RGB, 0, 1, 10, 0}, {}, {}})->id;
         group_id = operations::add_fixture_group(*services, device_id, "Front")->id;
@@ -47,8 +46,7 @@ struct Rig {
     }
     std::size_t announced() const { return shell->events_named(kDevicesUpdated).size(); }
 
-    std::shared_ptr<glowmere::testing::RecordingShell> shell =
-        std::make_shared<glowmere::testing::RecordingShell>();
+    std::shared_ptr<glowmere::testing::RecordingShell> shell = std::make_shared<glowmere::testing::RecordingShell>();
     std::shared_ptr<operations::Services> services;
     std::optional<engine::RenderReceiver> receiver;
     std::string device_id;
@@ -77,7 +75,8 @@ const Change kChanges[] = {
      [](const auto& s, const auto& d, const Rig&) {
          return operations::update_device(s, d, {"Renamed", "127.0.0.3", 6454}, {project::OutputProtocol::ArtNet, {}});
      }},
-    {"set_sacn_priority", [](const auto& s, const auto& d, const Rig&) { return operations::set_sacn_priority(s, d, 150); }},
+    {"set_sacn_priority",
+     [](const auto& s, const auto& d, const Rig&) { return operations::set_sacn_priority(s, d, 150); }},
     {"add_fixture",
      [](const auto& s, const auto& d, const Rig&) {
          return status_of(operations::add_fixture(s, d, {{"More", project::LedType::RGBW, 1, 1, 5, 0}, {}, {}}));
@@ -92,12 +91,12 @@ const Change kChanges[] = {
      [](const auto& s, const auto& d, const Rig& r) {
          return operations::set_fixture_channel_align(s, d, r.fixture_id, true);
      }},
-    {"set_fixture_reverse",
-     [](const auto& s, const auto& d, const Rig& r) { return operations::set_fixture_reverse(s, d, r.fixture_id, true); }},
+    {"set_fixture_reverse", [](const auto& s, const auto& d,
+                               const Rig& r) { return operations::set_fixture_reverse(s, d, r.fixture_id, true); }},
     {"add_fixture_group",
      [](const auto& s, const auto& d, const Rig&) { return status_of(operations::add_fixture_group(s, d, "Back")); }},
-    {"rename_fixture_group",
-     [](const auto& s, const auto& d, const Rig& r) { return operations::rename_fixture_group(s, d, r.group_id, "Rear"); }},
+    {"rename_fixture_group", [](const auto& s, const auto& d,
+                                const Rig& r) { return operations::rename_fixture_group(s, d, r.group_id, "Rear"); }},
     {"assign_fixture_to_group",
      [](const auto& s, const auto& d, const Rig& r) {
          return operations::assign_fixture_to_group(s, d, r.group_id, r.fixture_id, std::nullopt);

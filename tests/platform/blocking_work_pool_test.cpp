@@ -33,7 +33,8 @@ asio::awaitable<std::optional<std::string>> run_and_note(BlockingWorkPool* pool,
     co_return result;
 }
 
-asio::awaitable<void> wait_on_pool(BlockingWorkPool* pool, std::shared_future<void> released, std::vector<std::string>* order) {
+asio::awaitable<void> wait_on_pool(BlockingWorkPool* pool, std::shared_future<void> released,
+                                   std::vector<std::string>* order) {
     auto running = pool->run([released] {
         released.wait();
         return 1;

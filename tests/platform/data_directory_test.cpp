@@ -42,8 +42,8 @@ TEST(DataDirectory, XdgDataHomeWins) {
 
 TEST(DataDirectory, FallsBackToHomeWhenXdgUnsetEmptyOrRelative) {
     EnvOverride home("HOME", "/home/someone");
-    for (std::optional<std::string> xdg : {std::optional<std::string>{}, std::optional<std::string>{""},
-                                           std::optional<std::string>{"relative/dir"}}) {
+    for (std::optional<std::string> xdg :
+         {std::optional<std::string>{}, std::optional<std::string>{""}, std::optional<std::string>{"relative/dir"}}) {
         EnvOverride x("XDG_DATA_HOME", xdg);
         auto dir = gp::app_data_dir();
         ASSERT_TRUE(dir.ok());

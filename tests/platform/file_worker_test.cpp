@@ -41,10 +41,11 @@ TEST(FileWorker, StopFinishesWhatWasPostedBeforeIt) {
     int done = 0;
     {
         gp::FileWorker worker;
-        for (int i = 0; i < 10; ++i) worker.post([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ++done;
-        });
+        for (int i = 0; i < 10; ++i)
+            worker.post([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++done;
+            });
         worker.stop();
         EXPECT_EQ(done, 10);
         worker.stop();  // twice is fine, and so is the destructor after it

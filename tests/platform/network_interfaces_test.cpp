@@ -30,8 +30,8 @@ TEST(NetworkInterfaces, BroadcastOnlyWhenTheKernelHoldsOne) {
     if (!ns) GTEST_SKIP() << ns.error();
     auto& n = **ns;
     ASSERT_TRUE(n.ip("link add va type veth peer name vb"));
-    ASSERT_TRUE(n.ip("addr add 192.168.1.20/24 dev va"));                 // no brd
-    ASSERT_TRUE(n.ip("addr add 10.1.2.3/16 brd + dev vb"));               // brd from the mask
+    ASSERT_TRUE(n.ip("addr add 192.168.1.20/24 dev va"));                // no brd
+    ASSERT_TRUE(n.ip("addr add 10.1.2.3/16 brd + dev vb"));              // brd from the mask
     ASSERT_TRUE(n.ip("addr add 172.16.5.5/24 brd 172.16.5.77 dev vb"));  // an odd one, as set
     ASSERT_TRUE(n.ip("link set va up"));
     ASSERT_TRUE(n.ip("link set vb up"));

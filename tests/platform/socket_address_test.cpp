@@ -29,12 +29,9 @@ TEST(SplitHostPort, Refusals) {
         std::string_view text;
         std::string error;
     } cases[] = {
-        {"127.0.0.1", "invalid socket address"},
-        {"127.0.0.1:", "invalid port value"},
-        {"127.0.0.1:65536", "invalid port value"},
-        {"127.0.0.1:+1", "invalid port value"},
-        {"127.0.0.1:-1", "invalid port value"},
-        {"127.0.0.1:8a", "invalid port value"},
+        {"127.0.0.1", "invalid socket address"},   {"127.0.0.1:", "invalid port value"},
+        {"127.0.0.1:65536", "invalid port value"}, {"127.0.0.1:+1", "invalid port value"},
+        {"127.0.0.1:-1", "invalid port value"},    {"127.0.0.1:8a", "invalid port value"},
     };
     for (const auto& c : cases) {
         auto split = split_host_port(c.text);

@@ -26,10 +26,13 @@ TEST(WorkerPool, FinishesEveryJobWhateverTheWorkerCount) {
                     std::size_t base;
                 } ctx{&hits, c * 8};
                 for (int frame = 0; frame < 50; ++frame) {
-                    pool.run(8, [](void* p, std::size_t k) {
-                        auto& x = *static_cast<Ctx*>(p);
-                        ++(*x.hits)[x.base + k];
-                    }, &ctx);
+                    pool.run(
+                        8,
+                        [](void* p, std::size_t k) {
+                            auto& x = *static_cast<Ctx*>(p);
+                            ++(*x.hits)[x.base + k];
+                        },
+                        &ctx);
                 }
             });
         }
@@ -37,7 +40,6 @@ TEST(WorkerPool, FinishesEveryJobWhateverTheWorkerCount) {
         for (const auto& h : hits) EXPECT_EQ(h.load(), 50) << workers << " workers";
     }
 }
-
 
 TEST(WorkerPool, RunEachRethrowsTheLowestFailingCallAfterAllReturned) {
     for (std::size_t workers : {0u, 3u}) {

@@ -35,8 +35,8 @@ TEST(CanvasEdits, PlacingNeedsACanvasAndStoresValuesAsGiven) {
     // A second placement replaces the first; no rotation means 0 again.
     ASSERT_TRUE(project::place_canvas_fixture(layout, "f", -5, INT32_MAX, std::nullopt).ok());
     ASSERT_TRUE(project::place_canvas_fixture(layout, "g", 5000, INT32_MIN, 400).ok());
-    EXPECT_EQ(layout.canvas->platzierungen,
-              (std::map<std::string, project::CanvasPlatzierung>{{"f", {-5, INT32_MAX, 0}}, {"g", {5000, INT32_MIN, 400}}}));
+    EXPECT_EQ(layout.canvas->platzierungen, (std::map<std::string, project::CanvasPlatzierung>{
+                                                {"f", {-5, INT32_MAX, 0}}, {"g", {5000, INT32_MIN, 400}}}));
 }
 
 TEST(CanvasEdits, RemoveAndClear) {

@@ -24,8 +24,8 @@ TEST(CueLookup, FindsTheFirstCueByNumberOrNonEmptyLabel) {
         int index;  // -1: none
     };
     const Case cases[] = {
-        {"1", 0}, {"2", 0}, {"Finale", 2}, {"3", 2},   {"Leer", 3}, {"", 3},
-        {"finale", -1}, {"4", -1}, {"Finale ", -1}, {"Zweite Drei", 4},
+        {"1", 0}, {"2", 0},       {"Finale", 2}, {"3", 2},        {"Leer", 3},
+        {"", 3},  {"finale", -1}, {"4", -1},     {"Finale ", -1}, {"Zweite Drei", 4},
     };
     for (const auto& c : cases) {
         const project::Cue* found = project::find_cue(cues, c.id);

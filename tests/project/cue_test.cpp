@@ -24,10 +24,11 @@ std::string at(const std::string& text, const std::string& message, const std::s
 }  // namespace
 
 TEST(CueList, LookAndShowRead) {
-    const std::string text = R"([{"number":"1","action":{"slots":[{"effekt_definition":)" + kDef +
-                             R"(,"parameter":{"speed":{"Float":2.5}},"x":[1]}],"kind":"look"},"y":null},)"
-                             R"({"number":"2","label":"Finale","action":{"kind":"show","slots":5,"sequence":{"id":"s","label":"Show","duration_ms":1000,"segments":[],"loop_active":true,"tracks":[]}}},)"
-                             R"(["3","Leer",["look",[]]]])";
+    const std::string text =
+        R"([{"number":"1","action":{"slots":[{"effekt_definition":)" + kDef +
+        R"(,"parameter":{"speed":{"Float":2.5}},"x":[1]}],"kind":"look"},"y":null},)"
+        R"({"number":"2","label":"Finale","action":{"kind":"show","slots":5,"sequence":{"id":"s","label":"Show","duration_ms":1000,"segments":[],"loop_active":true,"tracks":[]}}},)"
+        R"(["3","Leer",["look",[]]]])";
     auto cues = gp::deserialize_cue_list(text);
     ASSERT_TRUE(cues.ok()) << cues.error();
     ASSERT_EQ(cues->size(), 3u);
@@ -48,9 +49,9 @@ TEST(CueList, LookAndShowRead) {
 }
 
 TEST(CueList, SlotSnapshotTargets) {
-    auto slots = gp::deserialize_slot_snapshot_list(
-        "[{\"effect_definition\":" + kDef + ",\"target_fixture_ids\":null},{\"effect_definition\":" + kDef +
-        ",\"target_fixture_ids\":[]},[" + kDef + ",{},[\"a\"]]]");
+    auto slots = gp::deserialize_slot_snapshot_list("[{\"effect_definition\":" + kDef +
+                                                    ",\"target_fixture_ids\":null},{\"effect_definition\":" + kDef +
+                                                    ",\"target_fixture_ids\":[]},[" + kDef + ",{},[\"a\"]]]");
     ASSERT_TRUE(slots.ok()) << slots.error();
     ASSERT_EQ(slots->size(), 3u);
     EXPECT_FALSE((*slots)[0].target_fixture_ids.has_value());
@@ -75,7 +76,8 @@ TEST(CueList, Refusals) {
         {R"([{"number":"1"}])", "missing field `action`", R"("1"})"},
         {R"([{"number":"1","action":{"kind":"Look","slots":[]}}])", "unknown variant `Look`, expected `look` or `show`",
          R"("Look")"},
-        {R"([{"number":"1","action":{"kind":5,"slots":[]}}])", "invalid type: integer `5`, expected variant identifier", "5"},
+        {R"([{"number":"1","action":{"kind":5,"slots":[]}}])", "invalid type: integer `5`, expected variant identifier",
+         "5"},
         {R"([{"number":"1","action":{"slots":[]}}])", "missing field `kind`", "[]}"},
         {R"([{"number":"1","action":{"kind":"look","kind":"look","slots":[]}}])", "duplicate field `kind`",
          R"("look","kind")"},
@@ -83,9 +85,10 @@ TEST(CueList, Refusals) {
         {R"([{"number":"1","action":{"kind":"look"}}])", "missing field `slots`", R"("look"})"},
         {R"([{"number":"1","action":{"kind":"look","slots":[],"slots":[]}}])", "duplicate field `slots`",
          R"([],"slots")"},
-        {R"([{"number":"1","action":"look"}])", "invalid type: string \"look\", expected internally tagged enum CueAction",
-         R"("look")"},
-        {R"([{"number":"1","action":{"kind":"show","sequence":7}}])", "invalid type: integer `7`, expected struct Sequence", "7"},
+        {R"([{"number":"1","action":"look"}])",
+         "invalid type: string \"look\", expected internally tagged enum CueAction", R"("look")"},
+        {R"([{"number":"1","action":{"kind":"show","sequence":7}}])",
+         "invalid type: integer `7`, expected struct Sequence", "7"},
         {both, "duplicate field `effect_definition`", R"(,"effekt_definition")"},
         {neither, "missing field `effect_definition`", "{}}"},
         {R"([5])", "invalid type: integer `5`, expected struct Cue", "5"},

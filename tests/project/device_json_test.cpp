@@ -39,7 +39,9 @@ gp::Device full_device() {
     d.name = "B\xC3\xBChne \"links\"";
     d.protocol = gp::OutputProtocol::Sacn;
     d.connection = {"10.0.0.7", 5568};
-    d.status = gp::DeviceStatus::failed("Zeit\xC3\xBC" "berschreitung");
+    d.status = gp::DeviceStatus::failed(
+        "Zeit\xC3\xBC"
+        "berschreitung");
     d.export_konfiguration = gp::ExportKonfiguration{{{"P1", 170, 1, 3, gp::LedType::RGBW, true}}, 4};
     d.fixture_gruppen = {{"g1", "Alle", {"a", "b"}}};
     d.sacn_priority = 255;
@@ -67,7 +69,8 @@ TEST(DeviceJson, GoldenLayouts) {
     EXPECT_EQ(gp::serialize_device_list_pretty({full_device()}), golden("device_list_full_indented.json"));
     EXPECT_EQ(gp::serialize_device_list_pretty({}), "[]");
     EXPECT_EQ(gp::serialize_device_list_compact({}), "[]");
-    EXPECT_EQ(gp::serialize_fixture_gruppe_compact({"g1", "Alle", {"a"}}), R"({"id":"g1","name":"Alle","fixture_ids":["a"]})");
+    EXPECT_EQ(gp::serialize_fixture_gruppe_compact({"g1", "Alle", {"a"}}),
+              R"({"id":"g1","name":"Alle","fixture_ids":["a"]})");
 }
 
 TEST(DeviceJson, BothLayoutsReadBackToTheSameRecords) {
@@ -99,13 +102,14 @@ TEST(DeviceJson, DefaultsFilledAndNineKeysWrittenBack) {
     EXPECT_EQ(f.color_temperature_kelvin, 4000);
     EXPECT_EQ(f.color_order.size(), 6u);
     EXPECT_EQ(f.start_address, 0);
-    EXPECT_EQ(gp::serialize_device_compact(d),
-              R"({"id":"d","name":"n","protocol":"Tpm2","connection":{"ip":"x","port":65535},"fixtures":[{"id":"f","name":"s","led_type":"RGBW","start_address":0,"universe":2,"led_count":0,"pixel_offset":0,"color_order":[9,9,9,9,9,9],"color_temperature_kelvin":4000,"matrix_breite":0,"matrix_serpentin":true,"matrix_vertikal":false,"matrix_start":"ObenLinks","channel_align":false,"reverse":false}],"status":{"Error":""},"export_konfiguration":null,"fixture_gruppen":[],"sacn_priority":100})");
+    EXPECT_EQ(
+        gp::serialize_device_compact(d),
+        R"({"id":"d","name":"n","protocol":"Tpm2","connection":{"ip":"x","port":65535},"fixtures":[{"id":"f","name":"s","led_type":"RGBW","start_address":0,"universe":2,"led_count":0,"pixel_offset":0,"color_order":[9,9,9,9,9,9],"color_temperature_kelvin":4000,"matrix_breite":0,"matrix_serpentin":true,"matrix_vertikal":false,"matrix_start":"ObenLinks","channel_align":false,"reverse":false}],"status":{"Error":""},"export_konfiguration":null,"fixture_gruppen":[],"sacn_priority":100})");
 }
 
 TEST(DeviceJson, ArrayForms) {
-    auto devices = gp::deserialize_device_list(
-        R"([["d","n","ArtNet",["ip",7],[["f","s","CCT",1,0,10]],"Disconnected"]])");
+    auto devices =
+        gp::deserialize_device_list(R"([["d","n","ArtNet",["ip",7],[["f","s","CCT",1,0,10]],"Disconnected"]])");
     ASSERT_TRUE(devices.ok()) << devices.error();
     EXPECT_EQ(devices->at(0).connection, (gp::ConnectionInfo{"ip", 7}));
     EXPECT_EQ(devices->at(0).fixtures.at(0).led_type, gp::LedType::CCT);
@@ -117,8 +121,9 @@ TEST(DeviceJson, ArrayForms) {
     EXPECT_EQ(read_error(R"([["d","n","ArtNet",["ip"],[],"Connected"]])"),
               "invalid length 1, expected struct ConnectionInfo with 2 elements at line 1 column 25");
     const std::string short_fixture = with_fixture(R"(["f","s","RGB",1,0])");
-    EXPECT_EQ(read_error(short_fixture), "invalid length 5, expected struct LedFixture with 15 elements at line 1 column " +
-                                             std::to_string(short_fixture.find("0]") + 2));
+    EXPECT_EQ(read_error(short_fixture),
+              "invalid length 5, expected struct LedFixture with 15 elements at line 1 column " +
+                  std::to_string(short_fixture.find("0]") + 2));
     // a value too many: at that value's first byte
     EXPECT_EQ(read_error(R"([["d","n","ArtNet",["ip",7],[],"Connected",null,[],100,5]])"),
               "trailing characters at line 1 column 56");
@@ -149,8 +154,7 @@ TEST(DeviceJson, RefusalsWithTheirTexts) {
          "invalid value: integer `256`, expected u8", "256"},
         {"[{" + base + R"(,"protocol":"Sacn","status":"Connected","fixture_gruppen":null}])",
          "invalid type: null, expected a sequence", "null"},
-        {"[{" + base + R"(,"protocol":"Sacn","status":"Connected","id":"d"}])", "duplicate field `id`",
-         R"(,"id")"},
+        {"[{" + base + R"(,"protocol":"Sacn","status":"Connected","id":"d"}])", "duplicate field `id`", R"(,"id")"},
         {R"([{"id":null}])", "invalid type: null, expected a string", "null"},
         {R"([{"connection":{"port":1}}])", "missing field `ip`", "1}"},
         {with_fixture("{" + fx + R"(,"led_type":"rgb"})"),
@@ -165,8 +169,8 @@ TEST(DeviceJson, RefusalsWithTheirTexts) {
          "invalid type: floating point `1.5`, expected usize", "1.5"},
         {with_fixture("{" + fx + R"(,"led_type":"RGB","color_order":[1,300]})"),
          "invalid value: integer `300`, expected u8", "300"},
-        {with_fixture("{" + fx + R"(,"led_type":"RGB","color_order":null})"),
-         "invalid type: null, expected a sequence", "null"},
+        {with_fixture("{" + fx + R"(,"led_type":"RGB","color_order":null})"), "invalid type: null, expected a sequence",
+         "null"},
         {with_fixture("{" + fx + R"(,"led_type":"RGB","matrix_start":"obenLinks"})"),
          "unknown variant `obenLinks`, expected one of `ObenLinks`, `ObenRechts`, `UntenLinks`, `UntenRechts`",
          R"("obenLinks")"},
@@ -178,8 +182,7 @@ TEST(DeviceJson, RefusalsWithTheirTexts) {
     for (const auto& c : cases) {
         const auto at = c.text.find(c.marker);
         ASSERT_NE(at, std::string::npos) << c.marker;
-        const std::string expected =
-            c.message + " at line 1 column " + std::to_string(at + c.marker.size());
+        const std::string expected = c.message + " at line 1 column " + std::to_string(at + c.marker.size());
         EXPECT_EQ(read_error(c.text), expected) << c.text;
     }
 
@@ -206,7 +209,8 @@ TEST(DeviceJson, ExportKonfigurationReader) {
 
 TEST(LedType, ParseIsExact) {
     EXPECT_EQ(gp::parse_led_type("RGBCCT"), gp::LedType::RGBCCT);
-    for (const char* bad : {"RGB ", "rgb", "Rgbw", "", " CCT"}) EXPECT_FALSE(gp::parse_led_type(bad).has_value()) << bad;
+    for (const char* bad : {"RGB ", "rgb", "Rgbw", "", " CCT"})
+        EXPECT_FALSE(gp::parse_led_type(bad).has_value()) << bad;
     EXPECT_EQ(gp::unknown_led_type_message("rgb"), "Unbekannter LED-Typ: 'rgb'. Erlaubt: RGB, RGBW, RGBCCT, CCT");
     EXPECT_EQ(gp::unknown_led_type_message_mcp("X"), "Unknown LED type: 'X'. Allowed: RGB, RGBW, RGBCCT, CCT");
 }

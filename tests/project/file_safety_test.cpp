@@ -48,7 +48,8 @@ TEST_F(FileSafety, LoadProjectRefusesWhatIsNotARegularFileAtOnce) {
         std::string error;
     } cases[] = {
         {fifo, "Datei konnte nicht gelesen werden: not a regular file: " + fifo.string()},
-        {path("folder.glowmere"), "Datei konnte nicht gelesen werden: not a regular file: " + path("folder.glowmere").string()},
+        {path("folder.glowmere"),
+         "Datei konnte nicht gelesen werden: not a regular file: " + path("folder.glowmere").string()},
         {"/dev/zero", "Datei konnte nicht gelesen werden: not a regular file: /dev/zero"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of(gp::load_project(c.path)), c.error);
@@ -86,9 +87,8 @@ TEST_F(FileSafety, EffectFilesAreReadTheSameWay) {
 TEST_F(FileSafety, AStoreThatIsNotARegularFileIsAnErrorNotAStall) {
     fs::create_directories(home.app_dir());
     ASSERT_EQ(::mkfifo(home.file(std::string(gp::kRecentProjectsFileName)).c_str(), 0600), 0);
-    EXPECT_EQ(error_of(gp::load_recent_projects()),
-              "Datei konnte nicht gelesen werden: not a regular file: " +
-                  home.file(std::string(gp::kRecentProjectsFileName)).string());
+    EXPECT_EQ(error_of(gp::load_recent_projects()), "Datei konnte nicht gelesen werden: not a regular file: " +
+                                                        home.file(std::string(gp::kRecentProjectsFileName)).string());
     fs::create_directory(home.file(std::string(gp::kPresetsFileName)));
     EXPECT_NE(error_of(gp::read_presets_file()).find("not a regular file: "), std::string::npos);
     fs::create_directory(home.file(std::string(gp::kScriptLibraryFileName)));

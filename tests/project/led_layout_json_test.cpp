@@ -30,7 +30,8 @@ TEST(LedLayoutJson, DefaultsAndCanvas) {
     ASSERT_TRUE(canvas.has_value());
     EXPECT_EQ(*canvas, (gp::CanvasConfig{100, 100, 0, {}}));
 
-    auto placed = read(R"({"canvas":{"platzierungen":{"a":{"x":-3,"y":2},"b":[3,4],"a":{"x":5,"y":6,"rotation":90}}}})");
+    auto placed =
+        read(R"({"canvas":{"platzierungen":{"a":{"x":-3,"y":2},"b":[3,4],"a":{"x":5,"y":6,"rotation":90}}}})");
     EXPECT_EQ(placed.canvas->platzierungen.at("a"), (gp::CanvasPlatzierung{5, 6, 90}));  // later entry wins
     EXPECT_EQ(placed.canvas->platzierungen.at("b"), (gp::CanvasPlatzierung{3, 4, 0}));
 }
@@ -58,10 +59,11 @@ TEST(LedLayoutJson, CanvasCompactAndIndented) {
     std::string out;
     glowmere::json::Writer w(out, glowmere::json::Layout::Indented);
     write_value(w, layout);
-    EXPECT_EQ(out,
-              "{\n  \"fixture_positionen\": {},\n  \"vorschau_sichtbar\": true,\n  \"canvas\": {\n    \"breite\": 20,\n"
-              "    \"hoehe\": 10,\n    \"polsterung\": 2,\n    \"platzierungen\": {\n      \"m\": {\n        \"x\": -1,\n"
-              "        \"y\": 7,\n        \"rotation\": 270\n      }\n    }\n  }\n}");
+    EXPECT_EQ(
+        out,
+        "{\n  \"fixture_positionen\": {},\n  \"vorschau_sichtbar\": true,\n  \"canvas\": {\n    \"breite\": 20,\n"
+        "    \"hoehe\": 10,\n    \"polsterung\": 2,\n    \"platzierungen\": {\n      \"m\": {\n        \"x\": -1,\n"
+        "        \"y\": 7,\n        \"rotation\": 270\n      }\n    }\n  }\n}");
     EXPECT_EQ(read(out), layout);
 }
 

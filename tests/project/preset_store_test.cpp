@@ -8,8 +8,8 @@ namespace gt = glowmere::test;
 
 namespace {
 
-using gt::golden;
 using gt::error_of;
+using gt::golden;
 
 const char* kFileName = "voreinstellungen.json";
 
@@ -43,9 +43,11 @@ TEST_F(PresetStore, NoFileReadsEmptyAndFirstAddCreatesIt) {
     EXPECT_EQ(p.id, *id);
     EXPECT_EQ(p.created_at, p.updated_at);
     EXPECT_FALSE(p.sequence_json.has_value());
-    EXPECT_EQ(gp::load_presets_json().value(),
-              R"([{"id":")" + *id + R"(","name":"Look","description":"beschreibung","slots_json":"[{\"x\":1}]","color":"#123456","created_at":")" +
-                  p.created_at + R"(","updated_at":")" + p.updated_at + R"(","sequence_json":null}])");
+    EXPECT_EQ(
+        gp::load_presets_json().value(),
+        R"([{"id":")" + *id +
+            R"(","name":"Look","description":"beschreibung","slots_json":"[{\"x\":1}]","color":"#123456","created_at":")" +
+            p.created_at + R"(","updated_at":")" + p.updated_at + R"(","sequence_json":null}])");
 }
 
 TEST_F(PresetStore, OlderFormIsConvertedAndRewritten) {
@@ -91,18 +93,24 @@ TEST_F(PresetStore, NewerVersionKeptAndUnknownKeysDropped) {
 
 TEST_F(PresetStore, ReadErrors) {
     put("");
-    EXPECT_EQ(error_of(gp::read_presets_file()), "Voreinstellungen-JSON ungueltig: EOF while parsing a value at line 1 column 0");
+    EXPECT_EQ(error_of(gp::read_presets_file()),
+              "Voreinstellungen-JSON ungueltig: EOF while parsing a value at line 1 column 0");
     put(" \n  ");
-    EXPECT_EQ(error_of(gp::read_presets_file()), "Voreinstellungen-JSON ungueltig: EOF while parsing a value at line 2 column 2");
+    EXPECT_EQ(error_of(gp::read_presets_file()),
+              "Voreinstellungen-JSON ungueltig: EOF while parsing a value at line 2 column 2");
     put("5");
     EXPECT_EQ(error_of(gp::read_presets_file()),
-              "Voreinstellungen-JSON ungueltig: invalid type: integer `5`, expected struct PresetCollectionV1 at line 1 column 1");
+              "Voreinstellungen-JSON ungueltig: invalid type: integer `5`, expected struct PresetCollectionV1 at line "
+              "1 column 1");
     put("{}");
-    EXPECT_EQ(error_of(gp::read_presets_file()), "Voreinstellungen-JSON ungueltig: missing field `version` at line 1 column 2");
+    EXPECT_EQ(error_of(gp::read_presets_file()),
+              "Voreinstellungen-JSON ungueltig: missing field `version` at line 1 column 2");
     // current presets under version 1: the older form's reader speaks
     put(R"({"version":1,"voreinstellungen":[{"id":"p","name":"n","description":"","slots_json":"[]","color":"","created_at":"","updated_at":""}]})");
     const auto message = error_of(gp::read_presets_file());
-    EXPECT_EQ(message.rfind("Voreinstellungen-JSON ungueltig: missing field `effekt_definition_json` at line 1 column ", 0), 0u)
+    EXPECT_EQ(
+        message.rfind("Voreinstellungen-JSON ungueltig: missing field `effekt_definition_json` at line 1 column ", 0),
+        0u)
         << message;
     put("{\"version\":2,\"voreinstellungen\":[\"\xff\"]}");
     EXPECT_EQ(error_of(gp::read_presets_file()),
@@ -137,7 +145,8 @@ TEST_F(PresetStore, UpdateAndDelete) {
 
 TEST_F(PresetStore, WritePresetsAndClear) {
     auto bad = gp::write_presets_json(R"({"version":2})");
-    EXPECT_EQ(bad.ok() ? "" : bad.error(), "Preset-JSON ungueltig: missing field `voreinstellungen` at line 1 column 13");
+    EXPECT_EQ(bad.ok() ? "" : bad.error(),
+              "Preset-JSON ungueltig: missing field `voreinstellungen` at line 1 column 13");
     ASSERT_TRUE(gp::write_presets_json(R"({"version":2,"voreinstellungen":[["i","n","d","[]","c","a","b"]]})").ok());
     EXPECT_EQ(gp::read_presets_file().value().voreinstellungen.at(0).id, "i");
     ASSERT_TRUE(gp::clear_presets().ok());

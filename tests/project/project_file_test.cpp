@@ -58,15 +58,17 @@ TEST_F(ProjectFileTest, PassedThroughValuesKeepEachKeyOnceWithItsLaterValue) {
     project += R"(,"cues":[{"b":1,"a":2,"b":3}],"voreinstellungen":[{"id":"x","name":"n","id":"y"}]})";
     ASSERT_TRUE(gp::save_project(project, path("dup.glowmere")).ok());
     const std::string saved = gt::read_file(path("dup.glowmere"));
-    EXPECT_NE(saved.find("\"cues\": [\n    {\n      \"a\": 2,\n      \"b\": 3\n    }\n  ]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"cues\": [\n    {\n      \"a\": 2,\n      \"b\": 3\n    }\n  ]"), std::string::npos)
+        << saved;
     EXPECT_NE(saved.find("\"voreinstellungen\": [\n    {\n      \"id\": \"y\",\n      \"name\": \"n\"\n    }\n  ]"),
               std::string::npos)
         << saved;
 }
 
 TEST_F(ProjectFileTest, LoadReturnsTextUnchangedAndChecksTheVersion) {
-    const std::string v1 = "  {\"selected_segment_id\": 1, \"metadata\":{\"name\":\"a\",\"created_at\":\"b\",\"saved_at\":\"c\","
-                           "\"studio_version\":\"d\"},\"format_version\":1,\"x\":[]}\n\t";
+    const std::string v1 =
+        "  {\"selected_segment_id\": 1, \"metadata\":{\"name\":\"a\",\"created_at\":\"b\",\"saved_at\":\"c\","
+        "\"studio_version\":\"d\"},\"format_version\":1,\"x\":[]}\n\t";
     gt::write_file(path("v1.glowmere"), v1);
     EXPECT_EQ(gp::load_project(path("v1.glowmere")).value(), v1);
 
@@ -90,13 +92,13 @@ TEST_F(ProjectFileTest, LoadErrors) {
     EXPECT_EQ(utf8.ok() ? "" : utf8.error(), "Datei konnte nicht gelesen werden: stream did not contain valid UTF-8");
     gt::write_file(path("empty.glowmere"), "");
     auto empty = gp::load_project(path("empty.glowmere"));
-    EXPECT_EQ(empty.ok() ? "" : empty.error(),
-              "Ungueltige Projektdatei: EOF while parsing a value at line 1 column 0");
+    EXPECT_EQ(empty.ok() ? "" : empty.error(), "Ungueltige Projektdatei: EOF while parsing a value at line 1 column 0");
 }
 
 TEST_F(ProjectFileTest, SaveErrorsLeaveTheOldFile) {
     auto invalid = gp::save_project("{}", path("x.glowmere"));
-    EXPECT_EQ(invalid.ok() ? "" : invalid.error(), "Ungueltige Projektdatei: missing field `format_version` at line 1 column 2");
+    EXPECT_EQ(invalid.ok() ? "" : invalid.error(),
+              "Ungueltige Projektdatei: missing field `format_version` at line 1 column 2");
     EXPECT_FALSE(std::filesystem::exists(path("x.glowmere")));
 
     auto no_dir = gp::save_project(kMinimal, path("missing-dir/x.glowmere"));
@@ -124,18 +126,26 @@ TEST(ProjectFileReader, Refusals) {
         {R"({"format_version":1,"metadata":{"name":"a","saved_at":"c"}})", "missing field `created_at`", R"("c"})"},
         {R"({"format_version":1.0,)" + meta + "}", "invalid type: floating point `1.0`, expected u32", "1.0"},
         {R"({"format_version":-1,)" + meta + "}", "invalid value: integer `-1`, expected u32", "-1"},
-        {R"({"format_version":1,)" + meta + R"(,"effect":null})", "invalid type: null, expected struct EffectConfiguration", "null"},
+        {R"({"format_version":1,)" + meta + R"(,"effect":null})",
+         "invalid type: null, expected struct EffectConfiguration", "null"},
         {R"({"format_version":1,)" + meta + R"(,"effect":[]})",
          "invalid length 0, expected struct EffectConfiguration with 3 elements", "[]"},
         {R"({"format_version":1,)" + meta + R"(,"metadata":{}})", "duplicate field `metadata`", R"(},"metadata")"},
-        {R"({"format_version":1,)" + meta + R"(,"target_fps":60.5})", "invalid type: floating point `60.5`, expected u32", "60.5"},
-        {R"({"format_version":1,)" + meta + R"(,"audio_settings":{"gain":"x"}})", "invalid type: string \"x\", expected f32", R"("x")"},
-        {R"({"format_version":1,)" + meta + R"(,"audio_settings":{"agc":1}})", "invalid type: integer `1`, expected a boolean", R"("agc":1)"},
-        {R"({"format_version":1,)" + meta + R"(,"ui_state":{"zoom_level":null}})", "invalid type: null, expected f64", "null"},
+        {R"({"format_version":1,)" + meta + R"(,"target_fps":60.5})",
+         "invalid type: floating point `60.5`, expected u32", "60.5"},
+        {R"({"format_version":1,)" + meta + R"(,"audio_settings":{"gain":"x"}})",
+         "invalid type: string \"x\", expected f32", R"("x")"},
+        {R"({"format_version":1,)" + meta + R"(,"audio_settings":{"agc":1}})",
+         "invalid type: integer `1`, expected a boolean", R"("agc":1)"},
+        {R"({"format_version":1,)" + meta + R"(,"ui_state":{"zoom_level":null}})", "invalid type: null, expected f64",
+         "null"},
         {R"({"format_version":1,)" + meta + R"(,"cues":null})", "invalid type: null, expected a sequence", "null"},
-        {R"({"format_version":1,)" + meta + R"(,"sequences":{}})", "invalid type: map, expected a sequence", R"("sequences":{)"},
-        {R"({"format_version":1,)" + meta + R"(,"effect":{"parameter":[]}})", "invalid type: sequence, expected a map", "["},
-        {R"({"format_version":1,)" + meta + R"(,"led_layout":null})", "invalid type: null, expected struct LedLayout", "null"},
+        {R"({"format_version":1,)" + meta + R"(,"sequences":{}})", "invalid type: map, expected a sequence",
+         R"("sequences":{)"},
+        {R"({"format_version":1,)" + meta + R"(,"effect":{"parameter":[]}})", "invalid type: sequence, expected a map",
+         "["},
+        {R"({"format_version":1,)" + meta + R"(,"led_layout":null})", "invalid type: null, expected struct LedLayout",
+         "null"},
         {R"({"format_version":1,)" + meta + "} x", "trailing characters", "x"},
         {"[1]", "invalid length 1, expected struct ProjectFile with 12 elements", "]"},
         {R"([1,["a"]])", "invalid length 1, expected struct ProjectMetadata with 4 elements", R"("a"])"},

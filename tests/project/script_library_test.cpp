@@ -35,14 +35,17 @@ TEST_F(ScriptLibraryStore, FirstSaveCreatesVersionOneFile) {
     ASSERT_EQ(lib.skripte.size(), 1u);
     const auto& s = lib.skripte[0];
     EXPECT_EQ(s.created_at, s.updated_at);
-    EXPECT_EQ(gt::read_file(file()),
-              "{\n  \"version\": 1,\n  \"skripte\": [\n    {\n      \"id\": \"" + *id +
-                  "\",\n      \"name\": \"Welle\",\n      \"description\": \"sanft\",\n      \"source_code\": \"-- @params: "
-                  "[]\\nfunction render() end\",\n      \"parameter_json\": \"[]\",\n      \"created_at\": \"" +
-                  s.created_at + "\",\n      \"updated_at\": \"" + s.updated_at + "\"\n    }\n  ]\n}");
-    EXPECT_EQ(gp::load_script_library().value(),
-              R"([{"id":")" + *id + R"(","name":"Welle","description":"sanft","source_code":"-- @params: []\nfunction render() end","parameter_json":"[]","created_at":")" +
-                  s.created_at + R"(","updated_at":")" + s.updated_at + R"("}])");
+    EXPECT_EQ(
+        gt::read_file(file()),
+        "{\n  \"version\": 1,\n  \"skripte\": [\n    {\n      \"id\": \"" + *id +
+            "\",\n      \"name\": \"Welle\",\n      \"description\": \"sanft\",\n      \"source_code\": \"-- @params: "
+            "[]\\nfunction render() end\",\n      \"parameter_json\": \"[]\",\n      \"created_at\": \"" +
+            s.created_at + "\",\n      \"updated_at\": \"" + s.updated_at + "\"\n    }\n  ]\n}");
+    EXPECT_EQ(
+        gp::load_script_library().value(),
+        R"([{"id":")" + *id +
+            R"(","name":"Welle","description":"sanft","source_code":"-- @params: []\nfunction render() end","parameter_json":"[]","created_at":")" +
+            s.created_at + R"(","updated_at":")" + s.updated_at + R"("}])");
 }
 
 TEST_F(ScriptLibraryStore, UpdateKeepsVersionIdAndCreation) {
@@ -80,13 +83,16 @@ TEST_F(ScriptLibraryStore, MalformedFileFailsEveryCommand) {
     EXPECT_EQ(gt::read_file(file()), R"({"skripte":[]})");  // never replaced by an empty library
 
     put(R"({"version":1,"skripte":[["a","b","c","d","e","f"]]})");
-    EXPECT_EQ(error_of(gp::load_script_library()),
-              "Bibliothek-JSON ungueltig: invalid length 6, expected struct SavedScript with 7 elements at line 1 column 49");
+    EXPECT_EQ(
+        error_of(gp::load_script_library()),
+        "Bibliothek-JSON ungueltig: invalid length 6, expected struct SavedScript with 7 elements at line 1 column 49");
     put(R"([1])");
     EXPECT_EQ(error_of(gp::load_script_library()),
-              "Bibliothek-JSON ungueltig: invalid length 1, expected struct ScriptLibrary with 2 elements at line 1 column 3");
+              "Bibliothek-JSON ungueltig: invalid length 1, expected struct ScriptLibrary with 2 elements at line 1 "
+              "column 3");
     put(R"({"version":1,"skripte":[]} 1)");
-    EXPECT_EQ(error_of(gp::load_script_library()), "Bibliothek-JSON ungueltig: trailing characters at line 1 column 28");
+    EXPECT_EQ(error_of(gp::load_script_library()),
+              "Bibliothek-JSON ungueltig: trailing characters at line 1 column 28");
     put("{\"version\":1,\"skripte\":[],\"x\":\"\xe2\x82\"}");
     EXPECT_EQ(error_of(gp::load_script_library()),
               "Bibliothek konnte nicht gelesen werden: stream did not contain valid UTF-8");

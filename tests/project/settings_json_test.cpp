@@ -10,8 +10,8 @@ namespace gt = glowmere::test;
 
 namespace {
 
-using gt::golden;
 using gt::error_of;
+using gt::golden;
 
 mode_t mode_of(const std::filesystem::path& p) {
     struct stat st {};
@@ -41,7 +41,8 @@ TEST(SettingsJson, ControlConfigReading) {
     EXPECT_EQ(arrays->rest.password_hash, "s:h");
     EXPECT_EQ(arrays->osc, (gp::OscConfig{false, 2, "127.0.0.1"}));
 
-    EXPECT_EQ(error_of(gp::deserialize_control_config(R"({"rest":{}})")), "missing field `enabled` at line 1 column 10");
+    EXPECT_EQ(error_of(gp::deserialize_control_config(R"({"rest":{}})")),
+              "missing field `enabled` at line 1 column 10");
     EXPECT_EQ(error_of(gp::deserialize_control_config(R"({"rest":{"enabled":true}})")),
               "missing field `port` at line 1 column 24");
     EXPECT_EQ(error_of(gp::deserialize_control_config(R"({"osc":{"enabled":true,"port":70000}})")),
@@ -65,10 +66,12 @@ TEST(SettingsJson, McpConfigAndUpdate) {
               "invalid value: integer `70000`, expected u16 at line 1 column 28");
     EXPECT_EQ(error_of(gp::deserialize_mcp_config(R"([true])")),
               "invalid length 1, expected struct McpConfig with 3 elements at line 1 column 6");
-    EXPECT_EQ(error_of(gp::deserialize_mcp_config("5")), "invalid type: integer `5`, expected struct McpConfig at line 1 column 1");
+    EXPECT_EQ(error_of(gp::deserialize_mcp_config("5")),
+              "invalid type: integer `5`, expected struct McpConfig at line 1 column 1");
 
     EXPECT_EQ(gp::deserialize_mcp_update("{}").value(), gp::McpUpdate{});
-    EXPECT_EQ(gp::deserialize_mcp_update(R"({"password":null,"enabled":null,"port":null,"x":1})").value(), gp::McpUpdate{});
+    EXPECT_EQ(gp::deserialize_mcp_update(R"({"password":null,"enabled":null,"port":null,"x":1})").value(),
+              gp::McpUpdate{});
     auto set = gp::deserialize_mcp_update(R"({"password":"","port":80,"enabled":true})").value();
     EXPECT_EQ(set, (gp::McpUpdate{true, 80, ""}));
     EXPECT_EQ(gp::deserialize_mcp_update(R"([false,null,"pw"])").value(), (gp::McpUpdate{false, std::nullopt, "pw"}));
@@ -78,7 +81,8 @@ TEST(SettingsJson, McpConfigAndUpdate) {
               "invalid value: integer `65536`, expected u16 at line 1 column 13");
     EXPECT_EQ(error_of(gp::deserialize_mcp_update(R"({"enabled":true,"enabled":false})")),
               "duplicate field `enabled` at line 1 column 25");
-    EXPECT_EQ(error_of(gp::deserialize_mcp_update("null")), "invalid type: null, expected struct McpUpdate at line 1 column 4");
+    EXPECT_EQ(error_of(gp::deserialize_mcp_update("null")),
+              "invalid type: null, expected struct McpUpdate at line 1 column 4");
 }
 
 TEST(SettingsStore, FilesAreWrittenPrivatelyAndFailuresKeepTheOldFile) {

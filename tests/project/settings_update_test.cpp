@@ -9,8 +9,7 @@ namespace json = glowmere::json;
 
 namespace {
 
-constexpr const char* kStoredHash =
-    "0001020304050607:e3ae2f7264b20e1732e6ce88aad496d7bc0ab7c4760552f396827d96f9d0993a";
+constexpr const char* kStoredHash = "0001020304050607:e3ae2f7264b20e1732e6ce88aad496d7bc0ab7c4760552f396827d96f9d0993a";
 
 project::McpConfig stored() { return project::McpConfig{true, 9847, kStoredHash}; }
 

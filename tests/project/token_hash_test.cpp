@@ -15,9 +15,7 @@ constexpr const char* kRestExample =
     "101112131415161718191a1b1c1d1e1f:afa23f2ce5d7a4ddee2389eaf02f94445ac4566ba9ed3ea4dbfc7f50ae65f371";
 constexpr const char* kOneByteSalt = "ab:087d80f7f182dd44f184aa86ca34488853ebcc04f0c60d5294919a466b463831";
 
-bool is_lower_hex(const std::string& s) {
-    return s.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
+bool is_lower_hex(const std::string& s) { return s.find_first_not_of("0123456789abcdef") == std::string::npos; }
 
 }  // namespace
 
@@ -39,16 +37,16 @@ TEST(TokenHash, UpperCaseDigitsVerifyLikeLowerCase) {
 TEST(TokenHash, MalformedStoredTextsMatchNothing) {
     const std::string digest = "e3ae2f7264b20e1732e6ce88aad496d7bc0ab7c4760552f396827d96f9d0993a";
     const std::string cases[] = {
-        "",                                              // no token set is the caller's case, never a match
-        "0001020304050607" + digest,                     // no colon
-        ":" + digest,                                    // empty salt
-        "000102030405060:" + digest,                     // odd salt
-        "0001020304050607:" + digest.substr(1),          // odd digest
-        "0001020304050607:" + digest.substr(2),          // 31 bytes
-        "0001020304050607:" + digest + "00",             // 33 bytes
+        "",                                      // no token set is the caller's case, never a match
+        "0001020304050607" + digest,             // no colon
+        ":" + digest,                            // empty salt
+        "000102030405060:" + digest,             // odd salt
+        "0001020304050607:" + digest.substr(1),  // odd digest
+        "0001020304050607:" + digest.substr(2),  // 31 bytes
+        "0001020304050607:" + digest + "00",     // 33 bytes
         "0001020304050607:" + digest.substr(0, 62) + "zz",
         "00010203040506zz:" + digest,
-        "0001020304050607:" + digest + ":",              // further colons belong to the digest part
+        "0001020304050607:" + digest + ":",  // further colons belong to the digest part
     };
     for (const auto& stored : cases) EXPECT_FALSE(project::verify_token_hash(stored, "hunter2")) << stored;
 }

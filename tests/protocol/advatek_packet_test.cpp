@@ -36,24 +36,23 @@ TEST(AdvatekRequests, BytesAsWrittenDown) {
 
 // A Mk1/Mk2 reply laid out field by field: model "X1\0" (m = 3), firmware
 // "v8.1.2" (n = 6), so e = 34 and the reply has e + 24 = 58 bytes.
-Bytes mk12_reply(std::array<std::uint8_t, 4> ip = {0, 0, 0, 0}, std::uint8_t protocol = 1,
-                 std::uint8_t outputs = 16) {
-    Bytes d = text_bytes("Advatech");                       // 0..7
-    append(d, {0x00, 0x08});                                // 8..9
-    d.push_back(2);                                         // 10: reply
-    append(d, {0x00, 0x00});                                // 11..12
-    append(d, {0x00, 0x1A, 0xB6, 0x02, 0xC3, 0x4F});        // 13..18 MAC
-    d.push_back(3);                                         // 19: m
-    append(d, {'X', '1', 0});                               // 20..22 model
-    append(d, {0x01, 0x02, 0x03, 0x04});                    // 23..26 not read
-    d.push_back(6);                                         // 27: n
+Bytes mk12_reply(std::array<std::uint8_t, 4> ip = {0, 0, 0, 0}, std::uint8_t protocol = 1, std::uint8_t outputs = 16) {
+    Bytes d = text_bytes("Advatech");                                                // 0..7
+    append(d, {0x00, 0x08});                                                         // 8..9
+    d.push_back(2);                                                                  // 10: reply
+    append(d, {0x00, 0x00});                                                         // 11..12
+    append(d, {0x00, 0x1A, 0xB6, 0x02, 0xC3, 0x4F});                                 // 13..18 MAC
+    d.push_back(3);                                                                  // 19: m
+    append(d, {'X', '1', 0});                                                        // 20..22 model
+    append(d, {0x01, 0x02, 0x03, 0x04});                                             // 23..26 not read
+    d.push_back(6);                                                                  // 27: n
     for (char c : std::string("v8.1.2")) d.push_back(static_cast<std::uint8_t>(c));  // 28..33
-    d.push_back(0xEE);                                      // 34 (e) not read
-    append(d, ip);                                          // 35..38
-    d.insert(d.end(), 13, 0xCC);                            // 39..51 not read
-    d.push_back(protocol);                                  // 52 (e + 18)
-    append(d, {0xDD, 0xDD, 0xDD, 0xDD});                    // 53..56
-    d.push_back(outputs);                                   // 57 (e + 23)
+    d.push_back(0xEE);                                                               // 34 (e) not read
+    append(d, ip);                                                                   // 35..38
+    d.insert(d.end(), 13, 0xCC);                                                     // 39..51 not read
+    d.push_back(protocol);                                                           // 52 (e + 18)
+    append(d, {0xDD, 0xDD, 0xDD, 0xDD});                                             // 53..56
+    d.push_back(outputs);                                                            // 57 (e + 23)
     EXPECT_EQ(d.size(), 58u);
     return d;
 }
@@ -123,8 +122,8 @@ Bytes mk3_reply(std::string_view json) {
 }
 
 TEST(AdvatekMk3Reply, JsonWithoutAddress) {
-    auto c = read_advatek_mk3_reply(mk3_reply(R"({"prodName":"PixLite A4-S Mk3","mac":"aa:bb:cc:dd:ee:ff"})"),
-                                    "10.0.0.20");
+    auto c =
+        read_advatek_mk3_reply(mk3_reply(R"({"prodName":"PixLite A4-S Mk3","mac":"aa:bb:cc:dd:ee:ff"})"), "10.0.0.20");
     ASSERT_TRUE(c);
     EXPECT_EQ(*c, (AdvatekController{"10.0.0.20", "AA:BB:CC:DD:EE:FF", "PixLite A4-S Mk3", "", "", "Mk3", "", 0}));
 }

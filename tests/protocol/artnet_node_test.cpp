@@ -55,7 +55,7 @@ TEST(ArtNetNodeFromReply, AddressMacFirmwareAndNames) {
     r.mac = {0x00, 0x1a, 0x2B, 0xfe, 0x0F, 0xA0};
     r.vers_info_h = 3;
     r.vers_info_l = 12;
-    r.port = 1234;  // not used
+    r.port = 1234;          // not used
     r.long_name.fill('L');  // all 64 bytes, no terminator
     const ArtNetNode node = artnet_node_from_reply(r, "10.0.0.7");
     EXPECT_EQ(node.ip_adresse, "10.0.0.7");
@@ -78,7 +78,9 @@ TEST(ArtNetNodeFromReply, ShortNameOfEighteenBytesAndInvalidUtf8) {
     r.short_name[0] = 'N';
     r.short_name[1] = 0xC3;  // a lead byte without its continuation
     r.short_name[2] = '1';
-    EXPECT_EQ(artnet_node_from_reply(r, "1.2.3.4").kurzname, "N\xEF\xBF\xBD" "1");
+    EXPECT_EQ(artnet_node_from_reply(r, "1.2.3.4").kurzname,
+              "N\xEF\xBF\xBD"
+              "1");
 }
 
 ArtNetNode node_at(std::string ip, U16s in, U16s out, std::uint16_t ports) {

@@ -21,13 +21,13 @@ TEST(ArtDmxPacket, LayoutByteByByte) {
     auto packet = build_artdmx_packet(0x0102, 42, data);
     ASSERT_TRUE(packet.ok());
     ASSERT_EQ(packet->size(), 530u);
-    const Bytes header{'A', 'r', 't', '-', 'N', 'e', 't', 0x00,  // ID
-                       0x00, 0x50,                                // OpDmx, low byte first
-                       0x00, 0x0E,                                // protocol version 14
-                       42,                                        // sequence
-                       0x00,                                      // physical
-                       0x02, 0x01,                                // SubUni, Net
-                       0x02, 0x00};                               // length 512, high byte first
+    const Bytes header{'A',  'r',  't', '-', 'N', 'e', 't', 0x00,  // ID
+                       0x00, 0x50,                                 // OpDmx, low byte first
+                       0x00, 0x0E,                                 // protocol version 14
+                       42,                                         // sequence
+                       0x00,                                       // physical
+                       0x02, 0x01,                                 // SubUni, Net
+                       0x02, 0x00};                                // length 512, high byte first
     EXPECT_EQ(Bytes(packet->begin(), packet->begin() + 18), header);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), packet->begin() + 18));
 }

@@ -12,8 +12,8 @@
 namespace glowmere::protocol {
 namespace {
 
-using testing::UdpReceiver;
 using testing::send_universe;
+using testing::UdpReceiver;
 
 std::array<std::uint8_t, 512> filled(std::uint8_t value) {
     std::array<std::uint8_t, 512> data{};

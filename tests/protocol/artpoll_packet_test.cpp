@@ -21,11 +21,11 @@ Bytes with_header(std::uint8_t op_low, std::uint8_t op_high, std::size_t size) {
 }
 
 TEST(ArtPoll, FourteenBytesAsTheStandardLaysThemOut) {
-    const Bytes expected{'A', 'r', 't', '-', 'N', 'e', 't', 0x00,  // ID
-                         0x00, 0x20,                                // OpPoll, low byte first
-                         0x00, 0x0E,                                // ProtVerHi, ProtVerLo 14
-                         0x00,                                      // Flags
-                         0x80};                                     // DiagPriority DpHigh
+    const Bytes expected{'A',  'r',  't', '-', 'N', 'e', 't', 0x00,  // ID
+                         0x00, 0x20,                                 // OpPoll, low byte first
+                         0x00, 0x0E,                                 // ProtVerHi, ProtVerLo 14
+                         0x00,                                       // Flags
+                         0x80};                                      // DiagPriority DpHigh
     const auto packet = build_artpoll();
     EXPECT_EQ(Bytes(packet.begin(), packet.end()), expected);
 }
@@ -67,33 +67,33 @@ ArtPollReply distinct_reply() {
 // The same reply, byte by byte, at the offsets of the Art-Net 4 standard.
 Bytes distinct_reply_bytes() {
     Bytes d(239, 0);
-    const Bytes head{'A', 'r', 't', '-', 'N', 'e', 't', 0x00, 0x00, 0x21,  // OpPollReply
-                     192, 168, 1, 10,                                      // IP Address
-                     0x36, 0x19,                                           // Port, low byte first
-                     3, 12,                                                // VersInfoH, VersInfoL
-                     0x81, 0x23,                                           // NetSwitch, SubSwitch
-                     0x12, 0x34,                                           // OemHi, Oem
-                     0x05,                                                 // Ubea Version
-                     0xD0,                                                 // Status1
-                     0x41, 0x4C};                                          // EstaManLo, EstaManHi
+    const Bytes head{'A',  'r',  't', '-', 'N', 'e', 't', 0x00, 0x00, 0x21,  // OpPollReply
+                     192,  168,  1,   10,                                    // IP Address
+                     0x36, 0x19,                                             // Port, low byte first
+                     3,    12,                                               // VersInfoH, VersInfoL
+                     0x81, 0x23,                                             // NetSwitch, SubSwitch
+                     0x12, 0x34,                                             // OemHi, Oem
+                     0x05,                                                   // Ubea Version
+                     0xD0,                                                   // Status1
+                     0x41, 0x4C};                                            // EstaManLo, EstaManHi
     std::copy(head.begin(), head.end(), d.begin());
     const std::string short_name = "Short", long_name = "A long name", report = "#0001 [0000] ok";
     std::copy(short_name.begin(), short_name.end(), d.begin() + 26);
     std::copy(long_name.begin(), long_name.end(), d.begin() + 44);
     std::copy(report.begin(), report.end(), d.begin() + 108);
-    const Bytes ports{0x01, 0x02,                           // NumPortsHi, NumPortsLo
-                      0xC0, 0x80, 0x40, 0x05,               // PortTypes
-                      0x11, 0x12, 0x13, 0x14,               // GoodInput
-                      0x21, 0x22, 0x23, 0x24,               // GoodOutput
-                      0x31, 0x32, 0x33, 0x34,               // SwIn
-                      0x41, 0x42, 0x43, 0x44,               // SwOut
-                      0x51, 0x52, 0x53,                     // SwVideo, SwMacro, SwRemote
-                      0, 0, 0,                              // Spare
-                      0x01,                                 // Style
-                      0xAA, 0xBB, 0xCC, 0x01, 0x02, 0x03,   // MAC
-                      10, 0, 0, 5,                          // BindIp
-                      0x07,                                 // BindIndex
-                      0x08};                                // Status2
+    const Bytes ports{0x01, 0x02,                          // NumPortsHi, NumPortsLo
+                      0xC0, 0x80, 0x40, 0x05,              // PortTypes
+                      0x11, 0x12, 0x13, 0x14,              // GoodInput
+                      0x21, 0x22, 0x23, 0x24,              // GoodOutput
+                      0x31, 0x32, 0x33, 0x34,              // SwIn
+                      0x41, 0x42, 0x43, 0x44,              // SwOut
+                      0x51, 0x52, 0x53,                    // SwVideo, SwMacro, SwRemote
+                      0,    0,    0,                       // Spare
+                      0x01,                                // Style
+                      0xAA, 0xBB, 0xCC, 0x01, 0x02, 0x03,  // MAC
+                      10,   0,    0,    5,                 // BindIp
+                      0x07,                                // BindIndex
+                      0x08};                               // Status2
     std::copy(ports.begin(), ports.end(), d.begin() + 172);
     return d;  // 26 filler bytes stay zero
 }

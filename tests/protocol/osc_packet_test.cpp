@@ -66,8 +66,8 @@ TEST(OscPacket, NumericArguments) {
 }
 
 TEST(OscPacket, TextBlobAndArrayArguments) {
-    const std::string datagram = "/a\0\0"s + ",sSb[if]\0\0\0\0"s + "x\0\0\0"s + "sym\0"s + "\x00\x00\x00\x03\x01\x02\x03\x00"s +
-                                 "\x00\x00\x00\x07"s + "\x3F\x80\x00\x00"s;
+    const std::string datagram = "/a\0\0"s + ",sSb[if]\0\0\0\0"s + "x\0\0\0"s + "sym\0"s +
+                                 "\x00\x00\x00\x03\x01\x02\x03\x00"s + "\x00\x00\x00\x07"s + "\x3F\x80\x00\x00"s;
     const OscMessage message = decode_message(datagram);
     EXPECT_EQ(message.address, "/a");
     ASSERT_EQ(message.arguments.size(), 4u);
@@ -83,10 +83,10 @@ TEST(OscPacket, TextBlobAndArrayArguments) {
 
 TEST(OscPacket, BundlesKeepTheirElementsInOrder) {
     const std::string position = "/glowmere/playback/position\0"s + ",i\0\0\x00\x00\x03\xE8"s;  // 28 + 8 bytes
-    const std::string play = "/glowmere/playback/play\0"s;                                   // 24 bytes
+    const std::string play = "/glowmere/playback/play\0"s;                                      // 24 bytes
     const std::string inner = "#bundle\0"s + "\0\0\0\0\0\0\0\x01"s + "\x00\x00\x00\x18"s + play;
-    const std::string datagram = "#bundle\0"s + "\x83\xAA\x7E\x80\x00\x00\x00\x00"s + "\x00\x00\x00\x24"s +
-                                 position + "\x00\x00\x00\x2C"s + inner;
+    const std::string datagram = "#bundle\0"s + "\x83\xAA\x7E\x80\x00\x00\x00\x00"s + "\x00\x00\x00\x24"s + position +
+                                 "\x00\x00\x00\x2C"s + inner;
     auto packet = decode_osc_packet(bytes_of(datagram));
     ASSERT_TRUE(packet.ok()) << packet.error();
     const auto& bundle = std::get<OscBundle>(*packet);

@@ -64,8 +64,7 @@ TEST(SacnCid, DerivedFromTheTextAsVersion4Uuid) {
                            0xb6, 0x63, 0x39, 0x42, 0xdf, 0xc3, 0xab, 0x02};
     EXPECT_EQ(derive_sacn_cid_from("GlowmereStudio"), expected);
     // SHA-256("my-host") = e6ad3b2dfe7dd8e972ef383f...; byte 6 0xd8 → 0x48, byte 8 0x72 → 0xb2
-    const SacnCid host{0xe6, 0xad, 0x3b, 0x2d, 0xfe, 0x7d, 0x48, 0xe9,
-                       0xb2, 0xef, 0x38, 0x3f, 0x5d, 0x59, 0x2f, 0x30};
+    const SacnCid host{0xe6, 0xad, 0x3b, 0x2d, 0xfe, 0x7d, 0x48, 0xe9, 0xb2, 0xef, 0x38, 0x3f, 0x5d, 0x59, 0x2f, 0x30};
     EXPECT_EQ(derive_sacn_cid_from("my-host"), host);
 }
 
@@ -80,10 +79,10 @@ TEST(SacnMulticast, TargetAndDetection) {
     EXPECT_EQ(sacn_multicast_target(258, 5568), "239.255.1.2:5568");
     EXPECT_EQ(sacn_multicast_target(1, 5568), "239.255.0.1:5568");
     EXPECT_EQ(sacn_multicast_target(63999, 6000), "239.255.249.255:6000");
-    const std::pair<const char*, bool> hosts[] = {{"239.255.1.2", true}, {"224.0.0.1", true}, {"223.1.1.1", false},
-                                                  {"240.0.0.1", false},  {"192.168.1.50", false},
-                                                  {"239", true},         {"host.lan", false}, {"", false},
-                                                  {"99999999999.1", false}};
+    const std::pair<const char*, bool> hosts[] = {
+        {"239.255.1.2", true},   {"224.0.0.1", true}, {"223.1.1.1", false}, {"240.0.0.1", false},
+        {"192.168.1.50", false}, {"239", true},       {"host.lan", false},  {"", false},
+        {"99999999999.1", false}};
     for (auto [host, multicast] : hosts) EXPECT_EQ(is_multicast_host(host), multicast) << host;
 }
 

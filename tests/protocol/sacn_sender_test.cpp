@@ -10,8 +10,8 @@
 namespace glowmere::protocol {
 namespace {
 
-using testing::UdpReceiver;
 using testing::send_universe;
+using testing::UdpReceiver;
 
 struct E131 {
     SacnCid cid;
@@ -108,8 +108,7 @@ TEST(SacnSender, CreationErrorsCarryTheStepsText) {
 
     auto foreign = SacnSender::create(split_target_key("127.0.0.1", kSacnPort), 100, "192.0.2.1");
     ASSERT_FALSE(foreign.ok());
-    EXPECT_EQ(foreign.error().rfind("sACN socket bind to '192.0.2.1:0' failed: Cannot assign requested address", 0),
-              0u)
+    EXPECT_EQ(foreign.error().rfind("sACN socket bind to '192.0.2.1:0' failed: Cannot assign requested address", 0), 0u)
         << foreign.error();
 }
 

@@ -112,8 +112,8 @@ TEST(SendStaged, SendersGoRoundByRoundUntilNoneHasPacketsLeft) {
 
     send_staged(senders, batch);
 
-    EXPECT_EQ(steps, (std::vector<std::string>{"a begin", "b begin", "a stage", "b stage", "a settle 0",
-                                               "b settle 0", "a stage", "a settle 0"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"a begin", "b begin", "a stage", "b stage", "a settle 0", "b settle 0",
+                                               "a stage", "a settle 0"}));
     // Both senders share the socket: the first round is one call.
     EXPECT_EQ(socket.calls, (std::vector<std::size_t>{2, 1}));
     EXPECT_EQ(socket.wire.sent.size(), 3u);

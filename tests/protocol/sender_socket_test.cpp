@@ -49,8 +49,8 @@ TEST(SenderOverSocket, ArtNetWritesTheArtDmxBytesToItsConnectedTarget) {
     EXPECT_EQ(address_text(wire->sent[0].to), "10.1.2.3:6454");
     // "Art-Net\0", OpDmx 0x5000 little-endian, version 14, sequence, physical,
     // SubUni 0x02 and Net 0x01 (universe 258), length 512 big-endian, data.
-    Bytes expected = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x50, 0x00, 0x0e,
-                      0x01, 0x00, 0x02, 0x01, 0x02, 0x00, 1, 2, 3};
+    Bytes expected = {'A',  'r',  't',  '-',  'N',  'e',  't',  0, 0x00, 0x50, 0x00,
+                      0x0e, 0x01, 0x00, 0x02, 0x01, 0x02, 0x00, 1, 2,    3};
     expected.resize(530, 0);
     EXPECT_EQ(wire->sent[0].bytes, expected);
     expected[12] = 0x02;

@@ -46,25 +46,24 @@ TEST(WiresharkDissectors, AcceptArtDmxAndE131Packets) {
     const SacnCid cid = derive_sacn_cid_from("GlowmereStudio");
     for (std::uint16_t universe : {1, 258, 63999}) {
         SacnPacket packet{};
-        write_sacn_packet(cid, kSacnSourceName, 100, static_cast<std::uint8_t>(universe), universe,
-                          pattern(universe), packet);
-        const auto dst = universe == 258 ? std::array<std::uint8_t, 4>{239, 255, 1, 2}
-                                         : std::array<std::uint8_t, 4>{127, 0, 0, 1};
+        write_sacn_packet(cid, kSacnSourceName, 100, static_cast<std::uint8_t>(universe), universe, pattern(universe),
+                          packet);
+        const auto dst =
+            universe == 258 ? std::array<std::uint8_t, 4>{239, 255, 1, 2} : std::array<std::uint8_t, 4>{127, 0, 0, 1};
         pcap.add_udp({127, 0, 0, 1}, dst, 40001, 5568, packet.data(), packet.size());
         ++sacn_packets;
     }
 
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("glowmere_dissect_" + std::to_string(getpid()) + ".pcap"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("glowmere_dissect_" + std::to_string(getpid()) + ".pcap")).string();
     pcap.save(path);
 
     // Which protocols tshark recognised in each frame, and whether it flagged any.
     // E1.31 is a heuristic dissector that is off by default; switch it on.
     const std::string read = tshark + " --enable-heuristic acn -o acn.dmx_enable:TRUE -r " + path;
     const std::string fields = run_command(read +
-                                   " -T fields -E separator=/t -e frame.number -e frame.protocols"
-                                   " -e _ws.malformed -e _ws.expert.severity 2>/dev/null");
+                                           " -T fields -E separator=/t -e frame.number -e frame.protocols"
+                                           " -e _ws.malformed -e _ws.expert.severity 2>/dev/null");
     std::istringstream lines(fields);
     std::string line;
     int frames = 0, artnet_seen = 0, acn_seen = 0;
@@ -78,8 +77,9 @@ TEST(WiresharkDissectors, AcceptArtDmxAndE131Packets) {
     EXPECT_EQ(artnet_seen, artnet_packets) << fields;
     EXPECT_EQ(acn_seen, sacn_packets) << fields;
 
-    const std::string flagged = run_command(read + " -Y '_ws.malformed || _ws.expert.severity >= warning'"
-                                             " -V 2>/dev/null");
+    const std::string flagged = run_command(read +
+                                            " -Y '_ws.malformed || _ws.expert.severity >= warning'"
+                                            " -V 2>/dev/null");
     EXPECT_TRUE(flagged.empty()) << flagged;
 
     // The dissectors read back what we meant to write.

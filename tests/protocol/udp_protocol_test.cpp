@@ -10,8 +10,8 @@
 namespace glowmere::protocol {
 namespace {
 
-using testing::UdpReceiver;
 using testing::send_payload;
+using testing::UdpReceiver;
 
 TEST(UdpProtocolSender, SendsOneTpm2NetFrameAndLogsItsCreation) {
     log::ScopedCapture capture;

@@ -9,7 +9,7 @@
 namespace {
 std::atomic<long> g_allocations{0};
 thread_local long t_allocations = 0;
-}
+}  // namespace
 
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);

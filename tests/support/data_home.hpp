@@ -23,10 +23,8 @@ public:
         std::filesystem::create_directories(dir());
     }
     ~DataHome() {
-        if (old_)
-            ::setenv("XDG_DATA_HOME", old_->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        if (old_) ::setenv("XDG_DATA_HOME", old_->c_str(), 1);
+        else ::unsetenv("XDG_DATA_HOME");
     }
     DataHome(const DataHome&) = delete;
     DataHome& operator=(const DataHome&) = delete;

@@ -79,12 +79,12 @@ inline Bytes reply_bytes(const FakeReply& r, std::size_t size = 239) {
 // "v8.1.2" (n = 6), address field 0.0.0.0 (the sender's), Art-Net, 16
 // outputs; e = 34, so 58 bytes.
 inline Bytes advatek_mk12_reply() {
-    Bytes d{'A', 'd', 'v', 'a', 't', 'e', 'c', 'h', 0x00, 0x08, 2, 0x00, 0x00,
-            0x00, 0x1A, 0xB6, 0x02, 0xC3, 0x4F,  // MAC
-            3, 'X', '1', 0,                      // model
-            1, 2, 3, 4,                          //
-            6, 'v', '8', '.', '1', '.', '2',     // firmware
-            0xEE, 0, 0, 0, 0};                   // e, address
+    Bytes d{'A',  'd',  'v',  'a',  't',  'e',  'c',  'h',  0x00, 0x08,
+            2,    0x00, 0x00, 0x00, 0x1A, 0xB6, 0x02, 0xC3, 0x4F,  // MAC
+            3,    'X',  '1',  0,                                   // model
+            1,    2,    3,    4,                                   //
+            6,    'v',  '8',  '.',  '1',  '.',  '2',               // firmware
+            0xEE, 0,    0,    0,    0};                            // e, address
     for (int i = 0; i < 13; ++i) d.push_back(0xCC);
     d.push_back(1);  // protocol: Art-Net
     for (int i = 0; i < 4; ++i) d.push_back(0xDD);

@@ -46,8 +46,8 @@ private:
     void feed() {
         const std::uint16_t channels = std::max<std::uint16_t>(config_.channels, 1);
         std::vector<float> block(device_.block_frames * channels);
-        const auto period = std::chrono::duration<double>(static_cast<double>(device_.block_frames) /
-                                                          config_.sample_rate);
+        const auto period =
+            std::chrono::duration<double>(static_cast<double>(device_.block_frames) / config_.sample_rate);
         const auto start = std::chrono::steady_clock::now();
         std::uint64_t frame = 0;
         for (std::uint64_t n = 0; !stop_feeder_.load(); ++n) {
@@ -96,8 +96,8 @@ util::Result<std::vector<audio::ConfigRange>> FakeAudioHost::supported_input_con
 }
 
 util::Result<std::unique_ptr<audio::InputStream>> FakeAudioHost::build_input_stream(audio::DeviceId device,
-                                                                                   const audio::StreamConfig& config,
-                                                                                   audio::InputHandler& handler) {
+                                                                                    const audio::StreamConfig& config,
+                                                                                    audio::InputHandler& handler) {
     {
         std::unique_lock lock(mutex_);
         ++held_;

@@ -31,8 +31,8 @@ struct HttpDoors {
     std::uint16_t rest_port = 9848;
     std::uint16_t mcp_port = 9847;
     std::string rest_bind = "127.0.0.1";
-    std::string rest_token;    // empty: none set
-    std::string mcp_password;  // empty: none set
+    std::string rest_token;                          // empty: none set
+    std::string mcp_password;                        // empty: none set
     std::map<std::string, std::string> environment;  // added to the program's
 
     BridgeProcess::Options options() const {
@@ -40,11 +40,15 @@ struct HttpDoors {
             return secret.empty() ? std::string() : *project::make_token_hash(secret, salt);
         };
         const std::string control =
-            nlohmann::json{{"rest", {{"enabled", true}, {"port", rest_port}, {"bind", rest_bind},
-                                     {"password_hash", hash(rest_token, project::kRestTokenSaltBytes)}}},
+            nlohmann::json{{"rest",
+                            {{"enabled", true},
+                             {"port", rest_port},
+                             {"bind", rest_bind},
+                             {"password_hash", hash(rest_token, project::kRestTokenSaltBytes)}}},
                            {"osc", {{"enabled", false}, {"port", 9000}, {"bind", "127.0.0.1"}}}}
                 .dump(2);
-        const std::string mcp = nlohmann::json{{"enabled", true}, {"port", mcp_port},
+        const std::string mcp = nlohmann::json{{"enabled", true},
+                                               {"port", mcp_port},
                                                {"password_hash", hash(mcp_password, project::kMcpPasswordSaltBytes)}}
                                     .dump(2);
         BridgeProcess::Options o;
@@ -83,9 +87,10 @@ inline const std::string kMcpInitialize =
 // One MCP POST on a kept-alive connection; `extra` holds whole header lines.
 inline std::optional<testing::HttpAnswer> mcp_post(testing::RawHttpClient& client, const std::string& body,
                                                    const std::string& extra = {}) {
-    client.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json, text/event-stream\r\n"
-                "Content-Type: application/json\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body);
+    client.send(
+        "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json, text/event-stream\r\n"
+        "Content-Type: application/json\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body);
     return client.read_answer();
 }
 

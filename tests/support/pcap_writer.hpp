@@ -17,10 +17,10 @@ public:
     PcapWriter() {
         put32le(file_, 0xA1B2C3D4);
         append(file_, {2, 0, 4, 0});  // version 2.4
-        put32le(file_, 0);                        // time zone
-        put32le(file_, 0);                        // sigfigs
-        put32le(file_, 65535);                    // snap length
-        put32le(file_, 1);                        // Ethernet
+        put32le(file_, 0);            // time zone
+        put32le(file_, 0);            // sigfigs
+        put32le(file_, 65535);        // snap length
+        put32le(file_, 1);            // Ethernet
     }
 
     void add_udp(std::array<std::uint8_t, 4> src_ip, std::array<std::uint8_t, 4> dst_ip, std::uint16_t src_port,

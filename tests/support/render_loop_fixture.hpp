@@ -54,7 +54,8 @@ protected:
     RenderLoopFixture() {
         auto [tx, rx] = engine::make_render_queue();
         sender = std::move(tx);
-        loop = std::make_unique<engine::RenderLoop>(std::move(rx), engine::RenderLoopOptions{shell, clock, nullptr, nullptr});
+        loop = std::make_unique<engine::RenderLoop>(std::move(rx),
+                                                    engine::RenderLoopOptions{shell, clock, nullptr, nullptr});
     }
 
     void send(engine::RenderCommand command) {

@@ -62,7 +62,8 @@ ProgramResult run_program(const std::vector<std::string>& argv, std::chrono::mil
     int open = 2;
     bool timed_out = false;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timed_out = true;
             break;

@@ -31,8 +31,8 @@ inline protocol::SendStatus send_universe(protocol::ArtNetSender& sender, std::u
     return sender.status(slot);
 }
 
-inline protocol::SendStatus send_universe(protocol::SacnSender& sender, std::uint16_t universe,
-                                          std::uint8_t priority, std::span<const std::uint8_t, 512> data) {
+inline protocol::SendStatus send_universe(protocol::SacnSender& sender, std::uint16_t universe, std::uint8_t priority,
+                                          std::span<const std::uint8_t, 512> data) {
     sender.clear_stage();
     const std::size_t slot = sender.stage_universe(universe, priority);
     std::copy(data.begin(), data.end(), sender.channels(slot).begin());

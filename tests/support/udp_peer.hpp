@@ -86,7 +86,8 @@ public:
         d.bytes.resize(65536);
         sockaddr_in from{};
         socklen_t length = sizeof(from);
-        const ssize_t n = ::recvfrom(fd_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t n =
+            ::recvfrom(fd_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (n < 0) return std::nullopt;
         d.bytes.resize(static_cast<std::size_t>(n));
         char text[INET_ADDRSTRLEN] = {};

@@ -21,9 +21,9 @@ TEST(Ascii, EqualsLowerCaseWord) {
         std::string_view word;
         bool equal;
     };
-    for (const Case& c : {Case{"INF", "inf", true}, Case{"InFiNiTy", "infinity", true}, Case{"inf", "inf", true},
-                          Case{"infx", "inf", false}, Case{"in", "inf", false}, Case{"NAN", "NAN", false},
-                          Case{"", "", true}})
+    for (const Case& c :
+         {Case{"INF", "inf", true}, Case{"InFiNiTy", "infinity", true}, Case{"inf", "inf", true},
+          Case{"infx", "inf", false}, Case{"in", "inf", false}, Case{"NAN", "NAN", false}, Case{"", "", true}})
         EXPECT_EQ(equals_ascii_lower(c.text, c.word), c.equal) << c.text << " / " << c.word;
 }
 

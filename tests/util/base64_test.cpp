@@ -8,8 +8,13 @@ using glowmere::util::base64_encode;
 TEST(Base64, EncodesTheRfc4648Examples) {
     // RFC 4648, section 10.
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (auto [plain, encoded] : cases) {
         EXPECT_EQ(base64_encode(std::string_view(plain)), encoded);
@@ -25,11 +30,9 @@ TEST(Base64, EncodesTheRfc4648Examples) {
 
 TEST(Base64, RefusesWhatIsNotStrictBase64) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Zg=", "invalid length 3"},
-        {"Zg=a", "invalid padding"},
+        {"Zg=", "invalid length 3"},    {"Zg=a", "invalid padding"},
         {"Zh==", "invalid padding"},  // unused bits set
-        {"Zm9v\n", "invalid length 5"},
-        {"Zm 9", "invalid character ' ' at position 2"},
+        {"Zm9v\n", "invalid length 5"}, {"Zm 9", "invalid character ' ' at position 2"},
         {"Z===", "invalid padding"},
     };
     for (auto [input, error] : cases) {

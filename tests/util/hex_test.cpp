@@ -30,9 +30,9 @@ TEST(Hex, DecodeAcceptsUpperCaseAndRejectsBadInput) {
         const char* input;
         const char* error;
     };
-    for (const Case& c : {Case{"abc", "odd number of digits"}, Case{"zz", "invalid character 'z' at position 0"},
-                          Case{"0g", "invalid character 'g' at position 1"},
-                          Case{"00 1", "invalid character ' ' at position 2"}}) {
+    for (const Case& c :
+         {Case{"abc", "odd number of digits"}, Case{"zz", "invalid character 'z' at position 0"},
+          Case{"0g", "invalid character 'g' at position 1"}, Case{"00 1", "invalid character ' ' at position 2"}}) {
         auto result = hex_decode(c.input);
         ASSERT_FALSE(result.ok()) << c.input;
         EXPECT_EQ(result.error(), c.error);

@@ -35,7 +35,8 @@ TEST(RepeatLimiter, TheFirstLinesOfAWindowPassAndTheRestIsSummedUpWhenItEnds) {
     std::vector<gl::RepeatLimiter::Summary> due;
     const Clock::time_point t0{};
     int passed = 0;
-    for (int i = 0; i < 100; ++i) passed += limiter.admit(gl::Level::Warn, "osc", "decode error: {}", t0 + 1ms * i, due);
+    for (int i = 0; i < 100; ++i)
+        passed += limiter.admit(gl::Level::Warn, "osc", "decode error: {}", t0 + 1ms * i, due);
     EXPECT_EQ(passed, static_cast<int>(gl::kRepeatBurst));
     EXPECT_TRUE(due.empty());
     // Another kind (other format, or other target) has its own count.
@@ -47,10 +48,12 @@ TEST(RepeatLimiter, TheFirstLinesOfAWindowPassAndTheRestIsSummedUpWhenItEnds) {
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0].level, gl::Level::Warn);
     EXPECT_EQ(due[0].target, "osc");
-    EXPECT_EQ(due[0].text, "suppressed " + std::to_string(100 - gl::kRepeatBurst) + " repeated lines: decode error: {}");
+    EXPECT_EQ(due[0].text,
+              "suppressed " + std::to_string(100 - gl::kRepeatBurst) + " repeated lines: decode error: {}");
     // The kind starts afresh.
     due.clear();
-    for (int i = 0; i < 12; ++i) limiter.admit(gl::Level::Warn, "osc", "decode error: {}", t0 + 2 * gl::kRepeatWindow, due);
+    for (int i = 0; i < 12; ++i)
+        limiter.admit(gl::Level::Warn, "osc", "decode error: {}", t0 + 2 * gl::kRepeatWindow, due);
     limiter.drain(due);
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0].text, "suppressed 2 repeated lines: decode error: {}");
@@ -73,8 +76,8 @@ TEST(LogFacade, RepeatedWarningsAreRateLimitedWithACountOfTheLeftOutLines) {
     EXPECT_EQ(osc[0], "listening");
     EXPECT_EQ(osc[1], "OSC decode error: 0");
     EXPECT_EQ(osc[gl::kRepeatBurst], "OSC decode error: " + std::to_string(gl::kRepeatBurst - 1));
-    EXPECT_EQ(osc[gl::kRepeatBurst + 1], "suppressed " + std::to_string(1000 - gl::kRepeatBurst) +
-                                             " repeated lines: OSC decode error: {}");
+    EXPECT_EQ(osc[gl::kRepeatBurst + 1],
+              "suppressed " + std::to_string(1000 - gl::kRepeatBurst) + " repeated lines: OSC decode error: {}");
     EXPECT_EQ(osc[gl::kRepeatBurst + 2], "OSC decode error: after");
     EXPECT_EQ(records.size(), osc.size() + 3 + 20);
 }

@@ -22,16 +22,10 @@ TEST(SaturatingCast, UnsignedWidths) {
     };
     const std::uint64_t u64max = std::numeric_limits<std::uint64_t>::max();
     for (const Case& c : {
-             Case{kNaN, 0, 0, 0, 0},
-             Case{kInf, 255, 65535, 4294967295u, u64max},
-             Case{-kInf, 0, 0, 0, 0},
-             Case{255.9, 255, 255, 255, 255},
-             Case{256.0, 255, 256, 256, 256},
-             Case{-1.0, 0, 0, 0, 0},
-             Case{-0.9, 0, 0, 0, 0},
-             Case{1e30, 255, 65535, 4294967295u, u64max},
-             Case{65535.5, 255, 65535, 65535, 65535},
-             Case{4294967296.0, 255, 65535, 4294967295u, 4294967296u},
+             Case{kNaN, 0, 0, 0, 0}, Case{kInf, 255, 65535, 4294967295u, u64max}, Case{-kInf, 0, 0, 0, 0},
+             Case{255.9, 255, 255, 255, 255}, Case{256.0, 255, 256, 256, 256}, Case{-1.0, 0, 0, 0, 0},
+             Case{-0.9, 0, 0, 0, 0}, Case{1e30, 255, 65535, 4294967295u, u64max},
+             Case{65535.5, 255, 65535, 65535, 65535}, Case{4294967296.0, 255, 65535, 4294967295u, 4294967296u},
              Case{18446744073709551616.0, 255, 65535, 4294967295u, u64max},  // 2^64
          }) {
         EXPECT_EQ(saturating_cast<std::uint8_t>(c.in), c.u8) << c.in;

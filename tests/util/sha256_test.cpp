@@ -19,7 +19,10 @@ TEST(Sha256, KnownDigests) {
 
 TEST(Sha256, BytesAndTextAgree) {
     const std::uint8_t raw[] = {0x00, 0xff, 0x10, 'a'};
-    const std::string text("\x00\xff\x10" "a", 4);
+    const std::string text(
+        "\x00\xff\x10"
+        "a",
+        4);
     EXPECT_EQ(sha256(std::span<const std::uint8_t>(raw)), sha256(text));
     EXPECT_EQ(sha256_hex(std::span<const std::uint8_t>(raw)), sha256_hex(text));
 }

@@ -59,9 +59,9 @@ TEST_F(Sweep, ASaveRemovesTheAbandonedTemporariesOfItsTargetOnly) {
     fs::create_directory(dir_ / ".show.glowmere.tmp-000000000003");  // not a regular file: kept
 
     ASSERT_TRUE(gu::write_file_atomic(dir_ / "show.glowmere", "{}").ok());
-    EXPECT_EQ(entries(), (std::vector<std::string>{".other.glowmere.tmp-000000000002",
-                                                   ".show.glowmere.tmp-000000000003", ".show.glowmere.tmp-notours",
-                                                   "notes.txt", "show.glowmere"}));
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{".other.glowmere.tmp-000000000002", ".show.glowmere.tmp-000000000003",
+                                        ".show.glowmere.tmp-notours", "notes.txt", "show.glowmere"}));
 }
 
 TEST_F(Sweep, ATemporaryThatAWriterStillHoldsIsKept) {

@@ -25,7 +25,8 @@ struct LossyCase {
 TEST(Utf8, ReplacesEachMaximalInvalidSubpart) {
     const std::vector<LossyCase> cases = {
         {"ascii", bytes("Node 1"), "Node 1"},
-        {"valid multibyte", bytes("B\xC3\xBChne \xE2\x82\xAC \xF0\x9F\x92\xA1"), "B\xC3\xBChne \xE2\x82\xAC \xF0\x9F\x92\xA1"},
+        {"valid multibyte", bytes("B\xC3\xBChne \xE2\x82\xAC \xF0\x9F\x92\xA1"),
+         "B\xC3\xBChne \xE2\x82\xAC \xF0\x9F\x92\xA1"},
         {"lone continuation", {'a', 0x80, 'b'}, "a" + kFffd + "b"},
         {"two continuations", {0x80, 0xBF}, kFffd + kFffd},
         {"overlong C0", {0xC0, 0xAF}, kFffd + kFffd},
@@ -37,7 +38,8 @@ TEST(Utf8, ReplacesEachMaximalInvalidSubpart) {
         {"F5 never valid", {0xF5, 'z'}, kFffd + "z"},
         {"truncated 4-byte", {0xF0, 0x9F, 0x92, 'q'}, kFffd + "q"},
         // The Unicode standard's table 3-8 example: 61 F1 80 80 E1 80 C2 62 80 63 80 BF 64.
-        {"table 3-8", {0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64},
+        {"table 3-8",
+         {0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64},
          "a" + kFffd + kFffd + kFffd + "b" + kFffd + "c" + kFffd + kFffd + "d"},
     };
     for (const auto& c : cases) {
@@ -48,7 +50,7 @@ TEST(Utf8, ReplacesEachMaximalInvalidSubpart) {
     }
     EXPECT_TRUE(is_valid_utf8(""));
     EXPECT_TRUE(is_valid_utf8("\xF4\x8F\xBF\xBF"));  // U+10FFFF
-    EXPECT_FALSE(is_valid_utf8("\xEF\xBF"));          // cut short
+    EXPECT_FALSE(is_valid_utf8("\xEF\xBF"));         // cut short
 }
 
 TEST(Utf8, TrimsUnicodeWhiteSpaceOnly) {

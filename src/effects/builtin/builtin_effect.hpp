@@ -23,34 +23,24 @@ public:
     std::string_view name() const final { return Derived::kName; }
     std::string_view description() const final { return Derived::kDescription; }
     std::vector<ParameterDefinition> parameters() const final { return Derived::make_parameters(); }
-    void render(const effects::RenderContext& ctx, const ParameterMap& params,
-                std::span<LinRgba> out) const final {
+    void render(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out) const final {
         this->render_range(ctx, params, out, LedRange{});
     }
     bool independent_leds() const final { return true; }
 };
 
 // Builders for the parameter lists. A group of std::nullopt means "no group".
-ParameterDefinition color_param(std::string_view id, std::string_view name,
-                                std::string_view description,
-                                std::optional<std::string_view> group, RgbaDefault fallback,
-                                bool automatable);
-ParameterDefinition float_param(std::string_view id, std::string_view name,
-                                std::string_view description,
-                                std::optional<std::string_view> group, double fallback,
-                                double min, double max, double step, bool automatable,
-                                std::optional<std::string_view> unit = std::nullopt);
-ParameterDefinition integer_param(std::string_view id, std::string_view name,
-                                  std::string_view description,
-                                  std::optional<std::string_view> group, std::int64_t fallback,
-                                  std::int64_t min, std::int64_t max, std::int64_t step,
-                                  bool automatable);
-ParameterDefinition bool_param(std::string_view id, std::string_view name,
-                               std::string_view description,
-                               std::optional<std::string_view> group, bool fallback,
-                               bool automatable);
-ParameterDefinition enum_param(std::string_view id, std::string_view name,
-                               std::string_view description,
+ParameterDefinition color_param(std::string_view id, std::string_view name, std::string_view description,
+                                std::optional<std::string_view> group, RgbaDefault fallback, bool automatable);
+ParameterDefinition float_param(std::string_view id, std::string_view name, std::string_view description,
+                                std::optional<std::string_view> group, double fallback, double min, double max,
+                                double step, bool automatable, std::optional<std::string_view> unit = std::nullopt);
+ParameterDefinition integer_param(std::string_view id, std::string_view name, std::string_view description,
+                                  std::optional<std::string_view> group, std::int64_t fallback, std::int64_t min,
+                                  std::int64_t max, std::int64_t step, bool automatable);
+ParameterDefinition bool_param(std::string_view id, std::string_view name, std::string_view description,
+                               std::optional<std::string_view> group, bool fallback, bool automatable);
+ParameterDefinition enum_param(std::string_view id, std::string_view name, std::string_view description,
                                std::optional<std::string_view> group, std::string_view fallback,
                                std::initializer_list<std::pair<std::string_view, std::string_view>> options,
                                bool automatable);

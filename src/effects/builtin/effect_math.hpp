@@ -71,16 +71,19 @@ inline LinRgba rgb_pixel(float r, float g, float b) { return LinRgba{r, g, b, 1.
 
 // A definition's colour default as the pixel it stands for.
 inline LinRgba color_from_default(const RgbaDefault& c) {
-    return LinRgba{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
-                   static_cast<float>(c[3]), 0.0f, 0.5f};
+    return LinRgba{static_cast<float>(c[0]),
+                   static_cast<float>(c[1]),
+                   static_cast<float>(c[2]),
+                   static_cast<float>(c[3]),
+                   0.0f,
+                   0.5f};
 }
 
 // Parameter reads with the effect's own default for a missing or mistyped value.
 inline double read_f64(const ParameterMap& params, std::string_view id, double fallback) {
     return param_get_f64(params, id).value_or(fallback);
 }
-inline LinRgba read_color(const ParameterMap& params, std::string_view id,
-                          const RgbaDefault& fallback) {
+inline LinRgba read_color(const ParameterMap& params, std::string_view id, const RgbaDefault& fallback) {
     if (auto c = param_get_color(params, id)) return *c;
     return color_from_default(fallback);
 }
@@ -132,8 +135,7 @@ inline std::size_t strip_count(const effects::RenderContext& ctx, std::span<cons
 }
 
 // The range's LEDs an effect that reads the 1-D positions writes.
-inline IndexSpan strip_span(const effects::RenderContext& ctx, std::span<const LinRgba> out,
-                            const LedRange& range) {
+inline IndexSpan strip_span(const effects::RenderContext& ctx, std::span<const LinRgba> out, const LedRange& range) {
     return clip(strip_count(ctx, out), range);
 }
 
@@ -141,8 +143,7 @@ inline IndexSpan strip_span(const effects::RenderContext& ctx, std::span<const L
 // when the context has one, else the 1-D position with y = 0.5. Stops at the
 // end of the list it reads.
 template <class F>
-inline void for_each_xy(const effects::RenderContext& ctx, std::span<const LinRgba> out, const LedRange& range,
-                        F&& f) {
+inline void for_each_xy(const effects::RenderContext& ctx, std::span<const LinRgba> out, const LedRange& range, F&& f) {
     const std::size_t n = render_count(ctx, out);
     const auto grid = matrix_positions(ctx);
     if (!grid.empty()) {
@@ -159,8 +160,8 @@ inline void for_each_xy(const effects::RenderContext& ctx, std::span<const LinRg
 // LEDs: f(first, count, xs, ys). Heavy per-LED work can then run stage by
 // stage over a block, which keeps independent LEDs in flight together.
 template <std::size_t Block, class F>
-inline void for_each_xy_block(const effects::RenderContext& ctx, std::span<const LinRgba> out,
-                              const LedRange& range, F&& f) {
+inline void for_each_xy_block(const effects::RenderContext& ctx, std::span<const LinRgba> out, const LedRange& range,
+                              F&& f) {
     const std::size_t n = render_count(ctx, out);
     const auto grid = matrix_positions(ctx);
     const auto line = strip_positions(ctx);
@@ -183,8 +184,8 @@ inline void for_each_xy_block(const effects::RenderContext& ctx, std::span<const
 
 // The strip form: f(first, count, ps) over blocks of the 1-D positions.
 template <std::size_t Block, class F>
-inline void for_each_strip_block(const effects::RenderContext& ctx, std::span<const LinRgba> out,
-                                 const LedRange& range, F&& f) {
+inline void for_each_strip_block(const effects::RenderContext& ctx, std::span<const LinRgba> out, const LedRange& range,
+                                 F&& f) {
     const auto line = strip_positions(ctx);
     const auto [begin, m] = strip_span(ctx, out, range);
     double ps[Block];

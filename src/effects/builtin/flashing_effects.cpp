@@ -19,16 +19,16 @@ constexpr double kFlashDuty = 0.5;
 std::vector<ParameterDefinition> FlashEffect::make_parameters() {
     return {
         color_param("farbe", "Color", "Color of the flash", "Color", kFlashColor, true),
-        float_param("frequenz", "Frequency", "Flash frequency in Hertz (flashes per second)",
-                    "Timing", kFlashFrequency, 1.0, 25.0, 0.5, true, "Hz"),
+        float_param("frequenz", "Frequency", "Flash frequency in Hertz (flashes per second)", "Timing", kFlashFrequency,
+                    1.0, 25.0, 0.5, true, "Hz"),
         float_param("tastverhaeltnis", "Duty Cycle",
-                    "Fraction of on-time per period (0.1 = short flash, 0.9 = almost constant)",
-                    "Timing", kFlashDuty, 0.1, 0.9, 0.05, true),
+                    "Fraction of on-time per period (0.1 = short flash, 0.9 = almost constant)", "Timing", kFlashDuty,
+                    0.1, 0.9, 0.05, true),
     };
 }
 
-void FlashEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                               std::span<LinRgba> out, LedRange range) const {
+void FlashEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                               LedRange range) const {
     const LinRgba color = read_color(params, "farbe", kFlashColor);
     const double frequency = read_f64(params, "frequenz", kFlashFrequency);
     const double duty = read_f64(params, "tastverhaeltnis", kFlashDuty);
@@ -58,21 +58,17 @@ StrobePattern strobe_pattern(const ParameterMap& params) {
 std::vector<ParameterDefinition> StrobeEffect::make_parameters() {
     return {
         color_param("farbe", "Color", "Flash color", "Colors", kStrobeColor, true),
-        float_param("frequenz", "Frequency", "Flash frequency in Hz", "Animation",
-                    kStrobeFrequency, 0.5, 25.0, 0.5, true, "Hz"),
+        float_param("frequenz", "Frequency", "Flash frequency in Hz", "Animation", kStrobeFrequency, 0.5, 25.0, 0.5,
+                    true, "Hz"),
         enum_param("muster", "Pattern", "Type of flash pattern", "Pattern", "voll",
-                   {{"voll", "Full"},
-                    {"alternierend", "Alternating"},
-                    {"zufall", "Random"},
-                    {"welle", "Wave"}},
-                   false),
-        float_param("tastverhaeltnis", "Duty Cycle", "On-time relative to the total period",
-                    "Animation", kStrobeDuty, 0.05, 0.9, 0.05, true),
+                   {{"voll", "Full"}, {"alternierend", "Alternating"}, {"zufall", "Random"}, {"welle", "Wave"}}, false),
+        float_param("tastverhaeltnis", "Duty Cycle", "On-time relative to the total period", "Animation", kStrobeDuty,
+                    0.05, 0.9, 0.05, true),
     };
 }
 
-void StrobeEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                                std::span<LinRgba> out, LedRange range) const {
+void StrobeEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                                LedRange range) const {
     const LinRgba color = read_color(params, "farbe", kStrobeColor);
     const double frequency = read_f64(params, "frequenz", kStrobeFrequency);
     const double duty = read_f64(params, "tastverhaeltnis", kStrobeDuty);
@@ -92,19 +88,13 @@ void StrobeEffect::render_range(const effects::RenderContext& ctx, const Paramet
         const double p = positions[i];
         bool lit;
         switch (pattern) {
-            case StrobePattern::Wave:
-                lit = duty > rem1(p * -0.5 + frac + 1.0);
-                break;
-            case StrobePattern::Random:
-                lit = on && sine_hash(8.0 * p + seed) < 0.6;
-                break;
+            case StrobePattern::Wave: lit = duty > rem1(p * -0.5 + frac + 1.0); break;
+            case StrobePattern::Random: lit = on && sine_hash(8.0 * p + seed) < 0.6; break;
             case StrobePattern::Alternating:
                 lit = on && saturating_cast<std::int32_t>(std::floor(10.0 * p)) % 2 == parity;
                 break;
             case StrobePattern::Full:
-            default:
-                lit = on;
-                break;
+            default: lit = on; break;
         }
         out[i] = lit ? color : kDarkPixel;
     }
@@ -121,15 +111,13 @@ constexpr double kPoliceSpeed = 3.0;
 std::vector<ParameterDefinition> PoliceEffect::make_parameters() {
     return {
         color_param("farbe_a", "Color Left", "Color of the left half", "Colors", kPoliceLeft, true),
-        color_param("farbe_b", "Color Right", "Color of the right half", "Colors", kPoliceRight,
-                    true),
-        float_param("geschwindigkeit", "Speed", "Blink frequency", "Animation", kPoliceSpeed, 0.5,
-                    10.0, 0.5, true),
+        color_param("farbe_b", "Color Right", "Color of the right half", "Colors", kPoliceRight, true),
+        float_param("geschwindigkeit", "Speed", "Blink frequency", "Animation", kPoliceSpeed, 0.5, 10.0, 0.5, true),
     };
 }
 
-void PoliceEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                                std::span<LinRgba> out, LedRange range) const {
+void PoliceEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                                LedRange range) const {
     const LinRgba a = read_color(params, "farbe_a", kPoliceLeft);
     const LinRgba b = read_color(params, "farbe_b", kPoliceRight);
     const double speed = read_f64(params, "geschwindigkeit", kPoliceSpeed);

@@ -17,8 +17,8 @@ public:
     static constexpr std::string_view kName = "Flash";
     static constexpr std::string_view kDescription = "Strobe effect with adjustable frequency";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class StrobeEffect final : public BuiltinEffect<StrobeEffect> {
@@ -27,19 +27,18 @@ public:
     static constexpr std::string_view kName = "Strobe";
     static constexpr std::string_view kDescription = "Advanced strobe effect with various patterns";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class PoliceEffect final : public BuiltinEffect<PoliceEffect> {
 public:
     static constexpr std::string_view kId = "polizei";
     static constexpr std::string_view kName = "Police";
-    static constexpr std::string_view kDescription =
-        "Alternating blinking halves like police lights";
+    static constexpr std::string_view kDescription = "Alternating blinking halves like police lights";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 }  // namespace glowmere::effects::builtin

@@ -15,11 +15,10 @@ class MatrixTestEffect final : public BuiltinEffect<MatrixTestEffect> {
 public:
     static constexpr std::string_view kId = "matrix_test";
     static constexpr std::string_view kName = "Matrix Test Pattern";
-    static constexpr std::string_view kDescription =
-        "Diagnostic pattern for LED matrices (quadrants, circles, grid)";
+    static constexpr std::string_view kDescription = "Diagnostic pattern for LED matrices (quadrants, circles, grid)";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class Plasma2dEffect final : public BuiltinEffect<Plasma2dEffect> {
@@ -28,8 +27,8 @@ public:
     static constexpr std::string_view kName = "Plasma 2D";
     static constexpr std::string_view kDescription = "Psychedelic 2D plasma with overlaid waves";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class Rainbow2dEffect final : public BuiltinEffect<Rainbow2dEffect> {
@@ -38,19 +37,18 @@ public:
     static constexpr std::string_view kName = "Rainbow 2D";
     static constexpr std::string_view kDescription = "2D rainbow with various directions";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class Wave2dEffect final : public BuiltinEffect<Wave2dEffect> {
 public:
     static constexpr std::string_view kId = "welle2d";
     static constexpr std::string_view kName = "Wave 2D";
-    static constexpr std::string_view kDescription =
-        "Two-dimensional wave patterns with two colors";
+    static constexpr std::string_view kDescription = "Two-dimensional wave patterns with two colors";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 }  // namespace glowmere::effects::builtin

@@ -20,17 +20,17 @@ constexpr double kWaveMin = 0.0;
 std::vector<ParameterDefinition> WaveEffect::make_parameters() {
     return {
         color_param("farbe", "Color", "Color of the wave", "Colors", kWaveColor, true),
-        float_param("geschwindigkeit", "Speed", "How fast the wave moves", "Animation", kWaveSpeed,
-                    0.1, 10.0, 0.1, true),
-        float_param("frequenz", "Frequency", "Number of wave crests across the strip", "Pattern",
-                    kWaveFrequency, 0.5, 10.0, 0.5, true),
-        float_param("min_helligkeit", "Min Brightness", "Minimum brightness in the wave trough",
-                    "Colors", kWaveMin, 0.0, 0.5, 0.05, true),
+        float_param("geschwindigkeit", "Speed", "How fast the wave moves", "Animation", kWaveSpeed, 0.1, 10.0, 0.1,
+                    true),
+        float_param("frequenz", "Frequency", "Number of wave crests across the strip", "Pattern", kWaveFrequency, 0.5,
+                    10.0, 0.5, true),
+        float_param("min_helligkeit", "Min Brightness", "Minimum brightness in the wave trough", "Colors", kWaveMin,
+                    0.0, 0.5, 0.05, true),
     };
 }
 
-void WaveEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                              std::span<LinRgba> out, LedRange range) const {
+void WaveEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                              LedRange range) const {
     const LinRgba c = read_color(params, "farbe", kWaveColor);
     const double speed = read_f64(params, "geschwindigkeit", kWaveSpeed);
     const double k = read_f64(params, "frequenz", kWaveFrequency);
@@ -57,15 +57,11 @@ constexpr std::int64_t kChaseSegments = 3;
 
 std::vector<ParameterDefinition> ColorChaseEffect::make_parameters() {
     return {
-        color_param("farbe_a", "Color A", "First color of the alternating pattern", "Colors",
-                    kChaseA, true),
-        color_param("farbe_b", "Color B", "Second color of the alternating pattern", "Colors",
-                    kChaseB, true),
-        float_param("geschwindigkeit", "Speed",
-                    "How fast the color segments move across the strip", "Animation", kChaseSpeed,
-                    0.1, 10.0, 0.1, true),
-        integer_param("segmente", "Segments",
-                      "Number of visible color transitions across the whole strip", "Pattern",
+        color_param("farbe_a", "Color A", "First color of the alternating pattern", "Colors", kChaseA, true),
+        color_param("farbe_b", "Color B", "Second color of the alternating pattern", "Colors", kChaseB, true),
+        float_param("geschwindigkeit", "Speed", "How fast the color segments move across the strip", "Animation",
+                    kChaseSpeed, 0.1, 10.0, 0.1, true),
+        integer_param("segmente", "Segments", "Number of visible color transitions across the whole strip", "Pattern",
                       kChaseSegments, 1, 20, 1, true),
     };
 }
@@ -98,17 +94,15 @@ constexpr double kCometTail = 0.4;
 std::vector<ParameterDefinition> CometEffect::make_parameters() {
     return {
         color_param("farbe", "Color", "Color of the comet", "Colors", kCometColor, true),
-        float_param("geschwindigkeit", "Speed", "Flight speed of the comet", "Animation",
-                    kCometSpeed, 0.2, 8.0, 0.1, true),
-        float_param("schweif", "Tail", "Length of the tail", "Pattern", kCometTail, 0.05, 0.9, 0.05,
+        float_param("geschwindigkeit", "Speed", "Flight speed of the comet", "Animation", kCometSpeed, 0.2, 8.0, 0.1,
                     true),
-        bool_param("umkehren", "Reverse Direction", "Comet flies in the opposite direction",
-                   "Animation", false, false),
+        float_param("schweif", "Tail", "Length of the tail", "Pattern", kCometTail, 0.05, 0.9, 0.05, true),
+        bool_param("umkehren", "Reverse Direction", "Comet flies in the opposite direction", "Animation", false, false),
     };
 }
 
-void CometEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                               std::span<LinRgba> out, LedRange range) const {
+void CometEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                               LedRange range) const {
     const LinRgba c = read_color(params, "farbe", kCometColor);
     const double speed = read_f64(params, "geschwindigkeit", kCometSpeed);
     const double tail = read_f64(params, "schweif", kCometTail);
@@ -143,17 +137,15 @@ constexpr double kScannerTrail = 0.3;
 std::vector<ParameterDefinition> ScannerEffect::make_parameters() {
     return {
         color_param("farbe", "Color", "Color of the glowing dot", "Colors", kScannerColor, true),
-        float_param("geschwindigkeit", "Speed", "How fast the dot moves", "Animation",
-                    kScannerSpeed, 0.1, 5.0, 0.1, true),
-        float_param("breite", "Width", "Width of the glowing dot", "Pattern", kScannerWidth, 0.02,
-                    0.5, 0.01, true),
-        float_param("track", "Trail", "Length of the trailing glow", "Pattern", kScannerTrail, 0.0,
-                    0.8, 0.05, true),
+        float_param("geschwindigkeit", "Speed", "How fast the dot moves", "Animation", kScannerSpeed, 0.1, 5.0, 0.1,
+                    true),
+        float_param("breite", "Width", "Width of the glowing dot", "Pattern", kScannerWidth, 0.02, 0.5, 0.01, true),
+        float_param("track", "Trail", "Length of the trailing glow", "Pattern", kScannerTrail, 0.0, 0.8, 0.05, true),
     };
 }
 
-void ScannerEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                                 std::span<LinRgba> out, LedRange range) const {
+void ScannerEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                                 LedRange range) const {
     const LinRgba c = read_color(params, "farbe", kScannerColor);
     const double speed = read_f64(params, "geschwindigkeit", kScannerSpeed);
     const double width = read_f64(params, "breite", kScannerWidth);
@@ -167,8 +159,7 @@ void ScannerEffect::render_range(const effects::RenderContext& ctx, const Parame
         // fmax/fmin ignore a NaN operand, so a NaN core falls back to the glow.
         const double core = std::fmax(0.0, 1.0 - std::fmin(1.0, d / width));
         const double glow =
-            has_glow ? std::fmax(0.0, 1.0 - std::fmin(1.0, std::fmax(0.0, d - width) / trail)) * 0.5
-                     : 0.0;
+            has_glow ? std::fmax(0.0, 1.0 - std::fmin(1.0, std::fmax(0.0, d - width) / trail)) * 0.5 : 0.0;
         const float v = static_cast<float>(std::fmax(core, glow));
         out[i] = rgb_pixel(c.r * v, c.g * v, c.b * v);
     }
@@ -185,19 +176,17 @@ constexpr double kPlasmaBrightness = 1.0;
 
 std::vector<ParameterDefinition> PlasmaEffect::make_parameters() {
     return {
-        float_param("geschwindigkeit", "Speed", "Animation speed", "Animation", kPlasmaSpeed, 0.1,
-                    5.0, 0.1, true),
-        float_param("skala", "Scale", "Size of the plasma pattern", "Pattern", kPlasmaScale, 0.2,
-                    5.0, 0.1, true),
-        float_param("saettigung", "Saturation", "Color saturation of the plasma", "Colors",
-                    kPlasmaSaturation, 0.0, 1.0, 0.05, true),
-        float_param("helligkeit", "Brightness", "Overall brightness", "Colors", kPlasmaBrightness,
-                    0.1, 1.0, 0.05, true),
+        float_param("geschwindigkeit", "Speed", "Animation speed", "Animation", kPlasmaSpeed, 0.1, 5.0, 0.1, true),
+        float_param("skala", "Scale", "Size of the plasma pattern", "Pattern", kPlasmaScale, 0.2, 5.0, 0.1, true),
+        float_param("saettigung", "Saturation", "Color saturation of the plasma", "Colors", kPlasmaSaturation, 0.0, 1.0,
+                    0.05, true),
+        float_param("helligkeit", "Brightness", "Overall brightness", "Colors", kPlasmaBrightness, 0.1, 1.0, 0.05,
+                    true),
     };
 }
 
-void PlasmaEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                                std::span<LinRgba> out, LedRange range) const {
+void PlasmaEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                                LedRange range) const {
     const double speed = read_f64(params, "geschwindigkeit", kPlasmaSpeed);
     const double scale = read_f64(params, "skala", kPlasmaScale);
     const float sat = static_cast<float>(read_f64(params, "saettigung", kPlasmaSaturation));
@@ -209,8 +198,7 @@ void PlasmaEffect::render_range(const effects::RenderContext& ctx, const Paramet
     const double k4 = std::cos(0.4 * t);
     // Stage by stage over blocks of LEDs, so independent sines overlap.
     constexpr std::size_t kBlock = 16;
-    for_each_strip_block<kBlock>(ctx, out, range, [&](std::size_t first, std::size_t m,
-                                               const double* ps) {
+    for_each_strip_block<kBlock>(ctx, out, range, [&](std::size_t first, std::size_t m, const double* ps) {
         // 6.28 and 3.14 are the pattern's two-digit constants, not 2 pi and pi.
         double s1[kBlock], s2[kBlock], s3[kBlock];
         for (std::size_t j = 0; j < m; ++j) s1[j] = fast_sin(ps[j] * scale * 6.28 + k1);

@@ -17,8 +17,8 @@ public:
     static constexpr std::string_view kName = "Wave";
     static constexpr std::string_view kDescription = "Running sine wave across the LED strip";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class ColorChaseEffect final : public BuiltinEffect<ColorChaseEffect> {
@@ -27,8 +27,8 @@ public:
     static constexpr std::string_view kName = "Color Chase";
     static constexpr std::string_view kDescription = "Running color segments across the LED strip";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class CometEffect final : public BuiltinEffect<CometEffect> {
@@ -37,30 +37,28 @@ public:
     static constexpr std::string_view kName = "Comet";
     static constexpr std::string_view kDescription = "Flying comet with a fading tail";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class ScannerEffect final : public BuiltinEffect<ScannerEffect> {
 public:
     static constexpr std::string_view kId = "scanner";
     static constexpr std::string_view kName = "Scanner";
-    static constexpr std::string_view kDescription =
-        "Glowing dot moves back and forth with a trailing track";
+    static constexpr std::string_view kDescription = "Glowing dot moves back and forth with a trailing track";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class PlasmaEffect final : public BuiltinEffect<PlasmaEffect> {
 public:
     static constexpr std::string_view kId = "plasma";
     static constexpr std::string_view kName = "Plasma";
-    static constexpr std::string_view kDescription =
-        "Psychedelic plasma pattern with overlaid waves";
+    static constexpr std::string_view kDescription = "Psychedelic plasma pattern with overlaid waves";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 }  // namespace glowmere::effects::builtin

@@ -19,17 +19,17 @@ constexpr double kSparkSpeed = 3.0;
 std::vector<ParameterDefinition> SparksEffect::make_parameters() {
     return {
         color_param("farbe", "Color", "Color of the sparks", "Colors", kSparkColor, true),
-        float_param("dichte", "Density", "How many sparks are visible at once", "Pattern",
-                    kSparkDensity, 0.05, 1.0, 0.05, true),
-        float_param("geschwindigkeit", "Speed", "How fast the sparks change", "Animation",
-                    kSparkSpeed, 0.5, 20.0, 0.5, true),
-        color_param("hintergrund", "Background", "Background color between the sparks", "Colors",
-                    kSparkBackground, true),
+        float_param("dichte", "Density", "How many sparks are visible at once", "Pattern", kSparkDensity, 0.05, 1.0,
+                    0.05, true),
+        float_param("geschwindigkeit", "Speed", "How fast the sparks change", "Animation", kSparkSpeed, 0.5, 20.0, 0.5,
+                    true),
+        color_param("hintergrund", "Background", "Background color between the sparks", "Colors", kSparkBackground,
+                    true),
     };
 }
 
-void SparksEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                                std::span<LinRgba> out, LedRange range) const {
+void SparksEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                                LedRange range) const {
     const LinRgba spark = read_color(params, "farbe", kSparkColor);
     const double density = read_f64(params, "dichte", kSparkDensity);
     const double speed = read_f64(params, "geschwindigkeit", kSparkSpeed);
@@ -41,8 +41,8 @@ void SparksEffect::render_range(const effects::RenderContext& ctx, const Paramet
     const double s1 = (step + 1.0) * 17.31;
     // Brightness by (spark now, spark next step): off, fading in, fading out,
     // on. A table instead of branches: the hash makes them unpredictable.
-    const float levels[4] = {0.0f, clamp_unit(static_cast<float>(frac)),
-                             clamp_unit(static_cast<float>(1.0 - frac)), 1.0f};
+    const float levels[4] = {0.0f, clamp_unit(static_cast<float>(frac)), clamp_unit(static_cast<float>(1.0 - frac)),
+                             1.0f};
     const auto positions = strip_positions(ctx);
     const auto [first, n] = strip_span(ctx, out, range);
     for (std::size_t i = first; i < n; ++i) {
@@ -66,17 +66,15 @@ constexpr int kDropSlots = 20;
 std::vector<ParameterDefinition> DropsEffect::make_parameters() {
     return {
         color_param("farbe", "Color", "Color of the drops", "Colors", kDropColor, true),
-        float_param("rate", "Rate", "How many drops fall per second", "Animation", kDropRate, 0.5,
-                    15.0, 0.5, true, "Hz"),
-        float_param("verblassen", "Fade", "How fast the drops fade", "Animation", kDropFade, 0.5,
-                    8.0, 0.5, true),
-        float_param("groesse", "Size", "Radius of each drop", "Pattern", kDropSize, 0.01, 0.2, 0.01,
-                    true),
+        float_param("rate", "Rate", "How many drops fall per second", "Animation", kDropRate, 0.5, 15.0, 0.5, true,
+                    "Hz"),
+        float_param("verblassen", "Fade", "How fast the drops fade", "Animation", kDropFade, 0.5, 8.0, 0.5, true),
+        float_param("groesse", "Size", "Radius of each drop", "Pattern", kDropSize, 0.01, 0.2, 0.01, true),
     };
 }
 
-void DropsEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                               std::span<LinRgba> out, LedRange range) const {
+void DropsEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                               LedRange range) const {
     const LinRgba c = read_color(params, "farbe", kDropColor);
     const double rate = read_f64(params, "rate", kDropRate);
     const double size = read_f64(params, "groesse", kDropSize);
@@ -124,15 +122,15 @@ inline double fire_noise(double x) { return fract(43758.5453 * std::sin(x * 12.9
 std::vector<ParameterDefinition> FireEffect::make_parameters() {
     return {
         float_param("intensitaet", "Intensity",
-                    "Overall brightness of the fire \u2013 higher values mean a brighter fire",
-                    "Fire", kFireIntensity, 0.1, 1.0, 0.05, true),
-        float_param("geschwindigkeit", "Speed", "How fast the fire flickers", "Animation",
-                    kFireSpeed, 0.1, 5.0, 0.1, true),
+                    "Overall brightness of the fire \u2013 higher values mean a brighter fire", "Fire", kFireIntensity,
+                    0.1, 1.0, 0.05, true),
+        float_param("geschwindigkeit", "Speed", "How fast the fire flickers", "Animation", kFireSpeed, 0.1, 5.0, 0.1,
+                    true),
     };
 }
 
-void FireEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                              std::span<LinRgba> out, LedRange range) const {
+void FireEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                              LedRange range) const {
     const double intensity = read_f64(params, "intensitaet", kFireIntensity);
     const double t = read_f64(params, "geschwindigkeit", kFireSpeed) * ctx.time;
     const double t2 = 2.0 * t;

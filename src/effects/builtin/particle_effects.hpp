@@ -18,8 +18,8 @@ public:
     static constexpr std::string_view kName = "Sparks";
     static constexpr std::string_view kDescription = "Random sparks that flash and fade";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class DropsEffect final : public BuiltinEffect<DropsEffect> {
@@ -28,8 +28,8 @@ public:
     static constexpr std::string_view kName = "Drops";
     static constexpr std::string_view kDescription = "Falling raindrops that flash and fade";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class FireEffect final : public BuiltinEffect<FireEffect> {
@@ -38,8 +38,8 @@ public:
     static constexpr std::string_view kName = "Fire";
     static constexpr std::string_view kDescription = "Realistic fire effect with random flickering";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 }  // namespace glowmere::effects::builtin

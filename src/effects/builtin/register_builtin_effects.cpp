@@ -21,14 +21,12 @@ constexpr BuiltinEffectEntry entry() {
 using namespace builtin;
 
 constexpr BuiltinEffectEntry kBuiltinEffects[] = {
-    entry<SolidColorEffect>(),    entry<RainbowEffect>(),     entry<BreathingEffect>(),
-    entry<FlashEffect>(),         entry<ColorChaseEffect>(),  entry<FireEffect>(),
-    entry<ColorGradientEffect>(), entry<SparksEffect>(),      entry<ScannerEffect>(),
-    entry<PlasmaEffect>(),        entry<WaveEffect>(),        entry<CometEffect>(),
-    entry<PoliceEffect>(),        entry<DropsEffect>(),       entry<StrobeEffect>(),
-    entry<ColorFadeEffect>(),     entry<MatrixTestEffect>(),  entry<Plasma2dEffect>(),
-    entry<Rainbow2dEffect>(),     entry<Wave2dEffect>(),      entry<LightToMusicEffect>(),
-    entry<RingWaves2dEffect>(),
+    entry<SolidColorEffect>(),   entry<RainbowEffect>(),     entry<BreathingEffect>(),     entry<FlashEffect>(),
+    entry<ColorChaseEffect>(),   entry<FireEffect>(),        entry<ColorGradientEffect>(), entry<SparksEffect>(),
+    entry<ScannerEffect>(),      entry<PlasmaEffect>(),      entry<WaveEffect>(),          entry<CometEffect>(),
+    entry<PoliceEffect>(),       entry<DropsEffect>(),       entry<StrobeEffect>(),        entry<ColorFadeEffect>(),
+    entry<MatrixTestEffect>(),   entry<Plasma2dEffect>(),    entry<Rainbow2dEffect>(),     entry<Wave2dEffect>(),
+    entry<LightToMusicEffect>(), entry<RingWaves2dEffect>(),
 };
 
 }  // namespace

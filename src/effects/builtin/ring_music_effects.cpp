@@ -20,8 +20,8 @@ struct RingSource {
 
 // Fixed Lissajous paths of the (up to) six sources.
 constexpr RingSource kRingSources[6] = {
-    {0.21, 0.15, 0.0, 0.0, 0.0},  {0.15, 0.24, 2.1, 1.47, 2.1}, {0.18, 0.21, 4.2, 2.94, 4.2},
-    {0.24, 0.12, 1.0, 0.7, 1.0},  {0.12, 0.18, 3.3, 2.31, 3.3}, {0.09, 0.27, 5.1, 3.57, 5.1},
+    {0.21, 0.15, 0.0, 0.0, 0.0}, {0.15, 0.24, 2.1, 1.47, 2.1}, {0.18, 0.21, 4.2, 2.94, 4.2},
+    {0.24, 0.12, 1.0, 0.7, 1.0}, {0.12, 0.18, 3.3, 2.31, 3.3}, {0.09, 0.27, 5.1, 3.57, 5.1},
 };
 
 constexpr std::int64_t kDefaultSources = 3;
@@ -30,14 +30,12 @@ constexpr std::int64_t kDefaultSources = 3;
 
 std::vector<ParameterDefinition> RingWaves2dEffect::make_parameters() {
     return {
-        float_param("geschwindigkeit", "Speed", "Animation speed", "Animation", 1.0, 0.1, 5.0, 0.1,
-                    true),
-        integer_param("quellen", "Ring Sources", "Number of active wave points (1\u20136)",
-                      "Pattern", kDefaultSources, 1, 6, 1, false),
-        float_param("schaerfe", "Sharpness", "Ring width / wavelength", "Pattern", 5.0, 1.0, 10.0,
-                    0.5, true),
-        float_param("farbversatz", "Color Offset", "Base hue (0\u2013360\u00b0)", "Colors", 180.0,
-                    0.0, 360.0, 1.0, true, "\u00b0"),
+        float_param("geschwindigkeit", "Speed", "Animation speed", "Animation", 1.0, 0.1, 5.0, 0.1, true),
+        integer_param("quellen", "Ring Sources", "Number of active wave points (1\u20136)", "Pattern", kDefaultSources,
+                      1, 6, 1, false),
+        float_param("schaerfe", "Sharpness", "Ring width / wavelength", "Pattern", 5.0, 1.0, 10.0, 0.5, true),
+        float_param("farbversatz", "Color Offset", "Base hue (0\u2013360\u00b0)", "Colors", 180.0, 0.0, 360.0, 1.0,
+                    true, "\u00b0"),
     };
 }
 
@@ -64,31 +62,31 @@ void RingWaves2dEffect::render_range(const effects::RenderContext& ctx, const Pa
     // Source by source over blocks of LEDs: the sines of neighbouring LEDs
     // are independent and overlap in the pipeline.
     constexpr std::size_t kBlock = 16;
-    for_each_xy_block<kBlock>(ctx, out, range, [&](std::size_t first, std::size_t m, const double* xs,
-                                            const double* ys) {
-        double crests[kBlock] = {};
-        double wave[kBlock];
-        for (std::int64_t s = 0; s < count; ++s) {
-            for (std::size_t j = 0; j < m; ++j) {
-                const double dx = xs[j] - sx[s];
-                const double dy = ys[j] - sy[s];
-                wave[j] = k * std::sqrt(dx * dx + dy * dy) - five_t + ring[s];
+    for_each_xy_block<kBlock>(
+        ctx, out, range, [&](std::size_t first, std::size_t m, const double* xs, const double* ys) {
+            double crests[kBlock] = {};
+            double wave[kBlock];
+            for (std::int64_t s = 0; s < count; ++s) {
+                for (std::size_t j = 0; j < m; ++j) {
+                    const double dx = xs[j] - sx[s];
+                    const double dy = ys[j] - sy[s];
+                    wave[j] = k * std::sqrt(dx * dx + dy * dy) - five_t + ring[s];
+                }
+                for (std::size_t j = 0; j < m; ++j) wave[j] = fast_sin(wave[j]);
+                for (std::size_t j = 0; j < m; ++j) {
+                    // Only crests count; a trough adds 0 (no branch to mispredict).
+                    const double crest = wave[j] > 0.0 ? wave[j] : 0.0;
+                    crests[j] += crest * std::sqrt(crest);
+                }
             }
-            for (std::size_t j = 0; j < m; ++j) wave[j] = fast_sin(wave[j]);
             for (std::size_t j = 0; j < m; ++j) {
-                // Only crests count; a trough adds 0 (no branch to mispredict).
-                const double crest = wave[j] > 0.0 ? wave[j] : 0.0;
-                crests[j] += crest * std::sqrt(crest);
+                const double v = clamp_unit(1.8 * (crests[j] / n));
+                double hue = fmod_small_divisor(120.0 * v + hue_offset + 360.0, 360.0);
+                if (hue < 0.0) hue += 360.0;
+                out[first + j] =
+                    hsv_to_rgb(static_cast<float>(hue), static_cast<float>(0.7 + 0.3 * v), static_cast<float>(v * v));
             }
-        }
-        for (std::size_t j = 0; j < m; ++j) {
-            const double v = clamp_unit(1.8 * (crests[j] / n));
-            double hue = fmod_small_divisor(120.0 * v + hue_offset + 360.0, 360.0);
-            if (hue < 0.0) hue += 360.0;
-            out[first + j] = hsv_to_rgb(static_cast<float>(hue), static_cast<float>(0.7 + 0.3 * v),
-                                        static_cast<float>(v * v));
-        }
-    });
+        });
 }
 
 // ---- licht_zur_musik -------------------------------------------------------
@@ -101,24 +99,19 @@ constexpr RgbaDefault kHighsColor{0.0, 0.3, 1.0, 1.0};
 
 std::vector<ParameterDefinition> LightToMusicEffect::make_parameters() {
     return {
-        float_param("geschwindigkeit", "Speed", "Base speed of the animations", "Animation", 1.0,
-                    0.1, 5.0, 0.1, true),
-        float_param("empfindlichkeit", "Sensitivity", "Sensitivity of the audio reaction", "Audio",
-                    5.0, 0.5, 100.0, 0.5, true),
-        color_param("bass_farbe", "Bass Color", "Color for low frequencies", "Color", kBassColor,
-                    true),
-        color_param("mitten_farbe", "Mids Color", "Color for mid frequencies", "Color", kMidsColor,
-                    true),
-        color_param("hoehen_farbe", "Highs Color", "Color for high frequencies", "Color",
-                    kHighsColor, true),
+        float_param("geschwindigkeit", "Speed", "Base speed of the animations", "Animation", 1.0, 0.1, 5.0, 0.1, true),
+        float_param("empfindlichkeit", "Sensitivity", "Sensitivity of the audio reaction", "Audio", 5.0, 0.5, 100.0,
+                    0.5, true),
+        color_param("bass_farbe", "Bass Color", "Color for low frequencies", "Color", kBassColor, true),
+        color_param("mitten_farbe", "Mids Color", "Color for mid frequencies", "Color", kMidsColor, true),
+        color_param("hoehen_farbe", "Highs Color", "Color for high frequencies", "Color", kHighsColor, true),
     };
 }
 
 void LightToMusicEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
                                       std::span<LinRgba> out, LedRange range) const {
     // Computed in f32 throughout.
-    const float t = static_cast<float>(read_f64(params, "geschwindigkeit", 1.0)) *
-                    static_cast<float>(ctx.time);
+    const float t = static_cast<float>(read_f64(params, "geschwindigkeit", 1.0)) * static_cast<float>(ctx.time);
     const float sensitivity = static_cast<float>(read_f64(params, "empfindlichkeit", 5.0));
     const LinRgba bass_color = read_color(params, "bass_farbe", kBassColor);
     const LinRgba mids_color = read_color(params, "mitten_farbe", kMidsColor);
@@ -144,15 +137,13 @@ void LightToMusicEffect::render_range(const effects::RenderContext& ctx, const P
     for (std::size_t i = first; i < n; ++i) {
         const float p = static_cast<float>(i) / total;
         const float q = 2.0f * std::fabs(p - 0.5f);
-        const float lb = clamp_unit((1.0f - 1.5f * q) * bass *
-                                  (0.3f * std::sin(four_pi * (q - bass_speed)) + 0.7f));
+        const float lb = clamp_unit((1.0f - 1.5f * q) * bass * (0.3f * std::sin(four_pi * (q - bass_speed)) + 0.7f));
         const float lm = clamp_unit(clamp_unit(1.0f - 4.0f * std::fabs(q - 0.4f)) * mids *
-                                  (0.3f * std::sin(20.0f * p + mids_shift) + 0.7f));
+                                    (0.3f * std::sin(20.0f * p + mids_shift) + 0.7f));
         const float lh = clamp_unit(q * highs * (0.5f * std::sin(40.0f * p + highs_shift) + 0.5f));
-        out[i] = rgb_pixel(
-            clamp_unit(bass_color.r * lb + mids_color.r * lm + highs_color.r * lh + flash),
-            clamp_unit(bass_color.g * lb + mids_color.g * lm + highs_color.g * lh + flash),
-            clamp_unit(bass_color.b * lb + mids_color.b * lm + highs_color.b * lh + flash));
+        out[i] = rgb_pixel(clamp_unit(bass_color.r * lb + mids_color.r * lm + highs_color.r * lh + flash),
+                           clamp_unit(bass_color.g * lb + mids_color.g * lm + highs_color.g * lh + flash),
+                           clamp_unit(bass_color.b * lb + mids_color.b * lm + highs_color.b * lh + flash));
     }
 }
 

@@ -18,19 +18,18 @@ public:
     static constexpr std::string_view kDescription =
         "Overlapping ring waves from moving source points for LED matrices";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class LightToMusicEffect final : public BuiltinEffect<LightToMusicEffect> {
 public:
     static constexpr std::string_view kId = "licht_zur_musik";
     static constexpr std::string_view kName = "Light to Music";
-    static constexpr std::string_view kDescription =
-        "Audio-reactive effect: bass, mids and highs as color bands";
+    static constexpr std::string_view kDescription = "Audio-reactive effect: bass, mids and highs as color bands";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 }  // namespace glowmere::effects::builtin

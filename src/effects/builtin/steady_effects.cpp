@@ -20,8 +20,7 @@ constexpr RgbaDefault kSolidColor{1.0, 0.0, 0.0, 1.0};
 }
 
 std::vector<ParameterDefinition> SolidColorEffect::make_parameters() {
-    return {color_param("farbe", "Color", "The color applied to all LEDs", std::nullopt,
-                        kSolidColor, true)};
+    return {color_param("farbe", "Color", "The color applied to all LEDs", std::nullopt, kSolidColor, true)};
 }
 
 void SolidColorEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
@@ -44,15 +43,14 @@ std::vector<ParameterDefinition> ColorFadeEffect::make_parameters() {
         color_param("farbe_a", "Color 1", "First color", "Colors", kFadeA, true),
         color_param("farbe_b", "Color 2", "Second color", "Colors", kFadeB, true),
         color_param("farbe_c", "Color 3", "Third color", "Colors", kFadeC, true),
-        float_param("geschwindigkeit", "Speed", "How fast colors change", "Animation", kFadeSpeed,
-                    0.05, 3.0, 0.05, true),
+        float_param("geschwindigkeit", "Speed", "How fast colors change", "Animation", kFadeSpeed, 0.05, 3.0, 0.05,
+                    true),
     };
 }
 
 void ColorFadeEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
                                    std::span<LinRgba> out, LedRange range) const {
-    const LinRgba colors[3] = {read_color(params, "farbe_a", kFadeA),
-                               read_color(params, "farbe_b", kFadeB),
+    const LinRgba colors[3] = {read_color(params, "farbe_a", kFadeA), read_color(params, "farbe_b", kFadeB),
                                read_color(params, "farbe_c", kFadeC)};
     const double speed = read_f64(params, "geschwindigkeit", kFadeSpeed);
     const double x = std::fmod(speed * ctx.time, 3.0);
@@ -74,14 +72,11 @@ constexpr double kBreathMin = 0.05;
 
 std::vector<ParameterDefinition> BreathingEffect::make_parameters() {
     return {
-        color_param("farbe", "Color", "Base color of the breathing effect", "Color", kBreathColor,
-                    true),
-        float_param("geschwindigkeit", "Speed",
-                    "Breathing rate \u2013 how fast the pulsing is", "Animation", kBreathSpeed,
-                    0.1, 5.0, 0.1, true),
-        float_param("min_helligkeit", "Minimum Brightness",
-                    "Lowest brightness \u2013 prevents complete switch-off", "Brightness",
-                    kBreathMin, 0.0, 0.5, 0.01, true),
+        color_param("farbe", "Color", "Base color of the breathing effect", "Color", kBreathColor, true),
+        float_param("geschwindigkeit", "Speed", "Breathing rate \u2013 how fast the pulsing is", "Animation",
+                    kBreathSpeed, 0.1, 5.0, 0.1, true),
+        float_param("min_helligkeit", "Minimum Brightness", "Lowest brightness \u2013 prevents complete switch-off",
+                    "Brightness", kBreathMin, 0.0, 0.5, 0.01, true),
     };
 }
 
@@ -92,8 +87,8 @@ void BreathingEffect::render_range(const effects::RenderContext& ctx, const Para
     const double m = read_f64(params, "min_helligkeit", kBreathMin);
     const double s = std::sin(speed * ctx.time * kPi * 2.0);
     const float level = static_cast<float>(m + (1.0 - m) * (s * 0.5 + 0.5));
-    const LinRgba pixel{clamp_unit(c.r * level), clamp_unit(c.g * level), clamp_unit(c.b * level),
-                        c.a,                  clamp_unit(c.w * level), c.ct};
+    const LinRgba pixel{
+        clamp_unit(c.r * level), clamp_unit(c.g * level), clamp_unit(c.b * level), c.a, clamp_unit(c.w * level), c.ct};
     fill_span(out, led_span(ctx, out, range), pixel);
 }
 
@@ -107,13 +102,11 @@ constexpr double kGradientSpeed = 0.0;
 
 std::vector<ParameterDefinition> ColorGradientEffect::make_parameters() {
     return {
-        color_param("farbe_a", "Color A", "Start color of the gradient", "Colors", kGradientA,
-                    true),
+        color_param("farbe_a", "Color A", "Start color of the gradient", "Colors", kGradientA, true),
         color_param("farbe_b", "Color B", "End color of the gradient", "Colors", kGradientB, true),
-        float_param("geschwindigkeit", "Speed", "Animation speed (0 = static)", "Animation",
-                    kGradientSpeed, 0.0, 5.0, 0.1, true),
-        bool_param("spiegel", "Mirror", "Mirrors the gradient symmetrically", "Pattern", false,
-                   false),
+        float_param("geschwindigkeit", "Speed", "Animation speed (0 = static)", "Animation", kGradientSpeed, 0.0, 5.0,
+                    0.1, true),
+        bool_param("spiegel", "Mirror", "Mirrors the gradient symmetrically", "Pattern", false, false),
     };
 }
 
@@ -144,12 +137,11 @@ constexpr double kRainbowSegments = 1.0;
 
 std::vector<ParameterDefinition> RainbowEffect::make_parameters() {
     return {
-        float_param("geschwindigkeit", "Speed", "How fast the rainbow moves", "Animation",
-                    kRainbowSpeed, 0.1, 10.0, 0.1, true),
-        float_param("segmente", "Segments", "Number of rainbow cycles across the entire LED run",
-                    "Pattern", kRainbowSegments, 0.5, 5.0, 0.5, true),
-        bool_param("spiegel", "Mirror", "Mirrors the pattern symmetrically around the center",
-                   "Pattern", false, false),
+        float_param("geschwindigkeit", "Speed", "How fast the rainbow moves", "Animation", kRainbowSpeed, 0.1, 10.0,
+                    0.1, true),
+        float_param("segmente", "Segments", "Number of rainbow cycles across the entire LED run", "Pattern",
+                    kRainbowSegments, 0.5, 5.0, 0.5, true),
+        bool_param("spiegel", "Mirror", "Mirrors the pattern symmetrically around the center", "Pattern", false, false),
     };
 }
 
@@ -176,18 +168,16 @@ bool has_avx2() {
 
 }  // namespace
 
-void RainbowEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                                 std::span<LinRgba> out, LedRange range) const {
+void RainbowEffect::render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                                 LedRange range) const {
     const double speed = read_f64(params, "geschwindigkeit", kRainbowSpeed);
     const double segments = read_f64(params, "segmente", kRainbowSegments);
     const bool mirror = read_bool(params, "spiegel");
     const double shift = speed * ctx.time * 60.0;
     const auto positions = strip_positions(ctx);
     const auto [first, n] = strip_span(ctx, out, range);
-    if (has_avx2())
-        rainbow_avx2(positions, first, n, segments, shift, mirror, out);
-    else
-        rainbow_sse(positions, first, n, segments, shift, mirror, out);
+    if (has_avx2()) rainbow_avx2(positions, first, n, segments, shift, mirror, out);
+    else rainbow_sse(positions, first, n, segments, shift, mirror, out);
 }
 
 }  // namespace glowmere::effects::builtin

@@ -17,19 +17,18 @@ public:
     static constexpr std::string_view kName = "Solid Color";
     static constexpr std::string_view kDescription = "Uniform color for all LEDs";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class ColorFadeEffect final : public BuiltinEffect<ColorFadeEffect> {
 public:
     static constexpr std::string_view kId = "farbwechsel";
     static constexpr std::string_view kName = "Color Fade";
-    static constexpr std::string_view kDescription =
-        "Smooth fade between colors \u2013 all LEDs the same";
+    static constexpr std::string_view kDescription = "Smooth fade between colors \u2013 all LEDs the same";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class BreathingEffect final : public BuiltinEffect<BreathingEffect> {
@@ -38,8 +37,8 @@ public:
     static constexpr std::string_view kName = "Breathing";
     static constexpr std::string_view kDescription = "Gentle brightness pulsing";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class ColorGradientEffect final : public BuiltinEffect<ColorGradientEffect> {
@@ -48,19 +47,18 @@ public:
     static constexpr std::string_view kName = "Gradient";
     static constexpr std::string_view kDescription = "Linear color gradient between two colors";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 class RainbowEffect final : public BuiltinEffect<RainbowEffect> {
 public:
     static constexpr std::string_view kId = "regenbogen";
     static constexpr std::string_view kName = "Rainbow";
-    static constexpr std::string_view kDescription =
-        "Colorful rainbow gradient that moves across the LEDs";
+    static constexpr std::string_view kDescription = "Colorful rainbow gradient that moves across the LEDs";
     static std::vector<ParameterDefinition> make_parameters();
-    void render_range(const effects::RenderContext& ctx, const ParameterMap& params,
-                      std::span<LinRgba> out, LedRange range) const override;
+    void render_range(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out,
+                      LedRange range) const override;
 };
 
 }  // namespace glowmere::effects::builtin

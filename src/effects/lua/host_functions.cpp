@@ -102,8 +102,12 @@ int pos_y(lua_State* L) {
 
 int set_host_functions(lua_State* L) {
     static const luaL_Reg kFunctions[] = {
-        {"set_led_hsv", set_led_hsv}, {"set_led_rgb", set_led_rgb}, {"set_led_rgba", set_led_rgba},
-        {"set_led_cct", set_led_cct}, {"pos_x", pos_x},             {"pos_y", pos_y},
+        {"set_led_hsv", set_led_hsv},
+        {"set_led_rgb", set_led_rgb},
+        {"set_led_rgba", set_led_rgba},
+        {"set_led_cct", set_led_cct},
+        {"pos_x", pos_x},
+        {"pos_y", pos_y},
     };
     for (const auto& fn : kFunctions) {
         lua_pushcfunction(L, fn.func);
@@ -116,8 +120,8 @@ int set_host_functions(lua_State* L) {
 
 SliceBindingScope::SliceBindingScope(std::span<LinRgba> run, std::size_t led_start,
                                      std::span<const effects::Position2D> positions) {
-    t_binding = SliceBinding{run.data(), run.size(), led_start,
-                             positions.empty() ? nullptr : positions.data(), positions.size()};
+    t_binding = SliceBinding{run.data(), run.size(), led_start, positions.empty() ? nullptr : positions.data(),
+                             positions.size()};
 }
 
 SliceBindingScope::~SliceBindingScope() { t_binding = SliceBinding{}; }

@@ -19,8 +19,7 @@ namespace glowmere::effects::lua {
 // binding is cleared on every way out.
 class SliceBindingScope {
 public:
-    SliceBindingScope(std::span<LinRgba> run, std::size_t led_start,
-                      std::span<const effects::Position2D> positions);
+    SliceBindingScope(std::span<LinRgba> run, std::size_t led_start, std::span<const effects::Position2D> positions);
     ~SliceBindingScope();
     SliceBindingScope(const SliceBindingScope&) = delete;
     SliceBindingScope& operator=(const SliceBindingScope&) = delete;

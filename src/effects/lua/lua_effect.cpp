@@ -67,8 +67,7 @@ std::span<const effects::Position2D> positions_of(const effects::RenderContext& 
 
 }  // namespace
 
-LuaEffect::LuaEffect(EffectDefinition definition, std::vector<LuaState> states, GlobalNames global_names,
-                     bool parallel)
+LuaEffect::LuaEffect(EffectDefinition definition, std::vector<LuaState> states, GlobalNames global_names, bool parallel)
     : definition_(std::move(definition)),
       states_(std::move(states)),
       global_names_(std::move(global_names)),
@@ -86,8 +85,8 @@ std::optional<std::string> LuaEffect::render_frame(const effects::RenderContext&
     std::array<Run, kMaxStates> runs;
     const std::size_t count = split_runs(out.size(), states_.size(), runs);
     auto render_run = [&](std::size_t k, Run run) {
-        return render_lua_slice(states_[k], ctx, params, global_names_, positions,
-                                out.subspan(run.start, run.length), run.start, budget);
+        return render_lua_slice(states_[k], ctx, params, global_names_, positions, out.subspan(run.start, run.length),
+                                run.start, budget);
     };
     if (threads == Threads::Workers)
         return render_runs_on_workers(runs, count, [&](std::size_t k, Run run) { return render_run(k, run); });
@@ -104,8 +103,8 @@ void LuaEffect::render(const effects::RenderContext& ctx, const ParameterMap& pa
     if (switched_off_) return;
     try {
         const bool frame_bound = ctx.script_budget.count() > 0;
-        auto error = render_frame(ctx, params, out,
-                                  frame_bound ? ctx.script_budget : std::chrono::milliseconds::max(), Threads::Workers);
+        auto error = render_frame(ctx, params, out, frame_bound ? ctx.script_budget : std::chrono::milliseconds::max(),
+                                  Threads::Workers);
         if (!error) return;
         log::error("lua", "Lua effect runtime error: {}", *error);
         if (frame_bound &&
@@ -136,9 +135,9 @@ util::Status LuaEffect::try_first_frame(const effects::RenderContext& ctx, const
     // Not logged: the caller answers with the refusal, and a stream of
     // refused scripts must not fill the log.
     if (error && std::any_of(states_.begin(), states_.end(), [](const LuaState& s) { return s.budget_hit(); })) {
-        return util::Err(fmt::format(
-            "Lua script refused: its first render() did not finish within the frame budget of {} ms",
-            std::max<std::int64_t>(ctx.script_budget.count(), 1)));
+        return util::Err(
+            fmt::format("Lua script refused: its first render() did not finish within the frame budget of {} ms",
+                        std::max<std::int64_t>(ctx.script_budget.count(), 1)));
     }
     for (const auto& state : states_) {
         const auto* budget = state.limits().shared_budget;
@@ -156,8 +155,7 @@ std::optional<std::string> LuaEffect::take_error() {
     return std::exchange(**stored, std::nullopt);
 }
 
-util::Result<std::unique_ptr<LuaEffect>> make_lua_effect(EffectDefinition definition,
-                                                         const LuaEffectOptions& options) {
+util::Result<std::unique_ptr<LuaEffect>> make_lua_effect(EffectDefinition definition, const LuaEffectOptions& options) {
     const auto* lua = std::get_if<LuaComputation>(&definition.computation);
     if (lua == nullptr) return util::Err("Lua-Initialisierung: keine Lua-Berechnung");
     const std::string& source = lua->source_code;
@@ -169,7 +167,8 @@ util::Result<std::unique_ptr<LuaEffect>> make_lua_effect(EffectDefinition defini
 
     const bool parallel = read_parallel_flag(states.front());
     if (parallel) {
-        const std::size_t cores = options.available_parallelism ? *options.available_parallelism : available_parallelism();
+        const std::size_t cores =
+            options.available_parallelism ? *options.available_parallelism : available_parallelism();
         const std::size_t wanted = cores == 0 ? 1 : std::min(cores, kMaxStates);
         while (states.size() < wanted) {
             auto more = prepare_state(source, options.limits);

@@ -26,8 +26,7 @@ struct LuaEffectOptions {
 // script sets the global `parallel` and the output is large enough.
 class LuaEffect final : public EffectInstance {
 public:
-    LuaEffect(EffectDefinition definition, std::vector<LuaState> states, GlobalNames global_names,
-              bool parallel);
+    LuaEffect(EffectDefinition definition, std::vector<LuaState> states, GlobalNames global_names, bool parallel);
 
     const EffectDefinition& definition() const override { return definition_; }
 
@@ -38,8 +37,7 @@ public:
     // script_budget, set by the live render loop) a render that runs out of
     // it switches the effect off for good: it is reported once and later
     // calls render nothing, so the loop keeps its frame rate.
-    void render(const effects::RenderContext& ctx, const ParameterMap& params,
-                std::span<LinRgba> out) override;
+    void render(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out) override;
 
     std::optional<std::string> take_error() override;
 
@@ -52,8 +50,7 @@ public:
     // budget past its trial level (lua_memory_budget_text). Otherwise its
     // states are accepted (see LuaState::accept). An ordinary runtime error
     // is no refusal. Nothing is logged.
-    util::Status try_first_frame(const effects::RenderContext& ctx, const ParameterMap& params,
-                                 std::span<LinRgba> out);
+    util::Status try_first_frame(const effects::RenderContext& ctx, const ParameterMap& params, std::span<LinRgba> out);
 
     std::size_t state_count() const { return states_.size(); }
     bool parallel() const { return parallel_; }
@@ -62,8 +59,7 @@ public:
 private:
     enum class Threads { Workers, Caller };  // where the runs of a parallel script render
     std::optional<std::string> render_frame(const effects::RenderContext& ctx, const ParameterMap& params,
-                                            std::span<LinRgba> out, std::chrono::milliseconds budget,
-                                            Threads threads);
+                                            std::span<LinRgba> out, std::chrono::milliseconds budget, Threads threads);
 
     EffectDefinition definition_;
     std::vector<LuaState> states_;

@@ -19,8 +19,7 @@ std::string pop_error_text(lua_State* L, int status) {
     }
     lua_pop(L, 1);
     switch (status) {
-        case LUA_ERRSYNTAX:
-            return "syntax error: " + msg;
+        case LUA_ERRSYNTAX: return "syntax error: " + msg;
         case LUA_ERRMEM: {
             const StateGuard& guard = guard_of(L);
             if (guard.cap_hit) {
@@ -31,8 +30,7 @@ std::string pop_error_text(lua_State* L, int status) {
             }
             return "memory error: " + msg;
         }
-        default:
-            return "runtime error: " + msg;
+        default: return "runtime error: " + msg;
     }
 }
 

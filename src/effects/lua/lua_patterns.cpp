@@ -70,8 +70,7 @@ const char* class_end(MatchState* ms, const char* p) {
                 if (*(p++) == kEsc && p < ms->p_end) p++;  // skip escapes (e.g. '%]')
             } while (*p != ']');
             return p + 1;
-        default:
-            return p;
+        default: return p;
     }
 }
 
@@ -208,9 +207,7 @@ init:
                     s = start_capture(ms, s, p + 1, kCapUnfinished);
                 }
                 break;
-            case ')':
-                s = end_capture(ms, s, p + 1);
-                break;
+            case ')': s = end_capture(ms, s, p + 1); break;
             case '$':
                 if ((p + 1) != ms->p_end) goto dflt;  // not the end of the pattern
                 s = (s == ms->src_end) ? s : nullptr;
@@ -237,20 +234,27 @@ init:
                         s = nullptr;
                         break;
                     }
-                    case '0': case '1': case '2': case '3': case '4':
-                    case '5': case '6': case '7': case '8': case '9':
+                    case '0':
+                    case '1':
+                    case '2':
+                    case '3':
+                    case '4':
+                    case '5':
+                    case '6':
+                    case '7':
+                    case '8':
+                    case '9':
                         s = match_capture(ms, s, uchar(*(p + 1)));
                         if (s != nullptr) {
                             p += 2;
                             goto init;
                         }
                         break;
-                    default:
-                        goto dflt;
+                    default: goto dflt;
                 }
                 break;
             default:
-            dflt: {
+            dflt : {
                 const char* ep = class_end(ms, p);
                 if (!single_match(ms, s, p, ep)) {
                     if (*ep == '*' || *ep == '?' || *ep == '-') {  // accept empty?
@@ -454,9 +458,7 @@ bool add_value(MatchState* ms, luaL_Buffer* b, const char* s, const char* e, int
             push_one_capture(ms, 0, s, e);
             lua_gettable(L, 3);
             break;
-        default:
-            add_s(ms, b, s, e);
-            return true;
+        default: add_s(ms, b, s, e); return true;
     }
     if (!lua_toboolean(L, -1)) {  // nil or false: keep the original text
         lua_pop(L, 1);

@@ -67,7 +67,6 @@ void* capped_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     return block;
 }
 
-
 int return_all(lua_State* L, int, lua_KContext) { return lua_gettop(L); }
 
 // Calls the wrapped library function (upvalue 1) with this call's arguments
@@ -145,9 +144,8 @@ int print_to_stderr(lua_State* L) {
 
 int open_sandbox(lua_State* L) {
     static const luaL_Reg kLibraries[] = {
-        {LUA_GNAME, luaopen_base},         {LUA_COLIBNAME, luaopen_coroutine},
-        {LUA_TABLIBNAME, luaopen_table},   {LUA_STRLIBNAME, luaopen_string},
-        {LUA_UTF8LIBNAME, luaopen_utf8},   {LUA_MATHLIBNAME, luaopen_math},
+        {LUA_GNAME, luaopen_base},        {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
+        {LUA_STRLIBNAME, luaopen_string}, {LUA_UTF8LIBNAME, luaopen_utf8},    {LUA_MATHLIBNAME, luaopen_math},
     };
     for (const auto& lib : kLibraries) {
         luaL_requiref(L, lib.name, lib.func, 1);
@@ -188,8 +186,7 @@ util::Result<LuaState> LuaState::create(const LuaLimits& limits) {
     return state;
 }
 
-LuaState::LuaState(std::unique_ptr<StateGuard> guard, lua_State* state)
-    : guard_(std::move(guard)), state_(state) {}
+LuaState::LuaState(std::unique_ptr<StateGuard> guard, lua_State* state) : guard_(std::move(guard)), state_(state) {}
 
 LuaState::LuaState(LuaState&& other) noexcept
     : guard_(std::move(other.guard_)), state_(std::exchange(other.state_, nullptr)) {}

@@ -32,23 +32,26 @@ std::size_t split_runs(std::size_t n, std::size_t states, std::array<Run, kMaxSt
 // and gives the error of the lowest-numbered failed run. An exception
 // escaping a run counts as "runtime error: worker thread panicked".
 template <class RenderRun>
-std::optional<std::string> render_runs_on_workers(const std::array<Run, kMaxStates>& runs,
-                                                  std::size_t count, RenderRun&& render) {
+std::optional<std::string> render_runs_on_workers(const std::array<Run, kMaxStates>& runs, std::size_t count,
+                                                  RenderRun&& render) {
     struct Frame {
         const std::array<Run, kMaxStates>* runs;
         RenderRun* render;
         std::array<util::Status, kMaxStates> results{util::Ok(), util::Ok(), util::Ok(), util::Ok(),
-                                                      util::Ok(), util::Ok(), util::Ok(), util::Ok()};
+                                                     util::Ok(), util::Ok(), util::Ok(), util::Ok()};
     };
     Frame frame{&runs, &render};
-    platform::WorkerPool::shared().run(count, [](void* context, std::size_t k) {
-        auto& f = *static_cast<Frame*>(context);
-        try {
-            f.results[k] = (*f.render)(k, (*f.runs)[k]);
-        } catch (...) {
-            f.results[k] = util::Err(std::string("runtime error: ") + kWorkerPanicked);
-        }
-    }, &frame);
+    platform::WorkerPool::shared().run(
+        count,
+        [](void* context, std::size_t k) {
+            auto& f = *static_cast<Frame*>(context);
+            try {
+                f.results[k] = (*f.render)(k, (*f.runs)[k]);
+            } catch (...) {
+                f.results[k] = util::Err(std::string("runtime error: ") + kWorkerPanicked);
+            }
+        },
+        &frame);
     for (std::size_t k = 0; k < count; ++k) {
         if (!frame.results[k]) return std::move(frame.results[k].error());
     }

@@ -36,8 +36,8 @@ end
 util::Status lua_prelude(LuaState& state) {
     lua_State* L = state.get();
     const int status = luaL_loadbufferx(L, kPrelude.data(), kPrelude.size(), "=prelude", "t");
-    util::Status result = status == LUA_OK ? call_script(state, 0, 0)
-                                           : util::Status(util::Err(pop_error_text(state, status)));
+    util::Status result =
+        status == LUA_OK ? call_script(state, 0, 0) : util::Status(util::Err(pop_error_text(state, status)));
     if (!result) return util::Err("Lua-Initialisierung: " + result.error());
     return util::Ok();
 }

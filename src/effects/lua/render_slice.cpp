@@ -84,9 +84,8 @@ int prepare_frame(lua_State* L) {
 
 }  // namespace
 
-util::Status render_lua_slice(LuaState& state, const effects::RenderContext& ctx,
-                              const ParameterMap& params, const GlobalNames& global_names,
-                              std::span<const effects::Position2D> positions,
+util::Status render_lua_slice(LuaState& state, const effects::RenderContext& ctx, const ParameterMap& params,
+                              const GlobalNames& global_names, std::span<const effects::Position2D> positions,
                               std::span<LinRgba> run, std::size_t led_start, std::chrono::milliseconds budget) {
     SliceBindingScope binding(run, led_start, positions);
     lua_State* L = state.get();

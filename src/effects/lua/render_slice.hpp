@@ -24,9 +24,8 @@ using GlobalNames = std::unordered_map<std::string, std::string>;
 // converting Lua <type> to function" when `render` is not a function, else
 // the Lua error text ("runtime error: …" with traceback, "memory error: …").
 // Entries the script does not write keep their values.
-util::Status render_lua_slice(LuaState& state, const effects::RenderContext& ctx,
-                              const ParameterMap& params, const GlobalNames& global_names,
-                              std::span<const effects::Position2D> positions,
+util::Status render_lua_slice(LuaState& state, const effects::RenderContext& ctx, const ParameterMap& params,
+                              const GlobalNames& global_names, std::span<const effects::Position2D> positions,
                               std::span<LinRgba> run, std::size_t led_start,
                               std::chrono::milliseconds budget = std::chrono::milliseconds::max());
 

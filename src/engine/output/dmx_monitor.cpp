@@ -16,8 +16,7 @@ std::optional<std::size_t> DmxMonitor::begin_frame() {
     return index_;
 }
 
-void DmxMonitor::emit(platform::Shell& shell, std::size_t total_routes,
-                      const DmxMonitorUniverseView* universe) const {
+void DmxMonitor::emit(platform::Shell& shell, std::size_t total_routes, const DmxMonitorUniverseView* universe) const {
     if (!index_) return;
     try {
         shell.emit_event(events::kDmxMonitor, dmx_monitor_payload(*index_, total_routes, universe));

@@ -73,9 +73,7 @@ std::size_t BrightnessCctMapper::map(const LinRgba& c, std::span<std::uint8_t> o
     channels::brightness_cct(channels::gamma_steps(), c, bytes);
     return write_bytes(out, bytes, 2);
 }
-std::vector<std::string> BrightnessCctMapper::channel_names() const {
-    return {"Brightness", "Color Temperature"};
-}
+std::vector<std::string> BrightnessCctMapper::channel_names() const { return {"Brightness", "Color Temperature"}; }
 
 std::unique_ptr<FixtureMapper> create_fixture_mapper(protocol::LedType led_type, std::uint16_t kelvin) {
     switch (led_type) {
@@ -87,8 +85,7 @@ std::unique_ptr<FixtureMapper> create_fixture_mapper(protocol::LedType led_type,
     return std::make_unique<RgbMapper>();
 }
 
-std::size_t map_led(const FixtureSlice& slice, const LinRgba& colour,
-                    std::span<std::uint8_t, kMaxLedChannels> out) {
+std::size_t map_led(const FixtureSlice& slice, const LinRgba& colour, std::span<std::uint8_t, kMaxLedChannels> out) {
     if (!slice.mapper) return 0;
     if (slice.color_order.empty()) return slice.mapper->map(colour, out);
 

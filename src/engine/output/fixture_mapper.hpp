@@ -99,7 +99,7 @@ std::unique_ptr<FixtureMapper> create_fixture_mapper(protocol::LedType led_type,
 struct FixtureSlice : FixtureGeometry {
     std::vector<std::uint8_t> color_order;  // empty: the mapper's own order
     std::unique_ptr<FixtureMapper> mapper;
-    std::size_t skip_channels = 0;  // leading channels of the first LED already in the previous universe
+    std::size_t skip_channels = 0;    // leading channels of the first LED already in the previous universe
     std::uint16_t start_address = 1;  // 1-based
     bool reverse = false;
 };
@@ -107,8 +107,7 @@ struct FixtureSlice : FixtureGeometry {
 // Maps one LED through the slice's mapper and colour order into `out` and
 // returns the byte count (at most the mapper's channel count: a colour order
 // of another length never produces more bytes than the LED has channels).
-std::size_t map_led(const FixtureSlice& slice, const LinRgba& colour,
-                    std::span<std::uint8_t, kMaxLedChannels> out);
+std::size_t map_led(const FixtureSlice& slice, const LinRgba& colour, std::span<std::uint8_t, kMaxLedChannels> out);
 
 // Writes the slices' bytes into `universe` (which the caller has zeroed).
 // Bytes that would land past channel 512 are dropped. Allocates nothing; the

@@ -63,7 +63,8 @@ inline void quantize4(const GammaSteps& t, __m128 v, std::uint8_t* out, int coun
     out[0] = t[static_cast<unsigned>(_mm_cvtsi128_si32(index))];
     out[1] = t[static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(1, 1, 1, 1))))];
     out[2] = t[static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(2, 2, 2, 2))))];
-    if (count == 4) out[3] = t[static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(3, 3, 3, 3))))];
+    if (count == 4)
+        out[3] = t[static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(3, 3, 3, 3))))];
 }
 
 // (r, g, b, a) and (g, b, a, w) straight from the pixel's first six floats.
@@ -96,14 +97,11 @@ inline void rgbw(const GammaSteps& t, const effects::LinRgba& c, std::uint8_t* o
 }
 
 // The fixture's own share of cold white, from its kelvin (2700 K → 0, 6500 K → 1).
-inline float kelvin_cold_share(std::uint16_t kelvin) {
-    return (static_cast<float>(kelvin) - 2700.0f) / 3800.0f;
-}
+inline float kelvin_cold_share(std::uint16_t kelvin) { return (static_cast<float>(kelvin) - 2700.0f) / 3800.0f; }
 
 // RGB plus warm and cold white; the white is shared by the colour's own
 // temperature, or by `fixture_cold` (the fixture's kelvin) when it has none.
-inline void rgb_warm_cold(const GammaSteps& t, const effects::LinRgba& c, float fixture_cold,
-                          std::uint8_t* out) {
+inline void rgb_warm_cold(const GammaSteps& t, const effects::LinRgba& c, float fixture_cold, std::uint8_t* out) {
     const float cold = util::unit_level(has_own_temperature(c.ct) ? c.ct : fixture_cold);
     const float white = c.w * c.a;
 #if defined(__SSE2__)
@@ -122,8 +120,7 @@ inline void rgb_warm_cold(const GammaSteps& t, const effects::LinRgba& c, float 
 inline void brightness_cct(const GammaSteps& t, const effects::LinRgba& c, std::uint8_t* out) {
     const float red = c.r * c.a;
     const float blue = c.b * c.a;
-    const float brightness =
-        c.w > 0.0f ? c.a * c.w : 0.2126f * red + 0.7152f * (c.a * c.g) + 0.0722f * blue;
+    const float brightness = c.w > 0.0f ? c.a * c.w : 0.2126f * red + 0.7152f * (c.a * c.g) + 0.0722f * blue;
     float temperature = 0.5f;
     if (has_own_temperature(c.ct)) {
         temperature = util::unit_level(c.ct);

@@ -17,8 +17,8 @@
 
 namespace glowmere::engine {
 
-using protocol::OutputProtocol;
 using protocol::output_protocol_name;
+using protocol::OutputProtocol;
 
 // The plan's routes, one type per protocol: where the channel data goes and
 // the fixture slices it is mapped from.

@@ -21,7 +21,7 @@ namespace glowmere::engine {
 struct ArtNetRoute {
     const ArtNetUniverse* plan = nullptr;
     protocol::ArtNetSender* sender = nullptr;
-    std::size_t slot = 0;             // the sender's staged packet
+    std::size_t slot = 0;              // the sender's staged packet
     std::uint8_t* channels = nullptr;  // its 512 channel bytes, or the router's own without a sender
 };
 

@@ -192,7 +192,8 @@ void OutputRouter::build_routes() {
 }
 
 void OutputRouter::map_routes(std::span<const LinRgba> pixels, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) std::visit([pixels](auto& route) { map_route(route, pixels); }, routes_[i]);
+    for (std::size_t i = begin; i < end; ++i)
+        std::visit([pixels](auto& route) { map_route(route, pixels); }, routes_[i]);
 }
 
 // Map every route, then every sender sends its staged packets in one batch;
@@ -213,8 +214,7 @@ void OutputRouter::send_frame(std::span<const LinRgba> pixels, std::uint64_t fra
     std::visit(
         [monitor](const auto& route) {
             using R = std::decay_t<decltype(route)>;
-            if constexpr (std::is_same_v<R, UdpRoute>)
-                take_universe(*monitor, route.plan->target, 0, *route.payload);
+            if constexpr (std::is_same_v<R, UdpRoute>) take_universe(*monitor, route.plan->target, 0, *route.payload);
             else
                 take_universe(*monitor, route.plan->target, route.plan->universe,
                               std::span<const std::uint8_t>(route.channels, kDmxUniverseSize));

@@ -76,8 +76,7 @@ public:
     // warm; failures are logged only in frames whose counter is a multiple of
     // 300 (Art-Net, sACN) or 60 (TPM2.net).
     void send_frame(std::span<const LinRgba> pixels, std::uint64_t frame_counter,
-                    std::optional<std::size_t> monitor_index = std::nullopt,
-                    DmxMonitorTake* monitor = nullptr);
+                    std::optional<std::size_t> monitor_index = std::nullopt, DmxMonitorTake* monitor = nullptr);
 
     const std::vector<ArtNetUniverse>& artnet_universes() const { return artnet_universes_; }
     const std::vector<UdpOutput>& udp_outputs() const { return udp_outputs_; }
@@ -89,9 +88,7 @@ public:
     const protocol::ArtNetSender* artnet_sender(std::string_view target) const;
     const protocol::SacnSender* sacn_sender(std::string_view target) const;
     const protocol::UdpProtocolSender* udp_sender(std::string_view target) const;
-    std::size_t sender_count() const {
-        return artnet_senders_.size() + sacn_senders_.size() + udp_senders_.size();
-    }
+    std::size_t sender_count() const { return artnet_senders_.size() + sacn_senders_.size() + udp_senders_.size(); }
 
 private:
     template <class Sender>

@@ -32,8 +32,8 @@ SliceWalk walk_of(const FixtureSlice& slice, std::span<const LinRgba> pixels) {
 
 // Writes LED j through the general per-LED path, dropping its first `skip`
 // bytes and every byte at or past `limit`. Returns the new position.
-std::size_t write_led_bytes(const FixtureSlice& slice, const LinRgba& colour, std::size_t skip,
-                            std::uint8_t* dest, std::size_t pos, std::size_t limit) {
+std::size_t write_led_bytes(const FixtureSlice& slice, const LinRgba& colour, std::size_t skip, std::uint8_t* dest,
+                            std::size_t pos, std::size_t limit) {
     std::array<std::uint8_t, kMaxLedChannels> bytes{};
     const std::size_t k = map_led(slice, colour, bytes);
     for (std::size_t b = std::min(skip, k); b < k && pos < limit; ++b) dest[pos++] = bytes[b];
@@ -48,8 +48,8 @@ using ByteSources = std::array<std::uint8_t, kMaxLedChannels>;
 // The n LEDs from LED j on, written whole; the pixel pointer steps with the
 // walk, so the loop has no index arithmetic.
 template <std::size_t K, bool Identity, class Fill>
-std::size_t write_whole_leds(Fill&& fill, const LinRgba* pixels, const SliceWalk& walk, std::size_t j,
-                             std::size_t n, const ByteSources& from, std::uint8_t* dest, std::size_t pos) {
+std::size_t write_whole_leds(Fill&& fill, const LinRgba* pixels, const SliceWalk& walk, std::size_t j, std::size_t n,
+                             const ByteSources& from, std::uint8_t* dest, std::size_t pos) {
     if (n == 0) return pos;
     const LinRgba* colour = pixels + walk.index(j);
     std::uint8_t* out = dest + pos;
@@ -67,17 +67,16 @@ std::size_t write_whole_leds(Fill&& fill, const LinRgba* pixels, const SliceWalk
 }
 
 template <std::size_t K, class Fill>
-std::size_t write_whole_leds(Fill&& fill, bool identity, const LinRgba* pixels, const SliceWalk& walk,
-                             std::size_t j, std::size_t n, const ByteSources& from, std::uint8_t* dest,
-                             std::size_t pos) {
+std::size_t write_whole_leds(Fill&& fill, bool identity, const LinRgba* pixels, const SliceWalk& walk, std::size_t j,
+                             std::size_t n, const ByteSources& from, std::uint8_t* dest, std::size_t pos) {
     if (identity) return write_whole_leds<K, true>(fill, pixels, walk, j, n, from, dest, pos);
     return write_whole_leds<K, false>(fill, pixels, walk, j, n, from, dest, pos);
 }
 
 // Writes the slice's bytes from `pos` on, never at or past `limit`; returns
 // the position after the last byte written.
-std::size_t write_slice(const FixtureSlice& slice, std::span<const LinRgba> pixels, std::uint8_t* dest,
-                        std::size_t pos, std::size_t limit) {
+std::size_t write_slice(const FixtureSlice& slice, std::span<const LinRgba> pixels, std::uint8_t* dest, std::size_t pos,
+                        std::size_t limit) {
     const SliceWalk walk = walk_of(slice, pixels);
     if (walk.count == 0) return pos;
     const FixtureMapper& mapper = *slice.mapper;
@@ -124,8 +123,8 @@ std::size_t write_slice(const FixtureSlice& slice, std::span<const LinRgba> pixe
         }
         case protocol::LedType::CCT:
             pos = write_whole_leds<2>(
-                [&](const LinRgba& c, std::uint8_t* out) { channels::brightness_cct(table, c, out); }, identity,
-                base, walk, j, whole, from, dest, pos);
+                [&](const LinRgba& c, std::uint8_t* out) { channels::brightness_cct(table, c, out); }, identity, base,
+                walk, j, whole, from, dest, pos);
             break;
     }
     j += whole;

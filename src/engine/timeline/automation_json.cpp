@@ -58,19 +58,18 @@ json::Status read_value(const json::Value& v, Tangent& out) {
 
 json::Status read_value(const json::Value& v, Keyframe& out) {
     Keyframe keyframe;
-    GLOWMERE_JSON_TRY(json::read_record(
-        v, "Keyframe", keyframe,
-        {
-            field("time_ms", &Keyframe::time_ms),
-            json::custom_field<Keyframe>("value", Presence::Required,
-                                         [](const json::Value& x, Keyframe& k) {
-                                             return read_parameter_value(x, k.value);
-                                         }),
-            field("easing", &Keyframe::easing),
-            field("interp", &Keyframe::interp, Presence::Optional),
-            field("out_tangent", &Keyframe::out_tangent, Presence::Optional),
-            field("in_tangent", &Keyframe::in_tangent, Presence::Optional),
-        }));
+    GLOWMERE_JSON_TRY(json::read_record(v, "Keyframe", keyframe,
+                                        {
+                                            field("time_ms", &Keyframe::time_ms),
+                                            json::custom_field<Keyframe>("value", Presence::Required,
+                                                                         [](const json::Value& x, Keyframe& k) {
+                                                                             return read_parameter_value(x, k.value);
+                                                                         }),
+                                            field("easing", &Keyframe::easing),
+                                            field("interp", &Keyframe::interp, Presence::Optional),
+                                            field("out_tangent", &Keyframe::out_tangent, Presence::Optional),
+                                            field("in_tangent", &Keyframe::in_tangent, Presence::Optional),
+                                        }));
     out = std::move(keyframe);
     return json::ok();
 }
@@ -138,8 +137,7 @@ json::Value keyframe_to_json_value(const Keyframe& keyframe) {
     object.set("time_ms", json::Value::unsigned_integer(keyframe.time_ms));
     object.set("value", effects::parameter_value_to_json_value(keyframe.value));
     easing_to_json_value(object, "easing", keyframe.easing);
-    if (keyframe.interp)
-        object.set("interp", json::Value::string(std::string(keyframe_interp_name(*keyframe.interp))));
+    if (keyframe.interp) object.set("interp", json::Value::string(std::string(keyframe_interp_name(*keyframe.interp))));
     if (keyframe.out_tangent) object.set("out_tangent", tangent_value(*keyframe.out_tangent));
     if (keyframe.in_tangent) object.set("in_tangent", tangent_value(*keyframe.in_tangent));
     return object;

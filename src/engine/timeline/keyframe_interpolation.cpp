@@ -44,10 +44,8 @@ double solve_for_time(const Cubic& x, double h) {
     for (int round = 0; round < kBisectionLimit; ++round) {
         const double xs = x.at(s);
         if (std::fabs(xs - h) < kEpsilon) break;
-        if (h > xs)
-            low = s;
-        else
-            high = s;
+        if (h > xs) low = s;
+        else high = s;
         const double mid = (low + high) / 2.0;
         if (!(high > low) || mid == s) {
             s = mid;
@@ -63,9 +61,8 @@ double solve_for_time(const Cubic& x, double h) {
 // that magnitude) stands in.
 std::int64_t interpolate_integer(std::int64_t va, std::int64_t vb, double g) {
     std::int64_t exact = 0;
-    const double diff = __builtin_sub_overflow(vb, va, &exact)
-                            ? static_cast<double>(vb) - static_cast<double>(va)
-                            : static_cast<double>(exact);
+    const double diff = __builtin_sub_overflow(vb, va, &exact) ? static_cast<double>(vb) - static_cast<double>(va)
+                                                               : static_cast<double>(exact);
     const double value = static_cast<double>(va) + g * diff;
     return util::saturating_cast<std::int64_t>(std::round(value));
 }
@@ -124,8 +121,7 @@ const effects::ParameterValue* automation_value_ref(const ParameterAutomation& a
 
 }  // namespace
 
-double bezier_progress(const std::optional<Tangent>& out_tangent, const std::optional<Tangent>& in_tangent,
-                       double h) {
+double bezier_progress(const std::optional<Tangent>& out_tangent, const std::optional<Tangent>& in_tangent, double h) {
     const double x1 = out_tangent ? out_tangent->x : kOneThird;
     const double y1 = out_tangent ? out_tangent->y : kOneThird;
     const double x2 = in_tangent ? 1.0 + in_tangent->x : kTwoThirds;

@@ -19,8 +19,7 @@ namespace glowmere::engine {
 // `out_tangent` (default (1/3, 1/3)) and (1, 1) + `in_tangent` (default
 // (2/3, 2/3)) at time fraction h. Newton's method (8 rounds) with a bounded
 // bisection behind it; the result is clamped to [0, 1] (NaN gives 0).
-double bezier_progress(const std::optional<Tangent>& out_tangent, const std::optional<Tangent>& in_tangent,
-                       double h);
+double bezier_progress(const std::optional<Tangent>& out_tangent, const std::optional<Tangent>& in_tangent, double h);
 
 // The value between keyframes a and b at segment time t (a.time_ms <= t < b.time_ms):
 // Float and Integer (rounded half away from zero, saturated) and Color

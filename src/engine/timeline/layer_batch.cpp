@@ -109,10 +109,8 @@ void LayerBatch::render(std::span<effects::LinRgba> frame, std::span<effects::Li
     job.leds = leds;
     job.blank_frame = blank_frame;
     job.ranges = range_count(leds, layers_.size(), pool.worker_count() + 1, min_work);
-    if (job.ranges == 1)
-        render_range(job, 0, leds, job.failures[0]);
-    else
-        pool.run(job.ranges, render_one_range, &job);
+    if (job.ranges == 1) render_range(job, 0, leds, job.failures[0]);
+    else pool.run(job.ranges, render_one_range, &job);
     for (std::size_t k = 0; k < job.ranges; ++k)
         if (const RangeFailure& failure = job.failures[k]; failure.error) {
             const BatchedLayer& layer = layers_[failure.layer];

@@ -27,8 +27,7 @@ bool render_effect(SegmentRuntime& runtime, const SequenceSegment& segment, cons
         effects::EffectInstance& instance = *runtime.instance;
         if (threads == LayerThreads::Caller && instance.independent_leds() && instance.writes_every_led())
             instance.render_range(ctx, runtime.parameters.map(), out, {0, effects::written_leds(ctx, out.size())});
-        else
-            instance.render(ctx, runtime.parameters.map(), out);
+        else instance.render(ctx, runtime.parameters.map(), out);
         return true;
     } catch (...) {
         log_render_failure(runtime, segment, std::current_exception());

@@ -45,9 +45,8 @@ enum class LayerThreads { Pool, Caller };
 // Renders one layer of the segment's effect into `layer`, already prepared
 // for the context. A failing effect is logged once and its layer blanked
 // where it may hold old pixels.
-void render_segment_layer(SegmentRuntime& runtime, const SequenceSegment& segment,
-                          const effects::RenderContext& ctx, std::vector<effects::LinRgba>& layer,
-                          LayerThreads threads = LayerThreads::Pool);
+void render_segment_layer(SegmentRuntime& runtime, const SequenceSegment& segment, const effects::RenderContext& ctx,
+                          std::vector<effects::LinRgba>& layer, LayerThreads threads = LayerThreads::Pool);
 
 // The loop crossfade's mix at timeline time t (< crossfade): the tail's share
 // falls linearly from all at 0 to none at the crossfade's end.

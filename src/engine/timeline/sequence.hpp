@@ -54,10 +54,10 @@ struct Tangent {
 struct Keyframe {
     std::uint64_t time_ms = 0;  // from the segment's start
     effects::ParameterValue value;
-    Easing easing = Easing::Linear;         // towards the next keyframe
-    std::optional<KeyframeInterp> interp;   // absent counts as Easing
-    std::optional<Tangent> out_tangent;     // first control point towards the next keyframe
-    std::optional<Tangent> in_tangent;      // second control point, relative to (1, 1)
+    Easing easing = Easing::Linear;        // towards the next keyframe
+    std::optional<KeyframeInterp> interp;  // absent counts as Easing
+    std::optional<Tangent> out_tangent;    // first control point towards the next keyframe
+    std::optional<Tangent> in_tangent;     // second control point, relative to (1, 1)
     friend bool operator==(const Keyframe&, const Keyframe&) = default;
 };
 
@@ -149,9 +149,7 @@ inline constexpr std::string_view kDefaultTimelineColor = "#6366f1";
 
 // A segment opacity as an edit stores it: raised to 0, then lowered to 1;
 // NaN counts as 0.
-inline double clamp_segment_opacity(double opacity) {
-    return opacity > 0.0 ? (opacity < 1.0 ? opacity : 1.0) : 0.0;
-}
+inline double clamp_segment_opacity(double opacity) { return opacity > 0.0 ? (opacity < 1.0 ? opacity : 1.0) : 0.0; }
 
 // A deep copy; the receiver owns it and shares nothing with the source.
 inline Sequence clone_sequence(const Sequence& sequence) { return sequence; }

@@ -33,8 +33,7 @@ ParameterAutomation* find_automation(SequenceSegment& segment, const std::string
 
 // The duration grows to the latest segment end; it never shrinks here.
 void extend_duration(Sequence& sequence) {
-    for (const auto& segment : sequence.segments)
-        sequence.duration_ms = std::max(sequence.duration_ms, segment.end_ms);
+    for (const auto& segment : sequence.segments) sequence.duration_ms = std::max(sequence.duration_ms, segment.end_ms);
 }
 
 template <class T>
@@ -58,8 +57,7 @@ Sequence create_sequence(CreateSequence&& edit) {
     return sequence;
 }
 
-util::Result<SequenceSegment*> find_segment_mut(std::vector<SequenceSegment>& segments,
-                                                const std::string& segment_id) {
+util::Result<SequenceSegment*> find_segment_mut(std::vector<SequenceSegment>& segments, const std::string& segment_id) {
     for (auto& segment : segments)
         if (segment.id == segment_id) return &segment;
     return segment_not_found(segment_id);
@@ -154,16 +152,12 @@ util::Status apply_sequence_edit(Sequence& sequence, SequenceEdit&& edit) {
                     assign_if(s.blend_mode, std::move(e.blend_mode));
                     assign_if(s.color, std::move(e.color));
                     if (e.target_fixture_ids) {
-                        if (e.target_fixture_ids->empty())
-                            s.target_fixture_ids.reset();
-                        else
-                            s.target_fixture_ids = std::move(*e.target_fixture_ids);
+                        if (e.target_fixture_ids->empty()) s.target_fixture_ids.reset();
+                        else s.target_fixture_ids = std::move(*e.target_fixture_ids);
                     }
                     if (e.loop_dauer_ms) {
-                        if (*e.loop_dauer_ms == 0)
-                            s.loop_dauer_ms.reset();
-                        else
-                            s.loop_dauer_ms = *e.loop_dauer_ms;
+                        if (*e.loop_dauer_ms == 0) s.loop_dauer_ms.reset();
+                        else s.loop_dauer_ms = *e.loop_dauer_ms;
                     }
                     return ok();
                 });
@@ -202,8 +196,8 @@ util::Status apply_sequence_edit(Sequence& sequence, SequenceEdit&& edit) {
                 return with_segment(e.segment_id, [&](SequenceSegment& s) -> util::Status {
                     ParameterAutomation* automation = find_automation(s, e.parameter_id);
                     if (!automation) return automation_not_found(e.parameter_id);
-                    const auto removed = std::erase_if(automation->keyframes,
-                                                       [&](const Keyframe& k) { return k.time_ms == e.time_ms; });
+                    const auto removed =
+                        std::erase_if(automation->keyframes, [&](const Keyframe& k) { return k.time_ms == e.time_ms; });
                     if (removed == 0) return util::Err("Kein Keyframe bei " + std::to_string(e.time_ms) + "ms");
                     return ok();
                 });

@@ -65,7 +65,7 @@ struct UpdateSegment {
     std::optional<std::string> color;
     std::optional<double> opacity;
     std::optional<BlendMode> blend_mode;
-    std::optional<std::uint64_t> loop_dauer_ms;        // 0 removes the loop length
+    std::optional<std::uint64_t> loop_dauer_ms;       // 0 removes the loop length
     std::optional<FixtureIdList> target_fixture_ids;  // empty removes the own targets
 };
 struct SetSegmentStaticParameter {
@@ -102,15 +102,14 @@ struct RemoveMarker {
 };
 
 struct SequenceEdit {
-    using Variant = std::variant<CreateSequence, UpdateSequenceMeta, AddTrack, RemoveTrack, UpdateTrack, AddSegment,
-                                 RemoveSegment, MoveSegment, UpdateSegment, SetSegmentStaticParameter,
-                                 SetSegmentTransition, AddKeyframe, RemoveKeyframe, ClearAutomation, AddMarker,
-                                 RemoveMarker>;
+    using Variant =
+        std::variant<CreateSequence, UpdateSequenceMeta, AddTrack, RemoveTrack, UpdateTrack, AddSegment, RemoveSegment,
+                     MoveSegment, UpdateSegment, SetSegmentStaticParameter, SetSegmentTransition, AddKeyframe,
+                     RemoveKeyframe, ClearAutomation, AddMarker, RemoveMarker>;
     Variant edit;
 
     template <class E>
-        requires std::is_constructible_v<Variant, E&&>
-    SequenceEdit(E&& e) : edit(std::forward<E>(e)) {}
+    requires std::is_constructible_v<Variant, E&&> SequenceEdit(E&& e) : edit(std::forward<E>(e)) {}
 
     bool creates_sequence() const { return std::holds_alternative<CreateSequence>(edit); }
 };

@@ -31,8 +31,7 @@ json::Status read_value(const json::Value& v, Track& out) {
                                             field("lock", &Track::lock, Presence::Default),
                                             field("expanded", &Track::expanded, Presence::Default),
                                             field("height_override", &Track::height_override, Presence::Optional),
-                                            field("target_fixture_ids", &Track::target_fixture_ids,
-                                                  Presence::Default),
+                                            field("target_fixture_ids", &Track::target_fixture_ids, Presence::Default),
                                         }));
     out = std::move(track);
     return json::ok();
@@ -68,20 +67,19 @@ json::Status read_value(const json::Value& v, Soundtrack& out) {
 
 json::Status read_value(const json::Value& v, Sequence& out) {
     Sequence sequence;
-    GLOWMERE_JSON_TRY(json::read_record(
-        v, "Sequence", sequence,
-        {
-            field("id", &Sequence::id),
-            field("label", &Sequence::label),
-            field("duration_ms", &Sequence::duration_ms),
-            field("bpm", &Sequence::bpm, Presence::Optional),
-            field("segments", &Sequence::segments),
-            field("loop_active", &Sequence::loop_active),
-            field("loop_crossfade_ms", &Sequence::loop_crossfade_ms, Presence::Default),
-            field("tracks", &Sequence::tracks, Presence::Default),
-            field("markers", &Sequence::markers, Presence::Default),
-            field("soundtrack", &Sequence::soundtrack, Presence::Optional),
-        }));
+    GLOWMERE_JSON_TRY(json::read_record(v, "Sequence", sequence,
+                                        {
+                                            field("id", &Sequence::id),
+                                            field("label", &Sequence::label),
+                                            field("duration_ms", &Sequence::duration_ms),
+                                            field("bpm", &Sequence::bpm, Presence::Optional),
+                                            field("segments", &Sequence::segments),
+                                            field("loop_active", &Sequence::loop_active),
+                                            field("loop_crossfade_ms", &Sequence::loop_crossfade_ms, Presence::Default),
+                                            field("tracks", &Sequence::tracks, Presence::Default),
+                                            field("markers", &Sequence::markers, Presence::Default),
+                                            field("soundtrack", &Sequence::soundtrack, Presence::Optional),
+                                        }));
     out = std::move(sequence);
     return json::ok();
 }

@@ -57,10 +57,8 @@ void serialize_sequence(json::Writer& w, const Sequence& sequence) {
     w.begin_object();
     w.member("id", sequence.id).member("label", sequence.label).member("duration_ms", sequence.duration_ms);
     w.key("bpm");
-    if (sequence.bpm)
-        w.f64(*sequence.bpm);  // not finite: null
-    else
-        w.null();
+    if (sequence.bpm) w.f64(*sequence.bpm);  // not finite: null
+    else w.null();
     w.key("segments").begin_array();
     for (const auto& segment : sequence.segments) serialize_segment(w, segment);
     w.end_array();
@@ -72,10 +70,8 @@ void serialize_sequence(json::Writer& w, const Sequence& sequence) {
     for (const auto& marker : sequence.markers) write_marker(w, marker);
     w.end_array();
     w.key("soundtrack");
-    if (sequence.soundtrack)
-        write_soundtrack(w, *sequence.soundtrack);
-    else
-        w.null();
+    if (sequence.soundtrack) write_soundtrack(w, *sequence.soundtrack);
+    else w.null();
     w.end_object();
 }
 
@@ -96,8 +92,8 @@ json::Value track_to_json_value(const Track& track) {
     object.set("solo", json::Value::boolean(track.solo));
     object.set("lock", json::Value::boolean(track.lock));
     object.set("expanded", json::Value::boolean(track.expanded));
-    object.set("height_override", track.height_override ? json::Value::unsigned_integer(*track.height_override)
-                                                        : json::Value::null());
+    object.set("height_override",
+               track.height_override ? json::Value::unsigned_integer(*track.height_override) : json::Value::null());
     json::Value ids = json::Value::array();
     for (const auto& id : track.target_fixture_ids) ids.push_back(json::Value::string(id));
     object.set("target_fixture_ids", std::move(ids));
@@ -139,7 +135,8 @@ json::Value sequence_to_json_value(const Sequence& sequence) {
     json::Value markers = json::Value::array();
     for (const auto& marker : sequence.markers) markers.push_back(marker_to_json_value(marker));
     object.set("markers", std::move(markers));
-    object.set("soundtrack", sequence.soundtrack ? soundtrack_to_json_value(*sequence.soundtrack) : json::Value::null());
+    object.set("soundtrack",
+               sequence.soundtrack ? soundtrack_to_json_value(*sequence.soundtrack) : json::Value::null());
     return object;
 }
 

@@ -27,9 +27,10 @@ float overlay(float base, float layer) {
 }
 
 template <class Op>
-[[gnu::always_inline]] inline effects::LinRgba combine(const effects::LinRgba& base, const effects::LinRgba& layer, Op op) {
-    return {op(base.r, layer.r), op(base.g, layer.g), op(base.b, layer.b), 1.0f, op(base.w, layer.w),
-            weighted_ct(base, layer)};
+[[gnu::always_inline]] inline effects::LinRgba combine(const effects::LinRgba& base, const effects::LinRgba& layer,
+                                                       Op op) {
+    return {op(base.r, layer.r), op(base.g, layer.g),     op(base.b, layer.b), 1.0f,
+            op(base.w, layer.w), weighted_ct(base, layer)};
 }
 
 }  // namespace
@@ -108,7 +109,8 @@ namespace {
 float clamp_weight(float weight) { return weight > 0.0f ? (weight < 1.0f ? weight : 1.0f) : 0.0f; }  // NaN -> 0
 
 template <BlendMode Mode>
-[[gnu::always_inline]] inline effects::LinRgba candidate_of(const effects::LinRgba& base, const effects::LinRgba& layer) {
+[[gnu::always_inline]] inline effects::LinRgba candidate_of(const effects::LinRgba& base,
+                                                            const effects::LinRgba& layer) {
     if constexpr (Mode == BlendMode::Normal) {
         return layer;
     } else if constexpr (Mode == BlendMode::Additive) {
@@ -129,7 +131,8 @@ template <BlendMode Mode>
 }
 
 template <BlendMode Mode>
-[[gnu::always_inline]] inline effects::LinRgba blend_one(const effects::LinRgba& base, const effects::LinRgba& layer, float k) {
+[[gnu::always_inline]] inline effects::LinRgba blend_one(const effects::LinRgba& base, const effects::LinRgba& layer,
+                                                         float k) {
     const effects::LinRgba c = candidate_of<Mode>(base, layer);
     return {base.r + k * (c.r - base.r), base.g + k * (c.g - base.g), base.b + k * (c.b - base.b),
             base.a + k * (c.a - base.a), base.w + k * (c.w - base.w), base.ct + k * (c.ct - base.ct)};

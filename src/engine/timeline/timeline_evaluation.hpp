@@ -19,8 +19,7 @@ double apply_easing(Easing easing, double x);
 
 // The segments with start_ms <= t < end_ms in layer order: highest track
 // first (drawn first, at the bottom), equal tracks in list order.
-std::vector<const SequenceSegment*> collect_active_segments(std::span<const SequenceSegment> segments,
-                                                            std::uint64_t t);
+std::vector<const SequenceSegment*> collect_active_segments(std::span<const SequenceSegment> segments, std::uint64_t t);
 // The same into a reused list (allocation-free once it has the capacity).
 void collect_active_segments_into(std::span<const SequenceSegment> segments, std::uint64_t t,
                                   std::vector<const SequenceSegment*>& out);
@@ -31,8 +30,7 @@ double segment_envelope(const SequenceSegment& segment, std::uint64_t t);
 
 // Moves every channel of `base` toward the mode's candidate pixel by the
 // weight clamped to [0, 1] (NaN counts as 0). Nothing is clamped afterwards.
-effects::LinRgba blend_layer(const effects::LinRgba& base, const effects::LinRgba& layer, BlendMode mode,
-                             float weight);
+effects::LinRgba blend_layer(const effects::LinRgba& base, const effects::LinRgba& layer, BlendMode mode, float weight);
 
 // blend_layer over two runs of pixels: base[i] = blend_layer(base[i], layer[i], …)
 // for i below both lengths, the mode chosen once for the whole run.

@@ -5,9 +5,9 @@
 
 namespace glowmere::engine {
 
-void sequence_state_payload(std::string& out, std::uint64_t position_ms, std::uint64_t duration_ms,
-                            PlaybackState state, std::span<const SequenceSegment* const> active,
-                            bool loop_active, std::string_view sequence_id) {
+void sequence_state_payload(std::string& out, std::uint64_t position_ms, std::uint64_t duration_ms, PlaybackState state,
+                            std::span<const SequenceSegment* const> active, bool loop_active,
+                            std::string_view sequence_id) {
     out.clear();
     json::Writer w(out, json::Layout::Compact);
     w.begin_object()

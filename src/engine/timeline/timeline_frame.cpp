@@ -53,9 +53,9 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
     for (const SequenceSegment* segment_ptr : scratch.active) {
         const SequenceSegment& segment = *segment_ptr;
         const float weight = static_cast<float>(segment_envelope(segment, t));
-        SegmentRuntime* runtime = cached_segment_runtime(
-            *work.segments, in.registry, segment,
-            in.instantiation_failed ? in.instantiation_failed : log_instantiation_failure);
+        SegmentRuntime* runtime =
+            cached_segment_runtime(*work.segments, in.registry, segment,
+                                   in.instantiation_failed ? in.instantiation_failed : log_instantiation_failure);
         if (!runtime || !runtime->instance) continue;
 
         const std::uint64_t local = segment_local_ms(segment, t);
@@ -76,8 +76,8 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
             const auto ranges = runtime->targets.ranges();
             if (ranges.empty()) continue;
             render_batch();
-            RenderContext ctx = build_target_render_context(runtime->targets, in.frame_index, in.layout, time,
-                                                            in.delta, runtime->context);
+            RenderContext ctx = build_target_render_context(runtime->targets, in.frame_index, in.layout, time, in.delta,
+                                                            runtime->context);
             ctx.audio = audio;
             ctx.script_budget = in.script_budget;
             auto& pixels = scratch.target_pixels;
@@ -104,8 +104,8 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
         ctx.script_budget = in.script_budget;
         effects::EffectInstance& instance = *runtime->instance;
         if (instance.independent_leds() && instance.writes_every_led()) {
-            batch.add({&instance, &runtime->parameters.map(), std::move(ctx), segment.blend_mode, weight, &segment,
-                       runtime});
+            batch.add(
+                {&instance, &runtime->parameters.map(), std::move(ctx), segment.blend_mode, weight, &segment, runtime});
             continue;
         }
         render_batch();
@@ -113,14 +113,14 @@ void render_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWor
         prepare_layer(runtime->instance.get(), ctx, canvas, canvas.size());
         render_segment_layer(*runtime, segment, ctx, canvas);
         const std::size_t n = std::min({led_count, frame.size(), canvas.size()});
-        blend_layer_span(frame.first(n), std::span<const effects::LinRgba>(canvas).first(n), segment.blend_mode, weight);
+        blend_layer_span(frame.first(n), std::span<const effects::LinRgba>(canvas).first(n), segment.blend_mode,
+                         weight);
     }
     render_batch();
 }
 
 bool loop_crossfade_active(const Sequence& sequence) {
-    return sequence.loop_active && sequence.loop_crossfade_ms != 0 &&
-           sequence.loop_crossfade_ms < sequence.duration_ms;
+    return sequence.loop_active && sequence.loop_crossfade_ms != 0 && sequence.loop_crossfade_ms < sequence.duration_ms;
 }
 
 void render_crossfaded_timeline_frame(const TimelineFrameInputs& in, const TimelineFrameWork& work, std::uint64_t t,

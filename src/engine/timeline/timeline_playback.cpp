@@ -224,10 +224,8 @@ void tick_sequence(RenderLoopState& state) {
     const TimelineFrameInputs in = live_frame_inputs(state, state.audio_snapshot, state.led_count);
     const TimelineFrameWork work{&tl.segment_cache, &tl.scratch, &state.canvas_scratch};
     // A previewed moment shows the sequence at that time alone.
-    if (tl.preview_override)
-        engine::render_timeline_frame(in, work, t, state.pixels);
-    else
-        render_crossfaded_timeline_frame(in, work, t, state.pixels, tl.crossfade_buffer);
+    if (tl.preview_override) engine::render_timeline_frame(in, work, t, state.pixels);
+    else render_crossfaded_timeline_frame(in, work, t, state.pixels, tl.crossfade_buffer);
 }
 
 void render_timeline_frame(RenderLoopState& state, std::uint64_t t, const std::optional<audio::AudioLevels>& audio,

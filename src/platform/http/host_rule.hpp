@@ -44,7 +44,7 @@ public:
     bool allows(std::string_view host_value) const;
 
 private:
-    std::string own_name_;      // empty: none beyond the loopback names
+    std::string own_name_;  // empty: none beyond the loopback names
     bool any_ip_literal_ = false;
 };
 

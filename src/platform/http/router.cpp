@@ -23,9 +23,8 @@ std::vector<std::string_view> split_path(std::string_view path) {
 }
 
 // The order methods are listed in the Allow header.
-constexpr Method kMethodOrder[] = {Method::get,    Method::head,    Method::post,  Method::put,
-                                   Method::delete_, Method::patch,  Method::options, Method::trace,
-                                   Method::connect};
+constexpr Method kMethodOrder[] = {Method::get,   Method::head,    Method::post,  Method::put,    Method::delete_,
+                                   Method::patch, Method::options, Method::trace, Method::connect};
 
 }  // namespace
 
@@ -46,8 +45,8 @@ std::string allow_header_text(const std::vector<Method>& methods) {
     std::string text;
     const bool has_get = std::find(methods.begin(), methods.end(), Method::get) != methods.end();
     for (const Method m : kMethodOrder) {
-        const bool listed = std::find(methods.begin(), methods.end(), m) != methods.end() ||
-                            (m == Method::head && has_get);
+        const bool listed =
+            std::find(methods.begin(), methods.end(), m) != methods.end() || (m == Method::head && has_get);
         if (!listed) continue;
         if (!text.empty()) text += ", ";
         const auto name = beast_http::to_string(m);
@@ -93,10 +92,8 @@ Router& Router::add(std::string_view pattern, std::initializer_list<Method> meth
     for (const Method m : methods) {
         auto existing = std::find_if(found->methods.begin(), found->methods.end(),
                                      [&](const auto& entry) { return entry.first == m; });
-        if (existing != found->methods.end())
-            existing->second = handler;
-        else
-            found->methods.emplace_back(m, handler);
+        if (existing != found->methods.end()) existing->second = handler;
+        else found->methods.emplace_back(m, handler);
     }
     return *this;
 }
@@ -142,9 +139,9 @@ Router::Match Router::match_in(const Table& table, Method method, std::string_vi
     for (const Route& route : table.routes) {
         auto params = match_route(route, path);
         if (!params) continue;
-        const auto literals = static_cast<std::size_t>(std::count_if(
-            route.segments.begin(), route.segments.end(),
-            [](const Segment& s) { return s.kind == Segment::Kind::Literal; }));
+        const auto literals =
+            static_cast<std::size_t>(std::count_if(route.segments.begin(), route.segments.end(),
+                                                   [](const Segment& s) { return s.kind == Segment::Kind::Literal; }));
         if (!best || literals > best_literals) {
             best = &route;
             best_params = std::move(*params);
@@ -154,11 +151,11 @@ Router::Match Router::match_in(const Table& table, Method method, std::string_vi
     if (!best) return NotFound{};
 
     const Method wanted = method == Method::head ? Method::get : method;
-    auto entry = std::find_if(best->methods.begin(), best->methods.end(),
-                              [&](const auto& e) { return e.first == method; });
+    auto entry =
+        std::find_if(best->methods.begin(), best->methods.end(), [&](const auto& e) { return e.first == method; });
     if (entry == best->methods.end())
-        entry = std::find_if(best->methods.begin(), best->methods.end(),
-                             [&](const auto& e) { return e.first == wanted; });
+        entry =
+            std::find_if(best->methods.begin(), best->methods.end(), [&](const auto& e) { return e.first == wanted; });
     if (entry == best->methods.end()) {
         std::vector<Method> served;
         for (const auto& e : best->methods) served.push_back(e.first);
@@ -175,9 +172,7 @@ Router::Match Router::match_in(const Table& table, Method method, std::string_vi
     return found;
 }
 
-boost::asio::awaitable<Reply> Router::dispatch(const Request& request) const {
-    return dispatch_in(table_, request);
-}
+boost::asio::awaitable<Reply> Router::dispatch(const Request& request) const { return dispatch_in(table_, request); }
 
 // Takes the table by shared handle so the coroutine never outlives it.
 boost::asio::awaitable<Reply> Router::dispatch_in(std::shared_ptr<const Table> table, const Request& request) {
@@ -200,9 +195,8 @@ boost::asio::awaitable<Reply> Router::dispatch_in(std::shared_ptr<const Table> t
 }
 
 Handler Router::handler() const {
-    return [table = std::shared_ptr<const Table>(table_)](const Request& request) {
-        return dispatch_in(table, request);
-    };
+    return
+        [table = std::shared_ptr<const Table>(table_)](const Request& request) { return dispatch_in(table, request); };
 }
 
 }  // namespace glowmere::platform::http

@@ -86,8 +86,8 @@ private:
     static Match match_in(const Table& table, Method method, std::string_view path);
     static boost::asio::awaitable<Reply> dispatch_in(std::shared_ptr<const Table> table, const Request& request);
     static std::vector<Segment> parse_pattern(std::string_view pattern);
-    static std::optional<std::vector<std::pair<std::string, std::string_view>>> match_route(
-        const Route& route, std::string_view path);
+    static std::optional<std::vector<std::pair<std::string, std::string_view>>> match_route(const Route& route,
+                                                                                            std::string_view path);
 
     std::shared_ptr<Table> table_;
 };

@@ -72,9 +72,7 @@ public:
     }
 
     // The connection travels as a parameter, so it lives as long as its coroutine.
-    static asio::awaitable<void> run(std::shared_ptr<Connection> self) {
-        co_await self->run_here();
-    }
+    static asio::awaitable<void> run(std::shared_ptr<Connection> self) { co_await self->run_here(); }
 
 private:
     asio::awaitable<void> run_here() {
@@ -138,7 +136,8 @@ private:
                 const std::size_t used = parser.put(buffer_.data(), ec);
                 buffer_.consume(used);
             }
-            if (!ec && !has_framable_transfer_coding(parser.get().base())) ec = beast_http::error::bad_transfer_encoding;
+            if (!ec && !has_framable_transfer_coding(parser.get().base()))
+                ec = beast_http::error::bad_transfer_encoding;
             if (ec) {
                 if (is_http_parse_error(ec)) {
                     auto refusing = refuse(ec);
@@ -162,10 +161,8 @@ private:
                     }
                     // Refused requests earn no place: until one is let in, the
                     // connection ranks as one still waiting since its accept.
-                    if (served_any_)
-                        waiting_since(SteadyClock::now(), false);
-                    else
-                        waiting_since(accepted_, true);
+                    if (served_any_) waiting_since(SteadyClock::now(), false);
+                    else waiting_since(accepted_, true);
                     continue;
                 }
             }
@@ -222,10 +219,8 @@ private:
                 co_return std::nullopt;
             }
             if (!deadline && !held.empty()) deadline = SteadyClock::now() + options.head_deadline;
-            if (deadline)
-                stream_.expires_at(*deadline);
-            else
-                stream_.expires_after(options.idle_timeout);
+            if (deadline) stream_.expires_at(*deadline);
+            else stream_.expires_after(options.idle_timeout);
             auto [ec, n] = co_await stream_.async_read_some(buffer_.prepare(4096), kAwait);
             stream_.expires_never();
             if (ec) co_return std::nullopt;
@@ -330,8 +325,7 @@ private:
             auto pending = body(writer);
             co_await std::move(pending);
         } catch (const boost::system::system_error& e) {
-            if (e.code() != asio::error::operation_aborted)
-                log::error(kLogTarget, "stream body failed: {}", e.what());
+            if (e.code() != asio::error::operation_aborted) log::error(kLogTarget, "stream body failed: {}", e.what());
         } catch (const std::exception& e) {
             log::error(kLogTarget, "stream body failed: {}", e.what());
         }
@@ -371,14 +365,13 @@ Server::~Server() {
     }
 }
 
-asio::awaitable<util::Result<std::shared_ptr<Server>>> Server::bind(asio::any_io_executor executor,
-                                                                    std::string address, Handler handler) {
+asio::awaitable<util::Result<std::shared_ptr<Server>>> Server::bind(asio::any_io_executor executor, std::string address,
+                                                                    Handler handler) {
     return bind(std::move(executor), std::move(address), std::move(handler), ServerOptions{});
 }
 
-asio::awaitable<util::Result<std::shared_ptr<Server>>> Server::bind(asio::any_io_executor executor,
-                                                                    std::string address, Handler handler,
-                                                                    ServerOptions options) {
+asio::awaitable<util::Result<std::shared_ptr<Server>>> Server::bind(asio::any_io_executor executor, std::string address,
+                                                                    Handler handler, ServerOptions options) {
     auto split = split_host_port(address);
     if (!split) co_return util::Err(split.error());
 

@@ -33,8 +33,8 @@
 namespace glowmere::platform::http {
 
 struct ServerOptions {
-    std::size_t header_limit = 16 * 1024;   // larger headers: 431
-    std::size_t body_limit = 1024 * 1024;   // larger bodies: 413
+    std::size_t header_limit = 16 * 1024;  // larger headers: 431
+    std::size_t body_limit = 1024 * 1024;  // larger bodies: 413
     std::size_t max_connections = default_connection_cap();
     std::chrono::milliseconds head_deadline = kHeadDeadline;
     std::chrono::milliseconds body_deadline = kBodyDeadline;
@@ -42,9 +42,9 @@ struct ServerOptions {
     std::chrono::milliseconds stall_grace = kStallGrace;
     std::chrono::milliseconds idle_grace = kIdleGrace;
     std::chrono::milliseconds full_burst_quiet = kFullBurstQuiet;
-    std::chrono::seconds write_timeout{30}; // one write to a peer that reads nothing
+    std::chrono::seconds write_timeout{30};  // one write to a peer that reads nothing
     int backlog = 128;
-    HeadCheck head_check;                    // none: every head may go on
+    HeadCheck head_check;  // none: every head may go on
     // For the log lines about a full server: "<name> ..." with this target.
     std::string name = "HTTP server";
     std::string log_target = "http";

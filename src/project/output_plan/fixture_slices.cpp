@@ -34,8 +34,8 @@ std::vector<UniverseSlice> split_fixture_universes(const LedFixture& fixture, st
     std::vector<UniverseSlice> result;
     result.reserve(ranges.size());
     for (const auto& p : ranges) {
-        result.emplace_back(p.universe, fixture_slice(fixture, p.pixel_start, p.pixel_count, p.skip_channels,
-                                                      p.start_address));
+        result.emplace_back(p.universe,
+                            fixture_slice(fixture, p.pixel_start, p.pixel_count, p.skip_channels, p.start_address));
     }
     return result;
 }

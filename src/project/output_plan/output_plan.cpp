@@ -115,12 +115,11 @@ util::Status check_total_leds(std::uint64_t total) {
 util::Status check_canvas_size(const std::optional<CanvasBounds>& bounds) {
     if (!bounds || (bounds->width <= kMaxCanvasSide && bounds->height <= kMaxCanvasSide)) return util::Ok();
     return util::Err("Canvas-Layout zu gross: " + std::to_string(bounds->width) + " x " +
-                     std::to_string(bounds->height) + " (hoechstens " + std::to_string(kMaxCanvasSide) +
-                     " je Seite)");
+                     std::to_string(bounds->height) + " (hoechstens " + std::to_string(kMaxCanvasSide) + " je Seite)");
 }
 
 util::Status check_output_plan_sizes(const std::vector<Device>& devices,
-                                       const std::optional<project::CanvasConfig>& canvas) {
+                                     const std::optional<project::CanvasConfig>& canvas) {
     std::uint64_t total = 0;
     for (const auto& device : devices)
         for (const auto& fixture : device.fixtures)
@@ -129,13 +128,13 @@ util::Status check_output_plan_sizes(const std::vector<Device>& devices,
                         : total + fixture.led_count;
     if (auto leds = check_total_leds(total); !leds) return leds;
     if (!canvas) return util::Ok();
-    return check_canvas_size(canvas_bounds(placed_cells(devices, *canvas, [](const LedFixture&) {}),
-                                           canvas->polsterung));
+    return check_canvas_size(
+        canvas_bounds(placed_cells(devices, *canvas, [](const LedFixture&) {}), canvas->polsterung));
 }
 
 engine::OutputConfig build_output_plan(std::vector<Device>& devices,
-                                         const std::optional<std::string>& network_interface,
-                                         const std::optional<project::CanvasConfig>& canvas) {
+                                       const std::optional<std::string>& network_interface,
+                                       const std::optional<project::CanvasConfig>& canvas) {
     engine::OutputConfig config;
     std::uint64_t offset = 0;
     for (auto& device : devices) {
@@ -158,8 +157,8 @@ engine::OutputConfig build_output_plan(std::vector<Device>& devices,
                 route.protocol = engine::OutputProtocol::Tpm2;
                 // TPM2.net carries each fixture whole, in one frame.
                 place_fixtures(device, offset, [&](const LedFixture& fixture, std::size_t start) {
-                    route.slices.push_back(fixture_slice(fixture, start, static_cast<std::size_t>(fixture.led_count),
-                                                         0, fixture.start_address));
+                    route.slices.push_back(fixture_slice(fixture, start, static_cast<std::size_t>(fixture.led_count), 0,
+                                                         fixture.start_address));
                 });
                 config.udp_outputs.push_back(std::move(route));
                 break;

@@ -35,13 +35,13 @@ util::Status check_canvas_size(const std::optional<CanvasBounds>& bounds);
 // "Zu viele LEDs insgesamt: <n> (hoechstens 16777216)" and
 // "Canvas-Layout zu gross: <w> x <h> (hoechstens 2147483647 je Seite)".
 util::Status check_output_plan_sizes(const std::vector<project::Device>& devices,
-                                       const std::optional<project::CanvasConfig>& canvas);
+                                     const std::optional<project::CanvasConfig>& canvas);
 
 // Rewrites every fixture's `pixel_offset` and builds the configuration. Call
 // check_output_plan_sizes first; this one never fails.
 engine::OutputConfig build_output_plan(std::vector<project::Device>& devices,
-                                         const std::optional<std::string>& network_interface,
-                                         const std::optional<project::CanvasConfig>& canvas);
+                                       const std::optional<std::string>& network_interface,
+                                       const std::optional<project::CanvasConfig>& canvas);
 
 // The sACN destination for an address as stored: the trimmed address, or
 // the universe's multicast group 239.255.<hi>.<lo> when it is empty.

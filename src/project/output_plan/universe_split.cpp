@@ -21,9 +21,9 @@ std::vector<UniverseSliceRange> split_universes(const UniverseSplitInput& in) {
 
     std::uint16_t u = in.universe;
     unsigned a = in.start_address;
-    std::uint64_t i = 0;      // next LED not yet finished
-    unsigned carry = 0;       // channels of LED i already placed in earlier universes
-    bool saturated = false;   // a slice was already placed past universe 65535
+    std::uint64_t i = 0;     // next LED not yet finished
+    unsigned carry = 0;      // channels of LED i already placed in earlier universes
+    bool saturated = false;  // a slice was already placed past universe 65535
 
     while (i < n) {
         if (a < 1 || a > kUniverseChannels) {
@@ -54,8 +54,8 @@ std::vector<UniverseSliceRange> split_universes(const UniverseSplitInput& in) {
         if (k > 0) {
             UniverseSliceRange slice;
             slice.universe = u;
-            slice.pixel_start = static_cast<std::size_t>(in.reverse ? in.pixel_base + (n - (first + k))
-                                                                   : in.pixel_base + first);
+            slice.pixel_start =
+                static_cast<std::size_t>(in.reverse ? in.pixel_base + (n - (first + k)) : in.pixel_base + first);
             slice.pixel_count = static_cast<std::size_t>(k);
             slice.skip_channels = skip;
             slice.start_address = static_cast<std::uint16_t>(a);

@@ -37,9 +37,7 @@ bool universe_zero(UdpReceiver& r, const std::function<bool(const Bytes&)>& acce
     });
 }
 
-bool contains(const json& list, const json& entry) {
-    return std::find(list.begin(), list.end(), entry) != list.end();
-}
+bool contains(const json& list, const json& entry) { return std::find(list.begin(), list.end(), entry) != list.end(); }
 
 // The log file holds `line` within 5 s (the threads end on their own schedule).
 bool log_shows(const BridgeProcess& p, const std::string& line) {

@@ -59,13 +59,14 @@ inline std::optional<DmxFrame> decode_artdmx(const Bytes& p) {
 
 // E1.31 data packet, 638 bytes, big-endian fields.
 inline std::optional<DmxFrame> decode_sacn(const Bytes& p) {
-    static const Bytes acn = {0x00, 0x10, 0x00, 0x00, 'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0,
-                              0x72, 0x6E, 0, 0, 0, 4};
+    static const Bytes acn = {0x00, 0x10, 0x00, 0x00, 'A', 'S',  'C',  '-', 'E', '1', '.',
+                              '1',  '7',  0,    0,    0,   0x72, 0x6E, 0,   0,   0,   4};
     if (p.size() != 638 || !std::equal(acn.begin(), acn.end(), p.begin())) return std::nullopt;
     if (p[38] != 0x72 || p[39] != 0x58 || p[43] != 2 || p[115] != 0x72 || p[116] != 0x0B || p[117] != 0x02 ||
         p[118] != 0xA1 || p[123] != 0x02 || p[124] != 0x01 || p[125] != 0x00)
         return std::nullopt;
-    return DmxFrame{static_cast<std::uint16_t>((p[113] << 8) | p[114]), p[111], p[108], Bytes(p.begin() + 126, p.end())};
+    return DmxFrame{static_cast<std::uint16_t>((p[113] << 8) | p[114]), p[111], p[108],
+                    Bytes(p.begin() + 126, p.end())};
 }
 
 // Receives until `accept` takes a datagram (at most 5 s); the last datagram

@@ -74,8 +74,8 @@ std::string slow_show(std::uint64_t duration) {
     const json segments = {lua_segment(
         "busy", "function render() local s = 0 for k = 1, 20000 do s = s + k end set_led_rgb(0, 1, 0, 0) end", 0,
         duration)};
-    return json{{"id", "slow"}, {"label", "Slow"}, {"duration_ms", duration}, {"segments", segments},
-                {"loop_active", false}}
+    return json{
+        {"id", "slow"}, {"label", "Slow"}, {"duration_ms", duration}, {"segments", segments}, {"loop_active", false}}
         .dump();
 }
 
@@ -88,15 +88,15 @@ std::string show(std::uint64_t duration) {
     wash["opacity"] = 0.5;
     const json segments = {segment("rainbow", "regenbogen", 0, duration, 2),
                            segment("fire", "feuer", duration / 4, 3 * duration / 4, 1), wash};
-    return json{{"id", "show"}, {"label", "Show"}, {"duration_ms", duration}, {"segments", segments},
-                {"loop_active", false}}
+    return json{
+        {"id", "show"}, {"label", "Show"}, {"duration_ms", duration}, {"segments", segments}, {"loop_active", false}}
         .dump();
 }
 
 json read_back(const std::string& format, const fs::path& file) {
     // Debian's interpreter, standard library only.
-    const std::string command = "/usr/bin/python3 " GLOWMERE_FIXTURES_DIR "/../support/read_export.py " + format + " '" +
-                                file.string() + "'";
+    const std::string command =
+        "/usr/bin/python3 " GLOWMERE_FIXTURES_DIR "/../support/read_export.py " + format + " '" + file.string() + "'";
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -131,8 +131,12 @@ protected:
     }
     void add_fixture(BridgeProcess& p, const std::string& device, const std::string& name, std::uint16_t universe,
                      std::uint64_t leds, const std::string& type) {
-        auto answer = p.call("add_fixture", {{"deviceId", device}, {"universe", universe}, {"name", name},
-                                             {"ledType", type}, {"startAddress", 1}, {"ledCount", leds},
+        auto answer = p.call("add_fixture", {{"deviceId", device},
+                                             {"universe", universe},
+                                             {"name", name},
+                                             {"ledType", type},
+                                             {"startAddress", 1},
+                                             {"ledCount", leds},
                                              {"pixelOffset", 0}});
         ASSERT_TRUE(answer.contains("ok")) << answer.dump();
         // Segments target fixtures by id: name the fixture's id after its name.
@@ -157,25 +161,33 @@ TEST_F(ExportThroughTheBridge, AllFourFormatsReadBackByTheirLayouts) {
     make_rig(p);
     const std::string seq = with_ids(show(2000));
 
-    auto tpm2 = p.call("export_tpm2", {{"sequenceJson", seq}, {"path", dir_ / "show.tpm2"}, {"framerate", 30},
-                                       {"deviceId", device_a_}, {"variant", "serial"}});
+    auto tpm2 = p.call("export_tpm2", {{"sequenceJson", seq},
+                                       {"path", dir_ / "show.tpm2"},
+                                       {"framerate", 30},
+                                       {"deviceId", device_a_},
+                                       {"variant", "serial"}});
     ASSERT_TRUE(tpm2.contains("ok")) << tpm2.dump();
-    EXPECT_EQ(tpm2["ok"], json::parse(R"({"frame_count":60,"duration_ms":2000,"file_size":36300,"bytes_per_frame":600})"));
+    EXPECT_EQ(tpm2["ok"],
+              json::parse(R"({"frame_count":60,"duration_ms":2000,"file_size":36300,"bytes_per_frame":600})"));
     auto serial = read_back("tpm2-serial", dir_ / "show.tpm2");
     EXPECT_EQ(serial["frames"], 60);
     EXPECT_EQ(serial["frame_bytes"], json::array({600}));
     EXPECT_EQ(serial["size"], tpm2["ok"]["file_size"]);
 
-    auto net = p.call("export_tpm2", {{"sequenceJson", seq}, {"path", dir_ / "show.tpm2net"}, {"framerate", 30},
-                                      {"deviceId", device_a_}, {"variant", "net"}});
+    auto net = p.call("export_tpm2", {{"sequenceJson", seq},
+                                      {"path", dir_ / "show.tpm2net"},
+                                      {"framerate", 30},
+                                      {"deviceId", device_a_},
+                                      {"variant", "net"}});
     ASSERT_TRUE(net.contains("ok")) << net.dump();
     auto packets = read_back("tpm2-net", dir_ / "show.tpm2net");
     EXPECT_EQ(packets["frames"], 60);
     EXPECT_EQ(packets["first_frame"], serial["first_frame"]);
     EXPECT_EQ(packets["size"], net["ok"]["file_size"]);
 
-    auto wled = p.call("export_wled", {{"sequenceJson", seq}, {"path", dir_ / "show.wled"}, {"framerate", 40},
-                                       {"deviceId", device_b_}});
+    auto wled =
+        p.call("export_wled",
+               {{"sequenceJson", seq}, {"path", dir_ / "show.wled"}, {"framerate", 40}, {"deviceId", device_b_}});
     ASSERT_TRUE(wled.contains("ok")) << wled.dump();
     auto header = read_back("wled", dir_ / "show.wled");
     EXPECT_EQ(header["fps"], 40);
@@ -186,8 +198,8 @@ TEST_F(ExportThroughTheBridge, AllFourFormatsReadBackByTheirLayouts) {
     EXPECT_EQ(header["size"], wled["ok"]["file_size"]);
     EXPECT_EQ(wled["ok"]["frame_count"], 80);
 
-    auto scn = p.call("export_scn", {{"sequenceJson", seq}, {"path", dir_ / "show.scn"}, {"framerate", 25},
-                                     {"deviceId", device_a_}});
+    auto scn = p.call("export_scn",
+                      {{"sequenceJson", seq}, {"path", dir_ / "show.scn"}, {"framerate", 25}, {"deviceId", device_a_}});
     ASSERT_TRUE(scn.contains("ok")) << scn.dump();
     auto blocks = read_back("scn", dir_ / "show.scn");
     EXPECT_EQ(blocks["records"], 50);
@@ -198,8 +210,8 @@ TEST_F(ExportThroughTheBridge, AllFourFormatsReadBackByTheirLayouts) {
     EXPECT_EQ(blocks["first_stamps"], json::array({0, 40, 80}));
     EXPECT_EQ(blocks["size"], scn["ok"]["file_size"]);
 
-    auto stream = p.call("export_artnet_stream", {{"sequenceJson", seq}, {"path", dir_ / "show.artnet"},
-                                                  {"framerate", 20}});
+    auto stream =
+        p.call("export_artnet_stream", {{"sequenceJson", seq}, {"path", dir_ / "show.artnet"}, {"framerate", 20}});
     ASSERT_TRUE(stream.contains("ok")) << stream.dump();
     auto records = read_back("artnet", dir_ / "show.artnet");
     EXPECT_EQ(records["fps"], 20);
@@ -211,9 +223,9 @@ TEST_F(ExportThroughTheBridge, AllFourFormatsReadBackByTheirLayouts) {
 
     // Exporting again gives the same bytes.
     const std::string first = bytes_of(dir_ / "show.artnet");
-    ASSERT_TRUE(p.call("export_artnet_stream", {{"sequenceJson", seq}, {"path", dir_ / "show.artnet"},
-                                                {"framerate", 20}})
-                    .contains("ok"));
+    ASSERT_TRUE(
+        p.call("export_artnet_stream", {{"sequenceJson", seq}, {"path", dir_ / "show.artnet"}, {"framerate", 20}})
+            .contains("ok"));
     EXPECT_EQ(bytes_of(dir_ / "show.artnet"), first);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5);
 }
@@ -225,8 +237,8 @@ TEST_F(ExportThroughTheBridge, FailuresLeaveThePreviousFile) {
     const fs::path target = dir_ / "show.wled";
     std::ofstream(target, std::ios::binary) << "the previous export";
 
-    auto bad_rate = p.call("export_wled", {{"sequenceJson", seq}, {"path", target}, {"framerate", 0},
-                                           {"deviceId", device_b_}});
+    auto bad_rate =
+        p.call("export_wled", {{"sequenceJson", seq}, {"path", target}, {"framerate", 0}, {"deviceId", device_b_}});
     EXPECT_EQ(bad_rate["error"], "Ungueltige Framerate: 0 (erlaubt: 1-255)");
     EXPECT_EQ(bytes_of(target), "the previous export");
 
@@ -238,10 +250,12 @@ TEST_F(ExportThroughTheBridge, FailuresLeaveThePreviousFile) {
     const fs::path on_small = small / "show.wled";
     std::ofstream(on_small, std::ios::binary) << "the previous export";
     // 120 frames of 600 bytes do not fit in 16 KiB.
-    auto full = p.call("export_tpm2", {{"sequenceJson", seq}, {"path", on_small}, {"framerate", 60},
-                                       {"deviceId", device_a_}, {"variant", "serial"}});
+    auto full = p.call(
+        "export_tpm2",
+        {{"sequenceJson", seq}, {"path", on_small}, {"framerate", 60}, {"deviceId", device_a_}, {"variant", "serial"}});
     EXPECT_EQ(bytes_of(on_small), "the previous export");
-    std::size_t entries = static_cast<std::size_t>(std::distance(fs::directory_iterator(small), fs::directory_iterator()));
+    std::size_t entries =
+        static_cast<std::size_t>(std::distance(fs::directory_iterator(small), fs::directory_iterator()));
     ::umount(small.c_str());
     ASSERT_TRUE(full.contains("error")) << full.dump();
     EXPECT_EQ(full["error"].get<std::string>().rfind("Nicht genug freier Speicherplatz fuer den Export: ", 0), 0u)
@@ -265,8 +279,11 @@ TEST_F(ExportThroughTheBridge, AWriteFailureMidFileLeavesThePreviousFile) {
     make_rig(p);
     const fs::path target = dir_ / "show.tpm2";
     std::ofstream(target, std::ios::binary) << "the previous export";
-    auto answer = p.call("export_tpm2", {{"sequenceJson", with_ids(show(2000))}, {"path", target}, {"framerate", 60},
-                                         {"deviceId", device_a_}, {"variant", "serial"}});
+    auto answer = p.call("export_tpm2", {{"sequenceJson", with_ids(show(2000))},
+                                         {"path", target},
+                                         {"framerate", 60},
+                                         {"deviceId", device_a_},
+                                         {"variant", "serial"}});
     ASSERT_TRUE(answer.contains("error")) << answer.dump();
     const std::string text = answer["error"];
     EXPECT_EQ(text.rfind("TPM2-Serial ", 0), 0u) << text;
@@ -301,12 +318,15 @@ TEST_F(ExportThroughTheBridge, ScnLogsItsSampleFramesBeforeTheChecksAlsoWhenRefu
     json red = segment("red", "volltonfarbe", 0, 5000, 0,
                        {{"farbe", {{"Color", {{"r", 1.0}, {"g", 0.0}, {"b", 0.0}, {"a", 1.0}}}}}});
     red["transition"]["fade_in_ms"] = 0;
-    const std::string seq = json{{"id", "show"}, {"label", "Show"}, {"duration_ms", 5000},
-                                 {"segments", json::array({red})}, {"loop_active", false}}
-                                .dump();
+    const std::string seq = json{
+        {"id", "show"},
+        {"label", "Show"},
+        {"duration_ms", 5000},
+        {"segments", json::array({red})},
+        {"loop_active", false}}.dump();
     // 25 fps over 5 s: 125 frames, samples of frames 0 and 120.
-    auto passed = p.call("export_scn", {{"sequenceJson", seq}, {"path", dir_ / "show.scn"}, {"framerate", 25},
-                                        {"deviceId", device}});
+    auto passed = p.call("export_scn",
+                         {{"sequenceJson", seq}, {"path", dir_ / "show.scn"}, {"framerate", 25}, {"deviceId", device}});
     ASSERT_TRUE(passed.contains("ok")) << passed.dump();
     const std::vector<std::string> first = {
         "SCN export: 1 fixtures, framerate=25",
@@ -321,8 +341,8 @@ TEST_F(ExportThroughTheBridge, ScnLogsItsSampleFramesBeforeTheChecksAlsoWhenRefu
 
     // An RGBW strip beside it: refused for its two pixel widths, after the samples.
     add_fixture(p, device, "S2", 2, 20, "RGBW");
-    auto refused = p.call("export_scn", {{"sequenceJson", seq}, {"path", dir_ / "mixed.scn"}, {"framerate", 25},
-                                         {"deviceId", device}});
+    auto refused = p.call(
+        "export_scn", {{"sequenceJson", seq}, {"path", dir_ / "mixed.scn"}, {"framerate", 25}, {"deviceId", device}});
     ASSERT_TRUE(refused.contains("error")) << refused.dump();
     EXPECT_EQ(refused["error"].get<std::string>().rfind(
                   "The .scn format can only carry a single color format per file (RGB or RGBW). This device mixes "
@@ -331,13 +351,12 @@ TEST_F(ExportThroughTheBridge, ScnLogsItsSampleFramesBeforeTheChecksAlsoWhenRefu
               0u)
         << refused.dump();
     std::vector<std::string> both = first;
-    for (const char* line : {"SCN export: 2 fixtures, framerate=25",
-                             "  Fixture 0: 10 LEDs, 3 bpp, universe=1, start_addr=1",
-                             "  Fixture 1: 20 LEDs, 4 bpp, universe=2, start_addr=1",
-                             "SCN export: 125 frames rendered, universes 1..2 (2 × 512 = 1024 bytes/frame)",
-                             "  DMX Frame 0: 1024 bytes, 30 non-zero, 2 universes",
-                             "  Frame 0: u0=[ff0000ff] u1=[ff000000]",
-                             "  Frame 120: u0=[ff0000ff] u1=[ff000000]"})
+    for (const char* line :
+         {"SCN export: 2 fixtures, framerate=25", "  Fixture 0: 10 LEDs, 3 bpp, universe=1, start_addr=1",
+          "  Fixture 1: 20 LEDs, 4 bpp, universe=2, start_addr=1",
+          "SCN export: 125 frames rendered, universes 1..2 (2 × 512 = 1024 bytes/frame)",
+          "  DMX Frame 0: 1024 bytes, 30 non-zero, 2 universes", "  Frame 0: u0=[ff0000ff] u1=[ff000000]",
+          "  Frame 120: u0=[ff0000ff] u1=[ff000000]"})
         both.push_back(line);
     EXPECT_EQ(scn_log_lines(p.read_app_log()), both);
     EXPECT_FALSE(fs::exists(dir_ / "mixed.scn"));
@@ -369,7 +388,10 @@ TEST_F(ExportThroughTheBridge, ExportsRefusedAtOnceEachAnswerTheirOwnText) {
          {{"sequenceJson", one_frame}, {"path", missing}, {"framerate", 1}, {"deviceId", "nope"}},
          "Device mit ID 'nope' nicht gefunden"},
         {"export_tpm2",
-         {{"sequenceJson", one_frame}, {"path", missing}, {"framerate", 1}, {"deviceId", empty_device},
+         {{"sequenceJson", one_frame},
+          {"path", missing},
+          {"framerate", 1},
+          {"deviceId", empty_device},
           {"variant", "net"}},
          "Keine Fixtures in diesem Device konfiguriert."},
         {"export_wled",
@@ -403,9 +425,10 @@ TEST_F(ExportThroughTheBridge, OtherCommandsAreAnsweredWhileAnExportRuns) {
     // Long enough that the device list is answered well before the export ends.
     const std::string seq = slow_show(30000);
     // A small file (device B's 20 LEDs) from a script that takes its time.
-    p.send_line(json{{"id", "export"}, {"cmd", "export_wled"},
-                     {"args", {{"sequenceJson", seq}, {"path", dir_ / "long.wled"}, {"framerate", 60},
-                               {"deviceId", device_b_}}}}
+    p.send_line(json{
+        {"id", "export"},
+        {"cmd", "export_wled"},
+        {"args", {{"sequenceJson", seq}, {"path", dir_ / "long.wled"}, {"framerate", 60}, {"deviceId", device_b_}}}}
                     .dump());
     auto devices = p.call("list_devices");
     ASSERT_TRUE(devices.contains("ok")) << devices.dump();
@@ -421,9 +444,10 @@ TEST_F(ExportThroughTheBridge, StoppingTheProgramCallsOffARunningExport) {
     make_rig(p);
     const fs::path target = dir_ / "long.wled";
     std::ofstream(target, std::ios::binary) << "the previous export";
-    p.send_line(json{{"id", "export"}, {"cmd", "export_wled"},
-                     {"args", {{"sequenceJson", slow_show(600000)}, {"path", target}, {"framerate", 60},
-                               {"deviceId", device_b_}}}}
+    p.send_line(json{
+        {"id", "export"},
+        {"cmd", "export_wled"},
+        {"args", {{"sequenceJson", slow_show(600000)}, {"path", target}, {"framerate", 60}, {"deviceId", device_b_}}}}
                     .dump());
     ASSERT_TRUE(p.call("list_devices").contains("ok"));  // the export is under way
     // Ten minutes of show take far longer than the wait: the export is
@@ -456,20 +480,21 @@ TEST_F(ExportThroughTheBridge, EachDeviceIsExportedOverItsOwnFixtures) {
 
     auto rainbow = segment("rainbow", "regenbogen", 0, 1000, 0);
     rainbow["transition"]["fade_in_ms"] = 0;
-    const std::string seq = json{{"id", "show"}, {"label", "Show"}, {"duration_ms", 1000},
-                                 {"segments", {rainbow}}, {"loop_active", false}}
-                                .dump();
+    const std::string seq =
+        json{{"id", "show"}, {"label", "Show"}, {"duration_ms", 1000}, {"segments", {rainbow}}, {"loop_active", false}}
+            .dump();
     for (const auto& [device, leds] : {std::pair{a, std::size_t{4}}, std::pair{b, std::size_t{7}}}) {
         const fs::path file = dir_ / (device + ".tpm2");
-        auto answer = p.call("export_tpm2", {{"sequenceJson", seq}, {"path", file}, {"framerate", 10},
-                                             {"deviceId", device}, {"variant", "serial"}});
+        auto answer = p.call(
+            "export_tpm2",
+            {{"sequenceJson", seq}, {"path", file}, {"framerate", 10}, {"deviceId", device}, {"variant", "serial"}});
         ASSERT_TRUE(answer.contains("ok")) << answer.dump();
         EXPECT_EQ(read_back("tpm2-serial", file)["frame0"], rainbow_hex(leds)) << leds << " LEDs";
     }
 
     // The Art-Net stream: each device's universe holds its own rainbow.
-    auto stream = p.call("export_artnet_stream", {{"sequenceJson", seq}, {"path", dir_ / "show.artnet"},
-                                                  {"framerate", 10}});
+    auto stream =
+        p.call("export_artnet_stream", {{"sequenceJson", seq}, {"path", dir_ / "show.artnet"}, {"framerate", 10}});
     ASSERT_TRUE(stream.contains("ok")) << stream.dump();
     auto records = read_back("artnet", dir_ / "show.artnet");
     ASSERT_EQ(records["universes"], json::array({1, 2})) << records.dump();

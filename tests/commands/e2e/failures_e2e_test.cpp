@@ -10,8 +10,8 @@ namespace {
 TEST(CommandFailuresThroughTheBridge, TextsOfUnknownIdsBadTypesAndBadValues) {
     BridgeProcess p;
     const auto device = new_device(p, "add_device", {{"name", "C"}, {"ip", "127.0.0.1"}, {"port", 6454}});
-    const json fixture_args = {{"deviceId", device}, {"universe", 0}, {"name", "S"}, {"ledType", "RGB"},
-                               {"startAddress", 1}, {"ledCount", 10}, {"pixelOffset", 0}};
+    const json fixture_args = {{"deviceId", device}, {"universe", 0},  {"name", "S"},     {"ledType", "RGB"},
+                               {"startAddress", 1},  {"ledCount", 10}, {"pixelOffset", 0}};
     auto with = [&](json args, const std::string& key, json value) {
         args[key] = std::move(value);
         return args;
@@ -25,16 +25,20 @@ TEST(CommandFailuresThroughTheBridge, TextsOfUnknownIdsBadTypesAndBadValues) {
         {"remove_device", {{"id", "missing"}}, "Device mit ID 'missing' nicht gefunden"},
         {"add_fixture", with(fixture_args, "deviceId", "missing"), "Device mit ID 'missing' nicht gefunden"},
         {"remove_fixture", {{"deviceId", device}, {"fixtureId", "f"}}, "Fixture mit ID 'f' nicht gefunden"},
-        {"add_fixture", with(fixture_args, "ledType", "GRB"), "Unbekannter LED-Typ: 'GRB'. Erlaubt: RGB, RGBW, RGBCCT, CCT"},
+        {"add_fixture", with(fixture_args, "ledType", "GRB"),
+         "Unbekannter LED-Typ: 'GRB'. Erlaubt: RGB, RGBW, RGBCCT, CCT"},
         {"add_fixture", with(with(fixture_args, "ledType", "RGBW"), "colorOrder", json{0, 1, 2}),
          "color_order hat 3 Eintraege, aber RGBW braucht 4"},
-        {"add_udp_protocol_device", {{"name", "x"}, {"ip", "1"}, {"port", 1}, {"protocol", "ArtNet"}},
+        {"add_udp_protocol_device",
+         {{"name", "x"}, {"ip", "1"}, {"port", 1}, {"protocol", "ArtNet"}},
          "Unbekanntes UDP-Protokoll: ArtNet"},
         {"start_effect", {{"effectId", "nichts"}}, "Unbekannter Built-in-Effekt: 'nichts'"},
         {"get_effect_parameters", {{"effectId", "nichts"}}, "Unbekannter Built-in-Effekt: 'nichts'"},
-        {"set_parameter", {{"slotId", "slot-1"}, {"id", "farbe"}, {"valueJson", R"({"Farbe":1})"}},
+        {"set_parameter",
+         {{"slotId", "slot-1"}, {"id", "farbe"}, {"valueJson", R"({"Farbe":1})"}},
          "Unbekannter Parameterwert-Typ: 'Farbe'. Erlaubt: Integer, Float, Boolean, Color, Enum, Point2D"},
-        {"set_parameter", {{"slotId", "slot-1"}, {"id", "farbe"}, {"valueJson", R"({"Color":{"r":1}})"}},
+        {"set_parameter",
+         {{"slotId", "slot-1"}, {"id", "farbe"}, {"valueJson", R"({"Color":{"r":1}})"}},
          "Color: 'g' fehlt oder ist keine Zahl"},
     };
     for (const auto& c : cases) {

@@ -15,7 +15,8 @@ TEST(RigThroughTheBridge, ArtNetFixtureOverTwoUniversesFollowsTheEffect) {
     UdpReceiver receiver;
     BridgeProcess p;
 
-    const auto device = new_device(p, "add_device", {{"name", "Controller"}, {"ip", "127.0.0.1"}, {"port", receiver.port()}});
+    const auto device =
+        new_device(p, "add_device", {{"name", "Controller"}, {"ip", "127.0.0.1"}, {"port", receiver.port()}});
     const auto fixture = new_fixture(p, device, 0, 200);
     p.take_events();
 
@@ -36,7 +37,10 @@ TEST(RigThroughTheBridge, ArtNetFixtureOverTwoUniversesFollowsTheEffect) {
     ASSERT_TRUE(started["ok"].is_string()) << started.dump();
     const std::string slot = started["ok"];
     EXPECT_EQ(slot, "slot-1");  // the first slot of this process
-    EXPECT_EQ(raw, std::vector<std::string>{R"({"event":"effekt-gestartet","payload":{"effect_id":"volltonfarbe","slot_id":"slot-1","target_fixture_ids":null}})"});
+    EXPECT_EQ(
+        raw,
+        std::vector<std::string>{
+            R"({"event":"effekt-gestartet","payload":{"effect_id":"volltonfarbe","slot_id":"slot-1","target_fixture_ids":null}})"});
 
     // 200 RGB LEDs: 170 whole LEDs (510 channels) in universe 0, 30 in universe 1.
     EXPECT_TRUE(artnet_shows(receiver, 0, rgb_universe(170, 255, 0, 0)));
@@ -47,8 +51,10 @@ TEST(RigThroughTheBridge, ArtNetFixtureOverTwoUniversesFollowsTheEffect) {
         p, "set_parameter",
         {{"slotId", slot}, {"id", "farbe"}, {"valueJson", R"({"Color":{"r":0.2,"g":0.5,"b":1.0,"a":1.0}})"}}, raw);
     EXPECT_EQ(changed["ok"], nullptr) << changed.dump();
-    EXPECT_EQ(raw, std::vector<std::string>{
-                       R"({"event":"parameter-geaendert","payload":{"parameter_id":"farbe","slot_id":"slot-1","value":{"Color":{"a":1.0,"b":1.0,"g":0.5,"r":0.2}}}})"});
+    EXPECT_EQ(
+        raw,
+        std::vector<std::string>{
+            R"({"event":"parameter-geaendert","payload":{"parameter_id":"farbe","slot_id":"slot-1","value":{"Color":{"a":1.0,"b":1.0,"g":0.5,"r":0.2}}}})"});
     const auto r = gamma_byte(0.2), g = gamma_byte(0.5), b = gamma_byte(1.0);
     EXPECT_EQ(r, 7);
     EXPECT_EQ(g, 56);
@@ -57,9 +63,11 @@ TEST(RigThroughTheBridge, ArtNetFixtureOverTwoUniversesFollowsTheEffect) {
 
     auto active = p.call("get_active_effects");
     ASSERT_TRUE(active.contains("ok")) << active.dump();
-    EXPECT_EQ(active["ok"],
-              json::parse(R"([{"slot_id":")" + slot +
-                          R"(","effect_id":"volltonfarbe","target_fixture_ids":null,"parameter":{"farbe":{"Color":{"r":0.2,"g":0.5,"b":1.0,"a":1.0,"w":0.0,"ct":0.5}}}}])"));
+    EXPECT_EQ(
+        active["ok"],
+        json::parse(
+            R"([{"slot_id":")" + slot +
+            R"(","effect_id":"volltonfarbe","target_fixture_ids":null,"parameter":{"farbe":{"Color":{"r":0.2,"g":0.5,"b":1.0,"a":1.0,"w":0.0,"ct":0.5}}}}])"));
 
     raw.clear();
     EXPECT_EQ(call_keeping_raw_events(p, "stop_effect", {{"slotId", slot}}, raw)["ok"], nullptr);
@@ -73,10 +81,12 @@ TEST(RigThroughTheBridge, ArtNetFixtureOverTwoUniversesFollowsTheEffect) {
 TEST(RigThroughTheBridge, SacnAndTpm2DevicesFollowTheEffect) {
     UdpReceiver sacn_receiver, tpm2_receiver;
     BridgeProcess p;
-    const auto sacn = new_device(p, "add_udp_protocol_device",
-                                 {{"name", "E131"}, {"ip", "127.0.0.1"}, {"port", sacn_receiver.port()}, {"protocol", "Sacn"}});
-    const auto tpm2 = new_device(p, "add_udp_protocol_device",
-                                 {{"name", "TPM"}, {"ip", "127.0.0.1"}, {"port", tpm2_receiver.port()}, {"protocol", "Tpm2"}});
+    const auto sacn =
+        new_device(p, "add_udp_protocol_device",
+                   {{"name", "E131"}, {"ip", "127.0.0.1"}, {"port", sacn_receiver.port()}, {"protocol", "Sacn"}});
+    const auto tpm2 =
+        new_device(p, "add_udp_protocol_device",
+                   {{"name", "TPM"}, {"ip", "127.0.0.1"}, {"port", tpm2_receiver.port()}, {"protocol", "Tpm2"}});
     new_fixture(p, sacn, 1, 200);
     new_fixture(p, tpm2, 9, 200);
     ASSERT_TRUE(p.call("set_sacn_priority", {{"deviceId", sacn}, {"priority", 150}}).contains("ok"));
@@ -104,7 +114,8 @@ TEST(RigThroughTheBridge, SacnAndTpm2DevicesFollowTheEffect) {
     Bytes expected = {0x9C, 0xDA, 0x02, 0x58, 0x01, 0x01};
     for (int i = 0; i < 200; ++i) expected.insert(expected.end(), {255, 0, 0});
     Bytes last;
-    EXPECT_TRUE(receive_until(tpm2_receiver, [&](const Bytes& packet) { return packet == expected; }, &last))
+    EXPECT_TRUE(receive_until(
+        tpm2_receiver, [&](const Bytes& packet) { return packet == expected; }, &last))
         << last.size();
 
     ASSERT_TRUE(p.call("stop_effect").contains("ok"));
@@ -115,7 +126,8 @@ TEST(RigThroughTheBridge, SacnAndTpm2DevicesFollowTheEffect) {
 
 TEST(RigThroughTheBridge, PreviewFramesComeOutOnTheOpenedChannel) {
     BridgeProcess p;
-    const auto device = new_device(p, "add_device", {{"name", "C"}, {"ip", "127.0.0.1"}, {"port", glowmere::testing::closed_loopback_port()}});
+    const auto device = new_device(
+        p, "add_device", {{"name", "C"}, {"ip", "127.0.0.1"}, {"port", glowmere::testing::closed_loopback_port()}});
     new_fixture(p, device, 0, 4);
     ASSERT_TRUE(p.call("apply_device_config")["ok"].is_string());
     auto channel = p.shell({{"shell", "open_channel"}});

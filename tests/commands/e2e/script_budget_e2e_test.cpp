@@ -65,12 +65,13 @@ std::string endless_sequence(const json& definition) {
         {"track", 0},
         {"blend_mode", "Normal"},
         {"opacity", 1.0},
-        {"transition", {{"fade_in_ms", 0}, {"fade_out_ms", 0}, {"fade_in_easing", "Linear"}, {"fade_out_easing", "Linear"}}},
+        {"transition",
+         {{"fade_in_ms", 0}, {"fade_out_ms", 0}, {"fade_in_easing", "Linear"}, {"fade_out_easing", "Linear"}}},
         {"parameter", json::object()},
         {"automations", json::array()},
         {"color", "#ff0000"}};
-    return json{{"id", "show"}, {"label", "Show"}, {"duration_ms", 600000}, {"segments", {segment}},
-                {"loop_active", false}}
+    return json{
+        {"id", "show"}, {"label", "Show"}, {"duration_ms", 600000}, {"segments", {segment}}, {"loop_active", false}}
         .dump();
 }
 
@@ -110,7 +111,8 @@ TEST(ScriptBudgetThroughTheBridge, AnEndlessRenderCostsOneHitchAndIsReportedOnce
     ASSERT_EQ(p.call("stop_effect", {{"slotId", slot["ok"]}})["ok"], nullptr);
 
     // A timeline segment with the same script.
-    auto made = p.call("create_hfx_from_script", {{"name", "Endlos"}, {"description", ""}, {"sourceCode", kEndlessRender}});
+    auto made =
+        p.call("create_hfx_from_script", {{"name", "Endlos"}, {"description", ""}, {"sourceCode", kEndlessRender}});
     ASSERT_TRUE(made["ok"].is_string()) << made.dump();
     const json definition = json::parse(made["ok"].get<std::string>());
     ASSERT_EQ(p.call("set_sequence", {{"sequenceJson", endless_sequence(definition)}})["ok"], nullptr);

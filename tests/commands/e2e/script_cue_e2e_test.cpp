@@ -20,8 +20,7 @@ constexpr const char* kBudgetText = "time budget of 1000 ms exceeded";
 
 std::string solid_script(int r, int g, int b) {
     std::ostringstream s;
-    s << "function render() for_each_led(function(i) set_led_rgb(i, " << r << ", " << g << ", " << b
-      << ") end) end";
+    s << "function render() for_each_led(function(i) set_led_rgb(i, " << r << ", " << g << ", " << b << ") end) end";
     return s.str();
 }
 
@@ -103,11 +102,12 @@ TEST(ScriptsThroughTheBridge, EndlessScriptsFailWithinTheBudgetWhileTheProgramAn
 TEST(SettingsThroughTheBridge, FilesInTheirLayoutWithPrivateModes) {
     BridgeProcess p;
     auto status = p.call("mcp_update_settings", {{"update", {{"enabled", true}, {"port", 9900}, {"password", "pw"}}}});
-    EXPECT_EQ(status["ok"], (json{{"enabled", true}, {"port", 9900}, {"password_set", true},
-                                  {"url", "http://127.0.0.1:9900/mcp"}}));
+    EXPECT_EQ(status["ok"],
+              (json{{"enabled", true}, {"port", 9900}, {"password_set", true}, {"url", "http://127.0.0.1:9900/mcp"}}));
     const std::string mcp = slurp(p.app_dir() / "mcp.json");
     EXPECT_EQ(mcp.rfind("{\n  \"enabled\": true,\n  \"port\": 9900,\n  \"password_hash\": \"", 0), 0u) << mcp;
-    EXPECT_EQ(mcp.size(), std::string("{\n  \"enabled\": true,\n  \"port\": 9900,\n  \"password_hash\": \"\"\n}").size() + 81);
+    EXPECT_EQ(mcp.size(),
+              std::string("{\n  \"enabled\": true,\n  \"port\": 9900,\n  \"password_hash\": \"\"\n}").size() + 81);
 
     EXPECT_EQ(p.call("mcp_update_settings", {{"update", {{"enabled", false}, {"port", 80}}}})["error"],
               "Port must be between 1024 and 65535");
@@ -122,9 +122,12 @@ TEST(SettingsThroughTheBridge, FilesInTheirLayoutWithPrivateModes) {
     settings["rest"].erase("password_hash");
     ASSERT_EQ(p.call("control_update_settings", {{"settingsJson", settings.dump()}})["ok"], nullptr);
     const std::string control = slurp(p.app_dir() / "control.json");
-    EXPECT_EQ(control, "{\n  \"rest\": {\n    \"enabled\": true,\n    \"port\": 9848,\n    \"bind\": \"127.0.0.1\",\n"
-                       "    \"password_hash\": \"" + hash + "\"\n  },\n  \"osc\": {\n    \"enabled\": false,\n"
-                       "    \"port\": 9000,\n    \"bind\": \"127.0.0.1\"\n  }\n}");
+    EXPECT_EQ(control,
+              "{\n  \"rest\": {\n    \"enabled\": true,\n    \"port\": 9848,\n    \"bind\": \"127.0.0.1\",\n"
+              "    \"password_hash\": \"" +
+                  hash +
+                  "\"\n  },\n  \"osc\": {\n    \"enabled\": false,\n"
+                  "    \"port\": 9000,\n    \"bind\": \"127.0.0.1\"\n  }\n}");
     for (const char* name : {"mcp.json", "control.json"}) {
         struct stat info {};
         ASSERT_EQ(::stat((p.app_dir() / name).c_str(), &info), 0);
@@ -140,12 +143,13 @@ TEST(CuesThroughTheBridge, ALookAndAShowFireThroughTheControlAction) {
     ten_leds_on(p, receiver);
 
     // The look: a scripted red slot; the show: a sequence of one minute.
-    auto made = p.call("create_hfx_from_script", {{"name", "Rot"}, {"description", ""}, {"sourceCode", solid_script(1, 0, 0)}});
+    auto made =
+        p.call("create_hfx_from_script", {{"name", "Rot"}, {"description", ""}, {"sourceCode", solid_script(1, 0, 0)}});
     const json look_slot = {{"effect_definition", json::parse(made["ok"].get<std::string>())},
                             {"parameter", json::object()},
                             {"target_fixture_ids", nullptr}};
-    const json show_sequence = {{"id", "show"}, {"label", "Show"}, {"duration_ms", 60000}, {"segments", json::array()},
-                                {"loop_active", false}};
+    const json show_sequence = {
+        {"id", "show"}, {"label", "Show"}, {"duration_ms", 60000}, {"segments", json::array()}, {"loop_active", false}};
     const json cues = json::array({
         {{"number", "1"}, {"label", "Rot"}, {"action", {{"kind", "look"}, {"slots", {look_slot}}}}},
         {{"number", "2"}, {"label", ""}, {"action", {{"kind", "show"}, {"sequence", show_sequence}}}},
@@ -158,7 +162,8 @@ TEST(CuesThroughTheBridge, ALookAndAShowFireThroughTheControlAction) {
     std::vector<std::string> raw;
     auto fired = call_keeping_raw_events(p, "trigger_cue", {{"id", "Rot"}}, raw);
     EXPECT_EQ(fired["ok"], "Rot") << fired.dump();
-    EXPECT_EQ(raw, std::vector<std::string>{R"({"event":"cue-triggered","payload":{"kind":"look","label":"Rot","number":"1"}})"});
+    EXPECT_EQ(raw, std::vector<std::string>{
+                       R"({"event":"cue-triggered","payload":{"kind":"look","label":"Rot","number":"1"}})"});
     EXPECT_TRUE(artnet_shows(receiver, 0, rgb_universe(10, 255, 0, 0)));
     auto active = p.call("get_active_effects")["ok"];
     ASSERT_EQ(active.size(), 1u) << active.dump();

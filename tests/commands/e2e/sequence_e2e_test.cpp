@@ -12,30 +12,29 @@ namespace {
 
 // One green solid-colour segment over the whole minute, on track 0.
 std::string green_sequence() {
-    const json definition = {
-        {"hfx_version", "1.0.0"},
-        {"id", "volltonfarbe"},
-        {"metadata",
-         {{"name", "Volltonfarbe"},
-          {"author", {{"name", "Test"}, {"store_id", nullptr}, {"url", nullptr}}},
-          {"description", "d"},
-          {"detailed_description", nullptr},
-          {"version", "1.0.0"},
-          {"tags", json::array()},
-          {"license", nullptr},
-          {"preview_image", nullptr},
-          {"preview_animation", nullptr},
-          {"created_at", "2025-01-01T00:00:00Z"},
-          {"updated_at", "2025-01-01T00:00:00Z"}}},
-        {"parameter", json::array()},
-        {"computation", {{"model", "BuiltIn"}, {"effect_id", "volltonfarbe"}}},
-        {"capabilities",
-         {{"category", "Static"},
-          {"animated", false},
-          {"audio_reactive", false},
-          {"composite", false},
-          {"min_leds", nullptr},
-          {"dimensions", json::array()}}}};
+    const json definition = {{"hfx_version", "1.0.0"},
+                             {"id", "volltonfarbe"},
+                             {"metadata",
+                              {{"name", "Volltonfarbe"},
+                               {"author", {{"name", "Test"}, {"store_id", nullptr}, {"url", nullptr}}},
+                               {"description", "d"},
+                               {"detailed_description", nullptr},
+                               {"version", "1.0.0"},
+                               {"tags", json::array()},
+                               {"license", nullptr},
+                               {"preview_image", nullptr},
+                               {"preview_animation", nullptr},
+                               {"created_at", "2025-01-01T00:00:00Z"},
+                               {"updated_at", "2025-01-01T00:00:00Z"}}},
+                             {"parameter", json::array()},
+                             {"computation", {{"model", "BuiltIn"}, {"effect_id", "volltonfarbe"}}},
+                             {"capabilities",
+                              {{"category", "Static"},
+                               {"animated", false},
+                               {"audio_reactive", false},
+                               {"composite", false},
+                               {"min_leds", nullptr},
+                               {"dimensions", json::array()}}}};
     const json segment = {
         {"id", "seg-1"},
         {"label", "Gruen"},
@@ -45,11 +44,14 @@ std::string green_sequence() {
         {"track", 0},
         {"blend_mode", "Normal"},
         {"opacity", 1.0},
-        {"transition", {{"fade_in_ms", 0}, {"fade_out_ms", 0}, {"fade_in_easing", "Linear"}, {"fade_out_easing", "Linear"}}},
-        {"parameter", {{"farbe", {{"Color", {{"r", 0.0}, {"g", 1.0}, {"b", 0.0}, {"a", 1.0}, {"w", 0.0}, {"ct", 0.5}}}}}}},
+        {"transition",
+         {{"fade_in_ms", 0}, {"fade_out_ms", 0}, {"fade_in_easing", "Linear"}, {"fade_out_easing", "Linear"}}},
+        {"parameter",
+         {{"farbe", {{"Color", {{"r", 0.0}, {"g", 1.0}, {"b", 0.0}, {"a", 1.0}, {"w", 0.0}, {"ct", 0.5}}}}}}},
         {"automations", json::array()},
         {"color", "#00ff00"}};
-    return json{{"id", "show"}, {"label", "Show"}, {"duration_ms", 60000}, {"segments", {segment}}, {"loop_active", false}}
+    return json{
+        {"id", "show"}, {"label", "Show"}, {"duration_ms", 60000}, {"segments", {segment}}, {"loop_active", false}}
         .dump();
 }
 
@@ -78,15 +80,17 @@ TEST(TimelineThroughTheBridge, PlayPauseSeekStopAndLoopAsTheStateEventsShow) {
         line = p.last_line();
         if (line.find("render-stats") == std::string::npos) raw.push_back(line);
     }
-    EXPECT_EQ(line,
-              R"({"event":"sequence-state","payload":{"position_ms":0,"duration_ms":60000,"state":"Stopped","active_segment_ids":["seg-1"],"loop_active":false,"sequence_id":"show"}})");
+    EXPECT_EQ(
+        line,
+        R"({"event":"sequence-state","payload":{"position_ms":0,"duration_ms":60000,"state":"Stopped","active_segment_ids":["seg-1"],"loop_active":false,"sequence_id":"show"}})");
     const std::string slot_stopped = R"({"event":"effekt-gestoppt","payload":{"slot_id":")" + slot + "\"}}";
     EXPECT_EQ(std::count(raw.begin(), raw.end(), slot_stopped), 1) << ::testing::PrintToString(raw);
     EXPECT_EQ(p.call("get_active_effects")["ok"], json::array());
 
     // Play: the position advances and the segment's green goes out.
     EXPECT_EQ(p.call("play_sequence")["ok"], nullptr);
-    auto running = wait_for_event(p, "sequence-state", [](const json& s) { return s["state"] == "Running" && s["position_ms"] > 0; });
+    auto running = wait_for_event(p, "sequence-state",
+                                  [](const json& s) { return s["state"] == "Running" && s["position_ms"] > 0; });
     ASSERT_TRUE(running);
     const std::uint64_t first = (*running)["position_ms"];
     auto later = wait_for_event(p, "sequence-state", [&](const json& s) { return s["position_ms"] > first; });
@@ -133,7 +137,8 @@ TEST(TimelineThroughTheBridge, BadSequenceTextsAreRefusedAndTheLoadedOnePlaysOn)
     ASSERT_TRUE(wait_for_event(p, "sequence-state"));
     EXPECT_TRUE(p.call("set_sequence", {{"sequenceJson", "{"}}).contains("error"));
     EXPECT_TRUE(wait_for_event(p, "sequence-state", [](const json& s) { return s["sequence_id"] == "show"; }));
-    EXPECT_EQ(p.call("set_segment_parameter", {{"segmentId", "seg-1"}, {"parameterId", "farbe"}, {"valueJson", "[1]"}})["error"],
+    EXPECT_EQ(p.call("set_segment_parameter",
+                     {{"segmentId", "seg-1"}, {"parameterId", "farbe"}, {"valueJson", "[1]"}})["error"],
               "Parameterwert muss ein JSON-Objekt sein");
 }
 

@@ -47,9 +47,9 @@ struct RemoteSettings {
     bool osc = true;
 
     std::string control_json() const {
-        return nlohmann::json{{"rest", {{"enabled", rest}, {"port", rest_port}, {"bind", "127.0.0.1"},
-                                        {"password_hash", password_hash}}},
-                              {"osc", {{"enabled", osc}, {"port", osc_port}, {"bind", "127.0.0.1"}}}}
+        return nlohmann::json{
+            {"rest", {{"enabled", rest}, {"port", rest_port}, {"bind", "127.0.0.1"}, {"password_hash", password_hash}}},
+            {"osc", {{"enabled", osc}, {"port", osc_port}, {"bind", "127.0.0.1"}}}}
             .dump(2);
     }
     BridgeProcess::Options options() const {
@@ -95,10 +95,8 @@ struct CurlAnswer {
 // curl -i with the method and extra arguments (headers as "-H", "Name: value").
 inline CurlAnswer curl(const std::string& method, const std::string& url, std::vector<std::string> extra = {}) {
     std::vector<std::string> argv = {"curl", "-sS", "-i", "--max-time", "10"};
-    if (method == "HEAD")
-        argv.push_back("-I");
-    else
-        argv.insert(argv.end(), {"-X", method});
+    if (method == "HEAD") argv.push_back("-I");
+    else argv.insert(argv.end(), {"-X", method});
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(url);
     const auto run = testing::run_program(argv, std::chrono::seconds(20));

@@ -139,14 +139,17 @@ struct RedRig {
     void start() {
         ASSERT_TRUE(log_shows(p, "OSC control server listening on 127.0.0.1:" + std::to_string(settings.osc_port)));
         ASSERT_TRUE(log_shows(p, "REST control API started"));
-        const auto device = new_device(p, "add_device", {{"name", "Wall"}, {"ip", "127.0.0.1"}, {"port", artnet.port()}});
+        const auto device =
+            new_device(p, "add_device", {{"name", "Wall"}, {"ip", "127.0.0.1"}, {"port", artnet.port()}});
         new_fixture(p, device, 0, kLeds);
         ASSERT_TRUE(p.call("apply_device_config")["ok"].is_string());
         ASSERT_EQ(p.call("start_effect", {{"effectId", "volltonfarbe"}})["ok"], "slot-1");
         ASSERT_TRUE(artnet_shows(artnet, 0, rgb_universe(kLeds, 255, 0, 0)));
     }
     // Red scaled by the brightness, through the gamma table.
-    bool wire_shows(double brightness) { return artnet_shows(artnet, 0, rgb_universe(kLeds, gamma_byte(brightness), 0, 0)); }
+    bool wire_shows(double brightness) {
+        return artnet_shows(artnet, 0, rgb_universe(kLeds, gamma_byte(brightness), 0, 0));
+    }
 };
 
 }  // namespace
@@ -155,11 +158,13 @@ TEST(BrightnessOnTheWire, InfinityFromRestAndOscIsFullBrightness) {
     RedRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.start());
     const auto half = [&] {
-        ASSERT_EQ(curl("POST", rig.settings.base() + "/api/brightness?value=0.5").line(), R"(200 {"ok":true,"value":0.5})");
+        ASSERT_EQ(curl("POST", rig.settings.base() + "/api/brightness?value=0.5").line(),
+                  R"(200 {"ok":true,"value":0.5})");
         ASSERT_TRUE(rig.wire_shows(0.5));
     };
     ASSERT_NO_FATAL_FAILURE(half());
-    EXPECT_EQ(curl("POST", rig.settings.base() + "/api/brightness?value=1e39").line(), R"(200 {"ok":true,"value":1.0})");
+    EXPECT_EQ(curl("POST", rig.settings.base() + "/api/brightness?value=1e39").line(),
+              R"(200 {"ok":true,"value":1.0})");
     EXPECT_TRUE(rig.wire_shows(1.0));
 
     for (const std::vector<std::string>& message : {std::vector<std::string>{"/glowmere/brightness", "f", "+inf"},
@@ -202,7 +207,8 @@ TEST(ControlUnderFlood, EveryStopGetsThroughAndTheReportedBrightnessIsOnTheWire)
         EXPECT_TRUE(reported == 0.25f || reported == 0.75f) << reported;
         const auto wire = settled_universe(artnet);
         ASSERT_TRUE(wire) << "round " << round;
-        EXPECT_EQ(*wire, rgb_universe(kLeds, gamma_byte(reported), 0, 0)) << "round " << round << ", reported " << reported;
+        EXPECT_EQ(*wire, rgb_universe(kLeds, gamma_byte(reported), 0, 0))
+            << "round " << round << ", reported " << reported;
         handled += count_brightness_events(p.take_events());
     }
     // Far more than the queue could hold was taken while the stops were made.

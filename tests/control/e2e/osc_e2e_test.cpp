@@ -28,7 +28,8 @@ class OscThroughTheProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         process = std::make_unique<BridgeProcess>(settings.options());
-        ASSERT_TRUE(log_shows(*process, "OSC control server listening on 127.0.0.1:" + std::to_string(settings.osc_port)))
+        ASSERT_TRUE(
+            log_shows(*process, "OSC control server listening on 127.0.0.1:" + std::to_string(settings.osc_port)))
             << process->read_app_log();
         ASSERT_TRUE(log_shows(*process, "REST control API started"));
     }
@@ -42,8 +43,9 @@ protected:
     // Sends a marker brightness and waits for it: everything sent before has been handled.
     void settle(const std::string& marker) {
         send({"/glowmere/brightness", "f", marker});
-        ASSERT_TRUE(wait_for_event(*process, "master-brightness",
-                                   [&](const json& v) { return std::abs(v.get<double>() - std::stod(marker)) < 1e-6; }));
+        ASSERT_TRUE(wait_for_event(*process, "master-brightness", [&](const json& v) {
+            return std::abs(v.get<double>() - std::stod(marker)) < 1e-6;
+        }));
     }
 
     RemoteSettings settings;
@@ -109,8 +111,9 @@ TEST_F(OscThroughTheProgram, TransportSeekAndPathRules) {
 
 TEST_F(OscThroughTheProgram, BundlesRunInOrderWhateverTheTimeTag) {
     ASSERT_EQ(process->call("set_sequence", {{"sequenceJson", one_minute_sequence("show")}})["ok"], nullptr);
-    const std::string position = "/glowmere/playback/position\0"s + ",i\0\0"s + "\x00\x00\x0B\xB8"s;  // 3000 ms, 36 bytes
-    const std::string play = "/glowmere/playback/play\0"s;                                      // 24 bytes
+    const std::string position =
+        "/glowmere/playback/position\0"s + ",i\0\0"s + "\x00\x00\x0B\xB8"s;  // 3000 ms, 36 bytes
+    const std::string play = "/glowmere/playback/play\0"s;                   // 24 bytes
     // A time tag far in the future: the messages still run at once, in order.
     const std::string bundle = "#bundle\0"s + "\xFF\xFF\xFF\xFF\x00\x00\x00\x00"s + "\x00\x00\x00\x24"s + position +
                                "\x00\x00\x00\x18"s + play;
@@ -125,9 +128,9 @@ TEST_F(OscThroughTheProgram, NestedBundlesRunTheirMessagesInTheOrderWritten) {
     auto brightness = [](const std::string& value_bytes) {
         return "/glowmere/brightness\0\0\0\0"s + ",f\0\0"s + value_bytes;  // 32 bytes
     };
-    const std::string quarter = brightness("\x3E\x80\x00\x00"s);        // 0.25
-    const std::string three_quarters = brightness("\x3F\x40\x00\x00"s); // 0.75
-    const std::string half = brightness("\x3F\x00\x00\x00"s);           // 0.5
+    const std::string quarter = brightness("\x3E\x80\x00\x00"s);         // 0.25
+    const std::string three_quarters = brightness("\x3F\x40\x00\x00"s);  // 0.75
+    const std::string half = brightness("\x3F\x00\x00\x00"s);            // 0.5
     const std::string size32 = "\x00\x00\x00\x20"s;
     // The inner bundle's time tag lies far in the future, the outer one's is "now" (1).
     const std::string inner = "#bundle\0"s + "\xFF\xFF\xFF\xFF\x00\x00\x00\x00"s + size32 + three_quarters;  // 52 bytes
@@ -162,7 +165,8 @@ TEST_F(OscThroughTheProgram, BrokenDatagramsAreLoggedAndServingGoesOn) {
     send_datagram(settings.osc_port, "not osc");
     EXPECT_TRUE(log_shows(*process, "[WARN] [osc] OSC decode error: string without terminating NUL at byte 0"));
     // 2000 bytes are cut to 1536: the text argument loses its end.
-    send_datagram(settings.osc_port, "/glowmere/brightness\0\0\0\0"s + ",s\0\0"s + std::string(1968, 'x') + "\0\0\0\0"s);
+    send_datagram(settings.osc_port,
+                  "/glowmere/brightness\0\0\0\0"s + ",s\0\0"s + std::string(1968, 'x') + "\0\0\0\0"s);
     EXPECT_TRUE(log_shows(*process, "OSC decode error: string without terminating NUL at byte 28"));
     settle("0.25");
 }

@@ -18,8 +18,8 @@ class RestThroughTheProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         process = std::make_unique<BridgeProcess>(settings.options());
-        ASSERT_TRUE(log_shows(*process, "REST control API started on http://127.0.0.1:" +
-                                            std::to_string(settings.rest_port) + "/api"))
+        ASSERT_TRUE(log_shows(
+            *process, "REST control API started on http://127.0.0.1:" + std::to_string(settings.rest_port) + "/api"))
             << process->read_app_log();
     }
     CurlAnswer get(const std::string& path, std::vector<std::string> extra = {}) {
@@ -72,17 +72,24 @@ TEST_F(RestThroughTheProgram, BrightnessIsStoredSentAndAnnounced) {
         std::string query;
         std::string stored;
     } cases[] = {
-        {"value=0.3", "0.30000001192092896"}, {"value=2", "1.0"},   {"value=-0.2", "0.0"},
-        {"value=0.5", "0.5"},                 {"value=NaN", "0.0"}, {"value=inf", "1.0"},
+        {"value=0.3", "0.30000001192092896"},
+        {"value=2", "1.0"},
+        {"value=-0.2", "0.0"},
+        {"value=0.5", "0.5"},
+        {"value=NaN", "0.0"},
+        {"value=inf", "1.0"},
         // Beyond the float range: +infinity is full brightness, -infinity none; -0 is stored as 0.
-        {"value=1e39", "1.0"},                {"value=-1e39", "0.0"}, {"value=1", "1.0"},
+        {"value=1e39", "1.0"},
+        {"value=-1e39", "0.0"},
+        {"value=1", "1.0"},
         {"value=-0", "0.0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(post("/api/brightness?" + c.query).line(), R"(200 {"ok":true,"value":)" + c.stored + "}") << c.query;
         std::string raw;
         EXPECT_TRUE(wait_for_event(*process, "master-brightness", {}, &raw)) << c.query;
-        EXPECT_EQ(raw, R"({"event":"master-brightness","payload":)" + std::string(c.stored == "0.30000001192092896" ? "0.3" : c.stored) + "}");
+        EXPECT_EQ(raw, R"({"event":"master-brightness","payload":)" +
+                           std::string(c.stored == "0.30000001192092896" ? "0.3" : c.stored) + "}");
         EXPECT_EQ(get("/api/brightness").line(), R"(200 {"value":)" + c.stored + "}");
     }
     EXPECT_NE(get("/api/status").body.find(R"("master_brightness":0.0,)"), std::string::npos);
@@ -141,8 +148,9 @@ TEST_F(RestThroughTheProgram, CuesAreListedAndFired) {
     EXPECT_EQ(get("/api/cues").line(), R"(200 {"cues":[]})");
     const std::string cues = "[" + look_cue("1", "") + "," + show_cue("2", "Finale <b>") + "]";
     ASSERT_EQ(process->call("set_cues", {{"cuesJson", cues}})["ok"], nullptr);
-    EXPECT_EQ(get("/api/cues").line(),
-              R"(200 {"cues":[{"kind":"look","label":"","number":"1"},{"kind":"show","label":"Finale <b>","number":"2"}]})");
+    EXPECT_EQ(
+        get("/api/cues").line(),
+        R"(200 {"cues":[{"kind":"look","label":"","number":"1"},{"kind":"show","label":"Finale <b>","number":"2"}]})");
 
     EXPECT_EQ(post("/api/cue/9/go").line(), R"(404 {"error":"Cue '9' not found","ok":false})");
     EXPECT_EQ(post("/api/cue/Finale%20%3Cb%3E/go").line(), R"(200 {"cue":"Finale <b>","ok":true})");
@@ -224,7 +232,8 @@ TEST(RestOrigin, PagesOfOtherOriginsCannotChangeTheShow) {
     settings.osc = false;
     BridgeProcess p(settings.options());
     ASSERT_TRUE(log_shows(p, "REST control API started"));
-    const auto refused = curl("POST", settings.base() + "/api/brightness?value=0", {"-H", "Origin: http://evil.example"});
+    const auto refused =
+        curl("POST", settings.base() + "/api/brightness?value=0", {"-H", "Origin: http://evil.example"});
     EXPECT_EQ(refused.line(), "403 Forbidden: request made by a page of another origin");
     EXPECT_EQ(curl("GET", settings.base() + "/api/playback/stop", {"-H", "Sec-Fetch-Site: cross-site"}).status, 403);
     EXPECT_EQ(curl("GET", settings.base() + "/api/brightness").line(), R"(200 {"value":1.0})");

@@ -57,13 +57,17 @@ TEST(RestHostRule, BoundToLoopbackOnlyLoopbackNamesAreAnswered) {
     const std::string forbidden = "403 Forbidden: invalid Host header";
     (*ns)->within([&] {
         // The rebinding page: its own name in Host, and the same Origin.
-        const std::string attacker = "Host: attacker.example:" + port + "\r\nOrigin: http://attacker.example:" + port +
-                                     "\r\n";
+        const std::string attacker =
+            "Host: attacker.example:" + port + "\r\nOrigin: http://attacker.example:" + port + "\r\n";
         const struct {
             const char* method;
             const char* target;
-        } routes[] = {{"GET", "/api/status"},        {"POST", "/api/playback/play"}, {"POST", "/api/playback/stop"},
-                      {"POST", "/api/brightness?value=0.1"}, {"GET", "/api/cue/1/go"},   {"GET", "/api/cues"},
+        } routes[] = {{"GET", "/api/status"},
+                      {"POST", "/api/playback/play"},
+                      {"POST", "/api/playback/stop"},
+                      {"POST", "/api/brightness?value=0.1"},
+                      {"GET", "/api/cue/1/go"},
+                      {"GET", "/api/cues"},
                       {"GET", "/"}};
         for (const auto& r : routes) {
             const auto answer = ask("127.0.0.1", doors.rest_port, r.method, r.target, attacker);
@@ -80,9 +84,9 @@ TEST(RestHostRule, BoundToLoopbackOnlyLoopbackNamesAreAnswered) {
             std::string host;
             int status;
         } hosts[] = {
-            {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200}, {"[::1]:" + port, 200}, {"localhost", 200},
-            {"LOCALHOST:" + port, 403}, {"127.0.0.2:" + port, 403}, {"10.0.0.1:" + port, 403},
-            {"attacker.example", 403},  {"", 403},
+            {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200}, {"[::1]:" + port, 200},
+            {"localhost", 200},         {"LOCALHOST:" + port, 403}, {"127.0.0.2:" + port, 403},
+            {"10.0.0.1:" + port, 403},  {"attacker.example", 403},  {"", 403},
         };
         for (const auto& h : hosts) {
             const auto answer = ask("127.0.0.1", doors.rest_port, "GET", "/api/status", "Host: " + h.host + "\r\n");
@@ -106,10 +110,12 @@ TEST(RestHostRule, BoundElsewhereTheConfiguredAddressAndLoopbackNamesAreAnswered
         std::string connect_to;
         std::vector<std::pair<std::string, int>> hosts;  // Host value without port, status
     } binds[] = {
-        {"10.77.0.1", "10.77.0.1",
+        {"10.77.0.1",
+         "10.77.0.1",
          {{"10.77.0.1", 200}, {"localhost", 200}, {"127.0.0.1", 200}, {"10.77.0.2", 403}, {"attacker.example", 403}}},
         // Every address of the machine: any IP literal, never a foreign name.
-        {"0.0.0.0", "10.77.0.1",
+        {"0.0.0.0",
+         "10.77.0.1",
          {{"10.77.0.1", 200}, {"127.0.0.1", 200}, {"[fe80::1]", 200}, {"attacker.example", 403}, {"studio.lan", 403}}},
     };
     for (const auto& b : binds) {
@@ -119,9 +125,9 @@ TEST(RestHostRule, BoundElsewhereTheConfiguredAddressAndLoopbackNamesAreAnswered
         auto process = start_doors(**ns, doors);
         (*ns)->within([&] {
             for (const auto& [host, status] : b.hosts) {
-                const auto answer = ask(b.connect_to, doors.rest_port, "GET", "/api/status",
-                                        "Host: " + host + ":" + std::to_string(doors.rest_port) +
-                                            "\r\nAuthorization: Bearer t0ken\r\n");
+                const auto answer = ask(
+                    b.connect_to, doors.rest_port, "GET", "/api/status",
+                    "Host: " + host + ":" + std::to_string(doors.rest_port) + "\r\nAuthorization: Bearer t0ken\r\n");
                 ASSERT_TRUE(answer) << b.bind << " " << host;
                 EXPECT_EQ(answer->status, status) << b.bind << " " << host << " " << answer->body;
             }

@@ -48,8 +48,10 @@ inline nlohmann::json one_minute_sequence_value(const std::string& id) {
         {"track", 0},
         {"blend_mode", "Normal"},
         {"opacity", 1.0},
-        {"transition", {{"fade_in_ms", 0}, {"fade_out_ms", 0}, {"fade_in_easing", "Linear"}, {"fade_out_easing", "Linear"}}},
-        {"parameter", {{"farbe", {{"Color", {{"r", 0.0}, {"g", 1.0}, {"b", 0.0}, {"a", 1.0}, {"w", 0.0}, {"ct", 0.5}}}}}}},
+        {"transition",
+         {{"fade_in_ms", 0}, {"fade_out_ms", 0}, {"fade_in_easing", "Linear"}, {"fade_out_easing", "Linear"}}},
+        {"parameter",
+         {{"farbe", {{"Color", {{"r", 0.0}, {"g", 1.0}, {"b", 0.0}, {"a", 1.0}, {"w", 0.0}, {"ct", 0.5}}}}}}},
         {"automations", json::array()},
         {"color", "#00ff00"}};
     return json{{"id", id}, {"label", "Show"}, {"duration_ms", 60000}, {"segments", {segment}}, {"loop_active", false}};

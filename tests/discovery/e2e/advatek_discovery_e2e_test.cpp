@@ -27,8 +27,7 @@ TEST(AdvatekDiscoveryE2E, ListsBothGenerationsWithTheirRecords) {
     EXPECT_EQ(fakes.mk12_requests().size(), 1u);
     EXPECT_EQ(fakes.mk3_requests().size(), 1u);
     const std::string log = program->read_app_log();
-    EXPECT_NE(log.find("[INFO] [advatek] Advatek discovery finished: 3 controller(s) found"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("[INFO] [advatek] Advatek discovery finished: 3 controller(s) found"), std::string::npos) << log;
 }
 
 TEST(AdvatekDiscoveryE2E, ArgumentsAreCheckedByTheDispatcher) {

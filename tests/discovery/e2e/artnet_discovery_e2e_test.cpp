@@ -31,8 +31,9 @@ TEST(ArtNetDiscoveryE2E, ListsAFakeNodeOn127002MergesItsRepliesAndNotItself) {
     // The fake node hears the loopback broadcast (a socket bound to the
     // broadcast address gets only that) and answers from 127.0.0.2, once per
     // group of four ports, to the poller's Art-Net port.
-    auto hears = (*ns)->within(
-        [] { return std::make_unique<UdpPeer>(UdpPeer::Options{"127.255.255.255", 6454, true, false, true}); });
+    auto hears = (*ns)->within([] {
+        return std::make_unique<UdpPeer>(UdpPeer::Options{"127.255.255.255", 6454, true, false, true});
+    });
     auto answers = (*ns)->within([] { return std::make_unique<UdpPeer>(UdpPeer::Options{"127.0.0.2", 0}); });
     std::atomic<bool> done{false};
     std::atomic<int> polls{0};
@@ -54,8 +55,8 @@ TEST(ArtNetDiscoveryE2E, ListsAFakeNodeOn127002MergesItsRepliesAndNotItself) {
             answers->send_to(d->sender_ip, 6454, reply_bytes(second));
         }
     });
-    const auto answer = program->call("start_artnet_discovery",
-                                      {{"bindIp", "127.0.0.1"}, {"broadcastAddr", "127.255.255.255"}, {"timeoutMs", 500}});
+    const auto answer = program->call(
+        "start_artnet_discovery", {{"bindIp", "127.0.0.1"}, {"broadcastAddr", "127.255.255.255"}, {"timeoutMs", 500}});
     const std::string line = program->last_line();
     done = true;
     node.join();
@@ -83,9 +84,10 @@ public:
         std::ofstream(dir_ / "ola-artnet.conf") << "enabled = true\nip = 10.0.0.2\nnet = 1\nsubnet = 0\n"
                                                    "short_name = OLA Peer\nlong_name = OLA in a namespace\n"
                                                    "use_limited_broadcast = false\nalways_broadcast = false\n";
-        for (const char* plugin : {"dummy", "e131", "espnet", "gpio", "karate", "kinet", "milinst", "opendmx",
-                                   "openpixelcontrol", "osc", "renard", "sandnet", "shownet", "spi", "stageprofi",
-                                   "usbserial", "usbdmx", "pathport", "ftdidmx", "uartdmx"})
+        for (const char* plugin : {"dummy",   "e131",    "espnet",           "gpio",      "karate", "kinet",
+                                   "milinst", "opendmx", "openpixelcontrol", "osc",       "renard", "sandnet",
+                                   "shownet", "spi",     "stageprofi",       "usbserial", "usbdmx", "pathport",
+                                   "ftdidmx", "uartdmx"})
             std::ofstream(dir_ / (std::string("ola-") + plugin + ".conf")) << "enabled = false\n";
         if (std::system(("chown -R nobody:nogroup " + dir_.string()).c_str()) != 0) return;
         const std::string command = "ip netns exec " + ns_.name() + " " + as_nobody() + "olad -c " + dir_.string() +

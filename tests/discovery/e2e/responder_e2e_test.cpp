@@ -27,11 +27,11 @@ std::unique_ptr<NetNamespace> loopback_namespace(std::string& why_not) {
 Bytes expected_reply() {
     const auto version = app::version_major_minor(app::kAppVersion);
     Bytes d(239, 0);
-    const Bytes head{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x21,  // OpPollReply
-                     127, 0, 0, 1,                                      // IP Address
-                     0x36, 0x19,                                        // Port 6454
-                     version[0], version[1],                            // VersInfoH, VersInfoL
-                     0, 0, 0x00, 0xFF, 0, 0xD0};                        // switches, OEM, Ubea, Status1
+    const Bytes head{'A',        'r',        't',  '-',  'N', 'e', 't', 0, 0x00, 0x21,  // OpPollReply
+                     127,        0,          0,    1,                                   // IP Address
+                     0x36,       0x19,                                                  // Port 6454
+                     version[0], version[1],                                            // VersInfoH, VersInfoL
+                     0,          0,          0x00, 0xFF, 0,   0xD0};                    // switches, OEM, Ubea, Status1
     std::copy(head.begin(), head.end(), d.begin());
     const std::string short_name = "GlowmereStudio", long_name = "Glowmere Studio by Harlo";
     std::copy(short_name.begin(), short_name.end(), d.begin() + 26);
@@ -51,8 +51,9 @@ TEST(ResponderE2E, AnswersAPollOnLoopbackWithAReplyWiresharkReadsCleanly) {
     // 127.0.0.3 polling from port 50000: both are answered at port 6454.
     auto first = ns->within([] { return std::make_unique<UdpPeer>(UdpPeer::Options{"127.0.0.2", 6454, true}); });
     auto other_port = ns->within([] { return std::make_unique<UdpPeer>(UdpPeer::Options{"127.0.0.3", 50000}); });
-    auto other_art_net =
-        ns->within([] { return std::make_unique<UdpPeer>(UdpPeer::Options{"127.0.0.3", 6454, true}); });
+    auto other_art_net = ns->within([] {
+        return std::make_unique<UdpPeer>(UdpPeer::Options{"127.0.0.3", 6454, true});
+    });
     ASSERT_TRUE(first->send_to("127.0.0.1", 6454, poll_bytes()));
     auto reply = first->receive();
     ASSERT_TRUE(reply) << "no ArtPollReply";
@@ -93,8 +94,8 @@ TEST(ResponderE2E, ArtNetPortHeldByAnotherProgramIsLoggedAndTheProgramRunsOn) {
     const auto answer = program->call("list_network_interfaces");
     EXPECT_TRUE(answer.contains("ok")) << answer.dump();
     // Without a responder nothing is published: the discovery finds nothing.
-    const auto found = program->call("start_artnet_discovery",
-                                     {{"bindIp", "127.0.0.1"}, {"broadcastAddr", "127.255.255.255"}, {"timeoutMs", 200}});
+    const auto found = program->call(
+        "start_artnet_discovery", {{"bindIp", "127.0.0.1"}, {"broadcastAddr", "127.255.255.255"}, {"timeoutMs", 200}});
     EXPECT_EQ(found.dump(), R"({"id":2,"ok":[]})");
     EXPECT_EQ(program->close_and_wait(), 0);
 }

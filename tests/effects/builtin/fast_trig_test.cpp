@@ -19,8 +19,7 @@ TEST(FastTrig, AgreesWithTheLibraryWithinAFewUlp) {
         }
     }
     // Quadrant boundaries, and arguments beyond the reduction range go to the library.
-    for (double x : {0.0, -0.0, 1.5707963267948966, 3.141592653589793, -4.71238898038469, 1e7,
-                     -3e12}) {
+    for (double x : {0.0, -0.0, 1.5707963267948966, 3.141592653589793, -4.71238898038469, 1e7, -3e12}) {
         EXPECT_NEAR(fxb::fast_sin(x), std::sin(x), 1e-15) << x;
         EXPECT_NEAR(fxb::fast_cos(x), std::cos(x), 1e-15) << x;
     }

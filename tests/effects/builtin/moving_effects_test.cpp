@@ -18,9 +18,9 @@ TEST(Wave, SineBrightnessTravelsAlongTheStrip) {
         {{}, 0.0, 0.0f, rgb(0, 0.25f, 0.5f)},  // v = 0.5
         {{}, 0.3, 0.1f, rgb(0, 0.103053689f, 0.206107378f)},
         {params({{"min_helligkeit", 0.5}}), 0.3, 0.1f, rgb(0, 0.301526845f, 0.603053689f)},
-        {{}, 0.0, 0.375f, rgb(0, 0, 0)},                                 // trough
+        {{}, 0.0, 0.375f, rgb(0, 0, 0)},                                        // trough
         {params({{"min_helligkeit", 0.5}}), 0.0, 0.375f, rgb(0, 0.25f, 0.5f)},  // half the colour
-        {{}, 0.25, 0.0f, rgb(0, 0, 0)},  // single LED: sin(-phase), phase pi/2
+        {{}, 0.25, 0.0f, rgb(0, 0, 0)},                                         // single LED: sin(-phase), phase pi/2
         // Only r, g, b of the colour are used.
         {params({{"farbe", rgba(1, 1, 1, 0.2f, 0.9f, 0.1f)}}), 0.0, 0.125f, rgb(1, 1, 1)},
     };
@@ -40,9 +40,7 @@ TEST(ColorChase, CosineBandsBetweenTheTwoColours) {
     EXPECT_TRUE(pixel_near(out[5], rgb(1, 0, 0)));
 
     // m = cos(2 pi rem1(p n + T)) / 2 + 1/2 at p = 0.1, time 0.37.
-    auto at = [](const fx::ParameterMap& p) {
-        return render_effect("farbjagd", strip_at({0.1f}, 0.37), p)[0];
-    };
+    auto at = [](const fx::ParameterMap& p) { return render_effect("farbjagd", strip_at({0.1f}, 0.37), p)[0]; };
     EXPECT_TRUE(pixel_near(at({}), rgb(0.740876824f, 0, 0.259123176f)));
     const auto four = rgb(0.437333345f, 0, 0.562666655f);
     EXPECT_TRUE(pixel_near(at(params({{"segmente", std::int64_t{4}}})), four));
@@ -52,8 +50,8 @@ TEST(ColorChase, CosineBandsBetweenTheTwoColours) {
     // All six channels are mixed.
     const auto mixed = render_effect(
         "farbjagd", strip_at({0.25f}),
-        params({{"farbe_a", rgba(0, 0, 0, 0, 0, 0)}, {"farbe_b", rgba(1, 1, 1, 1, 1, 1)},
-                {"segmente", std::int64_t{1}}}));
+        params(
+            {{"farbe_a", rgba(0, 0, 0, 0, 0, 0)}, {"farbe_b", rgba(1, 1, 1, 1, 1, 1)}, {"segmente", std::int64_t{1}}}));
     EXPECT_TRUE(pixel_near(mixed[0], rgba(0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f)));
 }
 
@@ -117,8 +115,7 @@ TEST(Plasma, HueFromASumOfSines) {
         {{}, 0.0, 0.25f, rgb(1, 0, 0.0364093781f)},
         {{}, 1.7, 0.6f, rgb(0.396282911f, 1, 0)},
         {{}, 3.2, 1.0f, rgb(0, 0.12033391f, 1)},
-        {params({{"skala", 2.5}, {"saettigung", 0.5}, {"helligkeit", 0.8}}), 0.5, 0.3f,
-         rgb(0.474901557f, 0.8f, 0.4f)},
+        {params({{"skala", 2.5}, {"saettigung", 0.5}, {"helligkeit", 0.8}}), 0.5, 0.3f, rgb(0.474901557f, 0.8f, 0.4f)},
         // No saturation: grey at the brightness, whatever the hue.
         {params({{"saettigung", 0.0}, {"helligkeit", 0.6}}), 2.1, 0.7f, rgb(0.6f, 0.6f, 0.6f)},
     };

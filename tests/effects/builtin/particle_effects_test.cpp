@@ -15,8 +15,7 @@ std::vector<fx::LinRgba> greys(std::initializer_list<float> levels) {
     return out;
 }
 
-void expect_pixels_near(const std::vector<fx::LinRgba>& actual,
-                        const std::vector<fx::LinRgba>& expected) {
+void expect_pixels_near(const std::vector<fx::LinRgba>& actual, const std::vector<fx::LinRgba>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
         EXPECT_TRUE(pixel_near(actual[i], expected[i])) << "LED " << i;
@@ -34,9 +33,9 @@ TEST(Sparks, HashedSparksFadeInAndOutAcrossSteps) {
     const Case cases[] = {
         // Time 0: frac 0, so fading-out sparks are still full.
         {0.0, greys({1, 1, 0, 1, 0, 1, 0, 0})},
-        {0.1, greys({1, 0.7f, 0, 0.7f, 0, 0.7f, 0, 0})},  // x = 0.3
+        {0.1, greys({1, 0.7f, 0, 0.7f, 0, 0.7f, 0, 0})},        // x = 0.3
         {0.7, greys({0.9f, 0.1f, 0, 0.1f, 0, 0.1f, 0, 0.1f})},  // step 2: fading in
-        {1.1, greys({0, 0.7f, 0, 1, 0.3f, 1, 0.3f, 1})},       // all four cases
+        {1.1, greys({0, 0.7f, 0, 1, 0.3f, 1, 0.3f, 1})},        // all four cases
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
@@ -45,9 +44,9 @@ TEST(Sparks, HashedSparksFadeInAndOutAcrossSteps) {
         EXPECT_EQ(render_effect("funken", strip_context(8, c.time)), out);
     }
     // The background and the spark colour are mixed in all six channels.
-    const auto out = render_effect(
-        "funken", strip_context(8, 0.1),
-        params({{"farbe", rgba(1, 1, 1, 1, 1, 1)}, {"hintergrund", rgba(0, 0, 0, 0, 0, 0)}}));
+    const auto out =
+        render_effect("funken", strip_context(8, 0.1),
+                      params({{"farbe", rgba(1, 1, 1, 1, 1, 1)}, {"hintergrund", rgba(0, 0, 0, 0, 0, 0)}}));
     EXPECT_TRUE(pixel_near(out[1], rgba(0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f)));
     EXPECT_TRUE(pixel_near(out[2], rgba(0, 0, 0, 0, 0, 0)));
     // Density 1: every LED is a spark in every step.
@@ -83,9 +82,7 @@ TEST(Drops, TwentySlotsLightHashedPlaces) {
 
     // Large overlapping drops add up and cap at 1; w and ct keep the clear values.
     out = render_effect("tropfen", strip_context(5, 5.0),
-                        params({{"farbe", rgba(1, 1, 1, 0.2f, 0.9f, 0.9f)},
-                                {"groesse", 10.0},
-                                {"verblassen", 0.01}}));
+                        params({{"farbe", rgba(1, 1, 1, 0.2f, 0.9f, 0.9f)}, {"groesse", 10.0}, {"verblassen", 0.01}}));
     for (const auto& px : out) EXPECT_EQ(px, rgb(1, 1, 1));
     // A non-number under `verblassen` means a life of 0.5 s, not the default rate's.
     EXPECT_EQ(render_effect("tropfen", strip_context(21, 0.2), params({{"verblassen", true}})),
@@ -99,16 +96,15 @@ TEST(Fire, HashNoiseMappedRedToWhiteAndDimmedAlongTheStrip) {
         fx::LinRgba expected;
     };
     const Case cases[] = {
-        {0.7, 0.0, 0.0f, rgb(0, 0, 0)},                            // noise 0 at the origin
-        {1.0, 0.0, 1.0f, rgb(0.129285559f, 0, 0)},                 // n = 0.2155, height 0.4
-        {1.0, 1.25, 0.3f, rgb(0.819999993f, 0.457380325f, 0)},     // n = 0.672, red clamped
+        {0.7, 0.0, 0.0f, rgb(0, 0, 0)},                         // noise 0 at the origin
+        {1.0, 0.0, 1.0f, rgb(0.129285559f, 0, 0)},              // n = 0.2155, height 0.4
+        {1.0, 1.25, 0.3f, rgb(0.819999993f, 0.457380325f, 0)},  // n = 0.672, red clamped
         {0.7, 0.6, 0.8f, rgb(0.131056532f, 0, 0)},
         {1.0, 2.35, 0.0f, rgb(0.620423734f, 0.170423746f, 0)},
         {1.0, 0.05, 0.0f, rgb(1, 0.942247808f, 0.456330419f)},  // n = 0.928: towards white
     };
     for (const auto& c : cases) {
-        const auto out = render_effect("feuer", strip_at({c.position}, c.time),
-                                       params({{"intensitaet", c.intensity}}));
+        const auto out = render_effect("feuer", strip_at({c.position}, c.time), params({{"intensitaet", c.intensity}}));
         EXPECT_TRUE(pixel_near(out[0], c.expected)) << "time " << c.time << " p " << c.position;
     }
 }

@@ -41,14 +41,12 @@ const Identity kEffects[] = {
     {"tropfen", "Drops", "Falling raindrops that flash and fade"},
     {"stroboskop", "Strobe", "Advanced strobe effect with various patterns"},
     {"farbwechsel", "Color Fade", "Smooth fade between colors – all LEDs the same"},
-    {"matrix_test", "Matrix Test Pattern",
-     "Diagnostic pattern for LED matrices (quadrants, circles, grid)"},
+    {"matrix_test", "Matrix Test Pattern", "Diagnostic pattern for LED matrices (quadrants, circles, grid)"},
     {"plasma2d", "Plasma 2D", "Psychedelic 2D plasma with overlaid waves"},
     {"regenbogen2d", "Rainbow 2D", "2D rainbow with various directions"},
     {"welle2d", "Wave 2D", "Two-dimensional wave patterns with two colors"},
     {"licht_zur_musik", "Light to Music", "Audio-reactive effect: bass, mids and highs as color bands"},
-    {"ringwellen2d", "Ring Waves 2D",
-     "Overlapping ring waves from moving source points for LED matrices"},
+    {"ringwellen2d", "Ring Waves 2D", "Overlapping ring waves from moving source points for LED matrices"},
 };
 
 const fx::ParameterMap kNoParams;
@@ -136,8 +134,8 @@ TEST(RegisterBuiltinEffects, WritesExactlyBelowLedCountAndOutputLength) {
     for (const auto& e : fx::builtin_effects()) {
         for (bool matrix : {false, true}) {
             for (const auto& c : cases) {
-                SCOPED_TRACE(testing::Message() << e.id << " matrix=" << matrix
-                                                << " leds=" << c.leds << " out=" << c.out);
+                SCOPED_TRACE(testing::Message()
+                             << e.id << " matrix=" << matrix << " leds=" << c.leds << " out=" << c.out);
                 auto ctx = busy_context(c.leds, matrix);
                 // The buffer is longer than the span handed over, to catch writes past it.
                 std::vector<fx::LinRgba> buffer(c.out + 4, kUntouched);
@@ -158,13 +156,12 @@ TEST(RegisterBuiltinEffects, WritesExactlyBelowLedCountAndOutputLength) {
 // A position list shorter than the LED count ends the loop of every effect
 // that reads positions; the others fill all LEDs.
 TEST(RegisterBuiltinEffects, ShortPositionListsEndTheLoop) {
-    const std::set<std::string> position_free = {"volltonfarbe", "farbwechsel", "atmen", "blitz",
-                                                 "licht_zur_musik"};
+    const std::set<std::string> position_free = {"volltonfarbe", "farbwechsel", "atmen", "blitz", "licht_zur_musik"};
     for (const auto& e : fx::builtin_effects()) {
         for (bool matrix : {false, true}) {
             SCOPED_TRACE(testing::Message() << e.id << " matrix=" << matrix);
             auto ctx = busy_context(6, matrix);  // six positions ...
-            ctx.led_count = 10;                   // ... for ten LEDs
+            ctx.led_count = 10;                  // ... for ten LEDs
             const auto out = render_effect(e.id, ctx);
             const std::size_t written = position_free.count(std::string(e.id)) ? 10 : 6;
             for (std::size_t i = 0; i < out.size(); ++i) {
@@ -183,8 +180,8 @@ TEST(RegisterBuiltinEffects, ShortPositionListsEndTheLoop) {
 
 // The sixteen strip effects read only the 1-D positions, also on a matrix.
 TEST(RegisterBuiltinEffects, StripEffectsIgnoreTwoDimensionalPositions) {
-    const std::set<std::string> matrix_family = {"matrix_test", "plasma2d", "regenbogen2d",
-                                                 "welle2d", "ringwellen2d", "licht_zur_musik"};
+    const std::set<std::string> matrix_family = {"matrix_test", "plasma2d",     "regenbogen2d",
+                                                 "welle2d",     "ringwellen2d", "licht_zur_musik"};
     const auto strip = strip_context(40, 2.345);
     auto matrix = strip;
     auto points = std::make_shared<std::vector<effects::Position2D>>();
@@ -247,8 +244,7 @@ TEST(RegisterBuiltinEffects, RenderAllocatesNothing) {
                     ctx.time += 0.1;
                     effect->render(ctx, *p, out);
                 }
-                EXPECT_EQ(glowmere::testing::allocation_count() - before, 0)
-                    << e.id << " matrix=" << matrix;
+                EXPECT_EQ(glowmere::testing::allocation_count() - before, 0) << e.id << " matrix=" << matrix;
             }
         }
     }

@@ -14,8 +14,7 @@ fx::LinRgba ring_at(effects::Position2D point, double time, const fx::ParameterM
     return render_effect("ringwellen2d", matrix_at({point}, time), p)[0];
 }
 
-effects::RenderContext with_audio(effects::RenderContext ctx, float bass, float mids, float highs,
-                                 bool beat) {
+effects::RenderContext with_audio(effects::RenderContext ctx, float bass, float mids, float highs, bool beat) {
     ctx.audio = glowmere::audio::AudioLevels{bass, mids, highs, 0.5f, {}, beat};
     return ctx;
 }
@@ -32,11 +31,11 @@ TEST(RingWaves2d, SumsTheCrestsOfTheSourcesRingWaves) {
     const Case cases[] = {
         {{0.2f, 0.7f}, 1.3, {}, rgb(0.177450597f, 0.0391764343f, 0.274062544f)},
         {{0.2f, 0.7f}, 1.3, params({{"quellen", std::int64_t{1}}}), rgb(1, 0, 0.458333492f)},
-        {{0.2f, 0.7f}, 1.3, params({{"quellen", std::int64_t{6}}}),
-         rgb(0.665267229f, 0.0367947817f, 0.556576073f)},
+        {{0.2f, 0.7f}, 1.3, params({{"quellen", std::int64_t{6}}}), rgb(0.665267229f, 0.0367947817f, 0.556576073f)},
         {{0.6f, 0.1f}, 4.1, {}, rgb(0.0221563596f, 0.00565751456f, 0.0220568143f)},
         // A negative hue sum is brought back into [0, 360).
-        {{0.1f, 0.2f}, 0.3,
+        {{0.1f, 0.2f},
+         0.3,
          params({{"geschwindigkeit", std::int64_t{2}}, {"schaerfe", 2.0}, {"farbversatz", -400.0}}),
          rgb(0.434625804f, 0.972107112f, 0.00409597158f)},
     };
@@ -44,13 +43,11 @@ TEST(RingWaves2d, SumsTheCrestsOfTheSourcesRingWaves) {
         EXPECT_TRUE(pixel_near(ring_at(c.point, c.time, c.p), c.expected)) << "time " << c.time;
     }
     // On a strip every LED is taken at y = 0.5.
-    EXPECT_TRUE(pixel_near(render_effect("ringwellen2d", strip_at({0.3f}, 2.0))[0],
-                           rgb(1, 0, 0.166666508f)));
+    EXPECT_TRUE(pixel_near(render_effect("ringwellen2d", strip_at({0.3f}, 2.0))[0], rgb(1, 0, 0.166666508f)));
     const auto strip = strip_context(9, 2.0);
     std::vector<effects::Position2D> on_mid_line;
     for (float p : *strip.positions_1d) on_mid_line.push_back({p, 0.5f});
-    EXPECT_EQ(render_effect("ringwellen2d", strip),
-              render_effect("ringwellen2d", matrix_at(on_mid_line, 2.0)));
+    EXPECT_EQ(render_effect("ringwellen2d", strip), render_effect("ringwellen2d", matrix_at(on_mid_line, 2.0)));
 }
 
 TEST(RingWaves2d, SourceCountIsLimitedAndReadOnlyFromIntegers) {
@@ -70,8 +67,7 @@ TEST(RingWaves2d, SourceCountIsLimitedAndReadOnlyFromIntegers) {
     EXPECT_EQ(render_effect("ringwellen2d", grid), three);
 
     // Time 0, one source: it sits at (0.5, 0.92), where s = sin(0) = 0: black.
-    EXPECT_TRUE(pixel_near(ring_at({0.5f, 0.92f}, 0.0, params({{"quellen", std::int64_t{1}}})),
-                           rgb(0, 0, 0)));
+    EXPECT_TRUE(pixel_near(ring_at({0.5f, 0.92f}, 0.0, params({{"quellen", std::int64_t{1}}})), rgb(0, 0, 0)));
 }
 
 TEST(LightToMusic, ThreeAudioLayersAndTheBeatFlash) {
@@ -83,8 +79,7 @@ TEST(LightToMusic, ThreeAudioLayersAndTheBeatFlash) {
     EXPECT_TRUE(pixel_near(out[5], rgb(0.45547083f, 0, 0.091094166f)));  // middle: bass only
     EXPECT_TRUE(pixel_near(out[8], rgb(0.0707028285f, 0.0932704061f, 0.183376133f)));
     EXPECT_TRUE(pixel_near(out[9], rgb(0, 0.0114768017f, 0.0382560045f)));
-    const auto beat = render_effect("licht_zur_musik",
-                                    with_audio(strip_context(10, 1.7), 0.15f, 0.1f, 0.05f, true));
+    const auto beat = render_effect("licht_zur_musik", with_audio(strip_context(10, 1.7), 0.15f, 0.1f, 0.05f, true));
     EXPECT_TRUE(pixel_near(beat[5], rgb(1, 0.6f, 0.69109416f)));
 
     // Positions play no part: only the index over the LED count.
@@ -102,14 +97,13 @@ TEST(LightToMusic, SilenceBeatAndSaturation) {
         EXPECT_EQ(px, rgb(0, 0, 0));
     }
     // A beat and no other sound: 0.6 grey everywhere.
-    for (const auto& px : render_effect(
-             "licht_zur_musik", with_audio(strip_context(12, 3.0), 0, 0, 0, true), colours)) {
+    for (const auto& px :
+         render_effect("licht_zur_musik", with_audio(strip_context(12, 3.0), 0, 0, 0, true), colours)) {
         EXPECT_TRUE(pixel_near(px, rgb(0.6f, 0.6f, 0.6f)));
     }
     // Bass alone at full level: the middle LED (q = 0) gets 0.4 to 1 of the
     // bass colour, LEDs at q >= 2/3 nothing.
-    const auto bass = render_effect("licht_zur_musik",
-                                    with_audio(strip_context(12, 0.8), 1, 0, 0, false),
+    const auto bass = render_effect("licht_zur_musik", with_audio(strip_context(12, 0.8), 1, 0, 0, false),
                                     params({{"bass_farbe", rgb(1, 0, 0)}}));
     EXPECT_GE(bass[6].r, 0.4f);
     EXPECT_LE(bass[6].r, 1.0f);

@@ -24,26 +24,24 @@ TEST(ColorFade, EasesThroughTheThreeColours) {
         fx::LinRgba expected;
     };
     const Case cases[] = {
-        {0.5, 0.0, rgb(1, 0, 0)},        // farbe_a exactly
-        {0.5, 1.0, rgb(0.5f, 0.5f, 0)},  // speed x time = 0.5: even mix of a and b
-        {0.5, 2.0, rgb(0, 1, 0)},        // 1.0: farbe_b
+        {0.5, 0.0, rgb(1, 0, 0)},                         // farbe_a exactly
+        {0.5, 1.0, rgb(0.5f, 0.5f, 0)},                   // speed x time = 0.5: even mix of a and b
+        {0.5, 2.0, rgb(0, 1, 0)},                         // 1.0: farbe_b
         {1.0, 1.25, rgb(0, 0.853553391f, 0.146446609f)},  // b->c, t = (1 - cos(pi/4)) / 2
-        {1.0, 2.5, rgb(0.5f, 0, 0.5f)},                  // c->a halfway
-        {1.0, 3.0, rgb(1, 0, 0)},                        // a full round
-        {-1.0, 0.5, rgb(0.5f, 0.5f, 0)},  // negative: index 0, so a->b only
+        {1.0, 2.5, rgb(0.5f, 0, 0.5f)},                   // c->a halfway
+        {1.0, 3.0, rgb(1, 0, 0)},                         // a full round
+        {-1.0, 0.5, rgb(0.5f, 0.5f, 0)},                  // negative: index 0, so a->b only
         {-1.0, 1.5, rgb(0.5f, 0.5f, 0)},
     };
     for (const auto& c : cases) {
-        const auto out = render_effect("farbwechsel", strip_context(3, c.time),
-                                       params({{"geschwindigkeit", c.speed}}));
+        const auto out = render_effect("farbwechsel", strip_context(3, c.time), params({{"geschwindigkeit", c.speed}}));
         for (const auto& px : out) {
             EXPECT_TRUE(pixel_near(px, c.expected)) << "speed " << c.speed << " time " << c.time;
         }
     }
     // All six channels are mixed.
-    const auto out = render_effect(
-        "farbwechsel", strip_context(1, 1.0),
-        params({{"farbe_a", rgba(0, 0, 0, 0, 1, 0)}, {"farbe_b", rgba(1, 1, 1, 1, 0, 1)}}));
+    const auto out = render_effect("farbwechsel", strip_context(1, 1.0),
+                                   params({{"farbe_a", rgba(0, 0, 0, 0, 1, 0)}, {"farbe_b", rgba(1, 1, 1, 1, 0, 1)}}));
     EXPECT_TRUE(pixel_near(out[0], rgba(0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f)));
 }
 
@@ -58,8 +56,7 @@ TEST(Breathing, ScalesTheColourByTheBreathLevel) {
     auto out = render_effect("atmen", strip_context(2, 0.25), params({{"farbe", colour}}));
     EXPECT_TRUE(pixel_near(out[1], rgba(0.4f, 1.0f, 0.5f, 0.3f, 0.8f, 0.9f)));
     // In the trough the minimum brightness remains.
-    out = render_effect("atmen", strip_context(1, 0.75),
-                        params({{"farbe", colour}, {"min_helligkeit", 0.25}}));
+    out = render_effect("atmen", strip_context(1, 0.75), params({{"farbe", colour}, {"min_helligkeit", 0.25}}));
     EXPECT_TRUE(pixel_near(out[0], rgba(0.1f, 0.5f, 0.125f, 0.3f, 0.2f, 0.9f)));
 }
 
@@ -73,23 +70,19 @@ TEST(ColorGradient, RunsFromAToBAlongTheStrip) {
     // A single LED at position 0 shows A, mirrored B.
     EXPECT_TRUE(pixel_near(render_effect("farbverlauf", strip_context(1))[0], rgb(1, 0, 0)));
     const auto mirror = params({{"spiegel", true}});
-    EXPECT_TRUE(
-        pixel_near(render_effect("farbverlauf", strip_context(1), mirror)[0], rgb(0, 0, 1)));
+    EXPECT_TRUE(pixel_near(render_effect("farbverlauf", strip_context(1), mirror)[0], rgb(0, 0, 1)));
     const auto mirrored = render_effect("farbverlauf", strip_context(5), mirror);
     EXPECT_TRUE(pixel_near(mirrored[1], rgb(0.5f, 0, 0.5f)));
     EXPECT_TRUE(pixel_near(mirrored[2], rgb(1, 0, 0)));
     EXPECT_TRUE(pixel_near(mirrored[4], rgb(0, 0, 1)));
 
     // Moving: a sawtooth, x = |rem1(p + time * speed)|.
-    const auto moving =
-        render_effect("farbverlauf", strip_context(5, 0.25), params({{"geschwindigkeit", 1.0}}));
+    const auto moving = render_effect("farbverlauf", strip_context(5, 0.25), params({{"geschwindigkeit", 1.0}}));
     EXPECT_TRUE(pixel_near(moving[0], rgb(0.75f, 0, 0.25f)));
     EXPECT_TRUE(pixel_near(moving[2], rgb(0.25f, 0, 0.75f)));
     EXPECT_TRUE(pixel_near(moving[3], rgb(1, 0, 0)));  // 0.75 + 0.25 wraps to 0
     // A negative speed leaves it still.
-    EXPECT_EQ(render_effect("farbverlauf", strip_context(5, 0.25),
-                            params({{"geschwindigkeit", -1.0}})),
-              still);
+    EXPECT_EQ(render_effect("farbverlauf", strip_context(5, 0.25), params({{"geschwindigkeit", -1.0}})), still);
 }
 
 TEST(Rainbow, HueFollowsPositionSegmentsAndTime) {
@@ -106,7 +99,7 @@ TEST(Rainbow, HueFollowsPositionSegmentsAndTime) {
         {{}, 1.0, 0, rgb(1, 1, 0)},     // 60 degrees per second
         {params({{"segmente", std::int64_t{2}}}), 0.0, 1, rgb(0, 1, 1)},
         {params({{"geschwindigkeit", 0.5}, {"segmente", 0.5}}), 2.0, 2, rgb(0, 1, 0.5f)},  // 90 + 60
-        {params({{"spiegel", true}}), 0.0, 1, rgb(0, 1, 1)},  // |2 * .25 - 1| = .5
+        {params({{"spiegel", true}}), 0.0, 1, rgb(0, 1, 1)},                               // |2 * .25 - 1| = .5
         {params({{"spiegel", true}}), 0.0, 2, rgb(1, 0, 0)},
         {params({{"geschwindigkeit", -1.0}}), 1.0, 0, rgb(1, 0, 1)},  // hue -60 -> 300
     };

@@ -49,13 +49,12 @@ TEST(LuaHostFunctions, HsvSetterUsesTheHueWheel) {
         fx::LinRgba expected;
     };
     const Case cases[] = {
-        {"120, 1, 1", {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.5f}},
-        {"0, 1, 1", {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f}},
-        {"720, 1, 1", {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f}},   // same as 0
-        {"-30, 1, 1", {1.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.5f}},   // same as 330
-        {"240, 2, 1", {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f}},   // s = 2 acts as 1
-        {"60, 1, 0", {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f}},    // v = 0 is black
-        {"0, 0, 0.5", {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 0.5f}},   // no saturation is grey
+        {"120, 1, 1", {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.5f}}, {"0, 1, 1", {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f}},
+        {"720, 1, 1", {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f}},  // same as 0
+        {"-30, 1, 1", {1.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.5f}},  // same as 330
+        {"240, 2, 1", {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f}},  // s = 2 acts as 1
+        {"60, 1, 0", {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f}},   // v = 0 is black
+        {"0, 0, 0.5", {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 0.5f}},  // no saturation is grey
     };
     for (const auto& c : cases) {
         const fx::LinRgba got = render_body(std::string("set_led_hsv(0, ") + c.args + ")", 0, 1).run[0];
@@ -85,9 +84,10 @@ TEST(LuaHostFunctions, IndicesAreWholeContextIndicesCutTowardZero) {
 TEST(LuaHostFunctions, WritesOutsideTheBoundRunAreIgnoredSilently) {
     // led_end (one past), an index below led_start (another worker's run), a
     // huge index: nothing written, no error.
-    auto r = render_body("set_led_rgb(led_end, 1, 1, 1) set_led_rgb(led_start - 1, 1, 1, 1) "
-                         "set_led_hsv(1e19, 0, 1, 1) set_led_cct(math.maxinteger, 1, 1)",
-                         8, 4);
+    auto r = render_body(
+        "set_led_rgb(led_end, 1, 1, 1) set_led_rgb(led_start - 1, 1, 1, 1) "
+        "set_led_hsv(1e19, 0, 1, 1) set_led_cct(math.maxinteger, 1, 1)",
+        8, 4);
     ASSERT_TRUE(r.result.ok()) << r.result.error();
     for (const auto& px : r.run) EXPECT_EQ(px, kUntouched);
 }
@@ -117,8 +117,8 @@ TEST(LuaHostFunctions, BadArgumentsRaiseAnErrorAtTheCall) {
 
 TEST(LuaHostFunctions, PositionsComeFromTheBoundListWithDefaults) {
     const std::vector<effects::Position2D> positions = {{0.0f, 0.0f}, {0.25f, 0.75f}, {1.0f, 1.0f}};
-    auto with = render_body("set_led_rgb(0, pos_x(1), pos_y(1), pos_x(2)) set_led_rgb(1, pos_x(3), pos_y(3), 0)",
-                            0, 2, positions);
+    auto with = render_body("set_led_rgb(0, pos_x(1), pos_y(1), pos_x(2)) set_led_rgb(1, pos_x(3), pos_y(3), 0)", 0, 2,
+                            positions);
     ASSERT_TRUE(with.result.ok()) << with.result.error();
     EXPECT_EQ(with.run[0].r, 0.25f);
     EXPECT_EQ(with.run[0].g, 0.75f);
@@ -135,9 +135,7 @@ TEST(LuaHostFunctions, PositionsComeFromTheBoundListWithDefaults) {
 TEST(LuaHostFunctions, NothingIsBoundOutsideARenderCall) {
     // Top-level code may call the setters: it is prepared fine and writes nothing.
     std::vector<fx::LinRgba> run(2, kUntouched);
-    {
-        fl::SliceBindingScope scope(run, 0, {});
-    }
+    { fl::SliceBindingScope scope(run, 0, {}); }
     auto state = prepared("set_led_rgb(0, 1, 1, 1) x = pos_x(0) y = pos_y(0) function render() end");
     EXPECT_EQ(eval(state, "x"), "0.0");
     EXPECT_EQ(eval(state, "y"), "0.5");

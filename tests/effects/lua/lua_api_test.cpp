@@ -27,8 +27,11 @@ TEST(LuaValidate, ReportsEachFailureWithItsText) {
         {"function render( end", "Lua-Fehler: syntax error: script:1:", false},
         {"error('oops')", "Lua-Fehler: runtime error: script:1: oops\nstack traceback:", false},
         // The validation state has no host functions and no frame globals.
-        {"set_led_rgb(0, 1, 1, 1) function render() end", "Lua-Fehler: runtime error: script:1: attempt to call a nil value (global 'set_led_rgb')", false},
-        {"local n = led_count + 1 function render() end", "Lua-Fehler: runtime error: script:1: attempt to perform arithmetic on a nil value (global 'led_count')", false},
+        {"set_led_rgb(0, 1, 1, 1) function render() end",
+         "Lua-Fehler: runtime error: script:1: attempt to call a nil value (global 'set_led_rgb')", false},
+        {"local n = led_count + 1 function render() end",
+         "Lua-Fehler: runtime error: script:1: attempt to perform arithmetic on a nil value (global 'led_count')",
+         false},
         {"\x1bLua", "Lua-Fehler: syntax error: ", false},  // precompiled chunks are refused
     };
     for (const auto& c : cases) {
@@ -57,8 +60,8 @@ TEST(LuaRegisterApi, PreparesTheStateAndRunsTopLevelCodeOnce) {
     ASSERT_TRUE(state.ok());
     ASSERT_TRUE(fl::register_lua_api(*state, "runs = (runs or 0) + 1 set_led_rgb(0, 1, 1, 1)").ok());
     EXPECT_EQ(eval(*state, "runs"), "1");
-    for (const char* name : {"set_led_hsv", "set_led_rgb", "set_led_rgba", "set_led_cct", "pos_x", "pos_y",
-                             "for_each_led", "clamp"}) {
+    for (const char* name :
+         {"set_led_hsv", "set_led_rgb", "set_led_rgba", "set_led_cct", "pos_x", "pos_y", "for_each_led", "clamp"}) {
         EXPECT_EQ(eval(*state, std::string("type(") + name + ")"), "function") << name;
     }
     // No render is fine here; the frame call reports it.

@@ -11,8 +11,7 @@ using namespace lua_test;
 namespace {
 
 std::unique_ptr<fl::LuaEffect> make(std::string source, std::size_t cores = 8,
-                                    std::vector<fx::ParameterDefinition> parameters = {},
-                                    fl::LuaLimits limits = {}) {
+                                    std::vector<fx::ParameterDefinition> parameters = {}, fl::LuaLimits limits = {}) {
     fl::LuaEffectOptions options;
     options.available_parallelism = cores;
     options.limits = limits;
@@ -56,8 +55,8 @@ fx::ParameterDefinition float_parameter(std::string id) {
 
 TEST(LuaEffect, InstantiateEffectBuildsTheLuaBranch) {
     fx::EffectRegistry registry;
-    auto made = fx::instantiate_effect(registry, lua_definition("function render() set_led_rgb(0, 1, 0, 0) end",
-                                                                {float_parameter("speed")}));
+    auto made = fx::instantiate_effect(
+        registry, lua_definition("function render() set_led_rgb(0, 1, 0, 0) end", {float_parameter("speed")}));
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_EQ((*made)->definition().id, "lua-test");
     ASSERT_EQ((*made)->definition().parameter.size(), 1u);
@@ -112,11 +111,11 @@ TEST(LuaEffect, ParallelOnlyFrom1024Leds) {
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(runs_in(render_leds(*effect, 1023)), (std::vector<std::pair<int, int>>{{0, 1023}}));
     EXPECT_EQ(runs_in(render_leds(*effect, 1024)),
-              (std::vector<std::pair<int, int>>{{0, 128}, {128, 256}, {256, 384}, {384, 512},
-                                                {512, 640}, {640, 768}, {768, 896}, {896, 1024}}));
+              (std::vector<std::pair<int, int>>{
+                  {0, 128}, {128, 256}, {256, 384}, {384, 512}, {512, 640}, {640, 768}, {768, 896}, {896, 1024}}));
     EXPECT_EQ(runs_in(render_leds(*effect, 1025)),
-              (std::vector<std::pair<int, int>>{{0, 129}, {129, 258}, {258, 387}, {387, 516},
-                                                {516, 645}, {645, 774}, {774, 903}, {903, 1025}}));
+              (std::vector<std::pair<int, int>>{
+                  {0, 129}, {129, 258}, {258, 387}, {387, 516}, {516, 645}, {645, 774}, {774, 903}, {903, 1025}}));
     EXPECT_FALSE(effect->take_error().has_value());
 
     auto three = make(kRunRecorder, 3);
@@ -129,7 +128,8 @@ TEST(LuaEffect, ParallelOnlyFrom1024Leds) {
 }
 
 TEST(LuaEffect, ParallelPictureMatchesSerialForStatelessScripts) {
-    const std::string body = "function render() for_each_led(function(i) set_led_hsv(i, i * 7 + time * 30, 1, 0.5) end) end";
+    const std::string body =
+        "function render() for_each_led(function(i) set_led_hsv(i, i * 7 + time * 30, 1, 0.5) end) end";
     auto parallel = make("parallel = true " + body, 8);
     auto serial = make(body, 8);
     auto ctx = strip_context(5000);
@@ -141,21 +141,24 @@ TEST(LuaEffect, ParallelPictureMatchesSerialForStatelessScripts) {
 }
 
 TEST(LuaEffect, EachStateKeepsItsOwnGlobals) {
-    auto effect = make("parallel = true calls = 0 function render() calls = calls + 1 "
-                       "for_each_led(function(i) set_led_rgb(i, calls, 0, 0) end) end", 4);
+    auto effect = make(
+        "parallel = true calls = 0 function render() calls = calls + 1 "
+        "for_each_led(function(i) set_led_rgb(i, calls, 0, 0) end) end",
+        4);
     render_leds(*effect, 100);  // serial: state 0 only
     const auto out = render_leds(*effect, 2048);
-    EXPECT_EQ(out[0].r, 2.0f);     // state 0: second call
-    EXPECT_EQ(out[600].r, 1.0f);   // state 1: first call
+    EXPECT_EQ(out[0].r, 2.0f);    // state 0: second call
+    EXPECT_EQ(out[600].r, 1.0f);  // state 1: first call
     EXPECT_EQ(out[2047].r, 1.0f);
 }
 
 TEST(LuaEffect, LowestFailingRunIsKeptAndLogged) {
     glowmere::log::ScopedCapture capture;
-    auto effect = make("parallel = true function render() "
-                       "if led_start == 256 or led_start == 640 then error('run ' .. led_start) end "
-                       "for_each_led(function(i) set_led_rgb(i, 1, 1, 1) end) end",
-                       8);
+    auto effect = make(
+        "parallel = true function render() "
+        "if led_start == 256 or led_start == 640 then error('run ' .. led_start) end "
+        "for_each_led(function(i) set_led_rgb(i, 1, 1, 1) end) end",
+        8);
     const auto out = render_leds(*effect, 1024);
     auto error = effect->take_error();
     ASSERT_TRUE(error.has_value());
@@ -197,9 +200,10 @@ TEST(LuaEffect, MissingRenderFailsEveryFrame) {
 }
 
 TEST(LuaEffect, RunawayParallelRenderStopsAndTheNextFrameWorks) {
-    auto effect = make("parallel = true function render() if frame == 0 then while true do end end "
-                       "for_each_led(function(i) set_led_rgb(i, 1, 0, 0) end) end",
-                       8, {}, quick_limits());
+    auto effect = make(
+        "parallel = true function render() if frame == 0 then while true do end end "
+        "for_each_led(function(i) set_led_rgb(i, 1, 0, 0) end) end",
+        8, {}, quick_limits());
     auto ctx = strip_context(2048);
     std::vector<fx::LinRgba> out(2048, fx::kBlankPixel);
     effect->render(ctx, {}, out);
@@ -217,7 +221,8 @@ TEST(LuaEffect, RunawayTopLevelCodeFailsInstantiation) {
     options.limits = quick_limits();
     auto made = fl::make_lua_effect(lua_definition("while true do end function render() end"), options);
     ASSERT_FALSE(made.ok());
-    EXPECT_TRUE(starts_with(made.error(), "Lua-Kompilierungsfehler: runtime error: script:1: time budget of 150 ms exceeded"))
+    EXPECT_TRUE(
+        starts_with(made.error(), "Lua-Kompilierungsfehler: runtime error: script:1: time budget of 150 ms exceeded"))
         << made.error();
 }
 
@@ -262,8 +267,8 @@ TEST(LuaEffectFrameBudget, OrdinaryErrorsAndRendersWithoutAFrameBudgetKeepRunnin
     // Without a frame budget (offline renders) a spent budget is an error, no more.
     fl::LuaLimits limits;
     limits.time_budget = std::chrono::milliseconds(20);
-    auto slow = make("function render() if frame > 0 then while true do end end set_led_rgb(0, 1, 0, 0) end", 1, {},
-                     limits);
+    auto slow =
+        make("function render() if frame > 0 then while true do end end set_led_rgb(0, 1, 0, 0) end", 1, {}, limits);
     ASSERT_TRUE(slow);
     auto plain = strip_context(1);
     plain.frame = 1;
@@ -296,7 +301,8 @@ TEST(LuaEffectFirstFrameTrial, AFirstRenderThatNeverEndsIsRefusedWithTheFrameBud
         ctx.script_budget = std::chrono::milliseconds(30);
         const auto tried = effect->try_first_frame(ctx, {}, out);
         ASSERT_FALSE(tried.ok()) << r.source;
-        EXPECT_EQ(tried.error(), "Lua script refused: its first render() did not finish within the frame budget of 30 ms");
+        EXPECT_EQ(tried.error(),
+                  "Lua script refused: its first render() did not finish within the frame budget of 30 ms");
         EXPECT_EQ(effect->take_error(), std::nullopt);  // the caller answers with it; nothing kept
     }
 }

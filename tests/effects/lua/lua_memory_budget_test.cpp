@@ -46,13 +46,11 @@ TEST(LuaMemoryBudget, TakesUpToItsLevelsAndGivesBack) {
         bool taken;
         std::size_t used_after;
     } steps[] = {
-        {60, true, true, 60},    // within the trial level
-        {11, true, false, 60},   // 71 > 70
-        {10, true, true, 70},    // exactly at the trial level
-        {1, true, false, 70},
-        {30, false, true, 100},  // a running state uses the reserve
-        {1, false, false, 100},
-        {~std::size_t{0}, false, false, 100},  // no wrap-around
+        {60, true, true, 60},                                          // within the trial level
+        {11, true, false, 60},                                         // 71 > 70
+        {10, true, true, 70},                                          // exactly at the trial level
+        {1, true, false, 70},   {30, false, true, 100},                // a running state uses the reserve
+        {1, false, false, 100}, {~std::size_t{0}, false, false, 100},  // no wrap-around
     };
     for (const auto& s : steps) {
         EXPECT_EQ(budget.take(s.bytes, s.on_trial), s.taken) << s.bytes;

@@ -9,10 +9,9 @@ TEST(LuaState, OpensOnlyTheSafeLibraries) {
     auto state = fl::LuaState::create();
     ASSERT_TRUE(state.ok());
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"type(coroutine)", "table"}, {"type(table)", "table"},     {"type(string)", "table"},
-        {"type(utf8)", "table"},      {"type(math)", "table"},      {"type(pairs)", "function"},
-        {"type(io)", "nil"},          {"type(os)", "nil"},          {"type(package)", "nil"},
-        {"type(debug)", "nil"},       {"type(require)", "nil"},     {"type(dofile)", "nil"},
+        {"type(coroutine)", "table"}, {"type(table)", "table"},    {"type(string)", "table"}, {"type(utf8)", "table"},
+        {"type(math)", "table"},      {"type(pairs)", "function"}, {"type(io)", "nil"},       {"type(os)", "nil"},
+        {"type(package)", "nil"},     {"type(debug)", "nil"},      {"type(require)", "nil"},  {"type(dofile)", "nil"},
         {"type(loadfile)", "nil"},    {"type(load)", "function"},
     };
     for (const auto& [expr, expected] : cases) EXPECT_EQ(eval(*state, expr), expected) << expr;

@@ -58,8 +58,7 @@ inline std::string eval(fl::LuaState& state, std::string_view expression) {
     return text;
 }
 
-inline fx::EffectDefinition lua_definition(std::string source,
-                                           std::vector<fx::ParameterDefinition> parameters = {}) {
+inline fx::EffectDefinition lua_definition(std::string source, std::vector<fx::ParameterDefinition> parameters = {}) {
     fx::EffectDefinition def;
     def.hfx_version = "1.0";
     def.id = "lua-test";

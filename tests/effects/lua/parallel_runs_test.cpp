@@ -23,10 +23,12 @@ std::vector<fl::Run> split(std::size_t n, std::size_t states) {
 }  // namespace
 
 TEST(LuaParallelRuns, SplitsIntoCeilingSizedConsecutiveRuns) {
-    EXPECT_EQ(split(1024, 8), (std::vector<fl::Run>{{0, 128}, {128, 128}, {256, 128}, {384, 128},
-                                                    {512, 128}, {640, 128}, {768, 128}, {896, 128}}));
-    EXPECT_EQ(split(1025, 8), (std::vector<fl::Run>{{0, 129}, {129, 129}, {258, 129}, {387, 129},
-                                                    {516, 129}, {645, 129}, {774, 129}, {903, 122}}));
+    EXPECT_EQ(split(1024, 8),
+              (std::vector<fl::Run>{
+                  {0, 128}, {128, 128}, {256, 128}, {384, 128}, {512, 128}, {640, 128}, {768, 128}, {896, 128}}));
+    EXPECT_EQ(split(1025, 8),
+              (std::vector<fl::Run>{
+                  {0, 129}, {129, 129}, {258, 129}, {387, 129}, {516, 129}, {645, 129}, {774, 129}, {903, 122}}));
     EXPECT_EQ(split(1024, 3), (std::vector<fl::Run>{{0, 342}, {342, 342}, {684, 340}}));
     EXPECT_EQ(split(65536, 2), (std::vector<fl::Run>{{0, 32768}, {32768, 32768}}));
 }

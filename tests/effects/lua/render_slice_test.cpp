@@ -63,8 +63,11 @@ setmetatable(_G, {__newindex = function(t, k, v) order[#order + 1] = k rawset(t,
 
 TEST(LuaRenderSlice, PublishesScalarParametersByKind) {
     auto state = prepared("function render() end");
-    const fl::GlobalNames names = {{"speed", "param_speed"}, {"count", "param_count"}, {"on", "param_on"},
-                                   {"tint", "param_tint"},   {"spot", "param_spot"}};
+    const fl::GlobalNames names = {{"speed", "param_speed"},
+                                   {"count", "param_count"},
+                                   {"on", "param_on"},
+                                   {"tint", "param_tint"},
+                                   {"spot", "param_spot"}};
     fx::ParameterMap params;
     fx::insert_parameter_value(params, "speed", 2.0);
     fx::insert_parameter_value(params, "count", std::int64_t{3});
@@ -184,9 +187,10 @@ TEST(LuaRenderSlice, RunawayRenderStopsAndTheNextFrameWorks) {
 }
 
 TEST(LuaRenderSlice, UnboundedAllocationStopsAndTheNextFrameWorks) {
-    auto state = prepared("function render() if frame == 0 then local t = {} while true do t[#t + 1] = {} end end "
-                          "set_led_rgb(0, 1, 0, 0) end",
-                          memory_limits());
+    auto state = prepared(
+        "function render() if frame == 0 then local t = {} while true do t[#t + 1] = {} end end "
+        "set_led_rgb(0, 1, 0, 0) end",
+        memory_limits());
     std::vector<fx::LinRgba> run(1, fx::kBlankPixel);
     auto ctx = strip_context(1);
     auto first = fl::render_lua_slice(state, ctx, {}, {}, {}, run, 0);

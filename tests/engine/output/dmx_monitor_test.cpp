@@ -40,7 +40,8 @@ TEST(DmxMonitor, PayloadWithUniverseAndWithNull) {
 
     auto events = shell.events_named("dmx-monitor");
     ASSERT_EQ(events.size(), 2u);
-    const std::string prefix = R"({"index":0,"total":3,"universe":{"number":258,"target_address":"192.168.1.50:6454","dmx_data":[255,0,)";
+    const std::string prefix =
+        R"({"index":0,"total":3,"universe":{"number":258,"target_address":"192.168.1.50:6454","dmx_data":[255,0,)";
     EXPECT_EQ(events[0].payload_json.substr(0, prefix.size()), prefix);
     auto parsed = nlohmann::json::parse(events[0].payload_json);
     ASSERT_EQ(parsed["universe"]["dmx_data"].size(), 512u);

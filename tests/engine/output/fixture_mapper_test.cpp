@@ -37,8 +37,13 @@ TEST(GammaTable, TellingEntries) {
 }
 
 TEST(QuantizeChannel, ClampsRoundsAndLooksUp) {
-    const std::pair<float, int> cases[] = {{-0.5f, 0}, {0.0f, 0}, {0.5f, 56}, {1.0f, 255},
-                                           {2.0f, 255}, {0.06f, 1}, {std::numeric_limits<float>::infinity(), 255}};
+    const std::pair<float, int> cases[] = {{-0.5f, 0},
+                                           {0.0f, 0},
+                                           {0.5f, 56},
+                                           {1.0f, 255},
+                                           {2.0f, 255},
+                                           {0.06f, 1},
+                                           {std::numeric_limits<float>::infinity(), 255}};
     for (auto [v, expected] : cases) EXPECT_EQ(quantize_channel(v), expected) << v;
     EXPECT_EQ(quantize_channel(std::nanf("")), 0);
 }

@@ -78,7 +78,8 @@ std::vector<LinRgba> frame_pixels(std::size_t leds, std::size_t frame) {
 
 // Every datagram waiting, per universe, in arrival order.
 template <class UniverseOf>
-std::map<std::uint16_t, std::vector<Bytes>> drain(UdpReceiver& receiver, std::size_t expected, UniverseOf&& universe_of) {
+std::map<std::uint16_t, std::vector<Bytes>> drain(UdpReceiver& receiver, std::size_t expected,
+                                                  UniverseOf&& universe_of) {
     std::map<std::uint16_t, std::vector<Bytes>> by_universe;
     for (std::size_t k = 0; k < expected; ++k) {
         auto packet = receiver.receive();
@@ -183,8 +184,7 @@ TEST(OutputRoutes, AFailedBatchSendKeepsTheSequenceAndIsLoggedLikeASingleSend) {
     protocol::ArtNetSender artnet(protocol::split_target_key("10.0.0.5:6454", protocol::kArtNetPort),
                                   std::move(artnet_socket), clock);
     auto sacn_wire = std::make_shared<testing::RecordingSocket>();
-    protocol::SacnSender sacn(protocol::split_target_key("10.0.0.6:5568", protocol::kSacnPort), 100, sacn_wire,
-                              clock);
+    protocol::SacnSender sacn(protocol::split_target_key("10.0.0.6:5568", protocol::kSacnPort), 100, sacn_wire, clock);
 
     const auto artnet_plan = universe_route<ArtNetUniverse>("10.0.0.5:6454", 3, 0);
     const auto sacn_plan = universe_route<SacnUniverse>("10.0.0.6:5568", 9, 0);

@@ -250,9 +250,8 @@ TEST(OutputRouter, CreationFailureIsLoggedOnceAndTheRouteStaysSilent) {
                               0),
               0u)
         << errors[0];
-    EXPECT_EQ(errors[1].rfind("sACN sender connect failed (" + rx.target() +
-                                  "): sACN socket bind to '192.0.2.1:0' failed: ",
-                              0),
+    EXPECT_EQ(errors[1].rfind(
+                  "sACN sender connect failed (" + rx.target() + "): sACN socket bind to '192.0.2.1:0' failed: ", 0),
               0u)
         << errors[1];
     EXPECT_EQ(router.sender_count(), 0u);

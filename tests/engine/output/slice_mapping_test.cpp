@@ -17,8 +17,8 @@ using protocol::LedType;
 using Bytes = std::vector<std::uint8_t>;
 
 // The rule as the mapping Part states it, one byte at a time.
-void reference_walk(const FixtureSlice& slice, std::span<const LinRgba> pixels, std::uint8_t* dest,
-                    std::size_t& pos, std::size_t limit) {
+void reference_walk(const FixtureSlice& slice, std::span<const LinRgba> pixels, std::uint8_t* dest, std::size_t& pos,
+                    std::size_t limit) {
     if (slice.pixel_start >= pixels.size()) return;
     const std::size_t end = std::min(slice.pixel_start + slice.pixel_count, pixels.size());
     for (std::size_t j = 0; slice.pixel_start + j < end; ++j) {

@@ -47,7 +47,8 @@ TEST(AutomationJson, BezierKeyframeWritesItsOptionalsInOrder) {
     std::string out;
     json::Writer w(out, json::Layout::Compact);
     serialize_keyframe(w, k);
-    EXPECT_EQ(out, R"({"time_ms":1000,"value":{"Integer":3},"easing":"EaseOut","interp":"bezier","in_tangent":[-0.5,0.0]})");
+    EXPECT_EQ(out,
+              R"({"time_ms":1000,"value":{"Integer":3},"easing":"EaseOut","interp":"bezier","in_tangent":[-0.5,0.0]})");
     EXPECT_EQ(json::to_text(keyframe_to_json_value(k), json::Layout::Compact),
               R"({"easing":"EaseOut","in_tangent":[-0.5,0.0],"interp":"bezier","time_ms":1000,"value":{"Integer":3}})");
     k.value = std::nan("");

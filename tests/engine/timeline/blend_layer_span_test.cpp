@@ -81,7 +81,8 @@ TEST(BlendLayerSpan, EveryModeMatchesThePlainRuleBitForBit) {
     for (const BlendMode mode : kModes) {
         for (const float weight : {1.0f, 0.3f, 0.5f, 0.0f, 2.0f}) {
             std::vector<LinRgba> expected;
-            for (std::size_t i = 0; i < base.size(); ++i) expected.push_back(plain_blend(base[i], layer[i], mode, weight));
+            for (std::size_t i = 0; i < base.size(); ++i)
+                expected.push_back(plain_blend(base[i], layer[i], mode, weight));
             std::vector<LinRgba> blended = base;
             blend_layer_span(blended, layer, mode, weight);
             EXPECT_EQ(bits(blended), bits(expected)) << blend_mode_name(mode) << " at " << weight;

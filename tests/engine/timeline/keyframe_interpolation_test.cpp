@@ -105,10 +105,9 @@ TEST(BezierProgress, TangentsShapeTheCurve) {
 TEST(BezierProgress, BoundedAndInRangeForAnyFiniteTangents) {
     const double big = std::numeric_limits<double>::max();
     const std::vector<std::pair<Tangent, Tangent>> cases = {
-        {{5.0, -3.0}, {-4.0, 2.0}},   // x not monotonic
-        {{1e300, 1e300}, {-1e300, -1e300}},
-        {{big, -big}, {big, big}},     // overflowing coefficients
-        {{0.0, 0.0}, {0.0, 0.0}},     // flat start and end
+        {{5.0, -3.0}, {-4.0, 2.0}},                                     // x not monotonic
+        {{1e300, 1e300}, {-1e300, -1e300}}, {{big, -big}, {big, big}},  // overflowing coefficients
+        {{0.0, 0.0}, {0.0, 0.0}},                                       // flat start and end
         {{-big, 0.5}, {1e-300, 0.5}},
     };
     for (const auto& [out, in] : cases) {

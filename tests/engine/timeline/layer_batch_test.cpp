@@ -64,8 +64,7 @@ Sequence mixed_sequence() {
     for (std::uint32_t i = 0; i < 8; ++i)
         segments.push_back(builtin_segment("s" + std::to_string(i), effects[i], 20 - i, static_cast<BlendMode>(i % 7)));
     segments[1].automations.push_back(
-        {"geschwindigkeit",
-         {timeline_test::keyframe(0, 0.5), timeline_test::keyframe(10000, 3.0, Easing::EaseIn)}});
+        {"geschwindigkeit", {timeline_test::keyframe(0, 0.5), timeline_test::keyframe(10000, 3.0, Easing::EaseIn)}});
     auto paint = timeline_test::paint("paint", 0, 10000, {0.2f, 0.7f, 0.1f, 0.8f, 0.3f, 0.9f}, 16);
     paint.blend_mode = BlendMode::Overlay;
     paint.opacity = 0.6;
@@ -150,7 +149,8 @@ TEST(LayerBatch, AFrameThatThrowsLeavesNoLayerForTheNext) {
     // would be gone).
     in.sequence = &painted;
     render_timeline_frame(in, work, 1000, frame);
-    const LinRgba expected = blend_layer(effects::kBlankPixel, {0.25f, 0.5f, 0.75f, 1, 0, 0.5f}, BlendMode::Additive, 1.0f);
+    const LinRgba expected =
+        blend_layer(effects::kBlankPixel, {0.25f, 0.5f, 0.75f, 1, 0, 0.5f}, BlendMode::Additive, 1.0f);
     for (const auto& p : frame) ASSERT_EQ(p, expected);
 }
 
@@ -220,8 +220,8 @@ TEST(LayerBatch, BlanksTheFrameBeyondTheLedsAndIsBoundByTheShortestBuffer) {
     LayerBatch batch;
     // 5,000 LEDs, a canvas of 4,500: the frame's last 500 pixels are only blanked.
     std::vector<LinRgba> frame(5000, LinRgba{9, 9, 9, 9, 9, 9}), canvas(4500);
-    batch.add({&paint_red, &params, build_strip_render_context(0, 5000, 0.0, kSegmentTimeStep), BlendMode::Normal,
-               1.0f, &segment, &runtime});
+    batch.add({&paint_red, &params, build_strip_render_context(0, 5000, 0.0, kSegmentTimeStep), BlendMode::Normal, 1.0f,
+               &segment, &runtime});
     batch.render(frame, canvas, 5000, true, workers, 0);
     for (std::size_t i = 0; i < 4500; ++i) ASSERT_EQ(frame[i], red) << i;
     for (std::size_t i = 4500; i < 5000; ++i) ASSERT_EQ(frame[i], effects::kBlankPixel) << i;

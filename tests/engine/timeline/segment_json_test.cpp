@@ -102,8 +102,9 @@ TEST(SegmentJson, AcceptsAndRefusesByTheReadingRules) {
         {segment_doc("blend_mode", R"("blend_mode":"normal")"),
          "unknown variant `normal`, expected one of `Normal`, `Additive`, `Multiply`, `Screen`, `Overlay`, "
          "`Maximum`, `Minimum`"},
-        {segment_doc("transition",
-                     R"("transition":{"fade_in_ms":0,"fade_out_ms":0,"fade_in_easing":"easeIn","fade_out_easing":"Linear"})"),
+        {segment_doc(
+             "transition",
+             R"("transition":{"fade_in_ms":0,"fade_out_ms":0,"fade_in_easing":"easeIn","fade_out_easing":"Linear"})"),
          "unknown variant `easeIn`"},
         {segment_doc("", "", R"(,"loop_dauer_ms":null,"track_id":null,"target_fixture_ids":null)"), ""},
         {segment_doc("label", R"("label":null)"), "invalid type: null, expected a string"},
@@ -169,7 +170,8 @@ TEST(SegmentJson, TransitionReadsFromTextAndTree) {
         R"({"fade_out_easing":"EaseOutCubic","fade_in_ms":10,"fade_out_ms":20,"fade_in_easing":"EaseInOut","x":[]})");
     ASSERT_TRUE(t.ok()) << t.error().to_string();
     EXPECT_EQ(*t, (SegmentTransition{10, 20, Easing::EaseInOut, Easing::EaseOutCubic}));
-    EXPECT_FALSE(deserialize_segment_transition(R"({"fade_in_ms":10,"fade_out_ms":20,"fade_in_easing":"Linear"})").ok());
+    EXPECT_FALSE(
+        deserialize_segment_transition(R"({"fade_in_ms":10,"fade_out_ms":20,"fade_in_easing":"Linear"})").ok());
 }
 
 TEST(SegmentJson, ValueFormListsKeysInByteOrder) {
@@ -178,10 +180,11 @@ TEST(SegmentJson, ValueFormListsKeysInByteOrder) {
     s.parameter.emplace("alpha", true);
     s.parameter.emplace("Beta", effects::EnumValue{"x"});
     const std::string text = json::to_text(segments_to_json_value(std::vector{s}), json::Layout::Compact);
-    const std::vector<std::string> keys = {"\"automations\"", "\"blend_mode\"", "\"color\"",  "\"effect_definition\"",
-                                           "\"end_ms\"",      "\"id\"",         "\"label\"",  "\"loop_dauer_ms\"",
-                                           "\"opacity\"",     "\"parameter\"",  "\"start_ms\"", "\"target_fixture_ids\"",
-                                           "\"track\"",       "\"track_id\"",   "\"transition\""};
+    const std::vector<std::string> keys = {
+        "\"automations\"", "\"blend_mode\"", "\"color\"",     "\"effect_definition\"",
+        "\"end_ms\"",      "\"id\"",         "\"label\"",     "\"loop_dauer_ms\"",
+        "\"opacity\"",     "\"parameter\"",  "\"start_ms\"",  "\"target_fixture_ids\"",
+        "\"track\"",       "\"track_id\"",   "\"transition\""};
     std::size_t at = 0;
     for (const auto& key : keys) {
         // Top-level members only: the definition nests its own keys.
@@ -193,7 +196,9 @@ TEST(SegmentJson, ValueFormListsKeysInByteOrder) {
     EXPECT_NE(text.find(R"("parameter":{"Beta":{"Enum":"x"},"alpha":{"Boolean":true},"zeta":{"Integer":1}})"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find(R"("transition":{"fade_in_easing":"Linear","fade_in_ms":0,"fade_out_easing":"Linear","fade_out_ms":0})"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            R"("transition":{"fade_in_easing":"Linear","fade_in_ms":0,"fade_out_easing":"Linear","fade_out_ms":0})"),
+        std::string::npos);
     EXPECT_NE(text.find(R"("loop_dauer_ms":null,"opacity":1.0,)"), std::string::npos);
 }

@@ -38,9 +38,7 @@ protected:
         handle.thread.join();
     }
 
-    void send(RenderCommand command) {
-        ASSERT_TRUE(try_send_render_command(handle.sender, std::move(command)).sent());
-    }
+    void send(RenderCommand command) { ASSERT_TRUE(try_send_render_command(handle.sender, std::move(command)).sent()); }
 
     // Sends one edit and waits for its reply; checks that a success emitted
     // exactly one "sequence-replaced" before the reply and a failure none.

@@ -150,8 +150,9 @@ TEST(SequenceJson, AcceptsAndRefusesByTheReadingRules) {
 }
 
 TEST(SequenceJson, ErrorsNameThePlaceInTheText) {
-    auto result = parse_sequence_json("{\n  \"id\": \"s\",\n  \"label\": \"L\",\n  \"duration_ms\": 5,\n"
-                                      "  \"segments\": []\n}");
+    auto result = parse_sequence_json(
+        "{\n  \"id\": \"s\",\n  \"label\": \"L\",\n  \"duration_ms\": 5,\n"
+        "  \"segments\": []\n}");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "missing field `loop_active` at line 6 column 1");
 }
@@ -167,10 +168,10 @@ TEST(SequenceJson, ReadsOneObjectWithOnlyWhitespaceAround) {
 }
 
 TEST(SequenceJson, ReadingKeepsStoredOrderAndUncheckedValues) {
-    auto read = parse_sequence_json(doc(
-        R"(,"tracks":[{"id":"b","index":3,"name":"B","color":"#1"},{"id":"a","index":3,"name":"A","color":"#2"}],)"
-        R"("markers":[{"id":"late","time_ms":5000,"label":"L","color":"#3","kind":"Section"},)"
-        R"({"id":"early","time_ms":10,"label":"E","color":"#4","kind":"LoopStart"}],"loop_crossfade_ms":99999)"));
+    auto read = parse_sequence_json(
+        doc(R"(,"tracks":[{"id":"b","index":3,"name":"B","color":"#1"},{"id":"a","index":3,"name":"A","color":"#2"}],)"
+            R"("markers":[{"id":"late","time_ms":5000,"label":"L","color":"#3","kind":"Section"},)"
+            R"({"id":"early","time_ms":10,"label":"E","color":"#4","kind":"LoopStart"}],"loop_crossfade_ms":99999)"));
     ASSERT_TRUE(read.ok()) << read.error();
     ASSERT_EQ(read->tracks.size(), 2u);
     EXPECT_EQ(read->tracks[0].id, "b");

@@ -29,23 +29,28 @@ TEST(ApplyEasing, CurvesAtTheirWorkedPoints) {
         double expected;
     };
     const std::vector<Case> cases = {
-        {Easing::Linear, 0.25, 0.25},       {Easing::EaseIn, 0.25, 0.0625},
-        {Easing::EaseOut, 0.25, 0.4375},    {Easing::EaseInOut, 0.25, 0.125},
-        {Easing::EaseInOut, 0.5, 0.5},      {Easing::EaseInOut, 0.75, 0.875},
-        {Easing::EaseInCubic, 0.5, 0.125},  {Easing::EaseOutCubic, 0.5, 0.875},
-        {Easing::EaseInOutCubic, 0.25, 0.0625}, {Easing::EaseInOutCubic, 0.75, 0.9375},
+        {Easing::Linear, 0.25, 0.25},
+        {Easing::EaseIn, 0.25, 0.0625},
+        {Easing::EaseOut, 0.25, 0.4375},
+        {Easing::EaseInOut, 0.25, 0.125},
+        {Easing::EaseInOut, 0.5, 0.5},
+        {Easing::EaseInOut, 0.75, 0.875},
+        {Easing::EaseInCubic, 0.5, 0.125},
+        {Easing::EaseOutCubic, 0.5, 0.875},
+        {Easing::EaseInOutCubic, 0.25, 0.0625},
+        {Easing::EaseInOutCubic, 0.75, 0.9375},
         // x is clamped to [0, 1] first; NaN counts as 0.
-        {Easing::EaseOut, -1.0, 0.0},       {Easing::EaseIn, 2.0, 1.0},
+        {Easing::EaseOut, -1.0, 0.0},
+        {Easing::EaseIn, 2.0, 1.0},
         {Easing::EaseInOutCubic, std::nan(""), 0.0},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(apply_easing(c.easing, c.x), c.expected)
-            << easing_name(c.easing) << " at " << c.x;
+        EXPECT_DOUBLE_EQ(apply_easing(c.easing, c.x), c.expected) << easing_name(c.easing) << " at " << c.x;
 }
 
 TEST(CollectActiveSegments, ActiveFromStartUntilEndInLayerOrder) {
-    const std::vector<SequenceSegment> segments = {segment("a", 0, 100, 0),   segment("b", 50, 150, 2),
-                                                   segment("c", 50, 150, 1),  segment("d", 60, 70, 2),
+    const std::vector<SequenceSegment> segments = {segment("a", 0, 100, 0),     segment("b", 50, 150, 2),
+                                                   segment("c", 50, 150, 1),    segment("d", 60, 70, 2),
                                                    segment("never", 80, 80, 0), segment("backwards", 90, 10, 0)};
     EXPECT_EQ(ids(collect_active_segments(segments, 0)), (std::vector<std::string>{"a"}));
     EXPECT_EQ(ids(collect_active_segments(segments, 100)), (std::vector<std::string>{"b", "c"}));
@@ -126,8 +131,7 @@ TEST(BlendLayer, WorkedCases) {
     const LinRgba black = effects::kBlankPixel;
     const LinRgba colour{0.8f, 0.4f, 0.2f, 0.6f, 0.5f, 0.9f};
     // Normal at weight 0.5 over transparent black: half the colour, alpha 0.5 × a.
-    EXPECT_EQ(blend_layer(black, colour, BlendMode::Normal, 0.5f),
-              (LinRgba{0.4f, 0.2f, 0.1f, 0.3f, 0.25f, 0.7f}));
+    EXPECT_EQ(blend_layer(black, colour, BlendMode::Normal, 0.5f), (LinRgba{0.4f, 0.2f, 0.1f, 0.3f, 0.25f, 0.7f}));
     // Additive is not clamped.
     EXPECT_FLOAT_EQ(blend_layer(colour, colour, BlendMode::Additive, 1.0f).r, 1.6f);
     // Multiply with transparent black: colour and white 0, alpha 1.

@@ -46,8 +46,7 @@ struct DirectState {
         state.led_count = 8;
         state.pixels.assign(8, effects::kBlankPixel);
         state.canvas_scratch.assign(8, effects::kBlankPixel);
-        state.timeline.registry =
-            make_opaque_box<TimelineEffectRegistry>(timeline_test::paint_registry(nullptr));
+        state.timeline.registry = make_opaque_box<TimelineEffectRegistry>(timeline_test::paint_registry(nullptr));
     }
     glowmere::testing::UdpReceiver receiver;
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
@@ -95,8 +94,8 @@ TEST(TimelineFrame, WithoutRegistryUncachedSegmentsContributeNothingQuietly) {
     DirectState direct;
     auto& state = direct.state;
     state.timeline.registry.reset();
-    state.timeline.sequence =
-        make_opaque_box<Sequence>(timeline_test::sequence(1000, {timeline_test::paint("a", 0, 1000, {1, 0, 0, 1, 0, 0.5f})}));
+    state.timeline.sequence = make_opaque_box<Sequence>(
+        timeline_test::sequence(1000, {timeline_test::paint("a", 0, 1000, {1, 0, 0, 1, 0, 0.5f})}));
     log::ScopedCapture capture;
     render_timeline_frame(state, 10, std::nullopt, state.pixels, state.led_count);
     EXPECT_TRUE(capture.sink().records().empty());

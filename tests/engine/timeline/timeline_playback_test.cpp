@@ -77,8 +77,8 @@ protected:
     glowmere::testing::UdpReceiver receiver;
 };
 
-std::string state_json(std::uint64_t position, std::uint64_t duration, std::string_view state,
-                       std::string_view ids, bool loop_active, std::string_view id = "seq") {
+std::string state_json(std::uint64_t position, std::uint64_t duration, std::string_view state, std::string_view ids,
+                       bool loop_active, std::string_view id = "seq") {
     return "{\"position_ms\":" + std::to_string(position) + ",\"duration_ms\":" + std::to_string(duration) +
            ",\"state\":\"" + std::string(state) + "\",\"active_segment_ids\":[" + std::string(ids) +
            "],\"loop_active\":" + (loop_active ? "true" : "false") + ",\"sequence_id\":\"" + std::string(id) + "\"}";
@@ -380,7 +380,8 @@ TEST_F(TimelinePlaybackTest, AFailingSegmentLogsEveryFrameAndTheRestRenders) {
     std::vector<std::string> errors;
     for (const auto& r : capture.sink().records())
         if (r.level == log::Level::Error) errors.push_back(r.message);
-    EXPECT_EQ(errors, std::vector<std::string>(3, "Failed to instantiate segment effect: Unbekannter Built-in-Effekt: 'nope'"));
+    EXPECT_EQ(errors,
+              std::vector<std::string>(3, "Failed to instantiate segment effect: Unbekannter Built-in-Effekt: 'nope'"));
     EXPECT_TRUE(all_pixels(pixels(), kBlue));
 }
 
@@ -426,8 +427,8 @@ TEST_F(TimelinePlaybackTest, SnapshotCopiesTheSequenceAndTheActiveIds) {
     EXPECT_EQ(empty.position_ms, 0u);
     EXPECT_EQ(empty.state, PlaybackState::Stopped);
 
-    auto s = timeline_test::sequence(10000, {paint("a", 0, 1000, kRed, 0), paint("b", 500, 900, kRed, 2),
-                                             paint("c", 600, 2000, kRed, 1)});
+    auto s = timeline_test::sequence(
+        10000, {paint("a", 0, 1000, kRed, 0), paint("b", 500, 900, kRed, 2), paint("c", 600, 2000, kRed, 1)});
     load(s);
     send(SetSequencePosition{700});
     send(PauseSequence{});

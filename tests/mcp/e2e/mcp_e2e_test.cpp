@@ -32,8 +32,7 @@ struct McpSettings {
 
     BridgeProcess::Options options() const {
         BridgeProcess::Options o;
-        const std::string text =
-            json{{"enabled", true}, {"port", port}, {"password_hash", password_hash}}.dump(2);
+        const std::string text = json{{"enabled", true}, {"port", port}, {"password_hash", password_hash}}.dump(2);
         o.before_start = [text](const std::filesystem::path& dir) {
             std::filesystem::create_directories(dir);
             std::ofstream(dir / "mcp.json") << text;
@@ -82,7 +81,8 @@ TEST_F(McpThroughTheProgram, TransportAnswers) {
     EXPECT_EQ(curl("GET", url, {"-H", "Accept: text/event-stream"}).line(), "400 Bad Request: Session ID is required");
     EXPECT_EQ(curl("DELETE", url).line(), "400 Bad Request: Session ID is required");
     EXPECT_EQ(post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})").line(), "400 Bad Request: Session ID is required");
-    EXPECT_EQ(post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})", {"-H", "Mcp-Session-Id: 00000000-0000-4000-8000-000000000000"})
+    EXPECT_EQ(post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
+                   {"-H", "Mcp-Session-Id: 00000000-0000-4000-8000-000000000000"})
                   .line(),
               "404 Not Found: Session not found");
     EXPECT_EQ(post(kInitialize, {"-H", "MCP-Protocol-Version: 1999-01-01"}).line(),
@@ -112,9 +112,10 @@ TEST_F(McpThroughTheProgram, SessionAndMethods) {
               R"(200 {"jsonrpc":"2.0","id":4,"error":{"code":-32601,"message":"foo/bar"}})");
     EXPECT_EQ(call(session, R"({"jsonrpc":"2.0","id":"p","method":"prompts/get"})").line(),
               R"(200 {"jsonrpc":"2.0","id":"p","error":{"code":-32601,"message":"prompts/get"}})");
-    EXPECT_EQ(call(session, R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"list_effects","task":{}}})")
-                  .line(),
-              R"(200 {"jsonrpc":"2.0","id":5,"error":{"code":-32602,"message":"Tool does not support task-based invocation"}})");
+    EXPECT_EQ(
+        call(session, R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"list_effects","task":{}}})")
+            .line(),
+        R"(200 {"jsonrpc":"2.0","id":5,"error":{"code":-32602,"message":"Tool does not support task-based invocation"}})");
     const json tools = json::parse(call(session, R"({"jsonrpc":"2.0","id":6,"method":"tools/list"})").body);
     ASSERT_EQ(tools["result"]["tools"].size(), 36u);
     EXPECT_EQ(tools["result"]["tools"][0]["name"], "add_device");
@@ -128,14 +129,17 @@ TEST_F(McpThroughTheProgram, HostGuard) {
     start();
     const std::string port = std::to_string(settings.port);
     const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
-    for (const std::string& host : std::vector<std::string>{"evil.example", "LOCALHOST:" + port, "192.168.1.20:" + port}) {
+    for (const std::string& host :
+         std::vector<std::string>{"evil.example", "LOCALHOST:" + port, "192.168.1.20:" + port}) {
         EXPECT_EQ(post(ping, {"-H", "Host: " + host}).line(), "403 Forbidden: invalid Host header") << host;
-        EXPECT_TRUE(log_shows(*process, "[WARN] [mcp] MCP rejected request with disallowed Host header: '" + host + "'"));
+        EXPECT_TRUE(
+            log_shows(*process, "[WARN] [mcp] MCP rejected request with disallowed Host header: '" + host + "'"));
     }
     EXPECT_EQ(post(ping, {"-H", "Host:"}).line(), "403 Forbidden: invalid Host header");
     EXPECT_TRUE(log_shows(*process, "MCP rejected request with disallowed Host header: ''"));
     // Loopback names pass on to the transport (which wants a session here).
-    for (const std::string& host : std::vector<std::string>{"localhost", "localhost:" + port, "[::1]:" + port, "127.0.0.1"})
+    for (const std::string& host :
+         std::vector<std::string>{"localhost", "localhost:" + port, "[::1]:" + port, "127.0.0.1"})
         EXPECT_EQ(post(ping, {"-H", "Host: " + host}).line(), "400 Bad Request: Session ID is required") << host;
     // Outside /mcp: not found, but only behind the guard.
     const std::string other = "http://127.0.0.1:" + port + "/other";

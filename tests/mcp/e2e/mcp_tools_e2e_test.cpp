@@ -58,7 +58,8 @@ private:
     void run() {
         while (!stop_) {
             auto packet = receiver_.receive(50);
-            if (!packet || packet->size() != 530 || std::string(packet->begin(), packet->begin() + 8) != std::string("Art-Net\0", 8))
+            if (!packet || packet->size() != 530 ||
+                std::string(packet->begin(), packet->begin() + 8) != std::string("Art-Net\0", 8))
                 continue;
             const int universe = (*packet)[14] | ((*packet)[15] << 8);
             std::lock_guard lock(mutex_);
@@ -140,7 +141,9 @@ TEST_F(McpToolsThroughTheProgram, AnAssistantBuildsARigAndAShow) {
     EXPECT_EQ(json::parse(s["get_effect_parameters"]["text"].get<std::string>())[0]["id"], "geschwindigkeit");
     EXPECT_EQ(s["set_parameter"], text("Set parameter 'geschwindigkeit' on slot 'mcp-1'"));
     EXPECT_EQ(s["stop_effect"], text("Stopped all effects"));
-    EXPECT_EQ(s["get_script_guide"]["text"].get<std::string>().rfind("You are an LED effect generator for Glowmere Studio", 0), 0u);
+    EXPECT_EQ(s["get_script_guide"]["text"].get<std::string>().rfind(
+                  "You are an LED effect generator for Glowmere Studio", 0),
+              0u);
     EXPECT_EQ(s["validate_lua_script"], text("Script is valid"));
     EXPECT_EQ(s["validate_lua_script_bad"],
               text("Validation error: Lua-Skript muss eine `function render() ... end` definieren."));
@@ -189,12 +192,14 @@ TEST_F(McpToolsThroughTheProgram, AnAssistantBuildsARigAndAShow) {
     EXPECT_EQ(s["set_sequence_loop"], text("Loop disabled"));
 
     // Errors, with their JSON-RPC codes.
-    EXPECT_EQ(s["err_start_effect_missing"], error(-32602, "failed to deserialize parameters: missing field `effect_id`"));
+    EXPECT_EQ(s["err_start_effect_missing"],
+              error(-32602, "failed to deserialize parameters: missing field `effect_id`"));
     EXPECT_EQ(s["err_start_effect_unknown"], error(-32603, "Unbekannter Built-in-Effekt: 'gibtsnicht'"));
     EXPECT_EQ(s["err_set_parameter_json"], error(-32602, "Parameterwert muss ein JSON-Objekt sein"));
     EXPECT_EQ(s["err_run_lua_script"]["code"], -32603);
     EXPECT_EQ(s["err_run_lua_script"]["message"].get<std::string>().rfind("Lua-Kompilierungsfehler: ", 0), 0u);
-    EXPECT_EQ(s["err_set_sequence_position"], error(-32602, "failed to deserialize parameters: invalid digit found in string"));
+    EXPECT_EQ(s["err_set_sequence_position"],
+              error(-32602, "failed to deserialize parameters: invalid digit found in string"));
     EXPECT_EQ(s["err_remove_track"], error(-32602, "Track 'nope' nicht gefunden"));
     EXPECT_EQ(s["err_update_segment"], error(-32602, "Unknown blend mode: 'normal'"));
     EXPECT_EQ(s["err_add_keyframe"], error(-32602, "Unknown easing function: 'Bouncy'"));
@@ -202,14 +207,17 @@ TEST_F(McpToolsThroughTheProgram, AnAssistantBuildsARigAndAShow) {
     EXPECT_EQ(s["err_move_segment"], error(-32602, "end_ms darf nicht vor start_ms liegen"));
     EXPECT_EQ(s["err_remove_device"], error(-32602, "Device 'nope' not found"));
     EXPECT_EQ(s["err_add_fixture"], error(-32602, "Unknown LED type: 'rgb'. Allowed: RGB, RGBW, RGBCCT, CCT"));
-    EXPECT_EQ(s["err_add_device_port"],
-              error(-32602, "failed to deserialize parameters: data did not match any variant of untagged enum StringOrNum"));
+    EXPECT_EQ(
+        s["err_add_device_port"],
+        error(-32602, "failed to deserialize parameters: data did not match any variant of untagged enum StringOrNum"));
 
     // The endless script fails within its budget; the other session was answered meanwhile.
     EXPECT_EQ(summary["parallelOrder"], json::array({"list_devices", "endless"}));
-    EXPECT_NE(s["parallel_list_devices"]["text"].get<std::string>().find(device["id"].get<std::string>()), std::string::npos);
+    EXPECT_NE(s["parallel_list_devices"]["text"].get<std::string>().find(device["id"].get<std::string>()),
+              std::string::npos);
     EXPECT_EQ(s["endless_script"]["code"], -32603);
-    EXPECT_NE(s["endless_script"]["message"].get<std::string>().find("time budget of 1000 ms exceeded"), std::string::npos)
+    EXPECT_NE(s["endless_script"]["message"].get<std::string>().find("time budget of 1000 ms exceeded"),
+              std::string::npos)
         << s["endless_script"];
 
     // What the receiver saw: the rainbow, then the script's green, then the sequence's blue.

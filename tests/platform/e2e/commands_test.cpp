@@ -24,9 +24,14 @@ TEST(DispatcherRejections, NameTheCommandAndTheKey) {
         {"greet", {{"Name", "A"}}, "command `greet`: missing required argument `name`"},
         {"greet", json::array({"A"}), "command `greet`: missing required argument `name`"},
         {"greet", "A", "command `greet`: missing required argument `name`"},
-        {"greet", {{"name", 5}}, "command `greet`: invalid argument `name`: invalid type: integer `5`, expected a string"},
-        {"greet", {{"name", nullptr}}, "command `greet`: invalid argument `name`: invalid type: null, expected a string"},
-        {"log_frontend_error", {{"level", "warn"}, {"message", "m"}},
+        {"greet",
+         {{"name", 5}},
+         "command `greet`: invalid argument `name`: invalid type: integer `5`, expected a string"},
+        {"greet",
+         {{"name", nullptr}},
+         "command `greet`: invalid argument `name`: invalid type: null, expected a string"},
+        {"log_frontend_error",
+         {{"level", "warn"}, {"message", "m"}},
          "command `log_frontend_error`: missing required argument `source`"},
     };
     for (const auto& c : cases) {
@@ -44,8 +49,9 @@ TEST(DispatcherRejections, NameTheCommandAndTheKey) {
 TEST(LogCommands, FrontEndRecordsAreWrittenWithTheirLevelAndSource) {
     BridgeProcess p;
     ASSERT_TRUE(glowmere::test::wait_for_startup(p));
-    EXPECT_EQ(p.call("log_frontend_error", {{"level", "warn"}, {"source", "project.save"}, {"message", "Disk full"}})["ok"],
-              nullptr);
+    EXPECT_EQ(
+        p.call("log_frontend_error", {{"level", "warn"}, {"source", "project.save"}, {"message", "Disk full"}})["ok"],
+        nullptr);
     p.call("log_frontend_error", {{"level", "Warn"}, {"source", "panel"}, {"message", "capital W"}});
     p.call("log_frontend_error", {{"level", "error"}, {"source", "a::b::timeline"}, {"message", "Bad"}});
 

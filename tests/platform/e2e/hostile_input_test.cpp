@@ -93,7 +93,8 @@ TEST(HostileInput, StoresThatAreNotRegularFilesAreRefusedAtOnceWhileGreetIsAnswe
     } cases[] = {
         {"load_presets", json::object(),
          "Voreinstellungen konnten nicht gelesen werden: not a regular file: " + app_dir + "/voreinstellungen.json"},
-        {"save_preset", {{"name", "n"}, {"description", "d"}, {"slotsJson", "[]"}, {"color", "#fff"}},
+        {"save_preset",
+         {{"name", "n"}, {"description", "d"}, {"slotsJson", "[]"}, {"color", "#fff"}},
          "Voreinstellungen konnten nicht gelesen werden: not a regular file: " + app_dir + "/voreinstellungen.json"},
         {"load_script_library", json::object(),
          "Bibliothek konnte nicht gelesen werden: not a regular file: " + app_dir + "/skript_bibliothek.json"},

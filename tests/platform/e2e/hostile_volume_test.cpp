@@ -105,8 +105,8 @@ TEST(HostileVolume, AStalledFrontEndCannotGrowTheOutputQueueAndLosesNoAnswer) {
     glowmere::test::RemoteSettings settings;
     settings.rest = false;
     BridgeProcess p(settings.options());
-    ASSERT_TRUE(glowmere::test::log_shows(p, "OSC control server listening on 127.0.0.1:" +
-                                                 std::to_string(settings.osc_port)));
+    ASSERT_TRUE(
+        glowmere::test::log_shows(p, "OSC control server listening on 127.0.0.1:" + std::to_string(settings.osc_port)));
     EXPECT_EQ(p.call("greet", {{"name", "a"}})["ok"], "Hallo, a! Willkommen bei Glowmere Studio.");
     const long before = status_kib(p.pid(), "VmRSS");
 
@@ -150,8 +150,8 @@ TEST(HostileVolume, AFloodOfBrokenDatagramsKeepsTheEarlierLogLinesAndCountsTheLe
     glowmere::test::RemoteSettings settings;
     settings.rest = false;
     BridgeProcess p(settings.options());
-    ASSERT_TRUE(glowmere::test::log_shows(p, "OSC control server listening on 127.0.0.1:" +
-                                                 std::to_string(settings.osc_port)));
+    ASSERT_TRUE(
+        glowmere::test::log_shows(p, "OSC control server listening on 127.0.0.1:" + std::to_string(settings.osc_port)));
     // Each warning line would take about 100 bytes: 30,000 of them are
     // three times the log's 1 MiB cap.
     std::vector<std::string> flood(30000, std::string("not an OSC packet, just bytes") + std::string(40, 'x'));

@@ -47,7 +47,8 @@ TEST(SaveKill, TheNextSaveAfterTwentyKilledSavesLeavesNoTemporaryFile) {
         BridgeProcess p;
         ASSERT_EQ(p.call("greet", {{"name", "x"}})["ok"], "Hallo, x! Willkommen bei Glowmere Studio.");
         for (int i = 0; i < 3; ++i)
-            p.send_line(json{{"id", i}, {"cmd", "save_project"}, {"args", {{"projectJson", big}, {"path", target}}}}.dump());
+            p.send_line(
+                json{{"id", i}, {"cmd", "save_project"}, {"args", {{"projectJson", big}, {"path", target}}}}.dump());
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
         p.signal_and_wait(SIGKILL);
         left_behind = std::max<int>(left_behind, static_cast<int>(temporaries_in(dir).size()) - 1);

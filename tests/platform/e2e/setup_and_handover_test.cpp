@@ -59,8 +59,8 @@ TEST(Setup, BrokenSettingsFilesGiveTheDefaultsWithAWarningAndAnEnabledRestServer
     BridgeProcess::Options options;
     options.before_start = [](const std::filesystem::path& dir) {
         glowmere::test::write_file(dir / "mcp.json", "{\"enabled\": true}");
-        glowmere::test::write_file(dir / "control.json",
-                                   R"({"rest": {"enabled": true, "port": 0}, "osc": {"enabled": false, "port": 9000}})");
+        glowmere::test::write_file(
+            dir / "control.json", R"({"rest": {"enabled": true, "port": 0}, "osc": {"enabled": false, "port": 9000}})");
     };
     BridgeProcess q(options);
     ASSERT_TRUE(glowmere::test::wait_for_startup(q));

@@ -27,14 +27,15 @@ TEST(MenuClick, OwnItemsGiveMenuActionPredefinedItemsNothing) {
 
 TEST(OpenUrls, ProjectFilesAreAnnouncedAndKeptOthersAreSkipped) {
     BridgeProcess p;
-    json answer = p.shell({{"shell", "open_urls"},
-                           {"urls",
-                            {"file:///Users/a/Show%20One.GLOWMERE", "file:///Users/a/picture.png",
-                             "https://example.com/x.glowmere", "file://otherhost/y.glowmere",
-                             "file://localhost/b/Second.glowmere"}}});
+    json answer = p.shell(
+        {{"shell", "open_urls"},
+         {"urls",
+          {"file:///Users/a/Show%20One.GLOWMERE", "file:///Users/a/picture.png", "https://example.com/x.glowmere",
+           "file://otherhost/y.glowmere", "file://localhost/b/Second.glowmere"}}});
     EXPECT_EQ(answer["ok"], nullptr);
-    EXPECT_EQ(p.take_events(), (std::vector<json>{{{"event", "open-project-file"}, {"payload", "/Users/a/Show One.GLOWMERE"}},
-                                                  {{"event", "open-project-file"}, {"payload", "/b/Second.glowmere"}}}));
+    EXPECT_EQ(p.take_events(),
+              (std::vector<json>{{{"event", "open-project-file"}, {"payload", "/Users/a/Show One.GLOWMERE"}},
+                                 {{"event", "open-project-file"}, {"payload", "/b/Second.glowmere"}}}));
     EXPECT_EQ(p.call("take_pending_open_file")["ok"], "/b/Second.glowmere");
     EXPECT_EQ(p.call("take_pending_open_file")["ok"], nullptr);
 
@@ -62,10 +63,14 @@ struct DeepLinkCase {
 TEST(DeepLink, NormalisesAcceptsAndDropsAsTheIntakeRulesSay) {
     const std::vector<DeepLinkCase> cases = {
         {"capital scheme", R"(["GLOWMERE://Open/Show"])", {"glowmere://Open/Show"}, "glowmere://Open/Show"},
-        {"space in the query", R"(["glowmere://open?name=My Show"])", {"glowmere://open?name=My%20Show"},
+        {"space in the query",
+         R"(["glowmere://open?name=My Show"])",
+         {"glowmere://open?name=My%20Show"},
          "glowmere://open?name=My%20Show"},
         {"without the two slashes", R"(["glowmere:open"])", {}, nullptr},
-        {"two links", R"(["glowmere://first", "glowmere://second"])", {"glowmere://first", "glowmere://second"},
+        {"two links",
+         R"(["glowmere://first", "glowmere://second"])",
+         {"glowmere://first", "glowmere://second"},
          "glowmere://second"},
         {"second element invalid", R"(["glowmere://first", "not a url"])", {}, nullptr},
         {"element not a string", R"(["glowmere://first", 5])", {}, nullptr},
@@ -85,7 +90,8 @@ TEST(DeepLink, NormalisesAcceptsAndDropsAsTheIntakeRulesSay) {
         EXPECT_EQ(answer["ok"], nullptr) << c.name;
         auto events = p.take_events();
         EXPECT_EQ(events.size(), c.logged.size()) << c.name;
-        for (const auto& e : events) EXPECT_EQ(e, (json{{"event", "deep-link-pending"}, {"payload", nullptr}})) << c.name;
+        for (const auto& e : events)
+            EXPECT_EQ(e, (json{{"event", "deep-link-pending"}, {"payload", nullptr}})) << c.name;
         EXPECT_EQ(p.call("take_pending_deep_link")["ok"], c.pending) << c.name;
 
         const std::string new_log = p.read_app_log().substr(log_before);

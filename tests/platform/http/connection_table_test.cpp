@@ -56,10 +56,8 @@ TEST(ConnectionTable, WhenFullTheRightConnectionGivesWayOrTheNewOneIsRefused) {
         auto fresh = waiting(t0 + 10s, true);
         const auto admission = table.admit(fresh, t0 + 10s);
         EXPECT_EQ(admission.admitted, c.expected >= 0) << c.what;
-        if (c.expected >= 0)
-            EXPECT_EQ(admission.evicted, held[static_cast<std::size_t>(c.expected)]) << c.what;
-        else
-            EXPECT_FALSE(admission.evicted) << c.what;
+        if (c.expected >= 0) EXPECT_EQ(admission.evicted, held[static_cast<std::size_t>(c.expected)]) << c.what;
+        else EXPECT_FALSE(admission.evicted) << c.what;
         EXPECT_EQ(table.size(), 3u) << c.what;
     }
 }

@@ -27,7 +27,7 @@ TEST(SplitTarget, PathAndQuery) {
 TEST(FirstHeader, ComesFromTheRawHeadWithTrailingBlanksKept) {
     Request request(RequestMessage(Method::get, "/", 11),
                     std::string("GET / HTTP/1.1\r\nHost: a\r\nauthorization:\tBearer x \r\nAuthorization: second\r\n"
-                    "X-Empty:\r\n\r\n"));
+                                "X-Empty:\r\n\r\n"));
     EXPECT_EQ(first_header(request, "Authorization"), "Bearer x ");
     EXPECT_EQ(first_header(request, beast_http::field::authorization), "Bearer x ");
     EXPECT_EQ(first_header(request, "host"), "a");

@@ -85,10 +85,8 @@ TEST(Router, ParametersAreDecodedAfterMatching) {
         std::string body;
     } cases[] = {
         {"/api/cue/a%2Fb/go", "cue:a/b"},  // an encoded slash stays inside the parameter
-        {"/api/cue/%C3%A4/go", "cue:\xC3\xA4"},
-        {"/api/cue/a+b/go", "cue:a+b"},  // '+' is not a space in a path
-        {"/api/cue/100%25/go", "cue:100%"},
-        {"/api/cue/%zz/go", "cue:%zz"},  // an incomplete escape stays as it is
+        {"/api/cue/%C3%A4/go", "cue:\xC3\xA4"}, {"/api/cue/a+b/go", "cue:a+b"},  // '+' is not a space in a path
+        {"/api/cue/100%25/go", "cue:100%"},     {"/api/cue/%zz/go", "cue:%zz"},  // an incomplete escape stays as it is
     };
     for (const auto& c : cases) {
         const Response response = run(router, Method::post, c.target);

@@ -114,8 +114,7 @@ TEST_F(HttpServerTest, AnswersRequestsOnOneKeptAliveConnection) {
     client.send_request("GET", "/hello");
     auto first = client.read_answer();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->head,
-              "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 11");
+    EXPECT_EQ(first->head, "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 11");
     EXPECT_EQ(first->body, "hello world");
 
     client.send_request("GET", "/later");
@@ -344,10 +343,12 @@ TEST_F(HttpServerTest, TheHeadCheckDecidesBeforeAnyBodyIsRead) {
         if (!first_header(request, "X-Deny")) return std::nullopt;
         return plain_text_response(Status::unauthorized, "no");
     };
-    start([router, handled](const Request& request) {
-        ++*handled;
-        return router.dispatch(request);
-    }, options);
+    start(
+        [router, handled](const Request& request) {
+            ++*handled;
+            return router.dispatch(request);
+        },
+        options);
 
     // A refused request that announces a body: answered without it, then closed.
     RawHttpClient refused(port());
@@ -381,18 +382,14 @@ TEST_F(HttpServerTest, TransferCodingsWhoseFinalCodingIsNotChunkedAreRefusedAndT
     });
     // The body is itself a request: run as one, it would be answered too.
     const std::string smuggled = "GET /hello HTTP/1.1\r\nHost: x\r\n\r\n";
-    const std::string chunked_smuggled =
-        fmt_hex(smuggled.size()) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
+    const std::string chunked_smuggled = fmt_hex(smuggled.size()) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
     const struct {
         std::string codings;  // header lines
         int status;
     } cases[] = {
-        {"Transfer-Encoding: gzip\r\n", 400},
-        {"Transfer-Encoding: chunked, identity\r\n", 400},
-        {"Transfer-Encoding: identity\r\n", 400},
-        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", 400},
-        {"Transfer-Encoding: ,\r\n", 400},
-        {"Transfer-Encoding: gzip, CHUNKED\r\n", 200},
+        {"Transfer-Encoding: gzip\r\n", 400},     {"Transfer-Encoding: chunked, identity\r\n", 400},
+        {"Transfer-Encoding: identity\r\n", 400}, {"Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", 400},
+        {"Transfer-Encoding: ,\r\n", 400},        {"Transfer-Encoding: gzip, CHUNKED\r\n", 200},
         {"Transfer-Encoding: chunked\r\n", 200},
     };
     int answered = 0;

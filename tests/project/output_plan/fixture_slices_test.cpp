@@ -54,9 +54,9 @@ TEST(UniverseSplit, UnalignedLineHasNoSuffixAndSlicesCopyTheFixture) {
     ASSERT_EQ(slices.size(), 2u);
     EXPECT_EQ(slices[0].second.pixel_count, 170u);
     EXPECT_EQ(slices[1].second.skip_channels, 0u);
-    EXPECT_TRUE(capture.sink().contains(
-        "Fixture 'Theke' (RGB, 200 LEDs, 3 ch/LED) exceeds universe 1 from addr 1 "
-        "\xE2\x86\x92 split across multiple universes"));
+    EXPECT_TRUE(
+        capture.sink().contains("Fixture 'Theke' (RGB, 200 LEDs, 3 ch/LED) exceeds universe 1 from addr 1 "
+                                "\xE2\x86\x92 split across multiple universes"));
     for (const auto& [u, s] : slices) {
         EXPECT_EQ(s.fixture_id, std::optional<std::string>("fx-1"));
         EXPECT_EQ(s.color_order, (std::vector<std::uint8_t>{2, 1, 0}));
@@ -103,7 +103,7 @@ TEST(UniverseSplit, LineNamesConfiguredUniverseAndAddress) {
     auto slices = gp::split_fixture_universes(f, 0, false);
     ASSERT_EQ(slices.size(), 2u);
     EXPECT_EQ(slices[0].first, 8);
-    EXPECT_TRUE(capture.sink().contains(
-        "Fixture 'Theke' (RGBW, 200 LEDs, 4 ch/LED) exceeds universe 7 from addr 0 "
-        "\xE2\x86\x92 split across multiple universes"));
+    EXPECT_TRUE(
+        capture.sink().contains("Fixture 'Theke' (RGBW, 200 LEDs, 4 ch/LED) exceeds universe 7 from addr 0 "
+                                "\xE2\x86\x92 split across multiple universes"));
 }

@@ -16,8 +16,8 @@ struct Case {
 };
 
 // channels_per_led, universe, start_address, led_count, pixel_base, align, reverse
-gp::UniverseSplitInput in(unsigned c, std::uint16_t u, std::uint16_t a, std::uint64_t n, std::size_t base,
-                         bool align, bool reverse = false) {
+gp::UniverseSplitInput in(unsigned c, std::uint16_t u, std::uint16_t a, std::uint64_t n, std::size_t base, bool align,
+                          bool reverse = false) {
     return {c, u, a, n, base, align, reverse};
 }
 
@@ -44,7 +44,8 @@ TEST(UniversePlan, Table) {
         {"200 RGB aligned reverse", in(3, 1, 1, 200, 0, true, true), {{1, 29, 171, 0, 1}, {2, 0, 30, 2, 1}}},
         {"200 RGB unaligned reverse", in(3, 1, 1, 200, 0, false, true), {{1, 30, 170, 0, 1}, {2, 0, 30, 0, 1}}},
         {"pixel base shifts starts", in(3, 1, 1, 171, 1000, true), {{1, 1000, 171, 0, 1}, {2, 1170, 1, 2, 1}}},
-        {"RGBCCT three universes", in(5, 0, 1, 250, 0, true),
+        {"RGBCCT three universes",
+         in(5, 0, 1, 250, 0, true),
          {{0, 0, 103, 0, 1}, {1, 102, 103, 2, 1}, {2, 204, 46, 4, 1}}},
         {"CCT fills exactly", in(2, 3, 1, 256, 0, true), {{3, 0, 256, 0, 1}}},
     };
