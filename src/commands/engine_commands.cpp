@@ -69,7 +69,7 @@ awaitable<CommandResult> get_master_brightness(CommandEnv env) {
 
 }  // namespace
 
-void register_dmx_monitor_commands(Dispatcher& d) {
+void register_engine_commands(Dispatcher& d) {
     d.add_async("get_active_effects", no_args(), Uses::State, get_active_effects);
     d.add_async("set_master_brightness", args(arg<float>("value")), Uses::State, set_master_brightness);
     d.add_async("get_master_brightness", no_args(), Uses::State, get_master_brightness);

@@ -12,7 +12,7 @@ void register_all_commands(Dispatcher& d) {
     register_device_config_commands(d);
     register_fixture_commands(d);
     register_effect_commands(d);
-    register_dmx_monitor_commands(d);
+    register_engine_commands(d);
     register_sequence_commands(d);
     register_script_effect_commands(d);
     register_canvas_commands(d);

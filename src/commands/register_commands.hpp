@@ -16,7 +16,7 @@ void register_network_commands(Dispatcher& d);         // network interface choi
 void register_device_config_commands(Dispatcher& d);   // apply_device_config
 void register_fixture_commands(Dispatcher& d);         // fixtures of a device
 void register_effect_commands(Dispatcher& d);          // live effect slots, effect list and parameters
-void register_dmx_monitor_commands(Dispatcher& d);     // engine queries, preview and output rate
+void register_engine_commands(Dispatcher& d);          // engine queries, preview and output rate
 void register_sequence_commands(Dispatcher& d);        // timeline transport
 void register_script_effect_commands(Dispatcher& d);   // Lua scripts and .hfx effect files
 void register_canvas_commands(Dispatcher& d);          // canvas, LED layout, export ports

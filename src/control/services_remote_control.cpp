@@ -45,7 +45,7 @@ std::string control_error_text(const operations::OperationError& error) {
 ServicesRemoteControl::ServicesRemoteControl(operations::ServicesHandle services) : services_(std::move(services)) {}
 
 util::Result<float> ServicesRemoteControl::apply_master_brightness(float value) {
-    auto applied = operations::apply_master_brightness(*services_, value);
+    auto applied = operations::set_and_announce_master_brightness(*services_, value);
     if (!applied) return util::Err(control_error_text(applied.error()));
     return *applied;
 }

@@ -8,7 +8,7 @@ namespace glowmere::engine {
 // (anything not above 0 becomes the literal 0).
 float clamp_master_brightness(float value) { return util::unit_level(value); }
 
-void apply_master_brightness(std::span<effects::LinRgba> pixels, float brightness) {
+void scale_pixels_by_brightness(std::span<effects::LinRgba> pixels, float brightness) {
     if (!(brightness < 1.0f)) return;  // at 1.0 the frame stays exactly as rendered
     for (auto& p : pixels) {
         p.r = util::unit_level(p.r * brightness);

@@ -20,7 +20,7 @@ float clamp_master_brightness(float value);
 
 // Multiplies r, g, b and w by `brightness` and limits them to 0..1 (a and ct
 // untouched); does nothing at 1.0 or above.
-void apply_master_brightness(std::span<effects::LinRgba> pixels, float brightness);
+void scale_pixels_by_brightness(std::span<effects::LinRgba> pixels, float brightness);
 
 // The latest master brightness for the render loop, which reads it once at
 // the top of every frame. A brightness is a level, not an event: a writer

@@ -278,7 +278,7 @@ bool RenderLoop::run_frame() {
         else render_live();
         s.last_render = clock.now();
 
-        apply_master_brightness(s.pixels, s.master_brightness);
+        scale_pixels_by_brightness(s.pixels, s.master_brightness);
 
         const auto preview_start = clock.now();
         if (s.preview.due(s.led_count)) s.preview.send(*s.shell, s.pixels, preview_time_ms(path, preview_start));

@@ -37,7 +37,7 @@ OpResult<float> master_brightness(const Services& services) {
     return **locked;
 }
 
-OpResult<float> apply_master_brightness(const Services& services, float value) {
+OpResult<float> set_and_announce_master_brightness(const Services& services, float value) {
     auto stored = store_and_publish(services, value);
     if (!stored) return stored;
     announce(services, engine::events::kMasterBrightness, engine::master_brightness_payload(*stored));

@@ -27,6 +27,6 @@ OpResult<float> master_brightness(const Services& services);
 // front end's own brightness command is not announced). Without
 // a render loop the value is stored and announced all the same.
 // StatePoisoned (nothing stored) or QueueClosed (stored, not announced).
-OpResult<float> apply_master_brightness(const Services& services, float value);
+OpResult<float> set_and_announce_master_brightness(const Services& services, float value);
 
 }  // namespace glowmere::operations

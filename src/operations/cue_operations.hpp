@@ -2,7 +2,7 @@
 
 // Cues: the list the front end builds from its presets, and the one trigger
 // that the cue command, REST and OSC share. Playback transport from outside
-// uses the sequence operations, the master brightness apply_master_brightness.
+// uses the sequence operations, the master brightness set_and_announce_master_brightness.
 
 #include <string>
 #include <string_view>

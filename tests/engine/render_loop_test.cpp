@@ -41,13 +41,13 @@ protected:
 
 TEST(MasterBrightness, ScalesColourAndWhiteAndLimits) {
     std::vector<LinRgba> px{{1.0f, 0.5f, 0.0f, 0.7f, 0.8f, 0.3f}};
-    apply_master_brightness(px, 0.25f);
+    scale_pixels_by_brightness(px, 0.25f);
     EXPECT_EQ(px[0], (LinRgba{0.25f, 0.125f, 0.0f, 0.7f, 0.2f, 0.3f}));
 
     std::vector<LinRgba> hot{{3.0f, 0.5f, 0, 1, 0, 0.5f}};
-    apply_master_brightness(hot, 1.0f);
+    scale_pixels_by_brightness(hot, 1.0f);
     EXPECT_EQ(hot[0].r, 3.0f);  // untouched at full brightness
-    apply_master_brightness(hot, 0.99f);
+    scale_pixels_by_brightness(hot, 0.99f);
     EXPECT_EQ(hot[0].r, 1.0f);
 
     EXPECT_EQ(clamp_master_brightness(-0.5f), 0.0f);

@@ -63,7 +63,7 @@ TEST(ApplyMasterBrightness, LimitsStoresSendsAndAnnounces) {
     };
     Rig rig;
     for (const auto& c : cases) {
-        auto applied = operations::apply_master_brightness(*rig.services, c.given);
+        auto applied = operations::set_and_announce_master_brightness(*rig.services, c.given);
         ASSERT_TRUE(applied.ok());
         EXPECT_EQ(*applied, c.kept);
         EXPECT_EQ(rig.stored(), c.kept);
@@ -77,7 +77,7 @@ TEST(ApplyMasterBrightness, LimitsStoresSendsAndAnnounces) {
 
 TEST(ApplyMasterBrightness, WithoutRenderLoopTheValueIsStoredAndAnnounced) {
     Rig rig(false);
-    auto applied = operations::apply_master_brightness(*rig.services, 0.25f);
+    auto applied = operations::set_and_announce_master_brightness(*rig.services, 0.25f);
     ASSERT_TRUE(applied.ok());
     EXPECT_EQ(rig.stored(), 0.25f);
     ASSERT_EQ(rig.shell->events().size(), 1u);
@@ -89,7 +89,7 @@ TEST(ApplyMasterBrightness, AFullQueueDoesNotHoldItUpAndAClosedOneKeepsTheValueU
     auto sender = *rig.services->render.sender();
     ASSERT_TRUE(engine::try_send_render_command(sender, engine::PlaySequence{}).sent());
     ASSERT_FALSE(engine::try_send_render_command(sender, engine::PlaySequence{}).sent());  // full
-    auto applied = operations::apply_master_brightness(*rig.services, 0.75f);
+    auto applied = operations::set_and_announce_master_brightness(*rig.services, 0.75f);
     ASSERT_TRUE(applied.ok());
     EXPECT_EQ(rig.stored(), 0.75f);
     EXPECT_EQ(rig.receiver->latest_master_brightness()->value, 0.75f);
@@ -97,7 +97,7 @@ TEST(ApplyMasterBrightness, AFullQueueDoesNotHoldItUpAndAClosedOneKeepsTheValueU
     EXPECT_EQ(sender.queued(), 1u);
 
     rig.receiver.reset();
-    auto closed = operations::apply_master_brightness(*rig.services, 0.1f);
+    auto closed = operations::set_and_announce_master_brightness(*rig.services, 0.1f);
     ASSERT_FALSE(closed.ok());
     EXPECT_EQ(closed.error().kind, ErrorKind::QueueClosed);
     EXPECT_EQ(rig.stored(), 0.1f);
@@ -113,7 +113,8 @@ TEST(ApplyMasterBrightness, ConcurrentCallersLeaveTheStoredValueOnTheWire) {
         for (int t = 0; t < 4; ++t)
             writers.emplace_back([&, t] {
                 for (int i = 0; i < 500; ++i)
-                    (void)operations::apply_master_brightness(*rig.services, 0.125f * static_cast<float>(t + 1));
+                    (void)operations::set_and_announce_master_brightness(*rig.services,
+                                                                         0.125f * static_cast<float>(t + 1));
             });
         for (auto& w : writers) w.join();
         EXPECT_EQ(rig.stored(), rig.receiver->latest_master_brightness()->value) << round;
@@ -127,7 +128,7 @@ TEST(ApplyMasterBrightness, APoisonedStateStoresNothing) {
         throw std::runtime_error("failure while locked");
     } catch (const std::runtime_error&) {
     }
-    auto refused = operations::apply_master_brightness(*rig.services, 0.5f);
+    auto refused = operations::set_and_announce_master_brightness(*rig.services, 0.5f);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, ErrorKind::StatePoisoned);
     EXPECT_EQ(rig.stored(), 1.0f);

@@ -41,7 +41,7 @@ TEST(MakeServices, TheEventSinkIsHeldWeakly) {
     // The shell keeps the services as its managed state, never the other way round.
     shell.reset();
     EXPECT_EQ(services->events.lock(), nullptr);
-    EXPECT_TRUE(operations::apply_master_brightness(*services, 0.5f).ok());  // announced to nobody
+    EXPECT_TRUE(operations::set_and_announce_master_brightness(*services, 0.5f).ok());  // announced to nobody
 }
 
 TEST(MakeServices, AFailureInsideOneStoreIsReportedByEvery) {
