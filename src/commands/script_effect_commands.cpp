@@ -71,7 +71,7 @@ CommandResult start_lua_effect(const CommandEnv& env, std::string source_code, s
     if (!initial) return util::Err(std::move(initial).error());
     // The request is built field by field: g++ 12 takes the definition it
     // does not use for maybe uninitialized in a braced temporary.
-    operations::StartEffectRequest request;
+    operations::LiveSlotStart request;
     request.effect_id = "lua";
     request.targets = std::move(targets);
     request.parameter = std::move(initial).value();

@@ -18,8 +18,7 @@ OpStatus start_look(const Services& services, const std::vector<project::SlotSna
         if (!instance) return util::Err(std::move(instance).error());
         auto started = start_prepared_effect(
             services, std::move(instance).value(),
-            StartEffectRequest{
-                {}, slot.effect_definition.id, slot.target_fixture_ids, slot.parameter, SlotOrigin::Cue});
+            LiveSlotStart{{}, slot.effect_definition.id, slot.target_fixture_ids, slot.parameter, SlotOrigin::Cue});
         if (!started) return util::Err(std::move(started).error());
     }
     return op_ok();

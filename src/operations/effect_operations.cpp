@@ -27,7 +27,7 @@ util::Result<effects::EffectInstancePtr> make_tried_instance(const effects::Effe
 }
 
 // "effekt-gestartet" as the origin's rule asks, after the start was sent.
-void announce_start(const Services& services, const std::string& slot_id, const StartEffectRequest& request) {
+void announce_start(const Services& services, const std::string& slot_id, const LiveSlotStart& request) {
     switch (slot_origin_rule(request.origin).announcement) {
         case StartAnnouncement::None: return;
         case StartAnnouncement::Effect:
@@ -73,7 +73,7 @@ boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_asyn
 }
 
 OpResult<std::string> start_prepared_effect(const Services& services, effects::EffectInstancePtr instance,
-                                            StartEffectRequest request) {
+                                            LiveSlotStart request) {
     if (!services.render.started()) return op_err(ErrorKind::RenderLoopMissing);
     // A start without targets replaces every slot, so the cap never refuses it.
     auto ticket = services.render.reserve_slot(!request.targets.has_value());
@@ -88,7 +88,7 @@ OpResult<std::string> start_prepared_effect(const Services& services, effects::E
     return slot_id;
 }
 
-OpResult<std::string> start_effect(const Services& services, StartEffectRequest request) {
+OpResult<std::string> start_effect(const Services& services, LiveSlotStart request) {
     // A script's definition is kept for its announcement; a built-in one is handed over.
     const bool keep = slot_origin_rule(request.origin).announcement == StartAnnouncement::Script;
     auto instance =
@@ -100,8 +100,8 @@ OpResult<std::string> start_effect(const Services& services, StartEffectRequest 
 OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id, FixtureIdList targets,
                                            SlotOrigin origin) {
     return start_effect(
-        services, StartEffectRequest{
-                      builtin_effect_definition(effect_id), std::string(effect_id), std::move(targets), {}, origin});
+        services,
+        LiveSlotStart{builtin_effect_definition(effect_id), std::string(effect_id), std::move(targets), {}, origin});
 }
 
 OpStatus stop_effect(const Services& services, std::optional<std::string> slot_id) {

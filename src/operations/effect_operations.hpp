@@ -24,7 +24,7 @@ namespace glowmere::operations {
 
 using FixtureIdList = std::optional<std::vector<std::string>>;  // none = every fixture
 
-struct StartEffectRequest {
+struct LiveSlotStart {
     effects::EffectDefinition definition;  // built-in or Lua
     std::string effect_id;                 // as the slot reports it
     FixtureIdList targets;
@@ -38,7 +38,7 @@ struct StartEffectRequest {
 // EffectFailed (also a script refused by its trial), RenderLoopMissing,
 // SlotLimit, QueueFull or QueueClosed, in that order of checking; a slot id
 // is taken only right before the send.
-OpResult<std::string> start_effect(const Services& services, StartEffectRequest request);
+OpResult<std::string> start_effect(const Services& services, LiveSlotStart request);
 
 // start_effect in two steps, for a front door with checks of its own between
 // them. The instance is made and tried under no lock (a script's top-level
@@ -59,7 +59,7 @@ boost::asio::awaitable<OpResult<effects::EffectInstancePtr>> prepare_effect_asyn
 // QueueFull, QueueClosed. The request's definition is read only for the
 // source of an announced script (a Lua definition), never instantiated.
 OpResult<std::string> start_prepared_effect(const Services& services, effects::EffectInstancePtr instance,
-                                            StartEffectRequest request);
+                                            LiveSlotStart request);
 
 // start_effect of a built-in effect by its id, with no start values.
 OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id, FixtureIdList targets,

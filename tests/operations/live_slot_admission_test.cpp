@@ -28,12 +28,12 @@ ServicesHandle services_on(engine::RenderSender sender, std::shared_ptr<engine::
     return make_services(std::move(init));
 }
 
-StartEffectRequest targeted(std::string fixture) {
-    return StartEffectRequest{builtin_effect_definition("regenbogen"),
-                              "regenbogen",
-                              std::vector<std::string>{std::move(fixture)},
-                              {},
-                              SlotOrigin::Effect};
+LiveSlotStart targeted(std::string fixture) {
+    return LiveSlotStart{builtin_effect_definition("regenbogen"),
+                         "regenbogen",
+                         std::vector<std::string>{std::move(fixture)},
+                         {},
+                         SlotOrigin::Effect};
 }
 
 }  // namespace
@@ -53,9 +53,9 @@ TEST(LiveSlotAdmission, StartsPastTheCapAreRefusedBeforeTheyTakeANumberOrTheQueu
 
     // A start without targets replaces every slot: never refused.
     EXPECT_TRUE(
-        start_effect(*services,
-                     StartEffectRequest{
-                         builtin_effect_definition("regenbogen"), "regenbogen", std::nullopt, {}, SlotOrigin::Effect})
+        start_effect(
+            *services,
+            LiveSlotStart{builtin_effect_definition("regenbogen"), "regenbogen", std::nullopt, {}, SlotOrigin::Effect})
             .ok());
 
     // Once the render loop has taken the starts (here: dropped them), their places are free.
