@@ -287,8 +287,4 @@ RenderContext build_all_leds_render_context(std::uint64_t frame, std::size_t led
     return scratch.canvas_context(frame, layout->breite, layout->hoehe, time, delta);
 }
 
-std::vector<effects::LinRgba> new_pixel_buffer(std::size_t n, const effects::LinRgba& value) {
-    return std::vector<effects::LinRgba>(n, value);
-}
-
 }  // namespace glowmere::engine

@@ -101,6 +101,4 @@ RenderContext build_target_render_context(const ResolvedTargets& targets, std::u
 RenderContext build_all_leds_render_context(std::uint64_t frame, std::size_t led_count, const CanvasLayout* layout,
                                             double time, double delta, ContextScratch& scratch);
 
-std::vector<effects::LinRgba> new_pixel_buffer(std::size_t n, const effects::LinRgba& value);
-
 }  // namespace glowmere::engine

@@ -71,7 +71,4 @@ struct Device {
     friend bool operator==(const Device&, const Device&) = default;
 };
 
-// A deep copy (the records own all their texts and lists, so this is a copy).
-inline Device clone_device(const Device& device) { return device; }
-
 }  // namespace glowmere::project

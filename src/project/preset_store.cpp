@@ -119,8 +119,6 @@ std::string serialize_preset_collection(const PresetCollection& collection) {
     return json::to_json_text(collection, json::Layout::Indented);
 }
 
-util::Result<std::filesystem::path> presets_file_path() { return data_file_path(kPresetsFileName); }
-
 util::Result<PresetCollection> read_presets_file() {
     auto text = read_list_file(kPresetsFile);
     if (!text) return util::Err(std::move(text).error());

@@ -5,7 +5,6 @@
 // whole (atomically). Files of the older form (one effect per preset) are
 // converted on reading and written back as version 2.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +26,6 @@ void write_value(json::Writer& w, const PresetCollection& collection);
 
 // The file text: indented, `sequence_json` written as null when absent.
 std::string serialize_preset_collection(const PresetCollection& collection);
-
-util::Result<std::filesystem::path> presets_file_path();
 
 // The file's text read as a collection; one of the older form (version 1 or
 // less) is converted to version 2 and marked so. The error is

@@ -51,8 +51,6 @@ void write_value(json::Writer& w, const ScriptLibrary& l) {
     w.begin_object().member("version", l.version).member("skripte", l.skripte).end_object();
 }
 
-util::Result<std::filesystem::path> script_library_path() { return data_file_path(kScriptLibraryFileName); }
-
 util::Result<ScriptLibrary> read_script_library() {
     auto text = read_list_file(kLibraryFile);
     if (!text) return util::Err(std::move(text).error());

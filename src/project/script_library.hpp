@@ -3,7 +3,6 @@
 // The script library store, skript_bibliothek.json in the application data
 // directory: read whole, changed in memory, written back whole (atomically).
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,8 +20,6 @@ json::Status read_value(const json::Value& v, SavedScript& out);
 json::Status read_value(const json::Value& v, ScriptLibrary& out);
 void write_value(json::Writer& w, const SavedScript& script);
 void write_value(json::Writer& w, const ScriptLibrary& library);
-
-util::Result<std::filesystem::path> script_library_path();
 
 // The file's text read as a library; the error is "Bibliothek-JSON ungueltig: "
 // and the reader's message.

@@ -135,13 +135,6 @@ double bezier_progress(const std::optional<Tangent>& out_tangent, const std::opt
     return g > 0.0 ? (g < 1.0 ? g : 1.0) : 0.0;  // NaN -> 0
 }
 
-effects::ParameterValue interpolate_keyframes(const Keyframe& a, const Keyframe& b, std::uint64_t t) {
-    if (t <= a.time_ms) return a.value;
-    if (t >= b.time_ms) return b.value;
-    effects::ParameterValue computed;
-    return *interpolate_ref(a, b, t, computed);
-}
-
 std::optional<effects::ParameterValue> automation_value(const ParameterAutomation& automation, std::uint64_t t) {
     effects::ParameterValue computed;
     const auto* value = automation_value_ref(automation, t, computed);

@@ -21,11 +21,6 @@ namespace glowmere::engine {
 // bisection behind it; the result is clamped to [0, 1] (NaN gives 0).
 double bezier_progress(const std::optional<Tangent>& out_tangent, const std::optional<Tangent>& in_tangent, double h);
 
-// The value between keyframes a and b at segment time t (a.time_ms <= t < b.time_ms):
-// Float and Integer (rounded half away from zero, saturated) and Color
-// interpolate; every other pair steps at progress 0.5.
-effects::ParameterValue interpolate_keyframes(const Keyframe& a, const Keyframe& b, std::uint64_t t);
-
 // The automation's value at segment time t; none without keyframes or when no
 // neighbouring pair brackets t (unsorted keyframes).
 std::optional<effects::ParameterValue> automation_value(const ParameterAutomation& automation, std::uint64_t t);
