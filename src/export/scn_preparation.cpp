@@ -64,6 +64,169 @@ util::Status log_scn_samples(const FrameLayout& layout, std::uint64_t frame_coun
     return util::Ok();
 }
 
+// The fixtures whose data goes into the pixel block, with the universes each
+// touches, in span order.
+struct PixelFixtures {
+    std::vector<std::size_t> indices;
+    std::vector<std::vector<std::uint16_t>> touched;
+};
+
+util::Status check_single_aux(std::span<const std::uint16_t> aux) {
+    if (aux.size() <= 1) return util::Ok();
+    return util::Err(
+        fmt::format("The .scn format has only been observed with a single aux DMX stream (\"Aux1\"); this "
+                    "configuration marks {} ports as aux.",
+                    aux.size()));
+}
+
+// Classifies every fixture by the universes it touches: all on the aux
+// universe (skipped), all below the anchor (skipped with a warning), or a
+// pixel fixture. A fixture on both sides of either border is refused.
+util::Result<PixelFixtures> classify_pixel_fixtures(std::span<const ExportChannelSpan> spans, std::uint16_t base,
+                                                    std::span<const std::uint16_t> aux, std::uint16_t anchor) {
+    PixelFixtures pixel;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const auto ranges = dmx_channel_ranges(spans[i], base);
+        std::vector<std::uint16_t> touched = fold_channel_ranges(ranges, base);
+        const auto on_aux =
+            std::count_if(touched.begin(), touched.end(), [&](std::uint16_t u) { return contains(aux, u); });
+        if (!touched.empty() && static_cast<std::size_t>(on_aux) == touched.size()) continue;  // an aux fixture
+        if (on_aux > 0)
+            return util::Err(fmt::format(
+                "A fixture spans both the aux DMX universe and pixel universes (universes {}) — move it entirely "
+                "into one of the two.",
+                bracketed(touched)));
+        const auto below = std::count_if(touched.begin(), touched.end(), [&](std::uint16_t u) { return u < anchor; });
+        if (touched.empty() || static_cast<std::size_t>(below) == touched.size()) {
+            log::warn(kTarget,
+                      "SCN export: fixture on universe(s) {} lies below the lowest pixel-port universe {} — no output "
+                      "reads it, data not exported",
+                      bracketed(touched), anchor);
+            continue;
+        }
+        if (below > 0)
+            return util::Err(fmt::format(
+                "A fixture spans universes {} and crosses below the lowest pixel-port universe {} — the .scn pixel "
+                "block cannot store universes below its anchor. Move the fixture fully above it, or lower the port's "
+                "start universe to cover it.",
+                bracketed(touched), anchor));
+        pixel.indices.push_back(i);
+        pixel.touched.push_back(std::move(touched));
+    }
+    if (pixel.indices.empty()) return util::Err("Keine Pixel-Fixtures in diesem Device konfiguriert.");
+    return pixel;
+}
+
+util::Status check_aux_outside_pixel_block(std::span<const std::uint16_t> aux, std::uint16_t anchor, std::uint16_t hi) {
+    if (aux.empty() || anchor > aux.front() || aux.front() > hi) return util::Ok();
+    return util::Err(
+        fmt::format("The aux DMX universe {} lies inside the pixel universe range {}..{} — the .scn pixel block is "
+                    "contiguous, so the aux universe must sit outside it.",
+                    aux.front(), anchor, hi));
+}
+
+// The file's one colour format: 0 for RGB, 1 for RGBW.
+util::Result<std::uint8_t> single_white_flag(std::span<const ExportChannelSpan> spans,
+                                             std::span<const std::size_t> pixel) {
+    std::set<std::uint64_t> widths;
+    for (const auto i : pixel) widths.insert(spans[i].channels);
+    if (widths.size() != 1 || (*widths.begin() != 3 && *widths.begin() != 4))
+        return util::Err(fmt::format(
+            "The .scn format can only carry a single color format per file (RGB or RGBW). This device mixes pixel "
+            "widths {}.\n\nIf one of these is an aux DMX channel (e.g. a single DMX fixture on its own universe), "
+            "mark its port with the 'Aux' checkbox in the export dialog — aux data is stored as a separate stream "
+            "and does not count as pixels. Otherwise split the export per LED type.",
+            bracketed(std::vector<std::uint64_t>(widths.begin(), widths.end()))));
+    return std::uint8_t{*widths.begin() == 4 ? std::uint8_t{1} : std::uint8_t{0}};
+}
+
+// The file's one mapping rule: 1 without channel alignment, 2 with it.
+util::Result<std::uint8_t> single_mapping_rule(std::span<const ExportChannelSpan> spans,
+                                               std::span<const std::size_t> pixel) {
+    const auto aligned =
+        std::count_if(pixel.begin(), pixel.end(), [&](std::size_t i) { return spans[i].channel_align; });
+    if (aligned != 0 && static_cast<std::size_t>(aligned) != pixel.size())
+        return util::Err(
+            "The .scn format stores one pixel-to-universe mapping rule for the whole file, but the fixtures of this "
+            "device mix 'Channel Align' on and off. Set it identically on every fixture, then export again.");
+    return std::uint8_t{aligned == 0 ? std::uint8_t{1} : std::uint8_t{2}};
+}
+
+// One output per pixel fixture without a configuration, else one per
+// non-aux port; the descriptor table's size is checked last.
+util::Status describe_outputs(std::span<const ExportChannelSpan> spans, std::span<const std::size_t> pixel,
+                              const std::optional<project::ExportKonfiguration>& config, std::uint16_t anchor,
+                              std::size_t aux_ports, ScnPlan& plan) {
+    ScnLayout& layout = plan.layout;
+    if (!config) {
+        for (std::size_t n = 0; n < pixel.size(); ++n) {
+            const auto& span = spans[pixel[n]];
+            layout.descriptors.push_back(
+                {span.led_count, std::uint64_t{span.start_address} - 1, std::uint64_t{span.universe} - anchor});
+            plan.output_names.push_back(fmt::format("Fixture {}", n + 1));
+        }
+        layout.output_count = pixel.size();
+        log::info(kTarget, "SCN export: no ExportKonfiguration, using {} fixtures as outputs", pixel.size());
+    } else {
+        for (const auto& port : config->ports) {
+            if (port.ist_aux) continue;
+            const std::uint64_t offset = port.start_universe >= anchor ? port.start_universe - anchor : 0;
+            layout.descriptors.push_back({port.pixel_count, std::uint64_t{port.start_address} - 1, offset});
+            plan.output_names.push_back(port.name);
+        }
+        const std::uint64_t ports =
+            config->controller_port_anzahl > aux_ports ? config->controller_port_anzahl - aux_ports : 0;
+        layout.output_count = std::max<std::uint64_t>(ports, layout.descriptors.size());
+        log::info(kTarget,
+                  "SCN export: using ExportKonfiguration with {} pixel ports + {} aux (controller_port_anzahl={})",
+                  layout.descriptors.size(), aux_ports, config->controller_port_anzahl);
+    }
+    if (layout.descriptors.size() > kScnMaxDescriptors)
+        return util::Err(fmt::format("The .scn descriptor table holds at most 32 ports; this configuration has {}.",
+                                     layout.descriptors.size()));
+    return util::Ok();
+}
+
+// Every byte an output reads must be rendered data; the outputs that read
+// more are logged and refused together.
+util::Status check_outputs_read_rendered_data(std::span<const ExportChannelSpan> spans,
+                                              std::span<const std::size_t> pixel, const ScnPlan& plan,
+                                              std::uint8_t white, std::uint8_t mapping_rule) {
+    const std::uint16_t anchor = plan.anchor;
+    std::vector<ChannelRange> rendered;
+    for (const auto i : pixel)
+        for (const auto& r : dmx_channel_ranges(spans[i], anchor)) rendered.push_back(r);
+    const std::vector<ChannelRange> covered = merge_channel_ranges(std::move(rendered));
+    const auto inside = [&](const ChannelRange& r) {
+        return std::any_of(covered.begin(), covered.end(),
+                           [&](const ChannelRange& c) { return c.start <= r.start && r.end <= c.end; });
+    };
+    std::vector<std::string> uncovered;
+    for (std::size_t n = 0; n < plan.layout.descriptors.size(); ++n) {
+        const auto& d = plan.layout.descriptors[n];
+        if (d.pixel_count == 0) continue;
+        ExportChannelSpan reads;
+        reads.led_count = d.pixel_count;
+        reads.channels = 3u + white;
+        reads.universe = static_cast<std::uint16_t>(anchor + d.universe_offset);
+        reads.start_address = static_cast<std::uint16_t>(d.start_channel + 1);
+        reads.channel_align = mapping_rule == 2;
+        const auto ranges = dmx_channel_ranges(reads, anchor);
+        if (!std::all_of(ranges.begin(), ranges.end(), inside))
+            uncovered.push_back(fmt::format("'{}' (universe +{}, channel {})", plan.output_names[n], d.universe_offset,
+                                            d.start_channel));
+    }
+    if (uncovered.empty()) return util::Ok();
+    const std::string list = fmt::format("{}", fmt::join(uncovered, ", "));
+    log::error(kTarget, "SCN export aborted: {} output(s) read bytes the rendered fixtures do not cover: {}",
+               uncovered.size(), list);
+    return util::Err(fmt::format(
+        "The .scn output descriptors do not match the rendered DMX data — the exported file would not reproduce "
+        "the live output.\n\nAffected outputs: {}\n\nCorrect the port's start universe / start address so it "
+        "matches the fixtures behind it.",
+        list));
+}
+
 }  // namespace
 
 void log_scn_fixtures(std::span<const ExportChannelSpan> spans, std::uint32_t framerate) {
@@ -117,146 +280,35 @@ util::Result<ScnPlan> prepare_scn_export(std::span<const ExportChannelSpan> span
         return util::Err(std::move(sampled).error());
 
     const std::vector<std::uint16_t> aux = aux_universes_of(config);
-    if (aux.size() > 1)
-        return util::Err(fmt::format(
-            "The .scn format has only been observed with a single aux DMX stream (\"Aux1\"); this configuration "
-            "marks {} ports as aux.",
-            aux.size()));
+    if (auto single = check_single_aux(aux); !single) return util::Err(std::move(single).error());
+    plan.anchor = scn_anchor_universe(config, spans, aux, base);
 
-    const std::uint16_t anchor = scn_anchor_universe(config, spans, aux, base);
-    plan.anchor = anchor;
+    auto pixel = classify_pixel_fixtures(spans, base, aux, plan.anchor);
+    if (!pixel) return util::Err(std::move(pixel).error());
+    const std::uint16_t hi = scn_highest_pixel_universe(pixel->touched, plan.anchor);
+    if (auto outside = check_aux_outside_pixel_block(aux, plan.anchor, hi); !outside)
+        return util::Err(std::move(outside).error());
+    const auto pixel_universes = static_cast<std::uint16_t>(hi - plan.anchor + 1);
 
-    // Classify every fixture by the universes it touches.
-    std::vector<std::size_t> pixel;
-    std::vector<std::vector<std::uint16_t>> pixel_touched;
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        const auto ranges = dmx_channel_ranges(spans[i], base);
-        std::vector<std::uint16_t> touched = fold_channel_ranges(ranges, base);
-        const auto on_aux =
-            std::count_if(touched.begin(), touched.end(), [&](std::uint16_t u) { return contains(aux, u); });
-        if (!touched.empty() && static_cast<std::size_t>(on_aux) == touched.size()) continue;  // an aux fixture
-        if (on_aux > 0)
-            return util::Err(fmt::format(
-                "A fixture spans both the aux DMX universe and pixel universes (universes {}) — move it entirely "
-                "into one of the two.",
-                bracketed(touched)));
-        const auto below = std::count_if(touched.begin(), touched.end(), [&](std::uint16_t u) { return u < anchor; });
-        if (touched.empty() || static_cast<std::size_t>(below) == touched.size()) {
-            log::warn(kTarget,
-                      "SCN export: fixture on universe(s) {} lies below the lowest pixel-port universe {} — no output "
-                      "reads it, data not exported",
-                      bracketed(touched), anchor);
-            continue;
-        }
-        if (below > 0)
-            return util::Err(fmt::format(
-                "A fixture spans universes {} and crosses below the lowest pixel-port universe {} — the .scn pixel "
-                "block cannot store universes below its anchor. Move the fixture fully above it, or lower the port's "
-                "start universe to cover it.",
-                bracketed(touched), anchor));
-        pixel.push_back(i);
-        pixel_touched.push_back(std::move(touched));
-    }
-    if (pixel.empty()) return util::Err("Keine Pixel-Fixtures in diesem Device konfiguriert.");
-
-    const std::uint16_t hi = scn_highest_pixel_universe(pixel_touched, anchor);
-    if (!aux.empty() && anchor <= aux.front() && aux.front() <= hi)
-        return util::Err(
-            fmt::format("The aux DMX universe {} lies inside the pixel universe range {}..{} — the .scn pixel block is "
-                        "contiguous, so the aux universe must sit outside it.",
-                        aux.front(), anchor, hi));
-    const auto pixel_universes = static_cast<std::uint16_t>(hi - anchor + 1);
-
-    std::set<std::uint64_t> widths;
-    for (const auto i : pixel) widths.insert(spans[i].channels);
-    if (widths.size() != 1 || (*widths.begin() != 3 && *widths.begin() != 4))
-        return util::Err(fmt::format(
-            "The .scn format can only carry a single color format per file (RGB or RGBW). This device mixes pixel "
-            "widths {}.\n\nIf one of these is an aux DMX channel (e.g. a single DMX fixture on its own universe), "
-            "mark its port with the 'Aux' checkbox in the export dialog — aux data is stored as a separate stream "
-            "and does not count as pixels. Otherwise split the export per LED type.",
-            bracketed(std::vector<std::uint64_t>(widths.begin(), widths.end()))));
-    const std::uint8_t white = *widths.begin() == 4 ? 1 : 0;
-
-    const auto aligned =
-        std::count_if(pixel.begin(), pixel.end(), [&](std::size_t i) { return spans[i].channel_align; });
-    if (aligned != 0 && static_cast<std::size_t>(aligned) != pixel.size())
-        return util::Err(
-            "The .scn format stores one pixel-to-universe mapping rule for the whole file, but the fixtures of this "
-            "device mix 'Channel Align' on and off. Set it identically on every fixture, then export again.");
-    const std::uint8_t mapping_rule = aligned == 0 ? 1 : 2;
+    auto white = single_white_flag(spans, pixel->indices);
+    if (!white) return util::Err(std::move(white).error());
+    auto mapping_rule = single_mapping_rule(spans, pixel->indices);
+    if (!mapping_rule) return util::Err(std::move(mapping_rule).error());
 
     if (!aux.empty()) plan.aux_universe = aux.front();
-    plan.frames_as_laid_out = anchor == base && pixel_universes == block_count && aux.empty();
+    plan.frames_as_laid_out = plan.anchor == base && pixel_universes == block_count && aux.empty();
+
+    if (auto described = describe_outputs(spans, pixel->indices, config, plan.anchor, aux.size(), plan); !described)
+        return util::Err(std::move(described).error());
+    if (auto covered = check_outputs_read_rendered_data(spans, pixel->indices, plan, *white, *mapping_rule); !covered)
+        return util::Err(std::move(covered).error());
 
     ScnLayout& layout = plan.layout;
-    if (!config) {
-        for (std::size_t n = 0; n < pixel.size(); ++n) {
-            const auto& span = spans[pixel[n]];
-            layout.descriptors.push_back(
-                {span.led_count, std::uint64_t{span.start_address} - 1, std::uint64_t{span.universe} - anchor});
-            plan.output_names.push_back(fmt::format("Fixture {}", n + 1));
-        }
-        layout.output_count = pixel.size();
-        log::info(kTarget, "SCN export: no ExportKonfiguration, using {} fixtures as outputs", pixel.size());
-    } else {
-        for (const auto& port : config->ports) {
-            if (port.ist_aux) continue;
-            const std::uint64_t offset = port.start_universe >= anchor ? port.start_universe - anchor : 0;
-            layout.descriptors.push_back({port.pixel_count, std::uint64_t{port.start_address} - 1, offset});
-            plan.output_names.push_back(port.name);
-        }
-        const std::uint64_t ports =
-            config->controller_port_anzahl > aux.size() ? config->controller_port_anzahl - aux.size() : 0;
-        layout.output_count = std::max<std::uint64_t>(ports, layout.descriptors.size());
-        log::info(kTarget,
-                  "SCN export: using ExportKonfiguration with {} pixel ports + {} aux (controller_port_anzahl={})",
-                  layout.descriptors.size(), aux.size(), config->controller_port_anzahl);
-    }
-    if (layout.descriptors.size() > kScnMaxDescriptors)
-        return util::Err(fmt::format("The .scn descriptor table holds at most 32 ports; this configuration has {}.",
-                                     layout.descriptors.size()));
-
-    // Every byte an output reads must be rendered data.
-    std::vector<ChannelRange> rendered;
-    for (const auto i : pixel)
-        for (const auto& r : dmx_channel_ranges(spans[i], anchor)) rendered.push_back(r);
-    const std::vector<ChannelRange> covered = merge_channel_ranges(std::move(rendered));
-    std::vector<std::string> uncovered;
-    for (std::size_t n = 0; n < layout.descriptors.size(); ++n) {
-        const auto& d = layout.descriptors[n];
-        if (d.pixel_count == 0) continue;
-        ExportChannelSpan reads;
-        reads.led_count = d.pixel_count;
-        reads.channels = 3u + white;
-        reads.universe = static_cast<std::uint16_t>(anchor + d.universe_offset);
-        reads.start_address = static_cast<std::uint16_t>(d.start_channel + 1);
-        reads.channel_align = mapping_rule == 2;
-        const auto inside = [&](const ChannelRange& r) {
-            return std::any_of(covered.begin(), covered.end(),
-                               [&](const ChannelRange& c) { return c.start <= r.start && r.end <= c.end; });
-        };
-        const auto ranges = dmx_channel_ranges(reads, anchor);
-        if (!std::all_of(ranges.begin(), ranges.end(), inside))
-            uncovered.push_back(fmt::format("'{}' (universe +{}, channel {})", plan.output_names[n], d.universe_offset,
-                                            d.start_channel));
-    }
-    if (!uncovered.empty()) {
-        const std::string list = fmt::format("{}", fmt::join(uncovered, ", "));
-        log::error(kTarget, "SCN export aborted: {} output(s) read bytes the rendered fixtures do not cover: {}",
-                   uncovered.size(), list);
-        return util::Err(fmt::format(
-            "The .scn output descriptors do not match the rendered DMX data — the exported file would not reproduce "
-            "the live output.\n\nAffected outputs: {}\n\nCorrect the port's start universe / start address so it "
-            "matches the fixtures behind it.",
-            list));
-    }
-
     layout.pixel_universes = pixel_universes;
     layout.aux_ports = aux.size();
     layout.framerate = framerate;
-    layout.white = white;
-    layout.mapping_rule = mapping_rule;
+    layout.white = *white;
+    layout.mapping_rule = *mapping_rule;
     return plan;
 }
 
@@ -297,25 +349,6 @@ void scn_aux_block(std::span<const std::uint8_t> laid_out, std::uint16_t base_un
     const std::uint64_t source = (std::uint64_t{aux} - base_universe) * kDmxBlockSize;
     if (source + kDmxBlockSize > laid_out.size()) return;
     std::memcpy(out.data(), laid_out.data() + source, kDmxBlockSize);
-}
-
-std::vector<std::vector<std::uint8_t>> rebase_universe_frames(const UniverseFrames& frames, std::uint16_t anchor,
-                                                              std::uint64_t pixel_universes) {
-    std::vector<std::vector<std::uint8_t>> out;
-    out.reserve(frames.frames.size());
-    for (const auto& frame : frames.frames) {
-        std::vector<std::uint8_t> rebased(pixel_universes * kDmxBlockSize);
-        rebase_universe_frame(frame, frames.base_universe, anchor, pixel_universes, rebased);
-        out.push_back(std::move(rebased));
-    }
-    return out;
-}
-
-std::vector<DmxBlock> scn_aux_blocks(const UniverseFrames& frames, std::uint16_t aux) {
-    std::vector<DmxBlock> out(frames.frames.size());
-    for (std::size_t i = 0; i < frames.frames.size(); ++i)
-        scn_aux_block(frames.frames[i], frames.base_universe, aux, out[i]);
-    return out;
 }
 
 }  // namespace glowmere::exports

@@ -55,10 +55,6 @@ void rebase_universe_frame(std::span<const std::uint8_t> laid_out, std::uint16_t
 void scn_aux_block(std::span<const std::uint8_t> laid_out, std::uint16_t base_universe, std::uint16_t aux,
                    DmxBlock& out);
 
-std::vector<std::vector<std::uint8_t>> rebase_universe_frames(const UniverseFrames& frames, std::uint16_t anchor,
-                                                              std::uint64_t pixel_universes);
-std::vector<DmxBlock> scn_aux_blocks(const UniverseFrames& frames, std::uint16_t aux);
-
 // Sorted by start then end; overlapping and touching ranges merged.
 std::vector<ChannelRange> merge_channel_ranges(std::vector<ChannelRange> ranges);
 
