@@ -56,7 +56,8 @@ void* build_context_thread(void* arg) {
     return nullptr;
 }
 
-// Builds the configuration on a thread of its own with an 8 MiB stack.
+// Start-up builds the configuration on its own 8 MiB-stack thread, as the window shell expects; it cannot fail, so the
+// thread only joins (a panic in it still ends the process with its own line).
 ApplicationContext build_context_on_large_stack() {
     ContextJob job;
     pthread_attr_t attr;
