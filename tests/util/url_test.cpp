@@ -34,6 +34,24 @@ TEST(Url, SerialisesAbsoluteUrlsTheWayTheUrlStandardDoes) {
         {"/relative/path", nullptr},
         {"", nullptr},
         {"1abc://x", nullptr},
+        // credentials: a second '@' belongs to them; an '@' with no host after it fails
+        {"http://a@b@host/", "http://a%40b@host/"},
+        {"http://user@/x", nullptr},
+        // ports: an empty one is none; a non-digit fails
+        {"http://h:/", "http://h/"},
+        {"http://h:8x/", nullptr},
+        // a special URL reads a backslash as '/'; a non-special one keeps a path after a lone '/'
+        {"HTTP:\\\\h\\a\\b", "http://h/a/b"},
+        {"glowmere:/p/q", "glowmere:/p/q"},
+        // dot segments last in the path leave an empty last segment
+        {"glowmere://h/a/..", "glowmere://h/"},
+        {"glowmere://h/a/%2e", "glowmere://h/a/"},
+        // a drive letter opens a file path, written with ':'
+        {"file:///C|/x", "file:///C:/x"},
+        {"file://C:/x", "file:///C:/x"},
+        // only a special URL's query encodes the apostrophe
+        {"http://h/?a'b", "http://h/?a%27b"},
+        {"glowmere://h?a'b", "glowmere://h?a'b"},
     };
     for (const Case& c : cases) {
         auto url = parse_url(c.input);
