@@ -64,5 +64,12 @@ tsan: bootstrap
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && ctest --output-on-failure -j $(JOBS)
 
+# The C++ files of src/, tests/, bench/ and fuzz/ as .clang-format says.
+format-check:
+	@bash scripts/check_format.sh
+
+format:
+	@bash scripts/check_format.sh --fix
+
 clean:
 	rm -rf build build-bench build-fuzz build-asan build-tsan
