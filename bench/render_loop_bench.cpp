@@ -61,7 +61,9 @@ OutputConfig artnet_config(std::size_t leds, const std::string& target) {
         route.target = target;
         route.universe = static_cast<std::uint16_t>(u);
         FixtureSlice slice;
-        slice.fixture_id = "F" + std::to_string(u);
+        // Appended, not "F" + ...: GCC 12 at -O3 warns a false -Wrestrict there.
+        slice.fixture_id = "F";
+        slice.fixture_id += std::to_string(u);
         slice.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
         slice.pixel_start = start;
         slice.pixel_count = std::min(kPerUniverse, leds - start);
