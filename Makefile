@@ -1,27 +1,39 @@
 # The two set-up commands: `make run` and `make test`. Both install missing
-# Debian packages first through scripts/bootstrap.sh.
+# Debian packages first through scripts/bootstrap.sh: `make run` only what
+# building and running need, the other targets what tests, benchmarks and
+# fuzzing need too (scripts/bootstrap.sh --list run|test shows each set).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_TYPE ?= Release
 # Extra CMake options for the build folder, e.g. -DGLOWMERE_WERROR=ON (CI).
 CMAKE_ARGS ?=
 
-.PHONY: all bootstrap build run test bench fuzz asan tsan clean
+.PHONY: all bootstrap bootstrap-run build build-program run test bench fuzz asan tsan clean \
+	format format-check
 
 all: build
 
 bootstrap:
-	@bash scripts/bootstrap.sh
+	@bash scripts/bootstrap.sh test
 
-$(BUILD)/CMakeCache.txt: | bootstrap
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+bootstrap-run:
+	@bash scripts/bootstrap.sh run
 
-# CMAKE_ARGS given to a build folder configured before reach its cache too.
-build: bootstrap $(BUILD)/CMakeCache.txt
+# The program alone: a build folder made here leaves the tests out, so it
+# configures without the test libraries; one made by `make build` keeps them.
+build-program: bootstrap-run
+	@test -f $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DGLOWMERE_TESTS=OFF $(CMAKE_ARGS)
 	$(if $(CMAKE_ARGS),cmake -S . -B $(BUILD) $(CMAKE_ARGS))
+	cmake --build $(BUILD) -j $(JOBS) --target glowmere
+
+# Everything: the program, the tests and the fuzz seed replays.
+build: bootstrap
+	cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) \
+	  -DGLOWMERE_TESTS=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: build-program
 	./$(BUILD)/glowmere $(ARGS)
 
 test: build
@@ -51,6 +63,13 @@ tsan: bootstrap
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DGLOWMERE_TSAN=ON
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && ctest --output-on-failure -j $(JOBS)
+
+# The C++ files of src/, tests/, bench/ and fuzz/ as .clang-format says.
+format-check:
+	@bash scripts/check_format.sh
+
+format:
+	@bash scripts/check_format.sh --fix
 
 clean:
 	rm -rf build build-bench build-fuzz build-asan build-tsan

@@ -61,7 +61,9 @@ OutputConfig artnet_config(std::size_t leds, const std::string& target) {
         route.target = target;
         route.universe = static_cast<std::uint16_t>(u);
         FixtureSlice slice;
-        slice.fixture_id = "F" + std::to_string(u);
+        // Appended, not "F" + ...: GCC 12 at -O3 warns a false -Wrestrict there.
+        slice.fixture_id = "F";
+        slice.fixture_id += std::to_string(u);
         slice.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
         slice.pixel_start = start;
         slice.pixel_count = std::min(kPerUniverse, leds - start);
@@ -77,11 +79,12 @@ void frame_work(benchmark::State& state, bool with_outputs) {
     glowmere::testing::LoopbackSink sink;
     auto [sender, receiver] = make_render_queue();
     auto clock = std::make_shared<platform::FakeClock>();
-    RenderLoop loop(std::move(receiver), {std::make_shared<NullShell>(), clock, nullptr});
+    RenderLoop loop(std::move(receiver), {std::make_shared<NullShell>(), clock, nullptr, nullptr});
     OutputConfig config = with_outputs ? artnet_config(leds, sink.target()) : OutputConfig{};
     config.led_count = leds;
     try_send_render_command(sender, ApplyDeviceConfig{std::move(config)});
-    try_send_render_command(sender, StartEffect{"slot-1", "ramp", std::nullopt, std::make_unique<RampEffect>(), {}});
+    try_send_render_command(sender,
+                            StartEffect{"slot-1", "ramp", std::nullopt, std::make_unique<RampEffect>(), {}, {}});
     try_send_render_command(sender, SetPreviewChannel{1});
     sender.publish_master_brightness(0.8f);
     for (int i = 0; i < 10; ++i) loop.run_frame();
@@ -110,12 +113,12 @@ void BM_PacingLateness(benchmark::State& state) {
     std::vector<double> lateness_us;
     for (auto _ : state) {
         auto [sender, receiver] = make_render_queue();
-        RenderLoop loop(std::move(receiver), {std::make_shared<NullShell>(), nullptr, nullptr});
+        RenderLoop loop(std::move(receiver), {std::make_shared<NullShell>(), nullptr, nullptr, nullptr});
         OutputConfig config;
         config.led_count = 1000;
         try_send_render_command(sender, ApplyDeviceConfig{std::move(config)});
         try_send_render_command(sender,
-                                StartEffect{"slot-1", "ramp", std::nullopt, std::make_unique<RampEffect>(), {}});
+                                StartEffect{"slot-1", "ramp", std::nullopt, std::make_unique<RampEffect>(), {}, {}});
         try_send_render_command(sender, SetTargetFps{fps});
         loop.run_frame();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -64,9 +64,20 @@ TEST(RenderLoopAllocations, TwoSecondsOfFramesWithTheirStatsEventsAllocateNothin
     ASSERT_TRUE(try_send_render_command(
                     sender, StartEffect{"slot-1", "regenbogen", std::nullopt, builtin("regenbogen"), {}, {}})
                     .sent());
+    // The fake clock runs a second of frames in a few milliseconds; in real
+    // time the writer has that second to write a stats line and hand its
+    // buffer back before the next. Each frame waits for it as real time
+    // would: otherwise a loaded machine that does not schedule the writer
+    // between two stats lines sends the second into a slot whose line never
+    // had a capacity, and it grows (allocates) there.
+    const auto frame = [&] {
+        const bool ran = loop.run_frame();
+        EXPECT_TRUE(writer->flush());
+        return ran;
+    };
     // Warm: the first frames size the caches, and the first stats events give
     // the writer's recycled lines their capacity.
-    for (int i = 0; i < 150; ++i) ASSERT_TRUE(loop.run_frame());
+    for (int i = 0; i < 150; ++i) ASSERT_TRUE(frame());
 
     const auto stats_lines = [&] {
         EXPECT_TRUE(writer->flush());
@@ -84,7 +95,7 @@ TEST(RenderLoopAllocations, TwoSecondsOfFramesWithTheirStatsEventsAllocateNothin
     const auto start = clock->now();
     std::uint64_t frames = 0;
     while (clock->now() - start < std::chrono::seconds(2)) {
-        ASSERT_TRUE(loop.run_frame());
+        ASSERT_TRUE(frame());
         ++frames;
     }
     const long allocations = glowmere::testing::thread_allocation_count() - before;

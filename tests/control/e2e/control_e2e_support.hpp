@@ -26,16 +26,23 @@
 
 namespace glowmere::test {
 
-// A port nothing listens on right now (the kernel's pick, released again).
+// A port nothing listens on (the kernel's pick). A TCP port stays bound, not
+// listening, with SO_REUSEADDR until the test process ends: the kernel then
+// gives it to no other socket (no client connection of a parallel test takes
+// it as its local port, no other pick returns it), while the program, whose
+// listener sets SO_REUSEADDR too, can still bind it. A UDP port is released
+// again: the OSC server binds without SO_REUSEADDR.
 inline std::uint16_t free_port(int type) {
     const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (type == SOCK_STREAM) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
+    if (type != SOCK_STREAM) ::close(fd);
     return ntohs(address.sin_port);
 }
 
