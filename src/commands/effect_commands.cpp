@@ -23,8 +23,8 @@ ErrorWording effect_wording(std::string_view send_prefix) {
 }
 
 CommandResult start_effect(const CommandEnv& env, std::string effect_id, FixtureIdList targets) {
-    auto slot_id =
-        operations::start_builtin_effect(*env.services, effect_id, std::move(targets), operations::SlotOrigin::Effect);
+    auto slot_id = operations::start_builtin_effect(*env.services, effect_id, std::move(targets), "slot-",
+                                                    operations::StartAnnouncement::Effect);
     if (!slot_id) return util::Err(error_text(slot_id.error(), effect_wording("Senden des Effekts fehlgeschlagen: ")));
     return ok_text(*slot_id);
 }

@@ -11,7 +11,6 @@
 #include "commands/register_commands.hpp"
 #include "engine/timeline/sequence_json.hpp"
 #include "json/writer.hpp"
-#include "operations/export_framerate.hpp"
 #include "operations/export_job.hpp"
 
 namespace glowmere::commands {
@@ -22,10 +21,17 @@ using operations::ExportFormat;
 
 constexpr ErrorWording kExportWording{kMutexLockPrefix, kRenderLoopNotStarted, "", ""};
 
+// The frame rates an export takes: 1 up to 120 for SCN, up to 255 for the
+// other formats. The range is these commands' own: the export operation takes
+// the rate as given (exports have no other front door).
+constexpr std::uint32_t kLowestFramerate = 1;
+
+constexpr std::uint32_t highest_framerate(ExportFormat format) { return format == ExportFormat::Scn ? 120 : 255; }
+
 util::Status check_framerate(ExportFormat format, std::uint32_t framerate) {
-    if (!operations::export_framerate_allowed(format, framerate))
-        return util::Err(fmt::format("Ungueltige Framerate: {} (erlaubt: {}-{})", framerate,
-                                     operations::kLowestExportFramerate, operations::highest_export_framerate(format)));
+    if (framerate < kLowestFramerate || framerate > highest_framerate(format))
+        return util::Err(fmt::format("Ungueltige Framerate: {} (erlaubt: {}-{})", framerate, kLowestFramerate,
+                                     highest_framerate(format)));
     return util::Ok();
 }
 

@@ -8,7 +8,6 @@
 
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
-#include "operations/color_order_rule.hpp"
 #include "operations/fixture_operations.hpp"
 #include "project/device_json.hpp"
 
@@ -26,11 +25,18 @@ using ColorOrder = std::optional<std::vector<std::uint8_t>>;
 
 const ErrorWording kWording{};
 
+// A colour order names one channel per colour of the LED type, or is empty
+// for the type's own order. Only these commands check it: the MCP's
+// add_fixture stores no colour order, and a project file keeps what it holds.
+bool color_order_fits(project::LedType type, const std::vector<std::uint8_t>& color_order) {
+    return color_order.empty() || color_order.size() == project::led_type_channel_count(type);
+}
+
 // The LED type, and a colour order whose length fits it (empty passes).
 util::Result<project::LedType> check_led_type(std::string_view led_type, const ColorOrder& color_order) {
     auto type = project::parse_led_type(led_type);
     if (!type) return util::Err(project::unknown_led_type_message(led_type));
-    if (color_order && !operations::color_order_fits(*type, *color_order))
+    if (color_order && !color_order_fits(*type, *color_order))
         return util::Err("color_order hat " + std::to_string(color_order->size()) + " Eintraege, aber " +
                          std::string(project::led_type_name(*type)) + " braucht " +
                          std::to_string(project::led_type_channel_count(*type)));

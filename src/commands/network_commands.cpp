@@ -67,12 +67,6 @@ awaitable<CommandResult> start_advatek_discovery(CommandEnv, std::string bind_ip
 
 }  // namespace
 
-std::string interface_display_name(std::string_view name) { return operations::interface_display_name(name); }
-
-std::string network_interface_records_json(const std::vector<platform::InterfaceAddress>& addresses) {
-    return interface_records_json(operations::usable_interfaces(addresses));
-}
-
 CommandResult list_network_interfaces_from(const platform::InterfaceLister& lister) {
     auto interfaces = operations::list_network_interfaces(lister);
     if (!interfaces) return util::Err("Interfaces ermitteln fehlgeschlagen: " + interfaces.error().detail);

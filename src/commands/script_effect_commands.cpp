@@ -1,7 +1,8 @@
 // Lua scripts and effect files: run a script as a live slot, check it, turn
 // it into an effect definition, write and read `.hfx` files and play one.
 // A script's top-level code runs under the Lua budget and outside any lock
-// of the application's state.
+// of the application's state. A script runs as "lua-<n>", an effect file as
+// "hfx-<n>"; neither start is announced.
 
 #include <optional>
 #include <string>
@@ -75,7 +76,8 @@ CommandResult start_lua_effect(const CommandEnv& env, std::string source_code, s
     request.effect_id = "lua";
     request.targets = std::move(targets);
     request.parameter = std::move(initial).value();
-    request.origin = operations::SlotOrigin::Lua;
+    request.slot_id_prefix = "lua-";
+    request.announcement = operations::StartAnnouncement::None;
     auto slot_id = operations::start_prepared_effect(*env.services, std::move(instance).value(), std::move(request));
     if (!slot_id) return util::Err(error_text(slot_id.error(), wording));
     return ok_text(*slot_id);
@@ -116,7 +118,8 @@ CommandResult start_hfx_effect(const CommandEnv& env, std::string path) {
     if (!content) return util::Err(std::move(content).error());
     std::string name = content->definition.metadata.name;
     auto slot_id = operations::start_effect(
-        *env.services, {std::move(content->definition), "hfx", std::nullopt, {}, operations::SlotOrigin::Hfx});
+        *env.services,
+        {std::move(content->definition), "hfx", std::nullopt, {}, "hfx-", operations::StartAnnouncement::None});
     if (!slot_id) return util::Err(error_text(slot_id.error(), script_wording("Senden des Effekts fehlgeschlagen: ")));
     return ok_text(name);
 }

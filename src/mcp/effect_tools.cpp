@@ -1,7 +1,7 @@
 // The effect tools: list the built-in effects and their parameters, start
 // one in a live slot, tune it and stop it. Thin adapters over the effect
-// operations; the slot ids ("mcp-<n>") and texts are the MCP's own;
-// the operations announce each change.
+// operations; the slot ids ("mcp-<n>") and texts are the MCP's own; every
+// start, stop and parameter change is announced.
 
 #include <string>
 
@@ -31,7 +31,8 @@ Reply start_effect(ToolEnv env, StartEffectRequest request) {
                                                             request.effect_id,
                                                             request.target_fixture_ids,
                                                             {},
-                                                            operations::SlotOrigin::Mcp});
+                                                            "mcp-",
+                                                            operations::StartAnnouncement::Effect});
     if (!slot_id) co_return util::Err(common_tool_error(slot_id.error()));
     co_return text_tool_result("Effect '" + request.effect_id + "' started in slot '" + *slot_id + "'");
 }

@@ -36,9 +36,10 @@ Reply run_lua_script(ToolEnv env, StartScriptEffectRequest request) {
     auto preparing = operations::prepare_effect_async(env.services, definition, start_values);
     auto instance = co_await std::move(preparing);
     if (!instance) co_return util::Err(common_tool_error(instance.error()));
-    auto slot_id = operations::start_prepared_effect(*env.services, std::move(instance).value(),
-                                                     {std::move(definition), "lua", request.target_fixture_ids,
-                                                      std::move(start_values), operations::SlotOrigin::McpLua});
+    auto slot_id = operations::start_prepared_effect(
+        *env.services, std::move(instance).value(),
+        {std::move(definition), "lua", request.target_fixture_ids, std::move(start_values), "mcp-lua-",
+         operations::StartAnnouncement::EffectWithSource});
     if (!slot_id) co_return util::Err(common_tool_error(slot_id.error()));
     co_return text_tool_result("Lua script '" + name + "' started in slot '" + *slot_id + "'");
 }

@@ -1,7 +1,8 @@
 #include "mcp/tool_effect_definitions.hpp"
 
+#include "effects/scripted_effect_definition.hpp"
 #include "operations/builtin_effect_definition.hpp"
-#include "operations/script_effect_definition.hpp"
+#include "util/rfc3339.hpp"
 
 namespace glowmere::mcp {
 
@@ -13,7 +14,11 @@ effects::EffectDefinition mcp_builtin_effect_definition(std::string_view effect_
 
 effects::EffectDefinition mcp_script_effect_definition(std::string name, std::string source_code,
                                                        std::vector<effects::ParameterDefinition> parameters) {
-    return operations::mcp_script_definition(std::move(name), std::move(source_code), std::move(parameters));
+    auto definition =
+        effects::scripted_effect_definition({std::move(name), "MCP", "Lua script effect via MCP", {"lua", "mcp"}},
+                                            std::move(source_code), std::move(parameters));
+    definition.metadata.updated_at = util::rfc3339_utc_now();  // read from the clock on its own
+    return definition;
 }
 
 }  // namespace glowmere::mcp

@@ -26,20 +26,4 @@ ToolError common_tool_error(const operations::OperationError& error) {
     }
 }
 
-util::Result<util::Unit, ToolError> check_render_reachable(const ToolEnv& env) {
-    if (env.services->state_poisoned())
-        return util::Err(common_tool_error(operations::operation_error(operations::ErrorKind::StatePoisoned)));
-    if (!env.services->render.started())
-        return util::Err(common_tool_error(operations::operation_error(operations::ErrorKind::RenderLoopMissing)));
-    return util::Unit{};
-}
-
-util::Result<util::Unit, ToolError> send_render_command(const ToolEnv& env, engine::RenderCommand command) {
-    auto reachable = check_render_reachable(env);
-    if (!reachable) return reachable;
-    auto sent = env.services->render.send_now(std::move(command));
-    if (!sent) return util::Err(common_tool_error(sent.error()));
-    return util::Unit{};
-}
-
 }  // namespace glowmere::mcp

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/render_command.hpp"
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
 #include "util/result.hpp"
@@ -50,12 +49,5 @@ ToolOutcome deserialize_error_result(std::string_view reading_error);
 //   QueueClosed       "Send failed: channel closed"
 // Other kinds are the bodies' own; here they become -32603 with the detail.
 ToolError common_tool_error(const operations::OperationError& error);
-
-// The state and render-loop checks every sending body makes first.
-util::Result<util::Unit, ToolError> check_render_reachable(const ToolEnv& env);
-
-// Puts one command on the render queue without waiting (the checks above
-// included); the command is dropped when the queue is full or closed.
-util::Result<util::Unit, ToolError> send_render_command(const ToolEnv& env, engine::RenderCommand command);
 
 }  // namespace glowmere::mcp

@@ -16,9 +16,14 @@ OpStatus start_look(const Services& services, const std::vector<project::SlotSna
         // Made from a copy under no lock: a script's top level runs under its own budget.
         auto instance = prepare_effect(services, slot.effect_definition, slot.parameter);
         if (!instance) return util::Err(std::move(instance).error());
-        auto started = start_prepared_effect(
-            services, std::move(instance).value(),
-            LiveSlotStart{{}, slot.effect_definition.id, slot.target_fixture_ids, slot.parameter, SlotOrigin::Cue});
+        // "cue-<n>", not announced: the cue announces itself.
+        auto started = start_prepared_effect(services, std::move(instance).value(),
+                                             LiveSlotStart{{},
+                                                           slot.effect_definition.id,
+                                                           slot.target_fixture_ids,
+                                                           slot.parameter,
+                                                           "cue-",
+                                                           StartAnnouncement::None});
         if (!started) return util::Err(std::move(started).error());
     }
     return op_ok();

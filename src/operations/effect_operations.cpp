@@ -26,15 +26,15 @@ util::Result<effects::EffectInstancePtr> make_tried_instance(const effects::Effe
     return std::move(made).value();
 }
 
-// "effekt-gestartet" as the origin's rule asks, after the start was sent.
+// "effekt-gestartet" as the request asks, after the start was sent.
 void announce_start(const Services& services, const std::string& slot_id, const LiveSlotStart& request) {
-    switch (slot_origin_rule(request.origin).announcement) {
+    switch (request.announcement) {
         case StartAnnouncement::None: return;
         case StartAnnouncement::Effect:
             announce(services, engine::events::kEffectStarted,
                      engine::effect_started_payload(slot_id, request.effect_id, request.targets));
             return;
-        case StartAnnouncement::Script: {
+        case StartAnnouncement::EffectWithSource: {
             const auto* lua = std::get_if<effects::LuaComputation>(&request.definition.computation);
             announce(services, engine::events::kEffectStarted,
                      engine::script_effect_started_payload(
@@ -78,7 +78,7 @@ OpResult<std::string> start_prepared_effect(const Services& services, effects::E
     // A start without targets replaces every slot, so the cap never refuses it.
     auto ticket = services.render.reserve_slot(!request.targets.has_value());
     if (!ticket) return op_err(ErrorKind::SlotLimit);
-    std::string slot_id = next_slot_id(slot_origin_rule(request.origin).prefix);
+    std::string slot_id = next_slot_id(request.slot_id_prefix);
     // The id and targets are copied: the announcement names them after the send.
     auto sent =
         services.render.send_now(engine::StartEffect{slot_id, request.effect_id, request.targets, std::move(instance),
@@ -89,8 +89,8 @@ OpResult<std::string> start_prepared_effect(const Services& services, effects::E
 }
 
 OpResult<std::string> start_effect(const Services& services, LiveSlotStart request) {
-    // A script's definition is kept for its announcement; a built-in one is handed over.
-    const bool keep = slot_origin_rule(request.origin).announcement == StartAnnouncement::Script;
+    // A definition whose source is announced is kept for it; any other is handed over.
+    const bool keep = request.announcement == StartAnnouncement::EffectWithSource;
     auto instance =
         prepare_effect(services, keep ? request.definition : std::move(request.definition), request.parameter);
     if (!instance) return util::Err(std::move(instance).error());
@@ -98,10 +98,13 @@ OpResult<std::string> start_effect(const Services& services, LiveSlotStart reque
 }
 
 OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id, FixtureIdList targets,
-                                           SlotOrigin origin) {
-    return start_effect(
-        services,
-        LiveSlotStart{builtin_effect_definition(effect_id), std::string(effect_id), std::move(targets), {}, origin});
+                                           std::string slot_id_prefix, StartAnnouncement announcement) {
+    return start_effect(services, LiveSlotStart{builtin_effect_definition(effect_id),
+                                                std::string(effect_id),
+                                                std::move(targets),
+                                                {},
+                                                std::move(slot_id_prefix),
+                                                announcement});
 }
 
 OpStatus stop_effect(const Services& services, std::optional<std::string> slot_id) {

@@ -18,23 +18,31 @@
 #include "json/value.hpp"
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
-#include "operations/slot_origin.hpp"
 
 namespace glowmere::operations {
 
 using FixtureIdList = std::optional<std::vector<std::string>>;  // none = every fixture
+
+// What follows a sent start: nothing, or "effekt-gestartet" with the slot id,
+// effect id and targets, optionally with the script's source as well.
+enum class StartAnnouncement {
+    None,
+    Effect,
+    EffectWithSource,  // the source of the request's Lua definition
+};
 
 struct LiveSlotStart {
     effects::EffectDefinition definition;  // built-in or Lua
     std::string effect_id;                 // as the slot reports it
     FixtureIdList targets;
     effects::ParameterMap parameter;  // start values
-    SlotOrigin origin;                // the slot id's prefix and the start's announcement
+    std::string slot_id_prefix;       // the slot id is this and the next number of slot_counter.hpp
+    StartAnnouncement announcement = StartAnnouncement::None;
 };
 
 // Makes the instance, tries a script's first frame (live_slot_trial.hpp),
 // takes the next slot id and sends the start; then announces it as the
-// origin's rule says ("effekt-gestartet"). Fails with StatePoisoned,
+// request asks ("effekt-gestartet"). Fails with StatePoisoned,
 // EffectFailed (also a script refused by its trial), RenderLoopMissing,
 // SlotLimit, QueueFull or QueueClosed, in that order of checking; a slot id
 // is taken only right before the send.
@@ -63,7 +71,7 @@ OpResult<std::string> start_prepared_effect(const Services& services, effects::E
 
 // start_effect of a built-in effect by its id, with no start values.
 OpResult<std::string> start_builtin_effect(const Services& services, std::string_view effect_id, FixtureIdList targets,
-                                           SlotOrigin origin);
+                                           std::string slot_id_prefix, StartAnnouncement announcement);
 
 // Stops one slot, or every slot when `slot_id` is none, and announces it
 // with "effekt-gestoppt" (the id as given, or null), whether or not the slot

@@ -1,7 +1,6 @@
 #include "operations/script_effect_definition.hpp"
 
 #include "effects/scripted_effect_definition.hpp"
-#include "util/rfc3339.hpp"
 
 namespace glowmere::operations {
 
@@ -17,15 +16,6 @@ effects::EffectDefinition effect_file_script_definition(std::string name, std::s
                                                         std::vector<effects::ParameterDefinition> parameters) {
     return effects::scripted_effect_definition({std::move(name), "User", std::move(description), {"skript"}},
                                                std::move(source_code), std::move(parameters));
-}
-
-effects::EffectDefinition mcp_script_definition(std::string name, std::string source_code,
-                                                std::vector<effects::ParameterDefinition> parameters) {
-    auto definition =
-        effects::scripted_effect_definition({std::move(name), "MCP", "Lua script effect via MCP", {"lua", "mcp"}},
-                                            std::move(source_code), std::move(parameters));
-    definition.metadata.updated_at = util::rfc3339_utc_now();
-    return definition;
 }
 
 }  // namespace glowmere::operations

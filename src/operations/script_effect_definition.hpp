@@ -25,9 +25,4 @@ effects::EffectDefinition effect_file_script_definition(std::string name, std::s
                                                         std::string source_code,
                                                         std::vector<effects::ParameterDefinition> parameters);
 
-// A script run by an MCP client: author "MCP", tags "lua" and "mcp"; the
-// update stamp is read from the clock on its own.
-effects::EffectDefinition mcp_script_definition(std::string name, std::string source_code,
-                                                std::vector<effects::ParameterDefinition> parameters);
-
 }  // namespace glowmere::operations

@@ -13,7 +13,7 @@ namespace glowmere::operations {
 // The next number (atomic fetch-and-add; the first call in a process gives 1).
 std::uint64_t take_slot_number();
 
-// `prefix` (an origin's, slot_origin.hpp) followed by the next number in decimal.
+// `prefix` (the starting door's: "slot-", "lua-", …) followed by the next number in decimal.
 std::string next_slot_id(std::string_view prefix);
 
 }  // namespace glowmere::operations

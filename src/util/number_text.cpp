@@ -96,7 +96,8 @@ Result<std::uint64_t> parse_unsigned_text(std::string_view text, std::uint64_t m
     for (const char c : digits) {
         if (!is_ascii_digit(c)) return Err(std::string(kInvalidDigit));
         const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (!too_large && (value > (max - digit) / 10)) too_large = true;
+        // value * 10 + digit > max, without wrapping (a digit may exceed a small max).
+        if (!too_large && (digit > max || value > (max - digit) / 10)) too_large = true;
         if (!too_large) value = value * 10 + digit;
     }
     if (too_large) return Err(std::string(kIntegerTooLarge));

@@ -89,6 +89,38 @@ TEST_F(ExportCommands, HighestFrameRatesPass) {
     EXPECT_TRUE(call("export_wled", single(dir_ / "a.wled", 255, "d", sequence_json(50))).ok);
 }
 
+// 1 up to 120 frames per second for SCN, up to 255 for the other formats: a
+// rate in range goes on to the device lookup (no devices here), one outside
+// is refused with the format's range.
+TEST_F(ExportCommands, EachFormatTakesOneUpToItsHighestRate) {
+    const struct {
+        const char* command;
+        std::uint32_t highest;
+        const char* next_check;
+    } formats[] = {
+        {"export_scn", 120, "Device mit ID 'nope' nicht gefunden"},
+        {"export_wled", 255, "Device mit ID 'nope' nicht gefunden"},
+        {"export_tpm2", 255, "Device mit ID 'nope' nicht gefunden"},
+        {"export_artnet_stream", 255, "Keine Geraete mit Fixtures konfiguriert."},
+    };
+    const std::string path = dir_ / "out.bin";
+    for (const auto& f : formats) {
+        const std::string range = " (erlaubt: 1-" + std::to_string(f.highest) + ")";
+        const std::pair<std::uint32_t, std::string> rates[] = {
+            {0, "Ungueltige Framerate: 0" + range},
+            {1, f.next_check},
+            {f.highest, f.next_check},
+            {f.highest + 1, "Ungueltige Framerate: " + std::to_string(f.highest + 1) + range},
+        };
+        for (const auto& [rate, text] : rates) {
+            auto args = single(path, rate, "nope");
+            if (std::string(f.command) == "export_tpm2") args["variant"] = "net";
+            if (std::string(f.command) == "export_artnet_stream") args.erase("deviceId");
+            EXPECT_EQ(call(f.command, args).text(), text) << f.command << " " << rate;
+        }
+    }
+}
+
 // Each case passes every check before its own.
 TEST_F(ExportCommands, Refusals) {
     struct Case {

@@ -71,12 +71,20 @@ TEST_F(FixtureCommands, LedTypeAndColourOrderChecks) {
     const std::vector<Case> cases = {
         {"rgb", std::nullopt, "Unbekannter LED-Typ: 'rgb'. Erlaubt: RGB, RGBW, RGBCCT, CCT"},
         {"RGBW ", std::nullopt, "Unbekannter LED-Typ: 'RGBW '. Erlaubt: RGB, RGBW, RGBCCT, CCT"},
+        // One entry per channel (RGB 3, RGBW 4, RGBCCT 5, CCT 2), or none.
+        {"RGB", json{1, 0}, "color_order hat 2 Eintraege, aber RGB braucht 3"},
+        {"RGB", json{0, 1, 2, 0}, "color_order hat 4 Eintraege, aber RGB braucht 3"},
         {"RGBW", json{2, 1, 0}, "color_order hat 3 Eintraege, aber RGBW braucht 4"},
+        {"RGBW", json{0, 1, 2, 3, 0}, "color_order hat 5 Eintraege, aber RGBW braucht 4"},
+        {"CCT", json{0}, "color_order hat 1 Eintraege, aber CCT braucht 2"},
         {"CCT", json{0, 1, 2}, "color_order hat 3 Eintraege, aber CCT braucht 2"},
         {"RGBCCT", json{0, 1, 2, 3}, "color_order hat 4 Eintraege, aber RGBCCT braucht 5"},
+        {"RGBCCT", json{0, 1, 2, 3, 4, 0}, "color_order hat 6 Eintraege, aber RGBCCT braucht 5"},
         {"RGBW", json::array(), ""},
         {"RGB", json{0, 1, 9}, ""},  // only the count is checked
+        {"RGBW", json{3, 2, 1, 0}, ""},
         {"RGBCCT", json{4, 3, 2, 1, 0}, ""},
+        {"CCT", json{1, 0}, ""},
         {"CCT", nullptr, ""},
     };
     for (const auto& c : cases) {

@@ -26,6 +26,14 @@ InterfaceAddress v4(std::string name, std::uint32_t address, std::optional<std::
     return a;
 }
 
+// The command's answer for an address list the system would give.
+std::string records_json(std::vector<InterfaceAddress> addresses) {
+    auto r = commands::list_network_interfaces_from(
+        [&]() -> util::Result<std::vector<InterfaceAddress>> { return addresses; });
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? r->json : std::string();
+}
+
 TEST(NetworkInterfaces, RecordsForNonLoopbackIPv4AddressesInSystemOrder) {
     InterfaceAddress v6;
     v6.name = "en0";
@@ -41,7 +49,7 @@ TEST(NetworkInterfaces, RecordsForNonLoopbackIPv4AddressesInSystemOrder) {
         v4("lo2", ip(127, 1, 2, 3), ip(255, 255, 255, 0)),
     };
     EXPECT_EQ(
-        commands::network_interface_records_json(list),
+        records_json(list),
         "["
         R"j({"name":"en0","anzeige_name":"Ethernet / Wi-Fi (en0)","ip_adresse":"192.168.1.20","netzmaske":"255.255.255.0","broadcast":"192.168.1.255","ist_loopback":false},)j"
         R"j({"name":"en6","anzeige_name":"en6","ip_adresse":"192.168.1.20","netzmaske":"255.255.255.0","broadcast":"192.168.1.255","ist_loopback":false},)j"
@@ -49,23 +57,7 @@ TEST(NetworkInterfaces, RecordsForNonLoopbackIPv4AddressesInSystemOrder) {
         R"j({"name":"awdl0","anzeige_name":"AirDrop (awdl0)","ip_adresse":"10.9.8.7","netzmaske":"0.0.0.0","broadcast":null,"ist_loopback":false},)j"
         R"j({"name":"en0","anzeige_name":"Ethernet / Wi-Fi (en0)","ip_adresse":"172.16.0.5","netzmaske":"255.240.0.0","broadcast":"172.31.255.255","ist_loopback":false})j"
         "]");
-    EXPECT_EQ(commands::network_interface_records_json({v4("lo", ip(127, 0, 0, 1), ip(255, 0, 0, 0))}), "[]");
-}
-
-TEST(NetworkInterfaces, DisplayNames) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"en0", "Ethernet / Wi-Fi (en0)"},
-        {"en1", "Ethernet / Wi-Fi (en1)"},
-        {"en2", "USB Ethernet (en2)"},
-        {"en3", "Thunderbolt (en3)"},
-        {"en4", "Thunderbolt (en4)"},
-        {"en5", "USB Ethernet (en5)"},
-        {"awdl0", "AirDrop (awdl0)"},
-        {"bridge0", "Bridge (bridge0)"},
-        {"EN0", "EN0"},
-        {"eth0", "eth0"},
-    };
-    for (const auto& [name, shown] : cases) EXPECT_EQ(commands::interface_display_name(name), shown) << name;
+    EXPECT_EQ(records_json({v4("lo", ip(127, 0, 0, 1), ip(255, 0, 0, 0))}), "[]");
 }
 
 TEST(NetworkInterfaces, EnumerationFailureIsReportedWithItsText) {

@@ -57,7 +57,10 @@ TEST(McpEffectDefinitions, AroundAScript) {
     EXPECT_EQ(d.metadata.description, "Lua script effect via MCP");
     EXPECT_EQ(d.metadata.tags, (std::vector<std::string>{"lua", "mcp"}));
     EXPECT_FALSE(d.metadata.license.has_value());
+    EXPECT_FALSE(d.metadata.created_at.empty());
     EXPECT_EQ(d.metadata.created_at.size(), d.metadata.updated_at.size());
-    EXPECT_TRUE(std::holds_alternative<fx::LuaComputation>(d.computation));
+    const auto* lua = std::get_if<fx::LuaComputation>(&d.computation);
+    ASSERT_NE(lua, nullptr);
+    EXPECT_EQ(lua->source_code, "function render() end");
     EXPECT_NE(mcp_script_effect_definition("Glow", "", {}).id, d.id);
 }

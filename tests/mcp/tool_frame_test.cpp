@@ -4,7 +4,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/detached.hpp>
 
-#include "engine/render_queue.hpp"
 #include "json/reader.hpp"
 #include "mcp/tool_catalogue.hpp"
 #include "mcp/tool_frame.hpp"
@@ -59,19 +58,6 @@ TEST(ToolFrame, CommonFailureTexts) {
               (ToolError{-32603, "Send failed: channel closed"}));
     EXPECT_EQ(deserialize_error_result("x").error(), (ToolError{-32602, "failed to deserialize parameters: x"}));
     EXPECT_EQ(*text_tool_result("done"), "done");
-}
-
-TEST(ToolFrame, SendingNeedsARenderLoopAndRoom) {
-    auto missing = send_render_command(env_with({}), engine::RenderCommand{engine::PlaySequence{}});
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().message, "Render loop not started");
-
-    auto [sender, receiver] = engine::make_render_queue(1);
-    const ToolEnv env = env_with(operations::RenderLink(sender));
-    EXPECT_TRUE(send_render_command(env, engine::RenderCommand{engine::PlaySequence{}}).ok());
-    auto full = send_render_command(env, engine::RenderCommand{engine::PlaySequence{}});
-    ASSERT_FALSE(full.ok());
-    EXPECT_EQ(full.error(), (ToolError{-32603, "Send failed: no available capacity"}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The live-slot operations announce what they did: a start as its origin's
-// rule says, every stop and parameter change with what was asked; nothing
+// The live-slot operations announce what they did: a start as its request
+// asks, every stop and parameter change with what was asked; nothing
 // for a failure, nothing for a cue's clearing stop, nothing without a sink.
 
 #include "operations/effect_operations.hpp"
@@ -15,15 +15,16 @@
 #include "effects/parameter_value_parser.hpp"
 #include "engine/render_queue.hpp"
 #include "json/reader.hpp"
+#include "effects/scripted_effect_definition.hpp"
 #include "operations/builtin_effect_definition.hpp"
-#include "operations/script_effect_definition.hpp"
+#include "operations/slot_counter.hpp"
 #include "support/recording_shell.hpp"
 
 namespace engine = glowmere::engine;
 namespace json = glowmere::json;
 namespace operations = glowmere::operations;
 using operations::ErrorKind;
-using operations::SlotOrigin;
+using operations::StartAnnouncement;
 
 namespace {
 
@@ -58,27 +59,34 @@ std::string started_payload(const std::string& slot_id, const std::string& effec
 
 constexpr const char* kScript = "function render() end";
 
+glowmere::effects::EffectDefinition script_definition() {
+    return glowmere::effects::scripted_effect_definition({"S", "Test", "a script", {}}, kScript, {});
+}
+
 }  // namespace
 
-TEST(EffectStartAnnouncement, EachOriginAnnouncesAsItsRuleSays) {
+TEST(EffectStartAnnouncement, TheIdTakesTheGivenPrefixAndTheStartIsAnnouncedAsAsked) {
     struct Case {
-        SlotOrigin origin;
         const char* prefix;
+        StartAnnouncement announcement;
         bool announced;
     };
     const Case cases[] = {
-        {SlotOrigin::Effect, "slot-", true}, {SlotOrigin::Mcp, "mcp-", true},  {SlotOrigin::Lua, "lua-", false},
-        {SlotOrigin::Hfx, "hfx-", false},    {SlotOrigin::Cue, "cue-", false},
+        {"slot-", StartAnnouncement::Effect, true}, {"mcp-", StartAnnouncement::Effect, true},
+        {"lua-", StartAnnouncement::None, false},   {"hfx-", StartAnnouncement::None, false},
+        {"cue-", StartAnnouncement::None, false},
     };
     for (const auto& c : cases) {
         Rig rig;
+        const auto before = operations::take_slot_number();
         auto slot = operations::start_effect(*rig.services, {operations::builtin_effect_definition("feuer"),
                                                              "feuer",
                                                              std::vector<std::string>{"f1", "f2"},
                                                              {},
-                                                             c.origin});
+                                                             c.prefix,
+                                                             c.announcement});
         ASSERT_TRUE(slot.ok()) << c.prefix;
-        EXPECT_EQ(slot->rfind(c.prefix, 0), 0u) << *slot;
+        EXPECT_EQ(*slot, c.prefix + std::to_string(before + 1));
         if (!c.announced) {
             EXPECT_TRUE(rig.events().empty()) << c.prefix;
             continue;
@@ -89,13 +97,13 @@ TEST(EffectStartAnnouncement, EachOriginAnnouncesAsItsRuleSays) {
     }
 }
 
-TEST(EffectStartAnnouncement, NoTargetsAreNullAndAnMcpScriptCarriesItsSource) {
+TEST(EffectStartAnnouncement, NoTargetsAreNullAndAScriptAnnouncedWithItsSourceCarriesIt) {
     Rig rig;
-    auto all = operations::start_builtin_effect(*rig.services, "feuer", std::nullopt, SlotOrigin::Effect);
+    auto all =
+        operations::start_builtin_effect(*rig.services, "feuer", std::nullopt, "slot-", StartAnnouncement::Effect);
     ASSERT_TRUE(all.ok());
     auto script = operations::start_effect(
-        *rig.services,
-        {operations::mcp_script_definition("S", kScript, {}), "lua", std::nullopt, {}, SlotOrigin::McpLua});
+        *rig.services, {script_definition(), "lua", std::nullopt, {}, "mcp-lua-", StartAnnouncement::EffectWithSource});
     ASSERT_TRUE(script.ok());
     EXPECT_EQ(script->rfind("mcp-lua-", 0), 0u) << *script;
     const auto events = rig.events();
@@ -108,12 +116,12 @@ TEST(EffectStartAnnouncement, NoTargetsAreNullAndAnMcpScriptCarriesItsSource) {
 
 TEST(EffectStartAnnouncement, APreparedScriptIsAnnouncedWithTheDefinitionsSource) {
     Rig rig;
-    auto definition = operations::mcp_script_definition("S", kScript, {});
+    auto definition = script_definition();
     auto instance = operations::prepare_effect(*rig.services, definition);
     ASSERT_TRUE(instance.ok());
-    auto slot =
-        operations::start_prepared_effect(*rig.services, std::move(instance).value(),
-                                          {definition, "lua", std::vector<std::string>{"a"}, {}, SlotOrigin::McpLua});
+    auto slot = operations::start_prepared_effect(
+        *rig.services, std::move(instance).value(),
+        {definition, "lua", std::vector<std::string>{"a"}, {}, "mcp-lua-", StartAnnouncement::EffectWithSource});
     ASSERT_TRUE(slot.ok());
     ASSERT_EQ(rig.events().size(), 1u);
     EXPECT_EQ(rig.events()[0].payload_json,
@@ -158,18 +166,24 @@ TEST(EffectAnnouncements, FailuresAndAMissingSinkAnnounceNothing) {
         Rig full(true, 1);
         ASSERT_TRUE(operations::stop_all_effects_unannounced(*full.services).ok());  // fills the queue
         EXPECT_EQ(
-            operations::start_builtin_effect(*full.services, "feuer", std::nullopt, SlotOrigin::Effect).error().kind,
+            operations::start_builtin_effect(*full.services, "feuer", std::nullopt, "slot-", StartAnnouncement::Effect)
+                .error()
+                .kind,
             ErrorKind::QueueFull);
         EXPECT_EQ(operations::stop_effect(*full.services, std::nullopt).error().kind, ErrorKind::QueueFull);
         EXPECT_EQ(operations::set_parameter(*full.services, "s", "p", *value, as_sent).error().kind,
                   ErrorKind::QueueFull);
         EXPECT_EQ(
-            operations::start_builtin_effect(*full.services, "nope", std::nullopt, SlotOrigin::Effect).error().kind,
+            operations::start_builtin_effect(*full.services, "nope", std::nullopt, "slot-", StartAnnouncement::Effect)
+                .error()
+                .kind,
             ErrorKind::EffectFailed);
         EXPECT_TRUE(full.events().empty());
     }
     Rig silent(false);
-    ASSERT_TRUE(operations::start_builtin_effect(*silent.services, "feuer", std::nullopt, SlotOrigin::Effect).ok());
+    ASSERT_TRUE(
+        operations::start_builtin_effect(*silent.services, "feuer", std::nullopt, "slot-", StartAnnouncement::Effect)
+            .ok());
     ASSERT_TRUE(operations::stop_effect(*silent.services, std::nullopt).ok());
     ASSERT_TRUE(operations::set_parameter(*silent.services, "s", "p", *value, as_sent).ok());
     EXPECT_TRUE(silent.events().empty());

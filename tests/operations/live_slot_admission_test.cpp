@@ -33,7 +33,8 @@ LiveSlotStart targeted(std::string fixture) {
                          "regenbogen",
                          std::vector<std::string>{std::move(fixture)},
                          {},
-                         SlotOrigin::Effect};
+                         "slot-",
+                         StartAnnouncement::Effect};
 }
 
 }  // namespace
@@ -52,11 +53,13 @@ TEST(LiveSlotAdmission, StartsPastTheCapAreRefusedBeforeTheyTakeANumberOrTheQueu
     EXPECT_EQ(take_slot_number(), before + 1);  // no number was used up in between
 
     // A start without targets replaces every slot: never refused.
-    EXPECT_TRUE(
-        start_effect(
-            *services,
-            LiveSlotStart{builtin_effect_definition("regenbogen"), "regenbogen", std::nullopt, {}, SlotOrigin::Effect})
-            .ok());
+    EXPECT_TRUE(start_effect(*services, LiveSlotStart{builtin_effect_definition("regenbogen"),
+                                                      "regenbogen",
+                                                      std::nullopt,
+                                                      {},
+                                                      "slot-",
+                                                      StartAnnouncement::Effect})
+                    .ok());
 
     // Once the render loop has taken the starts (here: dropped them), their places are free.
     while (engine::try_recv_render_command(receiver).status == engine::RecvStatus::Message) {

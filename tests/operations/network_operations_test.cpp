@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace operations = glowmere::operations;
 namespace platform = glowmere::platform;
 using Family = platform::InterfaceAddress::Family;
@@ -55,6 +57,22 @@ TEST(NetworkInterfaces, KeepsIpv4WithoutLoopbackInOrder) {
     EXPECT_EQ(usable[1].display_name, "eth1");
     EXPECT_EQ(usable[1].netmask, 0u);
     EXPECT_EQ(usable[1].broadcast, std::nullopt);
+}
+
+TEST(NetworkInterfaces, DisplayNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en0", "Ethernet / Wi-Fi (en0)"},
+        {"en1", "Ethernet / Wi-Fi (en1)"},
+        {"en2", "USB Ethernet (en2)"},
+        {"en3", "Thunderbolt (en3)"},
+        {"en4", "Thunderbolt (en4)"},
+        {"en5", "USB Ethernet (en5)"},
+        {"awdl0", "AirDrop (awdl0)"},
+        {"bridge0", "Bridge (bridge0)"},
+        {"EN0", "EN0"},
+        {"eth0", "eth0"},
+    };
+    for (const auto& [name, shown] : cases) EXPECT_EQ(operations::interface_display_name(name), shown) << name;
 }
 
 TEST(NetworkInterfaces, AFailedLookupIsRefusedWithTheSystemsText) {

@@ -40,17 +40,19 @@ ErrorKind kind_of(const operations::OpResult<T>& result) {
 TEST(Operations, StartEffectChecksInOrderAndTakesASlotOnlyToSend) {
     Rig rig;
     const auto& s = *rig.services;
-    auto unknown = operations::start_builtin_effect(s, "no-such-effect", std::nullopt, operations::SlotOrigin::Mcp);
+    auto unknown = operations::start_builtin_effect(s, "no-such-effect", std::nullopt, "mcp-",
+                                                    operations::StartAnnouncement::Effect);
     ASSERT_FALSE(unknown.ok());
     EXPECT_EQ(unknown.error(),
               operations::operation_error(ErrorKind::EffectFailed, "Unbekannter Built-in-Effekt: 'no-such-effect'"));
-    auto started = operations::start_builtin_effect(s, "feuer", std::nullopt, operations::SlotOrigin::Mcp);
+    auto started =
+        operations::start_builtin_effect(s, "feuer", std::nullopt, "mcp-", operations::StartAnnouncement::Effect);
     ASSERT_TRUE(started.ok());
     EXPECT_EQ(started->rfind("mcp-", 0), 0u) << *started;
 
     Rig without(false);
-    EXPECT_EQ(kind_of(operations::start_builtin_effect(*without.services, "feuer", std::nullopt,
-                                                       operations::SlotOrigin::Effect)),
+    EXPECT_EQ(kind_of(operations::start_builtin_effect(*without.services, "feuer", std::nullopt, "slot-",
+                                                       operations::StartAnnouncement::Effect)),
               ErrorKind::RenderLoopMissing);
     EXPECT_EQ(kind_of(operations::stop_effect(*without.services, std::nullopt)), ErrorKind::RenderLoopMissing);
 }
@@ -104,7 +106,8 @@ TEST(Operations, AFailureInsideOneStorePoisonsTheWholeState) {
     EXPECT_EQ(kind_of(operations::take_pending_deep_link(s)), ErrorKind::StatePoisoned);
     EXPECT_EQ(kind_of(operations::list_devices(s)), ErrorKind::StatePoisoned);
     EXPECT_EQ(kind_of(operations::play_sequence(s)), ErrorKind::StatePoisoned);
-    EXPECT_EQ(kind_of(operations::start_builtin_effect(s, "feuer", std::nullopt, operations::SlotOrigin::Effect)),
+    EXPECT_EQ(kind_of(operations::start_builtin_effect(s, "feuer", std::nullopt, "slot-",
+                                                       operations::StartAnnouncement::Effect)),
               ErrorKind::StatePoisoned);
     EXPECT_EQ(engine::try_recv_render_command(*rig.receiver).status, engine::RecvStatus::Empty);
 }

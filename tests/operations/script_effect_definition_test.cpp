@@ -28,11 +28,6 @@ TEST(ScriptEffectDefinition, EachArrivalKeepsItsLabelsAndTheScript) {
          "User",
          "soft light",
          {"skript"}},
-        {operations::mcp_script_definition("Glow", "src", {}),
-         "Glow",
-         "MCP",
-         "Lua script effect via MCP",
-         {"lua", "mcp"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + "/" + c.author);
