@@ -1,6 +1,36 @@
 // Every command example of README.md, pasted as written into a sandbox of its
-// section and checked against the output the README shows. The conventions
-// the README uses for its examples are listed in readme_examples.hpp.
+// section and checked against the output the README shows. The README's
+// conventions for its examples (it explains them to its reader too):
+//
+// - Only fenced blocks with the info string `console` are examples; a block
+//   with `sh` (or none) shows something not to be run as it stands (`make`,
+//   file contents). A line of another block that looks like an example (a
+//   `$ ` prompt, `curl `, `oscsend `, a bridge line) is an example nobody
+//   runs, and the coverage test says so.
+// - In a `console` block, `$ ` starts a command; lines that follow belong to
+//   it while bash would still read them as part of it (a `\` at the end, a
+//   here-document, an open parenthesis). The lines after it, up to the next
+//   `$ `, are its standard output. A command ending in `&` runs in the
+//   background until its section ends.
+// - `$ ./build/glowmere --stdio` on its own (no pipe, no redirection) opens a
+//   bridge session: the lines after it with "cmd" or "shell" are typed, the
+//   others are what the program writes in answer, in that order. Events the
+//   transcript leaves out may come in between; answers may not. The session
+//   ends (end of input, Ctrl-D) at the next `$ ` of its block; at the end of
+//   its block it stays open, as a terminal left running, until its section
+//   ends.
+// - `…` in a shown line stands for any text; a line that is only `…` for any
+//   number of lines. `<name>` (lower-case words) in a shown line stands for a
+//   value that varies and names it; the same `<name>` later in the section
+//   (typed, in a command or shown) means that value. A value taken from
+//   outside a JSON string and put inside one is escaped as JSON.
+// - Each section (up to the next heading) runs on its own: a private network
+//   namespace, a fresh HOME without XDG_DATA_HOME, a working directory in
+//   which `./build/glowmere` is the program under test.
+// - A command must end with status 0; its standard output is compared, its
+//   standard error is not. Before a command that names a 127.0.0.1 port while
+//   something the section started still runs, the test waits for that port
+//   to be served: a person opens the second terminal once the program is up.
 
 #include <gtest/gtest.h>
 
