@@ -35,9 +35,11 @@ std::string trim_right(std::string text) {
     return text;
 }
 
-// Lines outside `console` blocks that a reader would paste.
+// Lines outside `console` blocks that a reader would paste (`make` targets
+// build and test; no test runs them).
 bool looks_like_example(const std::string& line) {
-    static const std::regex example(R"(^\s*(\$ |curl |oscsend |\./build/glowmere|\{"id":|\{"shell":|\{"cmd":))");
+    static const std::regex example(
+        R"(^\s*(\$ (?!make )|curl |oscsend |\./build/glowmere|\{"id":|\{"shell":|\{"cmd":))");
     return std::regex_search(line, example);
 }
 

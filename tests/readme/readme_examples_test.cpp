@@ -5,8 +5,8 @@
 // - Only fenced blocks with the info string `console` are examples; a block
 //   with `sh` (or none) shows something not to be run as it stands (`make`,
 //   file contents). A line of another block that looks like an example (a
-//   `$ ` prompt, `curl `, `oscsend `, a bridge line) is an example nobody
-//   runs, and the coverage test says so.
+//   `$ ` prompt other than `$ make`, `curl `, `oscsend `, a bridge line) is
+//   an example nobody runs, and the coverage test says so.
 // - In a `console` block, `$ ` starts a command; lines that follow belong to
 //   it while bash would still read them as part of it (a `\` at the end, a
 //   here-document, an open parenthesis). The lines after it, up to the next
@@ -206,7 +206,7 @@ TEST(ReadmeConventions, CommandsSpanTheirContinuationLinesAndBridgeSessionsTheir
         "{\"id\":1,\"ok\":\"…\"}\n"
         "```\n"
         "```sh\n"
-        "make run\n"
+        "$ make run\n"
         "curl http://127.0.0.1:9848/api/status\n"
         "```\n";
     const Readme readme = parse_readme(text, bash_complete);
