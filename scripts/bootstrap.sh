@@ -30,9 +30,9 @@ RUN_PACKAGES=(
 # the test and benchmark libraries, a second JSON parser to compare against,
 # the programs the end-to-end tests drive or watch the wire with (curl,
 # oscsend, olad, tshark, ip for network namespaces, python3 for small peers
-# and readers, node with chromium for the browser tests), clang 16 with its sanitizer runtimes for the fuzzers, and
-# the clang-format the tree is formatted with. ca-certificates lets npm ci
-# reach its registry.
+# and readers, node with chromium for the browser tests), clang 16 with its
+# sanitizer runtimes for the fuzzers, and the clang-format the tree is
+# formatted with. ca-certificates lets npm ci reach its registry.
 TEST_ONLY_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
