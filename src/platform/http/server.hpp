@@ -12,6 +12,10 @@
 // the head check (credentials, Host, Origin) decided before any body byte is
 // read. A refused request that announced a body is answered and its
 // connection closed, so the body is never read.
+//
+// The Server is the listener: binding, accepting and the admission of each
+// new connection under the cap; each connection's requests are served by
+// connection.hpp.
 
 #include <chrono>
 #include <cstddef>
