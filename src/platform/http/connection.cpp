@@ -24,7 +24,6 @@
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "platform/http/server.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::platform::http {
@@ -50,7 +49,7 @@ bool is_http_parse_error(const boost::system::error_code& ec) {
 
 }  // namespace
 
-Connection::Connection(tcp::socket socket, std::shared_ptr<Server> server)
+Connection::Connection(tcp::socket socket, std::shared_ptr<ConnectionHost> server)
     : stream_(std::move(socket)), server_(std::move(server)), accepted_(SteadyClock::now()) {
     waiting_since(accepted_, true);
 }
@@ -85,7 +84,7 @@ public:
         if (failed_) co_return false;
         if (data.empty()) co_return true;
         auto& stream = connection_.stream_;
-        stream.expires_after(connection_.server_->options_.write_timeout);
+        stream.expires_after(connection_.server_->options().write_timeout);
         boost::system::error_code ec;
         if (chunked_) {
             auto chunk = beast_http::make_chunk(asio::buffer(data.data(), data.size()));
@@ -107,7 +106,7 @@ private:
 };
 
 asio::awaitable<void> Connection::serve_requests() {
-    const ServerOptions& options = server_->options_;
+    const ServerOptions& options = server_->options();
     bool first = true;
     while (true) {
         // The header block is read whole first and kept as it arrived.
@@ -196,7 +195,7 @@ asio::awaitable<void> Connection::serve_requests() {
 // from the first byte for a later one; until then a kept-alive connection
 // waits at most the idle time.
 asio::awaitable<std::optional<std::size_t>> Connection::read_head(bool first) {
-    const ServerOptions& options = server_->options_;
+    const ServerOptions& options = server_->options();
     std::optional<SteadyClock::time_point> deadline;
     if (first) deadline = accepted_ + options.head_deadline;
     while (true) {
@@ -219,7 +218,7 @@ asio::awaitable<std::optional<std::size_t>> Connection::read_head(bool first) {
 
 asio::awaitable<Reply> Connection::answer(const Request& request) {
     try {
-        auto pending = server_->handler_(request);
+        auto pending = server_->handler()(request);
         co_return co_await std::move(pending);
     } catch (const std::exception& e) {
         log::error(kLogTarget, "request handler failed: {}", e.what());
@@ -266,7 +265,7 @@ asio::awaitable<bool> Connection::send_response(Response& response, unsigned ver
     response.version(version);
     response.prepare_payload();
     response.keep_alive(stays_open);
-    stream_.expires_after(server_->options_.write_timeout);
+    stream_.expires_after(server_->options().write_timeout);
     boost::system::error_code ec;
     if (head_only) {
         beast_http::response_serializer<beast_http::string_body> serializer(response);
@@ -288,7 +287,7 @@ asio::awaitable<bool> Connection::send_stream(StreamReply& reply, unsigned versi
     const bool stays_open = keep_alive && chunked && !asks_to_close(head);
     head.keep_alive(stays_open);
 
-    stream_.expires_after(server_->options_.write_timeout);
+    stream_.expires_after(server_->options().write_timeout);
     beast_http::response_serializer<beast_http::empty_body> serializer(head);
     auto [ec, ignored] = co_await beast_http::async_write_header(stream_, serializer, kAwait);
     stream_.expires_never();
@@ -300,7 +299,7 @@ asio::awaitable<bool> Connection::send_stream(StreamReply& reply, unsigned versi
     co_await std::move(body_or_hangup);
     if (writer.failed() || !stream_.socket().is_open()) co_return false;
     if (chunked) {
-        stream_.expires_after(server_->options_.write_timeout);
+        stream_.expires_after(server_->options().write_timeout);
         auto last = beast_http::make_chunk_last();
         std::tie(ec, std::ignore) = co_await asio::async_write(stream_, last, kAwait);
         stream_.expires_never();

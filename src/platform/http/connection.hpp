@@ -17,16 +17,15 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
+#include "platform/http/connection_host.hpp"
 #include "platform/http/connection_table.hpp"
 #include "platform/http/message.hpp"
 
 namespace glowmere::platform::http {
 
-class Server;
-
 class Connection : public TrackedConnection, public std::enable_shared_from_this<Connection> {
 public:
-    Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<Server> server);
+    Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ConnectionHost> server);
 
     boost::asio::any_io_executor executor() { return stream_.get_executor(); }
 
@@ -52,7 +51,7 @@ private:
 
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
-    std::shared_ptr<Server> server_;
+    std::shared_ptr<ConnectionHost> server_;
     SteadyClock::time_point accepted_;
     bool served_any_ = false;  // a request of this connection passed the head check
 };

@@ -179,7 +179,7 @@ void Server::stop() {
     for (auto& connection : open) connection->close();
 }
 
-void Server::forget(const Connection* connection) {
+void Server::forget(const TrackedConnection* connection) {
     std::lock_guard lock(mutex_);
     connections_.forget(connection);
 }
