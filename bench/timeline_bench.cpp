@@ -14,12 +14,12 @@
 
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/instantiate_effect.hpp"
-#include "engine/render_context_builders.hpp"
+#include "engine/output/render_context_builders.hpp"
 #include "engine/render_loop_state.hpp"
+#include "engine/render_loop_timeline.hpp"
 #include "engine/timeline/layer_batch.hpp"
 #include "engine/timeline/timeline_evaluation.hpp"
 #include "engine/timeline/timeline_frame.hpp"
-#include "engine/timeline/timeline_playback.hpp"
 #include "engine/timeline/timeline_state.hpp"
 #include "support/fake_clock.hpp"
 

@@ -5,8 +5,11 @@
 # Files must not include each other in a circle either, inside one folder
 # too; a header and the source file of the same name count as one file (a
 # source that includes a header which includes its own header is a cycle).
-# Prints the folder graph; exits 1 naming every edge against the order, every
-# cycle (of folders and of files) and every folder without a layer.
+# A folder can rank its sub-folders too (table below): inside it, a sub-folder
+# includes only lower sub-folders, and the folder's own files rank as the
+# entry of the folder's name. Prints the folder graph; exits 1 naming every
+# edge against the order, every cycle (of folders and of files) and every
+# folder or ranked folder's sub-folder without a layer.
 #
 #   scripts/check_layers.sh [SRC_DIR]      (default: the src/ next to this script)
 set -euo pipefail
@@ -38,24 +41,51 @@ mcp 9
 app 10
 '
 
-# One "from to file" line per quoted include of another src/ folder; files
-# directly in src/ (the entry point) sit above every layer and are skipped.
+# Sub-folders ranked inside their folder, lowest first; the entry of the
+# folder's own name ranks the files directly in it. In engine/ the outputs sit
+# below the timeline, and the render loop's own files above both: the timeline
+# never includes the loop's state.
+sublayers='
+engine/output 0
+engine/timeline 1
+engine 2
+'
+
+# One "from to file" line per quoted include of another src/ folder, or of
+# another sub-folder inside a folder with ranked sub-folders (a node is then
+# "folder/sub-folder", or the folder for its own files); files directly in
+# src/ (the entry point) sit above every layer and are skipped.
 edges=$(
     cd "$src_dir"
     folders=$(find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n')
     grep -rHo --include='*.cpp' --include='*.hpp' --include='*.h' \
-        '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]*/' . |
-        awk -v folders="$folders" '
-            BEGIN { n = split(folders, list, "\n"); for (i = 1; i <= n; i++) known[list[i]] = 1 }
+        '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]*/[^"]*"' . |
+        awk -v folders="$folders" -v sublayers="$sublayers" '
+            BEGIN {
+                n = split(folders, list, "\n"); for (i = 1; i <= n; i++) known[list[i]] = 1
+                n = split(sublayers, lines, "\n")
+                for (i = 1; i <= n; i++) if (split(lines[i], pair, " ") == 2 && index(pair[1], "/") > 0)
+                    ranked[substr(pair[1], 1, index(pair[1], "/") - 1)] = 1
+            }
+            # The node of a path below src/: its folder, or its sub-folder
+            # when the folder ranks them.
+            function node(path,    parts, n) {
+                n = split(path, parts, "/")
+                if (n >= 3 && (parts[1] in ranked)) return parts[1] "/" parts[2]
+                return parts[1]
+            }
+            function top(name) { return index(name, "/") ? substr(name, 1, index(name, "/") - 1) : name }
             {
                 colon = index($0, ":")
                 file = substr($0, 3, colon - 3)
                 if (index(file, "/") == 0) next
-                from = substr(file, 1, index(file, "/") - 1)
                 to = substr($0, colon + 1)
                 sub(/^[^"]*"/, "", to)
-                sub(/\/$/, "", to)
-                if (to != from && (to in known)) print from, to, file
+                sub(/"$/, "", to)
+                if (!(top(to) in known)) next
+                from = node(file)
+                to = node(to)
+                if (to != from) print from, to, file
             }' | LC_ALL=C sort -k3,3
 )
 
@@ -121,10 +151,22 @@ END {
     print "file edges: " edges + 0
 }') || file_status=1
 
-printf '%s\n' "$edges" | LC_ALL=C sort -s -k1,1 -k2,2 | awk -v layers="$layers" -v file_status="$file_status" -v file_report="$file_report" '
+printf '%s\n' "$edges" | LC_ALL=C sort -s -k1,1 -k2,2 | awk -v layers="$layers" -v sublayers="$sublayers" -v file_status="$file_status" -v file_report="$file_report" '
 BEGIN {
     n = split(layers, lines, "\n")
     for (i = 1; i <= n; i++) if (split(lines[i], pair, " ") == 2) rank[pair[1]] = pair[2] + 0
+    n = split(sublayers, lines, "\n")
+    for (i = 1; i <= n; i++) if (split(lines[i], pair, " ") == 2) {
+        subrank[pair[1]] = pair[2] + 0
+        if (index(pair[1], "/")) ranked[substr(pair[1], 1, index(pair[1], "/") - 1)] = 1
+    }
+}
+function top(name) { return index(name, "/") ? substr(name, 1, index(name, "/") - 1) : name }
+# A node has a layer: a folder its rank, a ranked folder and its sub-folders their sub-rank.
+function placed(name) { return (top(name) in ranked) ? (name in subrank) : (name in rank) }
+function below(to, from) {
+    if (top(to) == top(from)) return subrank[to] < subrank[from]
+    return rank[top(to)] < rank[top(from)]
 }
 NF == 3 {
     key = $1 " -> " $2
@@ -152,15 +194,15 @@ END {
         key = order[i]
         printf "%s (%d)\n", key, count[key]
     }
-    for (f in folders) if (!(f in rank)) { unplaced[f] = 1 }
+    for (f in folders) if (!placed(f)) { unplaced[f] = 1 }
     m = 0
     for (f in unplaced) names[++m] = f
     for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (names[j] < names[i]) { t = names[i]; names[i] = names[j]; names[j] = t }
     for (i = 1; i <= m; i++) { print "no layer: " names[i] " (give it a layer in scripts/check_layers.sh)"; bad = 1 }
     for (i = 1; i <= edges; i++) {
         key = order[i]
-        if (!(from[key] in rank) || !(to[key] in rank)) continue
-        if (rank[to[key]] >= rank[from[key]]) {
+        if (!placed(from[key]) || !placed(to[key])) continue
+        if (!below(to[key], from[key])) {
             print "against the layer order: " key " (" first[key] ")"
             bad = 1
         }

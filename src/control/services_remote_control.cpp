@@ -4,7 +4,7 @@
 
 #include "engine/bounded_queue.hpp"
 #include "engine/live_slot_gate.hpp"
-#include "engine/playback_state.hpp"
+#include "engine/timeline/playback_state.hpp"
 #include "engine/timeline/sequence.hpp"
 #include "operations/brightness_operations.hpp"
 #include "operations/cue_operations.hpp"

@@ -18,9 +18,9 @@
 #include "effects/effect_instance.hpp"
 #include "effects/parameter_value.hpp"
 #include "engine/live_slot_gate.hpp"
-#include "engine/opaque_box.hpp"
 #include "engine/output/output_config.hpp"
-#include "engine/playback_state.hpp"
+#include "engine/timeline/opaque_box.hpp"
+#include "engine/timeline/playback_state.hpp"
 #include "platform/shell.hpp"
 #include "util/result.hpp"
 

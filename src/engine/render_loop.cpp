@@ -11,10 +11,10 @@
 
 #include "engine/event_names.hpp"
 #include "engine/event_payloads.hpp"
+#include "engine/render_loop_timeline.hpp"
 #include "engine/script_budget.hpp"
 #include "engine/timeline/timeline_playback.hpp"
 #include "util/log.hpp"
-#include "util/overloaded.hpp"
 
 namespace glowmere::engine {
 namespace {
@@ -85,121 +85,86 @@ void RenderLoop::shutdown() {
 }
 
 bool RenderLoop::handle(RenderCommand& command) {
+    if (std::holds_alternative<Shutdown>(command)) return false;
+    std::visit([this](auto& message) { on(message); }, command);
+    return true;
+}
+
+void RenderLoop::on(StartEffect& m) {
+    yield_to_live_effect(state_.timeline);
+    const auto now = state_.clock->now();
+    state_.slots.start(std::move(m), now);
+    state_.last_render = now;
+}
+
+void RenderLoop::on(StopEffect& m) { state_.slots.stop(m.slot_id); }
+
+void RenderLoop::on(UpdateTargetFixtures& m) { state_.slots.update_targets(std::move(m)); }
+
+void RenderLoop::on(SetParameter& m) { state_.slots.set_parameter(std::move(m)); }
+
+void RenderLoop::on(Shutdown&) {}
+
+void RenderLoop::on(GetActiveEffects& m) {
+    try {
+        m.reply.set_value(state_.slots.active_effects());
+    } catch (...) {
+    }
+}
+
+void RenderLoop::on(SetSequence& m) { handle_set_sequence(state_, std::move(m)); }
+
+void RenderLoop::on(PlaySequence&) { handle_play_sequence(state_); }
+
+void RenderLoop::on(PauseSequence&) { pause_sequence(state_.timeline); }
+
+void RenderLoop::on(StopSequence&) { stop_sequence(state_.timeline); }
+
+void RenderLoop::on(SetSequencePosition& m) { handle_set_sequence_position(state_, m); }
+
+void RenderLoop::on(SetPreviewOverride& m) { state_.timeline.preview_override = m.position_ms; }
+
+void RenderLoop::on(SetSegmentParameter& m) { handle_set_segment_parameter(state_, std::move(m)); }
+
+void RenderLoop::on(SetSequenceLoop& m) { set_sequence_loop(state_.timeline, m.loop_active); }
+
+void RenderLoop::on(SetSequenceCrossfade& m) { set_sequence_crossfade(state_.timeline, m.crossfade_ms); }
+
+void RenderLoop::on(GetPlaybackSnapshot& m) { handle_get_playback_snapshot(state_, std::move(m)); }
+
+void RenderLoop::on(EditSequence& m) { handle_edit_sequence(state_, std::move(m)); }
+
+void RenderLoop::on(ApplyDeviceConfig& m) {
     auto& s = state_;
-    return std::visit(util::Overloaded{
-                          [&](StartEffect& m) {
-                              // Timeline playback yields (position kept) and the segment effects are released.
-                              s.timeline.playback_state = PlaybackState::Stopped;
-                              s.timeline.seek = false;
-                              s.timeline.segment_cache.clear();
-                              const auto now = s.clock->now();
-                              s.slots.start(std::move(m), now);
-                              s.last_render = now;
-                              return true;
-                          },
-                          [&](StopEffect& m) {
-                              s.slots.stop(m.slot_id);
-                              return true;
-                          },
-                          [&](UpdateTargetFixtures& m) {
-                              s.slots.update_targets(std::move(m));
-                              return true;
-                          },
-                          [&](SetParameter& m) {
-                              s.slots.set_parameter(std::move(m));
-                              return true;
-                          },
-                          [&](Shutdown&) { return false; },
-                          [&](GetActiveEffects& m) {
-                              try {
-                                  m.reply.set_value(s.slots.active_effects());
-                              } catch (...) {
-                              }
-                              return true;
-                          },
-                          [&](SetSequence& m) {
-                              handle_set_sequence(s, std::move(m));
-                              return true;
-                          },
-                          [&](PlaySequence&) {
-                              handle_play_sequence(s);
-                              return true;
-                          },
-                          [&](PauseSequence&) {
-                              handle_pause_sequence(s);
-                              return true;
-                          },
-                          [&](StopSequence&) {
-                              handle_stop_sequence(s);
-                              return true;
-                          },
-                          [&](SetSequencePosition& m) {
-                              handle_set_sequence_position(s, m);
-                              return true;
-                          },
-                          [&](SetPreviewOverride& m) {
-                              handle_set_preview_override(s, m);
-                              return true;
-                          },
-                          [&](SetSegmentParameter& m) {
-                              handle_set_segment_parameter(s, std::move(m));
-                              return true;
-                          },
-                          [&](SetSequenceLoop& m) {
-                              handle_set_sequence_loop(s, m);
-                              return true;
-                          },
-                          [&](SetSequenceCrossfade& m) {
-                              handle_set_sequence_crossfade(s, m);
-                              return true;
-                          },
-                          [&](GetPlaybackSnapshot& m) {
-                              handle_get_playback_snapshot(s, std::move(m));
-                              return true;
-                          },
-                          [&](EditSequence& m) {
-                              handle_edit_sequence(s, std::move(m));
-                              return true;
-                          },
-                          [&](ApplyDeviceConfig& m) {
-                              auto& config = m.config;
-                              s.fixtures = FixtureIndex(config);
-                              s.canvas_layout = std::move(config.canvas_layout);
-                              s.pixels.resize(config.led_count, effects::kBlankPixel);
-                              s.canvas_scratch.resize(config.led_count, effects::kBlankPixel);
-                              s.led_count = config.led_count;
-                              slot_gate_->publish_frame(s.led_count, s.target_fps);
-                              s.outputs->apply_config(std::move(config));
-                              return true;
-                          },
-                          [&](SetDmxMonitor& m) {
-                              s.dmx_monitor.select(m.index);
-                              return true;
-                          },
-                          [&](SetPreviewChannel& m) {
-                              s.preview.set_channel(m.channel);
-                              return true;
-                          },
-                          [&](SetPreviewInterval& m) {
-                              s.preview.set_interval(m.frames);
-                              return true;
-                          },
-                          [&](SetTargetFps& m) {
-                              s.target_fps = clamp_target_fps(m.fps);
-                              pacer_.set_target_fps(s.target_fps);
-                              slot_gate_->publish_frame(s.led_count, s.target_fps);
-                              log::info(kTarget, "Render loop target FPS: {}", s.target_fps);
-                              return true;
-                          },
-                          [&](SetAudioSource& m) {
-                              const bool given = m.source != nullptr;
-                              s.audio_source = std::move(m.source);
-                              if (given) log::info(kTarget, "Audio source set");
-                              else log::info(kTarget, "Audio source removed");
-                              return true;
-                          },
-                      },
-                      command);
+    auto& config = m.config;
+    s.fixtures = FixtureIndex(config);
+    s.canvas_layout = std::move(config.canvas_layout);
+    s.pixels.resize(config.led_count, effects::kBlankPixel);
+    s.canvas_scratch.resize(config.led_count, effects::kBlankPixel);
+    s.led_count = config.led_count;
+    slot_gate_->publish_frame(s.led_count, s.target_fps);
+    s.outputs->apply_config(std::move(config));
+}
+
+void RenderLoop::on(SetDmxMonitor& m) { state_.dmx_monitor.select(m.index); }
+
+void RenderLoop::on(SetPreviewChannel& m) { state_.preview.set_channel(m.channel); }
+
+void RenderLoop::on(SetPreviewInterval& m) { state_.preview.set_interval(m.frames); }
+
+void RenderLoop::on(SetTargetFps& m) {
+    auto& s = state_;
+    s.target_fps = clamp_target_fps(m.fps);
+    pacer_.set_target_fps(s.target_fps);
+    slot_gate_->publish_frame(s.led_count, s.target_fps);
+    log::info(kTarget, "Render loop target FPS: {}", s.target_fps);
+}
+
+void RenderLoop::on(SetAudioSource& m) {
+    const bool given = m.source != nullptr;
+    state_.audio_source = std::move(m.source);
+    if (given) log::info(kTarget, "Audio source set");
+    else log::info(kTarget, "Audio source removed");
 }
 
 bool RenderLoop::drain() {

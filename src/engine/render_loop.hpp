@@ -53,7 +53,31 @@ private:
 
     bool drain();  // false on Shutdown
     void take_master_brightness();
-    bool handle(RenderCommand& command);
+    bool handle(RenderCommand& command);  // false on Shutdown
+    // One handler per render command.
+    void on(StartEffect& m);
+    void on(StopEffect& m);
+    void on(UpdateTargetFixtures& m);
+    void on(SetParameter& m);
+    void on(Shutdown& m);
+    void on(GetActiveEffects& m);
+    void on(SetSequence& m);
+    void on(PlaySequence& m);
+    void on(PauseSequence& m);
+    void on(StopSequence& m);
+    void on(SetSequencePosition& m);
+    void on(SetPreviewOverride& m);
+    void on(SetSegmentParameter& m);
+    void on(SetSequenceLoop& m);
+    void on(SetSequenceCrossfade& m);
+    void on(GetPlaybackSnapshot& m);
+    void on(EditSequence& m);
+    void on(ApplyDeviceConfig& m);
+    void on(SetDmxMonitor& m);
+    void on(SetPreviewChannel& m);
+    void on(SetPreviewInterval& m);
+    void on(SetTargetFps& m);
+    void on(SetAudioSource& m);
     FramePath choose_path() const;
     void render_live();
     std::uint64_t preview_time_ms(FramePath path, platform::TimePoint now) const;

@@ -11,9 +11,9 @@
 
 #include "audio/audio_levels.hpp"
 #include "effects/lin_rgba.hpp"
+#include "engine/dmx_monitor.hpp"
 #include "engine/led_preview.hpp"
 #include "engine/live_slots.hpp"
-#include "engine/output/dmx_monitor.hpp"
 #include "engine/output/fixture_index.hpp"
 #include "engine/output/output_config.hpp"
 #include "engine/output/output_router.hpp"

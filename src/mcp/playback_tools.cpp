@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/playback_state.hpp"
+#include "engine/timeline/playback_state.hpp"
 #include "engine/timeline/sequence.hpp"
 #include "engine/timeline/sequence_json.hpp"
 #include "json/writer.hpp"

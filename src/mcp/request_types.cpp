@@ -94,7 +94,7 @@ const RequestFields<CreateSequenceRequest>& CreateSequenceRequest::fields() {
     return table;
 }
 
-const RequestFields<UpdateSequenceMetaRequest>& UpdateSequenceMetaRequest::fields() {
+const RequestFields<UpdateSequenceMetaRequest>& RequestRecord<UpdateSequenceMetaRequest>::fields() {
     using R = UpdateSequenceMetaRequest;
     static const RequestFields<R> table{
         optional_text("label", &R::label, "New display name. Omit to keep current.", kDefaultNull),
@@ -123,7 +123,7 @@ const RequestFields<AddTrackRequest>& AddTrackRequest::fields() {
     return table;
 }
 
-const RequestFields<RemoveTrackRequest>& RemoveTrackRequest::fields() {
+const RequestFields<RemoveTrackRequest>& RequestRecord<RemoveTrackRequest>::fields() {
     using R = RemoveTrackRequest;
     static const RequestFields<R> table{
         text("track_id", &R::track_id, "UUID of the track to remove (also removes its segments)."),
@@ -131,7 +131,7 @@ const RequestFields<RemoveTrackRequest>& RemoveTrackRequest::fields() {
     return table;
 }
 
-const RequestFields<UpdateTrackRequest>& UpdateTrackRequest::fields() {
+const RequestFields<UpdateTrackRequest>& RequestRecord<UpdateTrackRequest>::fields() {
     using R = UpdateTrackRequest;
     static const RequestFields<R> table{
         text("track_id", &R::track_id, "UUID of the track to update."),
@@ -162,7 +162,7 @@ const RequestFields<AddSegmentRequest>& AddSegmentRequest::fields() {
     return table;
 }
 
-const RequestFields<RemoveSegmentRequest>& RemoveSegmentRequest::fields() {
+const RequestFields<RemoveSegmentRequest>& RequestRecord<RemoveSegmentRequest>::fields() {
     using R = RemoveSegmentRequest;
     static const RequestFields<R> table{
         text("segment_id", &R::segment_id, "UUID of the segment to remove."),
@@ -170,7 +170,7 @@ const RequestFields<RemoveSegmentRequest>& RemoveSegmentRequest::fields() {
     return table;
 }
 
-const RequestFields<MoveSegmentRequest>& MoveSegmentRequest::fields() {
+const RequestFields<MoveSegmentRequest>& RequestRecord<MoveSegmentRequest>::fields() {
     using R = MoveSegmentRequest;
     static const RequestFields<R> table{
         text("segment_id", &R::segment_id, "UUID of the segment to move."),

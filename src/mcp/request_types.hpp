@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/timeline/sequence_edit.hpp"
 #include "mcp/request_fields.hpp"
 
 namespace glowmere::mcp {
@@ -21,6 +22,16 @@ using IdList = std::vector<std::string>;
 #define GLOWMERE_MCP_REQUEST(Type)                   \
     static constexpr std::string_view kName = #Type; \
     static const RequestFields<Type>& fields()
+
+// A timeline edit the tool passes on as read: the engine's record under the
+// tool's request name, with its field table in request_types.cpp.
+#define GLOWMERE_MCP_ENGINE_REQUEST(Name, Record)        \
+    using Name = Record;                                 \
+    template <>                                          \
+    struct RequestRecord<Record> {                       \
+        static constexpr std::string_view kName = #Name; \
+        static const RequestFields<Record>& fields();    \
+    }
 
 struct StartEffectRequest {
     std::string effect_id;
@@ -74,14 +85,7 @@ struct CreateSequenceRequest {
     GLOWMERE_MCP_REQUEST(CreateSequenceRequest);
 };
 
-struct UpdateSequenceMetaRequest {
-    std::optional<std::string> label;
-    std::optional<std::uint64_t> duration_ms;
-    std::optional<double> bpm;
-    std::optional<bool> loop_active;
-    std::optional<std::uint64_t> loop_crossfade_ms;
-    GLOWMERE_MCP_REQUEST(UpdateSequenceMetaRequest);
-};
+GLOWMERE_MCP_ENGINE_REQUEST(UpdateSequenceMetaRequest, engine::UpdateSequenceMeta);
 
 struct AddTrackRequest {
     std::string name;
@@ -90,21 +94,9 @@ struct AddTrackRequest {
     GLOWMERE_MCP_REQUEST(AddTrackRequest);
 };
 
-struct RemoveTrackRequest {
-    std::string track_id;
-    GLOWMERE_MCP_REQUEST(RemoveTrackRequest);
-};
+GLOWMERE_MCP_ENGINE_REQUEST(RemoveTrackRequest, engine::RemoveTrack);
 
-struct UpdateTrackRequest {
-    std::string track_id;
-    std::optional<std::string> name;
-    std::optional<std::string> color;
-    std::optional<bool> mute;
-    std::optional<bool> solo;
-    std::optional<bool> lock;
-    std::optional<IdList> target_fixture_ids;
-    GLOWMERE_MCP_REQUEST(UpdateTrackRequest);
-};
+GLOWMERE_MCP_ENGINE_REQUEST(UpdateTrackRequest, engine::UpdateTrack);
 
 struct AddSegmentRequest {
     std::string effect_id;
@@ -118,18 +110,9 @@ struct AddSegmentRequest {
     GLOWMERE_MCP_REQUEST(AddSegmentRequest);
 };
 
-struct RemoveSegmentRequest {
-    std::string segment_id;
-    GLOWMERE_MCP_REQUEST(RemoveSegmentRequest);
-};
+GLOWMERE_MCP_ENGINE_REQUEST(RemoveSegmentRequest, engine::RemoveSegment);
 
-struct MoveSegmentRequest {
-    std::string segment_id;
-    std::optional<std::uint64_t> start_ms;
-    std::optional<std::uint64_t> end_ms;
-    std::optional<std::string> track_id;
-    GLOWMERE_MCP_REQUEST(MoveSegmentRequest);
-};
+GLOWMERE_MCP_ENGINE_REQUEST(MoveSegmentRequest, engine::MoveSegment);
 
 struct UpdateSegmentRequest {
     std::string segment_id;
@@ -221,5 +204,6 @@ struct AddFixtureRequest {
 };
 
 #undef GLOWMERE_MCP_REQUEST
+#undef GLOWMERE_MCP_ENGINE_REQUEST
 
 }  // namespace glowmere::mcp

@@ -74,9 +74,7 @@ Reply create_sequence(ToolEnv env, CreateSequenceRequest request) {
 Reply update_sequence_meta(ToolEnv env, UpdateSequenceMetaRequest request) {
     auto bpm = checked_bpm(request.bpm);
     if (!bpm) co_return util::Err(std::move(bpm).error());
-    engine::UpdateSequenceMeta edit{std::move(request.label), request.duration_ms, *bpm, request.loop_active,
-                                    request.loop_crossfade_ms};
-    auto sending = send_edit(std::move(env), std::move(edit), "Sequence metadata updated");
+    auto sending = send_edit(std::move(env), std::move(request), "Sequence metadata updated");
     co_return co_await std::move(sending);
 }
 
@@ -93,20 +91,13 @@ Reply add_track(ToolEnv env, AddTrackRequest request) {
 
 Reply remove_track(ToolEnv env, RemoveTrackRequest request) {
     std::string text = "Removed track '" + request.track_id + "'";
-    auto sending = send_edit(std::move(env), engine::RemoveTrack{std::move(request.track_id)}, std::move(text));
+    auto sending = send_edit(std::move(env), std::move(request), std::move(text));
     co_return co_await std::move(sending);
 }
 
 Reply update_track(ToolEnv env, UpdateTrackRequest request) {
     std::string text = "Updated track '" + request.track_id + "'";
-    engine::UpdateTrack edit{std::move(request.track_id),
-                             std::move(request.name),
-                             std::move(request.color),
-                             request.mute,
-                             request.solo,
-                             request.lock,
-                             std::move(request.target_fixture_ids)};
-    auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
+    auto sending = send_edit(std::move(env), std::move(request), std::move(text));
     co_return co_await std::move(sending);
 }
 
@@ -132,15 +123,13 @@ Reply add_segment(ToolEnv env, AddSegmentRequest request) {
 
 Reply remove_segment(ToolEnv env, RemoveSegmentRequest request) {
     std::string text = "Removed segment '" + request.segment_id + "'";
-    auto sending = send_edit(std::move(env), engine::RemoveSegment{std::move(request.segment_id)}, std::move(text));
+    auto sending = send_edit(std::move(env), std::move(request), std::move(text));
     co_return co_await std::move(sending);
 }
 
 Reply move_segment(ToolEnv env, MoveSegmentRequest request) {
     std::string text = "Moved segment '" + request.segment_id + "'";
-    engine::MoveSegment edit{std::move(request.segment_id), request.start_ms, request.end_ms,
-                             std::move(request.track_id)};
-    auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
+    auto sending = send_edit(std::move(env), std::move(request), std::move(text));
     co_return co_await std::move(sending);
 }
 

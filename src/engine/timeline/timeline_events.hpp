@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/playback_state.hpp"
+#include "engine/timeline/playback_state.hpp"
 #include "engine/timeline/sequence.hpp"
 
 namespace glowmere::engine {

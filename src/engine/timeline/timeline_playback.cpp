@@ -2,29 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 
-#include "engine/event_names.hpp"
-#include "engine/frame_pacer.hpp"
-#include "engine/render_loop_state.hpp"
-#include "engine/script_budget.hpp"
-#include "engine/timeline/sequence_edit.hpp"
 #include "engine/timeline/timeline_evaluation.hpp"
 #include "engine/timeline/timeline_events.hpp"
-#include "engine/timeline/timeline_frame.hpp"
 #include "engine/timeline/timeline_registry.hpp"
 
 namespace glowmere::engine {
 namespace {
-
-template <class T>
-void reply_quietly(ReplySender<T>& reply, T value) {
-    try {
-        reply.set_value(std::move(value));
-    } catch (...) {
-        // The requester is gone or the reply was used: dropped without a report.
-    }
-}
 
 // 0 for an empty sequence, else no further than its end.
 void clamp_position(TimelineState& tl) {
@@ -67,184 +51,131 @@ std::uint64_t effective_crossfade(const Sequence& sequence) {
     return 0;
 }
 
-TimelineFrameInputs live_frame_inputs(const RenderLoopState& state, const std::optional<audio::AudioLevels>& audio,
-                                      std::size_t led_count) {
-    const auto& tl = state.timeline;
-    TimelineFrameInputs in;
-    in.sequence = tl.sequence ? &*tl.sequence : nullptr;
-    in.registry = tl.registry ? &tl.registry->effects : nullptr;
-    in.overrides = &tl.segment_overrides;
-    in.fixtures = &state.fixtures;
-    in.layout = state.canvas_layout ? &*state.canvas_layout : nullptr;
-    in.led_count = led_count;
-    in.frame_index = state.frame_counter;
-    in.delta = kSegmentTimeStep;
-    in.audio = &audio;
-    in.script_budget = script_render_budget(state.target_fps);
-    return in;
+// A running playback's step: the position after the clock, stopped at the
+// end or wrapped at the loop's end. Gives whether it still plays.
+bool advance_running(TimelineState& tl, platform::Clock& clock) {
+    const Sequence& sequence = *tl.sequence;
+    advance_position(tl, clock.now());
+    if (sequence.duration_ms == 0) {
+        stop_at(tl, 0);
+        return false;
+    }
+    const std::uint64_t loop_end = sequence.duration_ms - effective_crossfade(sequence);
+    if (tl.position_ms < loop_end) return true;
+    if (sequence.loop_active) {
+        tl.position_ms %= loop_end;
+        return true;
+    }
+    stop_at(tl, sequence.duration_ms);
+    return false;
+}
+
+// A new sequence in place of the loaded one, with a fresh registry.
+void replace_with_new_sequence(TimelineState& tl, CreateSequence&& edit) {
+    auto registry = new_timeline_registry();
+    tl.sequence = make_opaque_box<Sequence>(create_sequence(std::move(edit)));
+    tl.registry = std::move(registry);
+    tl.segment_overrides.clear();
+    tl.position_ms = 0;
 }
 
 }  // namespace
 
-void handle_set_sequence(RenderLoopState& state, SetSequence&& message) {
-    auto& tl = state.timeline;
-    state.slots.stop_all_slots(*state.shell);
-    tl.sequence = std::move(message.sequence);
-    tl.registry = std::move(message.registry);
+void load_sequence(TimelineState& tl, OpaqueBox<Sequence> sequence, OpaqueBox<TimelineEffectRegistry> registry) {
+    tl.sequence = std::move(sequence);
+    tl.registry = std::move(registry);
     tl.clear_segment_cache();
     tl.segment_overrides.clear();
     if (tl.sequence) clamp_position(tl);
 }
 
-void handle_play_sequence(RenderLoopState& state) {
-    auto& tl = state.timeline;
-    if (!tl.loaded()) return;
+bool play_sequence(TimelineState& tl, platform::Clock& clock) {
+    if (!tl.loaded()) return false;
     tl.playback_state = PlaybackState::Running;
-    tl.playback_clock = state.clock->now();
+    tl.playback_clock = clock.now();
     tl.seek = false;
-    state.slots.stop_all_slots(*state.shell);
+    return true;
 }
 
-void handle_pause_sequence(RenderLoopState& state) {
-    state.timeline.playback_state = PlaybackState::Paused;
-    state.timeline.playback_clock.reset();
-}
-
-void handle_stop_sequence(RenderLoopState& state) {
-    auto& tl = state.timeline;
-    tl.playback_state = PlaybackState::Stopped;
-    tl.position_ms = 0;
+void pause_sequence(TimelineState& tl) {
+    tl.playback_state = PlaybackState::Paused;
     tl.playback_clock.reset();
+}
+
+void stop_sequence(TimelineState& tl) {
+    stop_at(tl, 0);
+    tl.clear_segment_cache();
+}
+
+void seek_sequence(TimelineState& tl, std::uint64_t position_ms, platform::Clock& clock) {
+    tl.position_ms = tl.loaded() ? std::min(position_ms, tl.sequence->duration_ms) : 0;
+    tl.seek = true;
+    if (tl.playback_state == PlaybackState::Running) tl.playback_clock = clock.now();
+}
+
+void yield_to_live_effect(TimelineState& tl) {
+    tl.playback_state = PlaybackState::Stopped;
     tl.seek = false;
     tl.clear_segment_cache();
 }
 
-void handle_set_sequence_position(RenderLoopState& state, const SetSequencePosition& message) {
-    auto& tl = state.timeline;
-    tl.position_ms = tl.loaded() ? std::min(message.position_ms, tl.sequence->duration_ms) : 0;
-    tl.seek = true;
-    if (tl.loaded()) state.slots.stop_all_slots(*state.shell);
-    if (tl.playback_state == PlaybackState::Running) tl.playback_clock = state.clock->now();
+void set_sequence_loop(TimelineState& tl, bool loop_active) {
+    if (tl.loaded()) tl.sequence->loop_active = loop_active;
 }
 
-void handle_set_preview_override(RenderLoopState& state, const SetPreviewOverride& message) {
-    state.timeline.preview_override = message.position_ms;
+void set_sequence_crossfade(TimelineState& tl, std::uint64_t crossfade_ms) {
+    if (tl.loaded()) tl.sequence->loop_crossfade_ms = crossfade_ms;
 }
 
-void handle_set_segment_parameter(RenderLoopState& state, SetSegmentParameter&& message) {
-    effects::insert_parameter_value(state.timeline.segment_overrides[message.segment_id],
-                                    std::move(message.parameter_id), std::move(message.value));
-}
-
-void handle_set_sequence_loop(RenderLoopState& state, const SetSequenceLoop& message) {
-    if (state.timeline.loaded()) state.timeline.sequence->loop_active = message.loop_active;
-}
-
-void handle_set_sequence_crossfade(RenderLoopState& state, const SetSequenceCrossfade& message) {
-    // Stored unchecked: a length not below the duration simply has no effect.
-    if (state.timeline.loaded()) state.timeline.sequence->loop_crossfade_ms = message.crossfade_ms;
-}
-
-void handle_get_playback_snapshot(RenderLoopState& state, GetPlaybackSnapshot&& message) {
-    const auto& tl = state.timeline;
-    PlaybackSnapshot snapshot;
-    if (tl.loaded()) {
-        for (const SequenceSegment* segment : collect_active_segments(tl.sequence->segments, tl.position_ms))
-            snapshot.active_segment_ids.push_back(segment->id);
-        snapshot.sequence = make_opaque_box<Sequence>(clone_sequence(*tl.sequence));
-    }
-    snapshot.position_ms = tl.position_ms;
-    snapshot.state = tl.playback_state;
-    reply_quietly(message.reply, std::move(snapshot));
-}
-
-void handle_edit_sequence(RenderLoopState& state, EditSequence&& message) {
-    // No edit: the reply is dropped unanswered and the requester sees that.
-    if (!message.edit) return;
-    auto& tl = state.timeline;
-    SequenceEdit& edit = *message.edit;
-
+util::Status edit_sequence(TimelineState& tl, SequenceEdit&& edit) {
     if (edit.creates_sequence()) {
-        auto registry = new_timeline_registry();
-        state.slots.clear();  // no "effekt-gestoppt" here
-        tl.sequence = make_opaque_box<Sequence>(create_sequence(std::move(std::get<CreateSequence>(edit.edit))));
-        tl.registry = std::move(registry);
-        tl.segment_overrides.clear();
-        tl.position_ms = 0;
+        replace_with_new_sequence(tl, std::move(std::get<CreateSequence>(edit.edit)));
     } else if (!tl.loaded()) {
-        reply_quietly(message.reply, SequenceEditReply(util::Err(kNoSequenceLoaded)));
-        return;
+        return util::Err(kNoSequenceLoaded);
     } else if (auto applied = apply_sequence_edit(*tl.sequence, std::move(edit)); !applied) {
-        reply_quietly(message.reply, std::move(applied));
-        return;
+        return applied;
     }
-
     clamp_position(tl);
     tl.clear_segment_cache();
-    platform::emit_quietly(*state.shell, events::kSequenceReplaced, sequence_replaced_payload(*tl.sequence));
-    reply_quietly(message.reply, SequenceEditReply(util::Ok()));
+    return util::Ok();
 }
 
-void tick_sequence(RenderLoopState& state) {
-    auto& tl = state.timeline;
-    if (!tl.loaded()) return;
-    state.refresh_audio_snapshot();
-    Sequence& sequence = *tl.sequence;
-
+std::optional<std::uint64_t> step_playback(TimelineState& tl, platform::Clock& clock) {
     std::uint64_t t = 0;
     bool playing = false;
     if (tl.playback_state != PlaybackState::Running || tl.preview_override) {
-        t = tl.preview_override ? std::min(*tl.preview_override, sequence.duration_ms) : tl.position_ms;
+        t = tl.preview_override ? std::min(*tl.preview_override, tl.sequence->duration_ms) : tl.position_ms;
         playing = tl.playback_state != PlaybackState::Stopped;
     } else {
-        advance_position(tl, state.clock->now());
-        if (sequence.duration_ms == 0) {
-            stop_at(tl, 0);
-        } else {
-            const std::uint64_t loop_end = sequence.duration_ms - effective_crossfade(sequence);
-            playing = true;
-            if (tl.position_ms >= loop_end) {
-                if (sequence.loop_active) {
-                    tl.position_ms %= loop_end;
-                } else {
-                    stop_at(tl, sequence.duration_ms);
-                    playing = false;
-                }
-            }
-            t = tl.position_ms;
-        }
+        playing = advance_running(tl, clock);
+        t = tl.position_ms;
     }
-
     // A rendered frame blanks its pixels itself (as part of its first layer).
-    if (!playing && !tl.preview_override && !tl.seek) {
-        std::fill(state.pixels.begin(), state.pixels.end(), effects::kBlankPixel);
-        return;
-    }
-
-    const TimelineFrameInputs in = live_frame_inputs(state, state.audio_snapshot, state.led_count);
-    const TimelineFrameWork work{&tl.segment_cache, &tl.scratch, &state.canvas_scratch};
-    // A previewed moment shows the sequence at that time alone.
-    if (tl.preview_override) engine::render_timeline_frame(in, work, t, state.pixels);
-    else render_crossfaded_timeline_frame(in, work, t, state.pixels, tl.crossfade_buffer);
+    if (!playing && !tl.preview_override && !tl.seek) return std::nullopt;
+    return t;
 }
 
-void render_timeline_frame(RenderLoopState& state, std::uint64_t t, const std::optional<audio::AudioLevels>& audio,
-                           std::span<effects::LinRgba> frame, std::size_t led_count) {
-    auto& tl = state.timeline;
-    const TimelineFrameWork work{&tl.segment_cache, &tl.scratch, &state.canvas_scratch};
-    render_timeline_frame(live_frame_inputs(state, audio, led_count), work, t, frame);
+TimelineFrameInputs playback_frame_inputs(const TimelineState& tl) {
+    TimelineFrameInputs in;
+    in.sequence = tl.sequence ? &*tl.sequence : nullptr;
+    in.registry = tl.registry ? &tl.registry->effects : nullptr;
+    in.overrides = &tl.segment_overrides;
+    return in;
 }
 
-void emit_sequence_state(RenderLoopState& state) {
-    auto& tl = state.timeline;
-    if (!tl.loaded()) return;
+void render_playback_frame(TimelineState& tl, const TimelineFrameInputs& in, std::vector<effects::LinRgba>& canvas,
+                           std::uint64_t t, std::span<effects::LinRgba> frame) {
+    const TimelineFrameWork work{&tl.segment_cache, &tl.scratch, &canvas};
+    if (tl.preview_override) render_timeline_frame(in, work, t, frame);
+    else render_crossfaded_timeline_frame(in, work, t, frame, tl.crossfade_buffer);
+}
+
+void write_sequence_state(TimelineState& tl, std::string& out) {
     const Sequence& sequence = *tl.sequence;
     auto& active = tl.scratch.active;
     collect_active_segments_into(sequence.segments, tl.position_ms, active);
-    std::string payload;
-    sequence_state_payload(payload, tl.position_ms, sequence.duration_ms, tl.playback_state, active,
-                           sequence.loop_active, sequence.id);
-    platform::emit_quietly(*state.shell, events::kSequenceState, std::move(payload));
+    sequence_state_payload(out, tl.position_ms, sequence.duration_ms, tl.playback_state, active, sequence.loop_active,
+                           sequence.id);
 }
 
 }  // namespace glowmere::engine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/opaque_box.hpp"
+#include "engine/timeline/opaque_box.hpp"
 #include "engine/timeline/sequence.hpp"
 
 namespace glowmere::engine {

@@ -1,354 +1,33 @@
 #include "platform/http/server.hpp"
 
 #include <algorithm>
-#include <array>
-#include <exception>
+#include <cerrno>
 #include <optional>
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/chunk_encode.hpp>
-#include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/rfc7230.hpp>
-#include <boost/beast/http/serializer.hpp>
-#include <boost/beast/http/write.hpp>
 
+#include "platform/http/connection.hpp"
 #include "platform/socket_address.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::platform::http {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
-using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
-constexpr std::string_view kLogTarget = "http";
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 
-bool asks_to_close(const beast_http::fields& fields) {
-    const auto it = fields.find(beast_http::field::connection);
-    return it != fields.end() && beast_http::token_list(it->value()).exists("close");
-}
-
-bool is_http_parse_error(const boost::system::error_code& ec) {
-    return &ec.category() == &beast_http::make_error_code(beast_http::error::bad_method).category();
-}
-
 }  // namespace
-
-class Connection : public TrackedConnection, public std::enable_shared_from_this<Connection> {
-public:
-    Connection(tcp::socket socket, std::shared_ptr<Server> server)
-        : stream_(std::move(socket)), server_(std::move(server)), accepted_(SteadyClock::now()) {
-        waiting_since(accepted_, true);
-    }
-
-    asio::any_io_executor executor() { return stream_.get_executor(); }
-
-    // Closes the socket on the connection's strand; pending operations end.
-    void close() override {
-        asio::post(stream_.get_executor(), [self = shared_from_this()] {
-            boost::system::error_code ignored;
-            self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-            self->stream_.socket().close(ignored);
-        });
-    }
-
-    // The connection travels as a parameter, so it lives as long as its coroutine.
-    static asio::awaitable<void> run(std::shared_ptr<Connection> self) { co_await self->run_here(); }
-
-private:
-    asio::awaitable<void> run_here() {
-        try {
-            auto serving = serve_requests();
-            co_await std::move(serving);
-        } catch (const std::exception& e) {
-            log::error(kLogTarget, "connection failed: {}", e.what());
-        }
-        boost::system::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.socket().close(ignored);
-        server_->forget(this);
-    }
-
-    class ChunkWriter final : public StreamWriter {
-    public:
-        ChunkWriter(Connection& connection, bool chunked) : connection_(connection), chunked_(chunked) {}
-        asio::awaitable<bool> write(std::string_view data) override {
-            if (failed_) co_return false;
-            if (data.empty()) co_return true;
-            auto& stream = connection_.stream_;
-            stream.expires_after(connection_.server_->options_.write_timeout);
-            boost::system::error_code ec;
-            if (chunked_) {
-                auto chunk = beast_http::make_chunk(asio::buffer(data.data(), data.size()));
-                std::tie(ec, std::ignore) = co_await asio::async_write(stream, chunk, kAwait);
-            } else {
-                auto bytes = asio::buffer(data.data(), data.size());
-                std::tie(ec, std::ignore) = co_await asio::async_write(stream, bytes, kAwait);
-            }
-            stream.expires_never();
-            if (ec) failed_ = true;
-            co_return !failed_;
-        }
-        bool failed() const { return failed_; }
-
-    private:
-        Connection& connection_;
-        bool chunked_;
-        bool failed_ = false;
-    };
-
-    asio::awaitable<void> serve_requests() {
-        const ServerOptions& options = server_->options_;
-        bool first = true;
-        while (true) {
-            // The header block is read whole first and kept as it arrived.
-            auto reading_head = read_head(first);
-            const std::optional<std::size_t> head_size = co_await std::move(reading_head);
-            if (!head_size) co_return;
-            first = false;
-            busy();
-            std::string raw_head(static_cast<const char*>(buffer_.data().data()), *head_size);
-
-            beast_http::request_parser<beast_http::string_body> parser;
-            parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(options.header_limit, UINT32_MAX)));
-            parser.body_limit(options.body_limit);
-            boost::system::error_code ec;
-            while (!ec && !parser.is_header_done()) {
-                const std::size_t used = parser.put(buffer_.data(), ec);
-                buffer_.consume(used);
-            }
-            if (!ec && !has_framable_transfer_coding(parser.get().base()))
-                ec = beast_http::error::bad_transfer_encoding;
-            if (ec) {
-                if (is_http_parse_error(ec)) {
-                    auto refusing = refuse(ec);
-                    co_await std::move(refusing);
-                }
-                co_return;
-            }
-
-            // Credentials, Host and Origin are decided before any body byte is read.
-            if (options.head_check) {
-                const Request head(RequestMessage(parser.get().base()), raw_head);
-                if (auto refused = options.head_check(head)) {
-                    // An unread body would be taken for the next request: close then.
-                    const bool keep_alive = head.keep_alive() && parser.is_done();
-                    auto sending = send_response(*refused, head.version(), keep_alive, head.method() == Method::head);
-                    const bool open = co_await std::move(sending);
-                    if (!open) {
-                        auto draining = drain_before_close();
-                        co_await std::move(draining);
-                        co_return;
-                    }
-                    // Refused requests earn no place: until one is let in, the
-                    // connection ranks as one still waiting since its accept.
-                    if (served_any_) waiting_since(SteadyClock::now(), false);
-                    else waiting_since(accepted_, true);
-                    continue;
-                }
-            }
-
-            served_any_ = true;
-            if (!parser.is_done()) {
-                stream_.expires_after(options.body_deadline);
-                std::tie(ec, std::ignore) = co_await beast_http::async_read(stream_, buffer_, parser, kAwait);
-                stream_.expires_never();
-            }
-            if (ec) {
-                if (is_http_parse_error(ec) && ec != beast_http::error::end_of_stream &&
-                    ec != beast_http::error::partial_message) {
-                    auto refusing = refuse(ec);
-                    co_await std::move(refusing);
-                }
-                co_return;
-            }
-
-            Request request(parser.release(), std::move(raw_head));
-            const bool keep_alive = request.keep_alive();
-            const bool head_only = request.method() == Method::head;
-            auto answering = answer(request);
-            Reply reply = co_await std::move(answering);
-
-            bool open = false;
-            if (auto* response = std::get_if<Response>(&reply)) {
-                auto sending = send_response(*response, request.version(), keep_alive, head_only);
-                open = co_await std::move(sending);
-            } else {
-                auto streaming = send_stream(std::get<StreamReply>(reply), request.version(), keep_alive, head_only);
-                open = co_await std::move(streaming);
-            }
-            if (!open) co_return;
-            waiting_since(SteadyClock::now(), false);
-        }
-    }
-
-    // Reads until the buffer holds a whole header block; its size, or none
-    // when the peer went away, missed a deadline or sent too large a header
-    // (431). The head deadline runs from the accept for the first request and
-    // from the first byte for a later one; until then a kept-alive connection
-    // waits at most the idle time.
-    asio::awaitable<std::optional<std::size_t>> read_head(bool first) {
-        const ServerOptions& options = server_->options_;
-        std::optional<SteadyClock::time_point> deadline;
-        if (first) deadline = accepted_ + options.head_deadline;
-        while (true) {
-            const std::string_view held(static_cast<const char*>(buffer_.data().data()), buffer_.size());
-            if (const auto end = held.find("\r\n\r\n"); end != std::string_view::npos) co_return end + 4;
-            if (held.size() > options.header_limit) {
-                auto refusing = refuse(beast_http::error::header_limit);
-                co_await std::move(refusing);
-                co_return std::nullopt;
-            }
-            if (!deadline && !held.empty()) deadline = SteadyClock::now() + options.head_deadline;
-            if (deadline) stream_.expires_at(*deadline);
-            else stream_.expires_after(options.idle_timeout);
-            auto [ec, n] = co_await stream_.async_read_some(buffer_.prepare(4096), kAwait);
-            stream_.expires_never();
-            if (ec) co_return std::nullopt;
-            buffer_.commit(n);
-        }
-    }
-
-    asio::awaitable<Reply> answer(const Request& request) {
-        try {
-            auto pending = server_->handler_(request);
-            co_return co_await std::move(pending);
-        } catch (const std::exception& e) {
-            log::error(kLogTarget, "request handler failed: {}", e.what());
-        }
-        co_return make_response(Status::internal_server_error, {});
-    }
-
-    // A request the parser refused: answer and close.
-    asio::awaitable<void> refuse(boost::system::error_code ec) {
-        Status status = Status::bad_request;
-        if (ec == beast_http::error::header_limit) status = Status::request_header_fields_too_large;
-        if (ec == beast_http::error::body_limit) status = Status::payload_too_large;
-        Response response = make_response(status, {});
-        response.keep_alive(false);
-        auto sending = send_response(response, 11, false, false);
-        co_await std::move(sending);
-        auto draining = drain_before_close();
-        co_await std::move(draining);
-    }
-
-    // After an answer that leaves bytes of the request unread: stop sending,
-    // then read and drop what the peer still sends, for a short while and up
-    // to a bounded amount, so that closing with unread bytes (which resets the
-    // connection) does not destroy the answer before the peer reads it.
-    asio::awaitable<void> drain_before_close() {
-        // Nothing more is served here: when the server is full, this one may go first.
-        waiting_since(accepted_, true);
-        boost::system::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.expires_after(kDrainTime);
-        std::array<char, 4096> sink;
-        std::size_t drained = 0;
-        while (drained < kDrainBytes) {
-            auto [ec, n] = co_await stream_.async_read_some(asio::buffer(sink), kAwait);
-            if (ec) break;
-            drained += n;
-        }
-        stream_.expires_never();
-    }
-
-    // True when the connection stays open for the next request.
-    asio::awaitable<bool> send_response(Response& response, unsigned version, bool keep_alive, bool head_only) {
-        const bool stays_open = keep_alive && !asks_to_close(response);
-        response.version(version);
-        response.prepare_payload();
-        response.keep_alive(stays_open);
-        stream_.expires_after(server_->options_.write_timeout);
-        boost::system::error_code ec;
-        if (head_only) {
-            beast_http::response_serializer<beast_http::string_body> serializer(response);
-            std::tie(ec, std::ignore) = co_await beast_http::async_write_header(stream_, serializer, kAwait);
-        } else {
-            std::tie(ec, std::ignore) = co_await beast_http::async_write(stream_, response, kAwait);
-        }
-        stream_.expires_never();
-        co_return !ec && stays_open;
-    }
-
-    asio::awaitable<bool> send_stream(StreamReply& reply, unsigned version, bool keep_alive, bool head_only) {
-        beast_http::response<beast_http::empty_body> head(std::move(reply.head));
-        const bool chunked = version >= 11;
-        head.version(version);
-        head.erase(beast_http::field::content_length);
-        head.chunked(chunked);
-        // Without chunks the end of the body is the end of the connection.
-        const bool stays_open = keep_alive && chunked && !asks_to_close(head);
-        head.keep_alive(stays_open);
-
-        stream_.expires_after(server_->options_.write_timeout);
-        beast_http::response_serializer<beast_http::empty_body> serializer(head);
-        auto [ec, ignored] = co_await beast_http::async_write_header(stream_, serializer, kAwait);
-        stream_.expires_never();
-        if (ec) co_return false;
-        if (head_only) co_return stays_open && !chunked;
-
-        ChunkWriter writer(*this, chunked);
-        auto body_or_hangup = run_body(reply.body, writer) || watch_peer();
-        co_await std::move(body_or_hangup);
-        if (writer.failed() || !stream_.socket().is_open()) co_return false;
-        if (chunked) {
-            stream_.expires_after(server_->options_.write_timeout);
-            auto last = beast_http::make_chunk_last();
-            std::tie(ec, std::ignore) = co_await asio::async_write(stream_, last, kAwait);
-            stream_.expires_never();
-            if (ec) co_return false;
-        }
-        co_return stays_open;
-    }
-
-    static asio::awaitable<void> run_body(const StreamBody& body, StreamWriter& writer) {
-        try {
-            auto pending = body(writer);
-            co_await std::move(pending);
-        } catch (const boost::system::system_error& e) {
-            if (e.code() != asio::error::operation_aborted) log::error(kLogTarget, "stream body failed: {}", e.what());
-        } catch (const std::exception& e) {
-            log::error(kLogTarget, "stream body failed: {}", e.what());
-        }
-    }
-
-    // Completes when the peer closes the connection while a body streams.
-    // Bytes that arrive meanwhile (the next request) are kept for the parser.
-    asio::awaitable<void> watch_peer() {
-        auto& socket = stream_.socket();
-        auto [ec, n] = co_await socket.async_read_some(buffer_.prepare(4096), kAwait);
-        if (ec) co_return;
-        buffer_.commit(n);
-        asio::steady_timer forever(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
-        auto [wait_ec] = co_await forever.async_wait(kAwait);
-        (void)wait_ec;
-    }
-
-    beast::tcp_stream stream_;
-    beast::flat_buffer buffer_;
-    std::shared_ptr<Server> server_;
-    SteadyClock::time_point accepted_;
-    bool served_any_ = false;  // a request of this connection passed the head check
-};
 
 Server::Server(asio::any_io_executor executor, Handler handler, ServerOptions options)
     : executor_(std::move(executor)),
@@ -500,7 +179,7 @@ void Server::stop() {
     for (auto& connection : open) connection->close();
 }
 
-void Server::forget(const Connection* connection) {
+void Server::forget(const TrackedConnection* connection) {
     std::lock_guard lock(mutex_);
     connections_.forget(connection);
 }

@@ -12,6 +12,10 @@
 // the head check (credentials, Host, Origin) decided before any body byte is
 // read. A refused request that announced a body is answered and its
 // connection closed, so the body is never read.
+//
+// The Server is the listener: binding, accepting and the admission of each
+// new connection under the cap; each connection's requests are served by
+// connection.hpp.
 
 #include <chrono>
 #include <cstddef>
@@ -25,34 +29,18 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "platform/http/connection_host.hpp"
 #include "platform/http/connection_table.hpp"
 #include "platform/http/limits.hpp"
 #include "platform/http/message.hpp"
+#include "platform/http/server_options.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::platform::http {
 
-struct ServerOptions {
-    std::size_t header_limit = 16 * 1024;  // larger headers: 431
-    std::size_t body_limit = 1024 * 1024;  // larger bodies: 413
-    std::size_t max_connections = default_connection_cap();
-    std::chrono::milliseconds head_deadline = kHeadDeadline;
-    std::chrono::milliseconds body_deadline = kBodyDeadline;
-    std::chrono::milliseconds idle_timeout = kKeepAliveIdle;  // between requests
-    std::chrono::milliseconds stall_grace = kStallGrace;
-    std::chrono::milliseconds idle_grace = kIdleGrace;
-    std::chrono::milliseconds full_burst_quiet = kFullBurstQuiet;
-    std::chrono::seconds write_timeout{30};  // one write to a peer that reads nothing
-    int backlog = 128;
-    HeadCheck head_check;  // none: every head may go on
-    // For the log lines about a full server: "<name> ..." with this target.
-    std::string name = "HTTP server";
-    std::string log_target = "http";
-};
-
 class Connection;
 
-class Server : public std::enable_shared_from_this<Server> {
+class Server : public ConnectionHost, public std::enable_shared_from_this<Server> {
 public:
     // Resolves `address` ("<host>:<port>") and listens on the first of its
     // addresses that binds. The error is the last bind failure's text, or the
@@ -79,11 +67,11 @@ public:
     void stop();
 
 private:
-    friend class Connection;
-    struct Private;
     Server(boost::asio::any_io_executor executor, Handler handler, ServerOptions options);
 
-    void forget(const Connection* connection);
+    const ServerOptions& options() const override { return options_; }
+    const Handler& handler() const override { return handler_; }
+    void forget(const TrackedConnection* connection) override;
     // Takes a new connection into the table (false: closed at once, full).
     bool admit(const std::shared_ptr<Connection>& connection);
 

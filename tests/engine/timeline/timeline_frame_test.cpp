@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/render_loop_state.hpp"
+#include "engine/render_loop_timeline.hpp"
 #include "engine/timeline/timeline_frame.hpp"
 #include "engine/timeline/timeline_playback.hpp"
 #include "support/fake_clock.hpp"
@@ -97,7 +98,7 @@ TEST(TimelineFrame, WithoutRegistryUncachedSegmentsContributeNothingQuietly) {
     state.timeline.sequence = make_opaque_box<Sequence>(
         timeline_test::sequence(1000, {timeline_test::paint("a", 0, 1000, {1, 0, 0, 1, 0, 0.5f})}));
     log::ScopedCapture capture;
-    render_timeline_frame(state, 10, std::nullopt, state.pixels, state.led_count);
+    render_playback_frame(state.timeline, timeline_frame_inputs(state), state.canvas_scratch, 10, state.pixels);
     EXPECT_TRUE(capture.sink().records().empty());
     for (const auto& p : state.pixels) EXPECT_EQ(p, effects::kBlankPixel);
 }
@@ -113,7 +114,8 @@ TEST(TimelineFrame, SegmentsGetTheAudioSnapshotAndTheirOwnLedCount) {
     state.frame_counter = 42;
     audio::AudioLevels levels;
     levels.bass = 0.5f;
-    render_timeline_frame(state, 10, levels, state.pixels, state.led_count);
+    state.audio_snapshot = levels;
+    render_playback_frame(state.timeline, timeline_frame_inputs(state), state.canvas_scratch, 10, state.pixels);
     const auto notes = log->take();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_TRUE(notes[0].audio);

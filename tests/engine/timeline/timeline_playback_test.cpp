@@ -10,6 +10,7 @@
 #include "engine/render_loop.hpp"
 #include "engine/timeline/sequence_edit.hpp"
 #include "engine/timeline/timeline_playback.hpp"
+#include "support/fake_clock.hpp"
 #include "support/log_capture.hpp"
 #include "support/recording_shell.hpp"
 #include "support/render_loop_fixture.hpp"
@@ -446,4 +447,24 @@ TEST_F(TimelinePlaybackTest, SnapshotCopiesTheSequenceAndTheActiveIds) {
         send(GetPlaybackSnapshot{std::move(gone)});
     }
     frames(1);
+}
+
+// The transport works on the timeline's own state, without a render loop.
+TEST(TimelineTransport, AStartedLiveEffectStopsPlaybackKeepsThePositionAndReleasesTheSegments) {
+    platform::FakeClock clock;
+    TimelineState tl;
+    load_sequence(tl, make_opaque_box<Sequence>(timeline_test::sequence(10000, {paint("a", 0, 10000, kRed)})),
+                  make_opaque_box<TimelineEffectRegistry>(timeline_test::paint_registry(nullptr)));
+    ASSERT_TRUE(play_sequence(tl, clock));
+    clock.advance(std::chrono::milliseconds(250));
+    ASSERT_EQ(step_playback(tl, clock), std::optional<std::uint64_t>(250));
+    tl.segment_cache.emplace("a", SegmentRuntime{});
+    seek_sequence(tl, 300, clock);
+
+    yield_to_live_effect(tl);
+    EXPECT_EQ(tl.playback_state, PlaybackState::Stopped);
+    EXPECT_EQ(tl.position_ms, 300u);
+    EXPECT_FALSE(tl.seek);
+    EXPECT_TRUE(tl.segment_cache.empty());
+    EXPECT_EQ(step_playback(tl, clock), std::nullopt);  // a stopped timeline shows a blank frame
 }

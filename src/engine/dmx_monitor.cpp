@@ -1,4 +1,4 @@
-#include "engine/output/dmx_monitor.hpp"
+#include "engine/dmx_monitor.hpp"
 
 #include "engine/event_names.hpp"
 

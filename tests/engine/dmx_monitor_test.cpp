@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/dmx_monitor.hpp"
 #include "engine/event_payloads.hpp"
-#include "engine/output/dmx_monitor.hpp"
 #include "support/recording_shell.hpp"
 
 using namespace glowmere;

@@ -1,0 +1,103 @@
+#include "engine/render_loop_timeline.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "engine/event_names.hpp"
+#include "engine/render_loop_state.hpp"
+#include "engine/script_budget.hpp"
+#include "engine/timeline/timeline_evaluation.hpp"
+#include "engine/timeline/timeline_events.hpp"
+#include "engine/timeline/timeline_playback.hpp"
+
+namespace glowmere::engine {
+namespace {
+
+template <class T>
+void reply_quietly(ReplySender<T>& reply, T value) {
+    try {
+        reply.set_value(std::move(value));
+    } catch (...) {
+        // The requester is gone or the reply was used: dropped without a report.
+    }
+}
+
+}  // namespace
+
+void handle_set_sequence(RenderLoopState& state, SetSequence&& message) {
+    state.slots.stop_all_slots(*state.shell);
+    load_sequence(state.timeline, std::move(message.sequence), std::move(message.registry));
+}
+
+void handle_play_sequence(RenderLoopState& state) {
+    if (play_sequence(state.timeline, *state.clock)) state.slots.stop_all_slots(*state.shell);
+}
+
+void handle_set_sequence_position(RenderLoopState& state, const SetSequencePosition& message) {
+    seek_sequence(state.timeline, message.position_ms, *state.clock);
+    if (state.timeline.loaded()) state.slots.stop_all_slots(*state.shell);
+}
+
+void handle_set_segment_parameter(RenderLoopState& state, SetSegmentParameter&& message) {
+    effects::insert_parameter_value(state.timeline.segment_overrides[message.segment_id],
+                                    std::move(message.parameter_id), std::move(message.value));
+}
+
+void handle_get_playback_snapshot(RenderLoopState& state, GetPlaybackSnapshot&& message) {
+    const auto& tl = state.timeline;
+    PlaybackSnapshot snapshot;
+    if (tl.loaded()) {
+        for (const SequenceSegment* segment : collect_active_segments(tl.sequence->segments, tl.position_ms))
+            snapshot.active_segment_ids.push_back(segment->id);
+        snapshot.sequence = make_opaque_box<Sequence>(clone_sequence(*tl.sequence));
+    }
+    snapshot.position_ms = tl.position_ms;
+    snapshot.state = tl.playback_state;
+    reply_quietly(message.reply, std::move(snapshot));
+}
+
+void handle_edit_sequence(RenderLoopState& state, EditSequence&& message) {
+    // No edit: the reply is dropped unanswered and the requester sees that.
+    if (!message.edit) return;
+    if (message.edit->creates_sequence()) state.slots.clear();  // no "effekt-gestoppt" here
+    auto applied = edit_sequence(state.timeline, std::move(*message.edit));
+    if (applied) {
+        platform::emit_quietly(*state.shell, events::kSequenceReplaced,
+                               sequence_replaced_payload(*state.timeline.sequence));
+    }
+    reply_quietly(message.reply, std::move(applied));
+}
+
+TimelineFrameInputs timeline_frame_inputs(const RenderLoopState& state) {
+    TimelineFrameInputs in = playback_frame_inputs(state.timeline);
+    in.fixtures = &state.fixtures;
+    in.layout = state.canvas_layout ? &*state.canvas_layout : nullptr;
+    in.led_count = state.led_count;
+    in.frame_index = state.frame_counter;
+    in.delta = kSegmentTimeStep;
+    in.audio = &state.audio_snapshot;
+    in.script_budget = script_render_budget(state.target_fps);
+    return in;
+}
+
+void tick_sequence(RenderLoopState& state) {
+    auto& tl = state.timeline;
+    if (!tl.loaded()) return;
+    state.refresh_audio_snapshot();
+    const auto t = step_playback(tl, *state.clock);
+    if (!t) {
+        std::fill(state.pixels.begin(), state.pixels.end(), effects::kBlankPixel);
+        return;
+    }
+    render_playback_frame(tl, timeline_frame_inputs(state), state.canvas_scratch, *t, state.pixels);
+}
+
+void emit_sequence_state(RenderLoopState& state) {
+    if (!state.timeline.loaded()) return;
+    std::string payload;
+    write_sequence_state(state.timeline, payload);
+    platform::emit_quietly(*state.shell, events::kSequenceState, std::move(payload));
+}
+
+}  // namespace glowmere::engine

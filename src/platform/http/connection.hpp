@@ -1,0 +1,59 @@
+#pragma once
+
+// One accepted connection of a Server, on its own strand: reads each request
+// head whole within its deadline, lets the server's head check refuse it
+// before any body byte is read, reads the body, answers through the handler
+// (a whole response or a streamed body) and keeps the connection alive for
+// the next request, or answers a refusal and drains before it closes.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include "platform/http/connection_host.hpp"
+#include "platform/http/connection_table.hpp"
+#include "platform/http/message.hpp"
+
+namespace glowmere::platform::http {
+
+class Connection : public TrackedConnection, public std::enable_shared_from_this<Connection> {
+public:
+    Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ConnectionHost> server);
+
+    boost::asio::any_io_executor executor() { return stream_.get_executor(); }
+
+    // Closes the socket on the connection's strand; pending operations end.
+    void close() override;
+
+    // The connection travels as a parameter, so it lives as long as its coroutine.
+    static boost::asio::awaitable<void> run(std::shared_ptr<Connection> self);
+
+private:
+    class ChunkWriter;
+
+    boost::asio::awaitable<void> run_here();
+    boost::asio::awaitable<void> serve_requests();
+    boost::asio::awaitable<std::optional<std::size_t>> read_head(bool first);
+    boost::asio::awaitable<Reply> answer(const Request& request);
+    boost::asio::awaitable<void> refuse(boost::system::error_code ec);
+    boost::asio::awaitable<void> drain_before_close();
+    boost::asio::awaitable<bool> send_response(Response& response, unsigned version, bool keep_alive, bool head_only);
+    boost::asio::awaitable<bool> send_stream(StreamReply& reply, unsigned version, bool keep_alive, bool head_only);
+    static boost::asio::awaitable<void> run_body(const StreamBody& body, StreamWriter& writer);
+    boost::asio::awaitable<void> watch_peer();
+
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+    std::shared_ptr<ConnectionHost> server_;
+    SteadyClock::time_point accepted_;
+    bool served_any_ = false;  // a request of this connection passed the head check
+};
+
+}  // namespace glowmere::platform::http

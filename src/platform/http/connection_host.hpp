@@ -1,0 +1,21 @@
+#pragma once
+
+// What a connection sees of the server that accepted it: the options, the
+// request handler, and the table it leaves when it ends. A connection holds
+// its server alive through this.
+
+#include "platform/http/connection_table.hpp"
+#include "platform/http/message.hpp"
+#include "platform/http/server_options.hpp"
+
+namespace glowmere::platform::http {
+
+class ConnectionHost {
+public:
+    virtual ~ConnectionHost() = default;
+    virtual const ServerOptions& options() const = 0;
+    virtual const Handler& handler() const = 0;
+    virtual void forget(const TrackedConnection* connection) = 0;
+};
+
+}  // namespace glowmere::platform::http
