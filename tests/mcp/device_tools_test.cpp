@@ -137,7 +137,7 @@ TEST(DeviceTools, ApplyRoutesTheArtNetUniverses) {
     auto sent = q.sent();
     ASSERT_EQ(sent.size(), 1u);
     const auto& config = std::get<engine::ApplyDeviceConfig>(sent[0]).config;
-    const auto artnet = testing::planned<engine::PlannedArtNetUniverse>(config);
+    const auto artnet = glowmere::testing::planned<engine::PlannedArtNetUniverse>(config);
     ASSERT_EQ(artnet.size(), 2u);
     for (std::uint16_t u = 0; u < 2; ++u) {
         EXPECT_EQ(artnet[u]->target, "10.0.0.5:6454");
@@ -156,7 +156,8 @@ TEST(DeviceTools, ApplyCountsOtherProtocolsAndEmptyLists) {
     auto first = q.sent();
     ASSERT_EQ(first.size(), 1u);
     EXPECT_TRUE(
-        testing::planned<engine::PlannedArtNetUniverse>(std::get<engine::ApplyDeviceConfig>(first[0]).config).empty());
+        glowmere::testing::planned<engine::PlannedArtNetUniverse>(std::get<engine::ApplyDeviceConfig>(first[0]).config)
+            .empty());
 
     // An sACN device of 50 LEDs before the Art-Net device.
     auto sacn =
