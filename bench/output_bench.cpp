@@ -46,7 +46,7 @@ std::vector<LinRgba> make_pixels(std::size_t n) {
 }
 
 // One universe of the plan's type (Art-Net or sACN) per 170 LEDs.
-template <class Route = engine::ArtNetUniverse>
+template <class Route = engine::PlannedArtNetUniverse>
 std::vector<Route> make_routes(std::size_t leds, const std::string& target) {
     std::vector<Route> routes;
     for (std::size_t start = 0, u = 1; start < leds; start += kLedsPerUniverse, ++u) {
@@ -62,6 +62,11 @@ std::vector<Route> make_routes(std::size_t leds, const std::string& target) {
         routes.push_back(std::move(route));
     }
     return routes;
+}
+
+template <class Route>
+void planned_outputs(engine::OutputConfig& config, std::vector<Route> routes) {
+    for (auto& route : routes) config.outputs.emplace_back(std::move(route));
 }
 
 void report(benchmark::State& state, std::size_t universes, long allocations) {
@@ -109,7 +114,7 @@ void BM_MapAndBuildArtDmx(benchmark::State& state) {
 void BM_MapAndBuildSacn(benchmark::State& state) {
     const auto leds = static_cast<std::size_t>(state.range(0));
     const auto pixels = make_pixels(leds);
-    const auto routes = make_routes<engine::SacnUniverse>(leds, "127.0.0.1:1");
+    const auto routes = make_routes<engine::PlannedSacnUniverse>(leds, "127.0.0.1:1");
     const auto cid = protocol::derive_sacn_cid();
     engine::DmxUniverse universe{};
     protocol::SacnPacket packet{};
@@ -130,9 +135,9 @@ void run_output_step(benchmark::State& state, engine::OutputProtocol protocol) {
     const auto pixels = make_pixels(leds);
     LoopbackSink sink;
     engine::OutputConfig config;
-    if (protocol == engine::OutputProtocol::ArtNet) config.artnet_universes = make_routes(leds, sink.target());
-    else config.sacn_universes = make_routes<engine::SacnUniverse>(leds, sink.target());
-    const std::size_t universes = config.artnet_universes.size() + config.sacn_universes.size();
+    if (protocol == engine::OutputProtocol::ArtNet) planned_outputs(config, make_routes(leds, sink.target()));
+    else planned_outputs(config, make_routes<engine::PlannedSacnUniverse>(leds, sink.target()));
+    const std::size_t universes = config.outputs.size();
     engine::OutputRouter router;
     router.apply_config(std::move(config));
     router.send_frame(pixels, 1);  // warm up
@@ -157,7 +162,7 @@ void BM_UniverseSending(benchmark::State& state) {
     const auto pixels = make_pixels(leds);
     LoopbackSink sink;
     engine::OutputConfig config;
-    config.artnet_universes = make_routes(leds, sink.target());
+    planned_outputs(config, make_routes(leds, sink.target()));
     constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
     engine::UniverseSendingOptions options;
     options.parallel_map_from = mode >= 1 ? 0 : kNever;

@@ -57,7 +57,7 @@ OutputConfig artnet_config(std::size_t leds, const std::string& target) {
     OutputConfig config;
     constexpr std::size_t kPerUniverse = 170;
     for (std::size_t start = 0, u = 0; start < leds; start += kPerUniverse, ++u) {
-        ArtNetUniverse route;
+        PlannedArtNetUniverse route;
         route.target = target;
         route.universe = static_cast<std::uint16_t>(u);
         FixtureSlice slice;
@@ -68,7 +68,7 @@ OutputConfig artnet_config(std::size_t leds, const std::string& target) {
         slice.pixel_start = start;
         slice.pixel_count = std::min(kPerUniverse, leds - start);
         route.slices.push_back(std::move(slice));
-        config.artnet_universes.push_back(std::move(route));
+        config.outputs.push_back(std::move(route));
     }
     config.led_count = leds;
     return config;

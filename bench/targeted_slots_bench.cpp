@@ -63,10 +63,10 @@ std::string long_fixture_id(std::size_t i) {
 }
 
 // 100 RGB fixtures laid over Art-Net universes of 170 LEDs, as the builder splits them.
-std::vector<ArtNetUniverse> routes(std::string (*id_of)(std::size_t) = fixture_id) {
-    std::vector<ArtNetUniverse> list;
+std::vector<PlannedOutput> routes(std::string (*id_of)(std::size_t) = fixture_id) {
+    std::vector<PlannedOutput> list;
     for (std::size_t start = 0, u = 0; start < kLeds; start += 170, ++u) {
-        ArtNetUniverse route;
+        PlannedArtNetUniverse route;
         route.target = "127.0.0.1:6454";
         route.universe = static_cast<std::uint16_t>(u);
         const std::size_t end = std::min(start + 170, kLeds);
@@ -131,7 +131,7 @@ void run(benchmark::State& state, LiveSlots& slots, const FixtureIndex& index, c
 
 void BM_OneUntargetedSlot(benchmark::State& state) {
     const auto list = routes();
-    const FixtureIndex index(list, {}, {}, nullptr);
+    const FixtureIndex index(list, nullptr);
     LiveSlots slots;
     slots.start(slot("all", std::nullopt), {});
     run(state, slots, index);
@@ -140,7 +140,7 @@ BENCHMARK(BM_OneUntargetedSlot)->Unit(benchmark::kMicrosecond);
 
 void BM_HundredTargetedSlots(benchmark::State& state) {
     const auto list = routes();
-    const FixtureIndex index(list, {}, {}, nullptr);
+    const FixtureIndex index(list, nullptr);
     LiveSlots slots;
     for (std::size_t i = 0; i < kFixtures; ++i)
         slots.start(slot("slot-" + std::to_string(i), FixtureIds{fixture_id(i)}), {});
@@ -151,7 +151,7 @@ BENCHMARK(BM_HundredTargetedSlots)->Unit(benchmark::kMicrosecond);
 void BM_OneUntargetedSlotOnCanvas(benchmark::State& state) {
     const auto list = routes(long_fixture_id);
     const auto layout = canvas();
-    const FixtureIndex index(list, {}, {}, &layout);
+    const FixtureIndex index(list, &layout);
     LiveSlots slots;
     slots.start(slot("all", std::nullopt), {});
     run(state, slots, index, &layout);
@@ -161,7 +161,7 @@ BENCHMARK(BM_OneUntargetedSlotOnCanvas)->Unit(benchmark::kMicrosecond);
 void BM_HundredTargetedSlotsOnCanvas(benchmark::State& state) {
     const auto list = routes(long_fixture_id);
     const auto layout = canvas();
-    const FixtureIndex index(list, {}, {}, &layout);
+    const FixtureIndex index(list, &layout);
     LiveSlots slots;
     for (std::size_t i = 0; i < kFixtures; ++i)
         slots.start(slot("slot-" + std::to_string(i), FixtureIds{long_fixture_id(i)}), {});

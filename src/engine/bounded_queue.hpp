@@ -15,18 +15,19 @@
 
 namespace glowmere::engine {
 
-enum class SendStatus { Sent, Full, Closed };
+// Whether a message got into the queue.
+enum class QueueSendStatus { Sent, Full, Closed };
 enum class RecvStatus { Message, Empty, Closed };
 
 // The reason texts producers append to their own error prefix.
 inline constexpr std::string_view kQueueFullReason = "no available capacity";
 inline constexpr std::string_view kQueueClosedReason = "channel closed";
 
-inline std::string_view send_failure_reason(SendStatus status) {
+inline std::string_view send_failure_reason(QueueSendStatus status) {
     switch (status) {
-        case SendStatus::Full: return kQueueFullReason;
-        case SendStatus::Closed: return kQueueClosedReason;
-        case SendStatus::Sent: break;
+        case QueueSendStatus::Full: return kQueueFullReason;
+        case QueueSendStatus::Closed: return kQueueClosedReason;
+        case QueueSendStatus::Sent: break;
     }
     return {};
 }
@@ -34,10 +35,10 @@ inline std::string_view send_failure_reason(SendStatus status) {
 // What a send gives back: on failure the message is handed back to the sender.
 template <class T>
 struct SendOutcome {
-    SendStatus status = SendStatus::Sent;
+    QueueSendStatus status = QueueSendStatus::Sent;
     std::optional<T> rejected;
 
-    bool sent() const { return status == SendStatus::Sent; }
+    bool sent() const { return status == QueueSendStatus::Sent; }
     std::string_view reason() const { return send_failure_reason(status); }
 };
 
@@ -65,8 +66,8 @@ public:
 
     SendOutcome<T> try_send(T&& value) {
         std::unique_lock lock(mutex_);
-        if (!receiver_alive_) return {SendStatus::Closed, std::move(value)};
-        if (count_ == ring_.size()) return {SendStatus::Full, std::move(value)};
+        if (!receiver_alive_) return {QueueSendStatus::Closed, std::move(value)};
+        if (count_ == ring_.size()) return {QueueSendStatus::Full, std::move(value)};
         push_locked(std::move(value));
         return {};
     }
@@ -76,7 +77,7 @@ public:
     template <class Replaces>
     SendOutcome<T> try_send_replacing_newest(T&& value, const Replaces& replaces) {
         std::unique_lock lock(mutex_);
-        if (!receiver_alive_) return {SendStatus::Closed, std::move(value)};
+        if (!receiver_alive_) return {QueueSendStatus::Closed, std::move(value)};
         if (count_ > 0) {
             auto& newest = ring_[(head_ + count_ - 1) % ring_.size()];
             if (replaces(*newest)) {
@@ -84,7 +85,7 @@ public:
                 return {};
             }
         }
-        if (count_ == ring_.size()) return {SendStatus::Full, std::move(value)};
+        if (count_ == ring_.size()) return {QueueSendStatus::Full, std::move(value)};
         push_locked(std::move(value));
         return {};
     }
@@ -97,7 +98,7 @@ public:
     SendOutcome<T> send_wait(T&& value) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return !receiver_alive_ || count_ < ring_.size(); });
-        if (!receiver_alive_) return {SendStatus::Closed, std::move(value)};
+        if (!receiver_alive_) return {QueueSendStatus::Closed, std::move(value)};
         push_locked(std::move(value));
         return {};
     }
@@ -192,7 +193,7 @@ public:
 
     // Never waits: Full when every place is taken, Closed when the receiver is gone.
     SendOutcome<T> try_send(T value) const {
-        if (!core_) return {SendStatus::Closed, std::move(value)};
+        if (!core_) return {QueueSendStatus::Closed, std::move(value)};
         return core_->try_send(std::move(value));
     }
 
@@ -200,7 +201,7 @@ public:
     // one that `replaces(newest)` says the new one supersedes.
     template <class Replaces>
     SendOutcome<T> try_send_replacing_newest(T value, const Replaces& replaces) const {
-        if (!core_) return {SendStatus::Closed, std::move(value)};
+        if (!core_) return {QueueSendStatus::Closed, std::move(value)};
         return core_->try_send_replacing_newest(std::move(value), replaces);
     }
 
@@ -209,7 +210,7 @@ public:
 
     // Blocks the calling thread until there is room; fails only when closed.
     SendOutcome<T> send_wait(T value) const {
-        if (!core_) return {SendStatus::Closed, std::move(value)};
+        if (!core_) return {QueueSendStatus::Closed, std::move(value)};
         return core_->send_wait(std::move(value));
     }
 

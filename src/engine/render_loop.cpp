@@ -274,8 +274,8 @@ bool RenderLoop::run_frame() {
                        "[PERF] fps={:.1f}/{} frame={:.2f}ms | render={:.2f} preview={:.2f} output={:.2f} | leds={} "
                        "artnet_uni={} sacn_uni={} udp={}",
                        report->fps, s.target_fps, report->frame_ms, report->render_ms, report->preview_ms,
-                       report->output_ms, s.led_count, s.outputs->artnet_universes().size(),
-                       s.outputs->sacn_universes().size(), s.outputs->udp_outputs().size());
+                       report->output_ms, s.led_count, s.outputs->route_count<ArtNetRoute>(),
+                       s.outputs->route_count<SacnRoute>(), s.outputs->route_count<Tpm2NetRoute>());
         }
     }
 

@@ -4,10 +4,10 @@
 
 namespace glowmere::engine {
 
-SendStatus RenderSender::publish_master_brightness(float clamped) const {
-    if (!controls_ || closed()) return SendStatus::Closed;
+QueueSendStatus RenderSender::publish_master_brightness(float clamped) const {
+    if (!controls_ || closed()) return QueueSendStatus::Closed;
     controls_->master_brightness.publish(clamped);
-    return SendStatus::Sent;
+    return QueueSendStatus::Sent;
 }
 
 std::optional<MasterBrightnessCell::Reading> RenderReceiver::latest_master_brightness() const {

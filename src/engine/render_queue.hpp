@@ -32,7 +32,7 @@ public:
     // Hands the render loop the latest master brightness (already clamped);
     // it applies from the next frame on. Never waits: Sent, or Closed when the
     // render loop is gone.
-    SendStatus publish_master_brightness(float clamped) const;
+    QueueSendStatus publish_master_brightness(float clamped) const;
 
 private:
     std::shared_ptr<ContinuousControls> controls_;

@@ -15,7 +15,7 @@ boost::asio::awaitable<RenderSendOutcome> send_render_command_async(RenderSender
     boost::asio::steady_timer timer(executor);
     for (;;) {
         auto outcome = sender.try_send(std::move(command));
-        if (outcome.status != SendStatus::Full) co_return outcome;
+        if (outcome.status != QueueSendStatus::Full) co_return outcome;
         command = std::move(*outcome.rejected);
         timer.expires_after(std::chrono::milliseconds(1));
         co_await timer.async_wait(boost::asio::use_awaitable);

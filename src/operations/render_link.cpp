@@ -7,9 +7,9 @@ namespace {
 
 OpStatus from_outcome(const engine::RenderSendOutcome& outcome) {
     switch (outcome.status) {
-        case engine::SendStatus::Sent: return op_ok();
-        case engine::SendStatus::Full: return op_err(ErrorKind::QueueFull);
-        case engine::SendStatus::Closed: break;
+        case engine::QueueSendStatus::Sent: return op_ok();
+        case engine::QueueSendStatus::Full: return op_err(ErrorKind::QueueFull);
+        case engine::QueueSendStatus::Closed: break;
     }
     return op_err(ErrorKind::QueueClosed);
 }
@@ -28,7 +28,8 @@ OpStatus RenderLink::send_seek(std::uint64_t position_ms) const {
 
 OpStatus RenderLink::publish_master_brightness(float clamped) const {
     if (!sender_) return op_err(ErrorKind::RenderLoopMissing);
-    if (sender_->publish_master_brightness(clamped) != engine::SendStatus::Sent) return op_err(ErrorKind::QueueClosed);
+    if (sender_->publish_master_brightness(clamped) != engine::QueueSendStatus::Sent)
+        return op_err(ErrorKind::QueueClosed);
     return op_ok();
 }
 

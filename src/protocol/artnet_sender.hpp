@@ -1,30 +1,26 @@
 #pragma once
 
-// The Art-Net output node for one target: owns its socket (through the
-// datagram-socket interface), its destination, the per-universe sequence
-// numbers and one staged ArtDmx packet per universe it sends each frame.
+// The Art-Net output node for one target: a universe sender whose staged
+// packets are ArtDmx, whose socket is connected to the target once it
+// resolves, and whose sequence numbers run 1..255.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "platform/clock.hpp"
 #include "protocol/artnet_packet.hpp"
 #include "protocol/datagram_socket.hpp"
-#include "protocol/endpoint.hpp"
-#include "protocol/send_batch.hpp"
-#include "protocol/send_status.hpp"
-#include "protocol/sequence_counters.hpp"
-#include "protocol/staged_universes.hpp"
+#include "protocol/packet_send_status.hpp"
 #include "protocol/target_address.hpp"
+#include "protocol/universe_sender.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::protocol {
 
-class ArtNetSender final : public StagedSender {
+class ArtNetSender final : public UniverseSender {
 public:
     // Binds a UDP socket to "<interface>:0" (or 0.0.0.0:0), enables broadcast,
     // goes non-blocking and connects to the target. A failed bind/option step
@@ -38,42 +34,14 @@ public:
     ArtNetSender(const TargetAddress& target, std::unique_ptr<DatagramSocket> socket,
                  std::shared_ptr<platform::Clock> clock);
 
-    const std::string& target() const { return target_; }
-    bool connected() const { return connected_; }
-    std::uint16_t local_port() const;
-    DatagramSocket& socket() { return *socket_; }
+    bool connected() const { return connected_to_target(); }
 
-    // The sequence number the universe's next packet carries (1 when new).
-    std::uint8_t next_sequence(std::uint16_t universe) const { return sequences_.current(universe); }
-
-    // The universes sent each frame, in order: clear_stage drops them (the
-    // sequence numbers stay), stage_universe writes one more packet's header
-    // and returns its slot. A universe above 32767 is staged but never sent
-    // (InvalidUniverse). Allocates; channel spans taken before may move.
-    void clear_stage() { staged_.clear(); }
+    // Stages one more universe's ArtDmx packet and returns its slot. A
+    // universe above 32767 is staged but never sent (InvalidUniverse).
     std::size_t stage_universe(std::uint16_t universe);
-    std::size_t staged_count() const { return staged_.size(); }
-    // The slot's channel data, filled by the mapping before each frame.
-    std::span<std::uint8_t, kDmxChannels> channels(std::size_t slot) { return staged_.channels(slot); }
-    // How the slot's packet fared in the last frame.
-    SendStatus status(std::size_t slot) const { return staged_.status(slot); }
-
-    void begin_frame() override { staged_.begin_frame(); }
-    bool stage_round(SendBatch& batch) override;
-    void settle_round(const SendBatch& batch) override;
 
     // "Art-Net send failed: <error>" or the invalid-universe text.
-    std::string error_text(const SendStatus& status, std::uint16_t universe) const;
-
-private:
-    void refresh_endpoint();
-
-    std::string target_;
-    std::unique_ptr<DatagramSocket> socket_;
-    Endpoint endpoint_;
-    bool connected_ = false;
-    SequenceCounters sequences_{1};
-    StagedUniverses staged_{kArtDmxPacketSize, kArtDmxHeaderSize, kArtDmxSequenceOffset};
+    std::string error_text(const PacketSendStatus& status, std::uint16_t universe) const;
 };
 
 }  // namespace glowmere::protocol

@@ -31,6 +31,9 @@ void write_sacn_packet(const SacnCid& cid, std::string_view source_name, std::ui
                        std::uint16_t universe, std::span<const std::uint8_t, 512> data,
                        std::span<std::uint8_t, kSacnPacketSize> out);
 
+// E1.31 sequence numbers run 0..255 and wrap back to 0.
+constexpr std::uint8_t next_sacn_sequence(std::uint8_t sequence) { return static_cast<std::uint8_t>(sequence + 1); }
+
 // True when the host begins with a decimal number 224..239 (up to its first '.').
 bool is_multicast_host(std::string_view host);
 

@@ -1,6 +1,5 @@
 #include "protocol/sacn_sender.hpp"
 
-#include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -11,6 +10,14 @@ namespace glowmere::protocol {
 namespace {
 
 constexpr std::array<std::uint8_t, kDmxChannels> kNoData{};
+
+constexpr UniverseSender::Protocol kSacn{
+    .packet_size = kSacnPacketSize,
+    .data_offset = kSacnDataOffset,
+    .sequence_offset = kSacnSequenceOffset,
+    .first_sequence = 0,
+    .sequence_after = next_sacn_sequence,
+};
 
 util::Result<std::unique_ptr<UdpSocket>> open_sacn_socket(bool multicast,
                                                           const std::optional<std::string>& network_interface) {
@@ -65,20 +72,14 @@ util::Result<std::unique_ptr<SacnSender>> SacnSender::create(const TargetAddress
 
 SacnSender::SacnSender(const TargetAddress& target, std::uint8_t priority, std::shared_ptr<DatagramSocket> socket,
                        std::shared_ptr<platform::Clock> clock)
-    : target_(target.key()),
+    : UniverseSender(kSacn, target, std::move(socket), std::move(clock)),
       cid_(derive_sacn_cid()),
       source_name_(kSacnSourceName),
       priority_(priority),
-      multicast_(is_multicast_host(target.host)),
-      socket_(std::move(socket)),
-      endpoint_(target, std::move(clock)) {
-    endpoint_.refresh();
-}
-
-std::uint16_t SacnSender::local_port() const { return ntohs(socket_->local_address().sin_port); }
+      multicast_(is_multicast_host(target.host)) {}
 
 int SacnSender::multicast_ttl() const {
-    const auto* udp = dynamic_cast<const UdpSocket*>(socket_.get());
+    const auto* udp = dynamic_cast<const UdpSocket*>(socket().get());
     if (!udp) return 0;
     int ttl = 0;
     socklen_t length = sizeof(ttl);
@@ -87,49 +88,15 @@ int SacnSender::multicast_ttl() const {
 }
 
 std::size_t SacnSender::stage_universe(std::uint16_t universe, std::uint8_t priority) {
-    sequences_.prepare(universe);
-    const std::size_t slot = staged_.add(universe);
-    const auto packet = std::span<std::uint8_t, kSacnPacketSize>(staged_.packet(slot).data(), kSacnPacketSize);
+    const std::size_t slot = add_universe(universe);
+    const auto packet = std::span<std::uint8_t, kSacnPacketSize>(this->packet(slot).data(), kSacnPacketSize);
     write_sacn_packet(cid_, source_name_, priority, 0, universe, kNoData, packet);
     return slot;
 }
 
-bool SacnSender::stage_round(SendBatch& batch) {
-    const auto round = staged_.next_round();
-    auto& slots = staged_.round_slots();
-    slots.clear();
-    staged_.round_first_in_batch = batch.size();
-    if (round.first == round.end) return false;
-
-    if (!endpoint_.address()) endpoint_.refresh();
-    const auto& address = endpoint_.address();
-    for (std::size_t slot = round.first; slot < round.end; ++slot) {
-        if (!address) {
-            staged_.set_status(slot, {SendFailure::Unresolved, 0});
-            continue;
-        }
-        staged_.set_sequence(slot, sequences_.current(staged_.universe(slot)));
-        batch.add(*socket_, staged_.packet(slot), &*address);
-        slots.push_back(slot);
-    }
-    return !staged_.frame_done();
-}
-
-void SacnSender::settle_round(const SendBatch& batch) {
-    staged_.settle_round(
-        batch, [this] { endpoint_.refresh(); },
-        // 255 wraps to 0
-        [this](std::uint16_t universe, std::uint8_t sent) {
-            sequences_.set(universe, static_cast<std::uint8_t>(sent + 1));
-        });
-}
-
-std::string SacnSender::error_text(const SendStatus& status) const {
-    switch (status.failure) {
-        case SendFailure::None: return {};
-        case SendFailure::Unresolved: return "sACN send failed: " + endpoint_.error();
-        default: return "sACN send failed: " + os_error_text(status.os_error);
-    }
+std::string SacnSender::error_text(const PacketSendStatus& status) const {
+    if (status.failure == SendFailure::None) return {};
+    return send_error_text("sACN send failed: ", status);
 }
 
 }  // namespace glowmere::protocol

@@ -32,7 +32,7 @@ std::size_t StagedUniverses::add(std::uint16_t universe) {
 }
 
 void StagedUniverses::begin_frame() {
-    std::fill(statuses_.begin(), statuses_.end(), SendStatus{});
+    std::fill(statuses_.begin(), statuses_.end(), PacketSendStatus{});
     next_ = 0;
 }
 

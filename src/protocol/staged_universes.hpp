@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "protocol/send_batch.hpp"
-#include "protocol/send_status.hpp"
+#include "protocol/packet_send_status.hpp"
 
 namespace glowmere::protocol {
 
@@ -45,8 +45,8 @@ public:
         packets_[slot * packet_size_ + sequence_offset_] = sequence;
     }
 
-    SendStatus status(std::size_t slot) const { return statuses_[slot]; }
-    void set_status(std::size_t slot, SendStatus status) { statuses_[slot] = status; }
+    PacketSendStatus status(std::size_t slot) const { return statuses_[slot]; }
+    void set_status(std::size_t slot, PacketSendStatus status) { statuses_[slot] = status; }
 
     // Frame and rounds: begin_frame clears the statuses; next_round hands out
     // the slots of the next round, [first, end), empty when the frame is done.
@@ -85,7 +85,7 @@ private:
     std::size_t sequence_offset_;
     std::vector<std::uint8_t> packets_;  // one packet per slot, packet_size_ apart
     std::vector<std::uint16_t> universes_;
-    std::vector<SendStatus> statuses_;
+    std::vector<PacketSendStatus> statuses_;
     std::vector<bool> opens_round_;               // the slot's universe is already in the round before it
     std::vector<std::uint16_t> round_universes_;  // while staging: the universes of the last round, sorted
     std::vector<std::size_t> round_slots_;

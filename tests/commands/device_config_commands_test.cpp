@@ -6,8 +6,10 @@
 
 #include "command_harness.hpp"
 #include "project/output_plan/output_plan.hpp"
+#include "support/planned_outputs.hpp"
 
 using glowmere::testing::CommandHarness;
+using glowmere::testing::planned;
 using glowmere::testing::StateView;
 using nlohmann::json;
 namespace commands = glowmere::commands;
@@ -55,9 +57,9 @@ TEST(ApplyDeviceConfig, AnEmptyListSendsEmptyOutputs) {
     std::string result;
     auto config = apply(h, &result);
     EXPECT_EQ(result, "[]");
-    EXPECT_TRUE(config.artnet_universes.empty());
-    EXPECT_TRUE(config.udp_outputs.empty());
-    EXPECT_TRUE(config.sacn_universes.empty());
+    EXPECT_TRUE(planned<engine::PlannedArtNetUniverse>(config).empty());
+    EXPECT_TRUE(planned<engine::PlannedTpm2NetOutput>(config).empty());
+    EXPECT_TRUE(planned<engine::PlannedSacnUniverse>(config).empty());
     EXPECT_FALSE(config.canvas_layout);
     EXPECT_FALSE(config.network_interface);
     EXPECT_EQ(config.led_count, 0u);
@@ -86,14 +88,16 @@ TEST(ApplyDeviceConfig, PixelOffsetsRunAcrossAllDevicesAndTheResultShowsThem) {
     // The result is the compact device list.
     EXPECT_EQ(result.find(' '), std::string::npos);
 
-    ASSERT_EQ(config.artnet_universes.size(), 2u);
-    EXPECT_EQ(config.artnet_universes[0].target, "10.0.0.1:6454");
-    EXPECT_EQ(config.artnet_universes[0].slices[0].pixel_start, 0u);
-    EXPECT_EQ(config.artnet_universes[1].target, "10.0.0.3:6454");
-    EXPECT_EQ(config.artnet_universes[1].slices[0].pixel_start, 120u);
+    const auto artnet = planned<engine::PlannedArtNetUniverse>(config);
+    const auto tpm2_outputs = planned<engine::PlannedTpm2NetOutput>(config);
+    ASSERT_EQ(artnet.size(), 2u);
+    EXPECT_EQ(artnet[0]->target, "10.0.0.1:6454");
+    EXPECT_EQ(artnet[0]->slices[0].pixel_start, 0u);
+    EXPECT_EQ(artnet[1]->target, "10.0.0.3:6454");
+    EXPECT_EQ(artnet[1]->slices[0].pixel_start, 120u);
     // One TPM2.net output, for the device with fixtures; the whole fixture in one piece.
-    ASSERT_EQ(config.udp_outputs.size(), 1u);
-    const auto& tpm2 = config.udp_outputs[0];
+    ASSERT_EQ(tpm2_outputs.size(), 1u);
+    const auto& tpm2 = *tpm2_outputs[0];
     EXPECT_EQ(tpm2.target, "10.0.0.2:65506");
     EXPECT_EQ(tpm2.protocol, engine::OutputProtocol::Tpm2);
     ASSERT_EQ(tpm2.slices.size(), 1u);
@@ -113,20 +117,21 @@ TEST(ApplyDeviceConfig, UniversesAscendPerDeviceWithTheirPiecesInFixtureOrder) {
                             {fixture("u3", 10, 3), fixture("u1", 10, 1), fixture("u3b", 5, 3, 100), straddling})};
     });
     auto config = apply(h);
+    const auto artnet = planned<engine::PlannedArtNetUniverse>(config);
     std::vector<std::uint16_t> universes;
-    for (const auto& u : config.artnet_universes) universes.push_back(u.universe);
+    for (const auto* u : artnet) universes.push_back(u->universe);
     EXPECT_EQ(universes, (std::vector<std::uint16_t>{1, 3, 5, 6}));
-    const auto& u3 = config.artnet_universes[1];
+    const auto& u3 = *artnet[1];
     ASSERT_EQ(u3.slices.size(), 2u);
     EXPECT_EQ(u3.slices[0].fixture_id, std::optional<std::string>("u3"));
     EXPECT_EQ(u3.slices[1].fixture_id, std::optional<std::string>("u3b"));
     EXPECT_EQ(u3.slices[1].start_address, 100);
     EXPECT_EQ(u3.slices[1].pixel_start, 20u);
     // 170 whole RGB LEDs fit in universe 5, the other 30 open universe 6.
-    EXPECT_EQ(config.artnet_universes[2].slices[0].pixel_count, 170u);
-    EXPECT_EQ(config.artnet_universes[3].slices[0].pixel_count, 30u);
-    EXPECT_EQ(config.artnet_universes[3].slices[0].pixel_start, 25u + 170u);
-    for (const auto& u : config.artnet_universes) EXPECT_EQ(u.target, "host:7000");
+    EXPECT_EQ(artnet[2]->slices[0].pixel_count, 170u);
+    EXPECT_EQ(artnet[3]->slices[0].pixel_count, 30u);
+    EXPECT_EQ(artnet[3]->slices[0].pixel_start, 25u + 170u);
+    for (const auto* u : artnet) EXPECT_EQ(u->target, "host:7000");
 }
 
 TEST(ApplyDeviceConfig, SacnTargetsAreTheTrimmedAddressOrTheUniverseMulticastGroup) {
@@ -141,10 +146,11 @@ TEST(ApplyDeviceConfig, SacnTargetsAreTheTrimmedAddressOrTheUniverseMulticastGro
         s.devices = {d};
     });
     auto config = apply(h);
-    ASSERT_EQ(config.sacn_universes.size(), 1u);
-    EXPECT_EQ(config.sacn_universes[0].target, "239.255.1.1:5568");
-    EXPECT_EQ(config.sacn_universes[0].universe, 257);
-    EXPECT_EQ(config.sacn_universes[0].priority, 150);
+    const auto sacn = planned<engine::PlannedSacnUniverse>(config);
+    ASSERT_EQ(sacn.size(), 1u);
+    EXPECT_EQ(sacn[0]->target, "239.255.1.1:5568");
+    EXPECT_EQ(sacn[0]->universe, 257);
+    EXPECT_EQ(sacn[0]->priority, 150);
 }
 
 TEST(ApplyDeviceConfig, CanvasLayoutFromPlacedFixtures) {

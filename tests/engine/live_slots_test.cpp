@@ -121,26 +121,26 @@ TEST(LiveSlots, StopAllEmitsOneEventPerSlot) {
 class LiveSlotRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        ArtNetUniverse u1;
+        PlannedArtNetUniverse u1;
         u1.target = "127.0.0.1:6454";
         u1.universe = 1;
         u1.slices.push_back(slice("F1", 0, 3));
         u1.slices.push_back(slice("F2", 3, 2));
-        ArtNetUniverse u2;
+        PlannedArtNetUniverse u2;
         u2.target = "127.0.0.1:6454";
         u2.universe = 2;
         u2.slices.push_back(slice("F3", 5, 3));
         artnet.push_back(std::move(u1));
         artnet.push_back(std::move(u2));
         pixels.assign(8, LinRgba{9, 9, 9, 9, 9, 9});
-        index = FixtureIndex(artnet, {}, {}, nullptr);
+        index = FixtureIndex(artnet, nullptr);
         frame.fixtures = &index;
         frame.led_count = pixels.size();
         frame.now = platform::TimePoint{} + std::chrono::milliseconds(2500);
         frame.delta = 0.016;
     }
 
-    std::vector<ArtNetUniverse> artnet;
+    std::vector<PlannedOutput> artnet;
     FixtureIndex index;
     std::vector<LinRgba> pixels;
     LiveSlotFrame frame;

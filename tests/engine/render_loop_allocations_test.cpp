@@ -34,7 +34,7 @@ effects::EffectInstancePtr builtin(std::string_view id) {
 OutputConfig universes_to(const std::string& target) {
     OutputConfig config;
     for (std::size_t u = 0; u < kUniverses; ++u) {
-        ArtNetUniverse route;
+        PlannedArtNetUniverse route;
         route.target = target;
         route.universe = static_cast<std::uint16_t>(u + 1);
         FixtureSlice slice;
@@ -43,7 +43,7 @@ OutputConfig universes_to(const std::string& target) {
         slice.pixel_count = kLedsPerUniverse;
         slice.color_order = {1, 0, 2};
         route.slices.push_back(std::move(slice));
-        config.artnet_universes.push_back(std::move(route));
+        config.outputs.push_back(std::move(route));
     }
     config.led_count = kUniverses * kLedsPerUniverse;
     return config;

@@ -29,7 +29,7 @@ FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count, std
     return s;
 }
 
-template <class Route = ArtNetUniverse>
+template <class Route = PlannedArtNetUniverse>
 Route route(std::string target, std::uint16_t universe, FixtureSlice slice) {
     Route r;
     r.target = std::move(target);
@@ -90,15 +90,15 @@ TEST(RenderLoopIntegration, StreamsALiveSlotOverAllThreeProtocolsInOrder) {
     // Pixels: F1 (2 LEDs) on Art-Net 1 and 2 (split), F2 (2 LEDs) on TPM2.net,
     // F3 (1 LED) on sACN 7 and 8.
     OutputConfig config;
-    config.artnet_universes.push_back(route(rx.target(), 1, rgb_slice("F1", 0, 1)));
-    config.artnet_universes.push_back(route(rx.target(), 2, rgb_slice("F1", 1, 1, 4)));
-    UdpOutput tpm2;
+    config.outputs.push_back(route(rx.target(), 1, rgb_slice("F1", 0, 1)));
+    config.outputs.push_back(route(rx.target(), 2, rgb_slice("F1", 1, 1, 4)));
+    PlannedTpm2NetOutput tpm2;
     tpm2.target = rx.target();
     tpm2.protocol = OutputProtocol::Tpm2;
     tpm2.slices.push_back(rgb_slice("F2", 2, 2));
-    config.udp_outputs.push_back(std::move(tpm2));
-    config.sacn_universes.push_back(route<SacnUniverse>(rx.target(), 7, rgb_slice("F3", 4, 1)));
-    config.sacn_universes.push_back(route<SacnUniverse>(rx.target(), 8, rgb_slice("F3", 4, 1)));
+    config.outputs.push_back(std::move(tpm2));
+    config.outputs.push_back(route<PlannedSacnUniverse>(rx.target(), 7, rgb_slice("F3", 4, 1)));
+    config.outputs.push_back(route<PlannedSacnUniverse>(rx.target(), 8, rgb_slice("F3", 4, 1)));
     config.led_count = 5;
     ASSERT_TRUE(try_send_render_command(handle.sender, ApplyDeviceConfig{std::move(config)}).sent());
     ASSERT_TRUE(

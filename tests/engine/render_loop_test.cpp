@@ -234,7 +234,7 @@ TEST_F(RenderLoopTest, ShutdownReleasesEverythingAndDropsLaterQueries) {
     EXPECT_EQ(probe->released.load(), 1);
     EXPECT_THROW(answer.get(), std::future_error);
     auto outcome = try_send_render_command(sender, PlaySequence{});
-    EXPECT_EQ(outcome.status, SendStatus::Closed);
+    EXPECT_EQ(outcome.status, QueueSendStatus::Closed);
     EXPECT_EQ(outcome.reason(), "channel closed");
     EXPECT_FALSE(loop->run_frame());
 }

@@ -36,7 +36,7 @@ TEST(RenderQueue, FullQueueHandsBackTheMessageAndReleasesItsInstance) {
     auto probe = std::make_shared<engine_test::EffectProbe>();
     {
         auto outcome = try_send_render_command(sender, start_with_probe(probe));
-        EXPECT_EQ(outcome.status, SendStatus::Full);
+        EXPECT_EQ(outcome.status, QueueSendStatus::Full);
         EXPECT_EQ(outcome.reason(), "no available capacity");
         ASSERT_TRUE(outcome.rejected.has_value());
         EXPECT_TRUE(std::holds_alternative<StartEffect>(*outcome.rejected));
@@ -74,9 +74,9 @@ TEST(RenderQueue, ReleasedReceiverClosesSendsAndBreaksQueuedQueries) {
 
     EXPECT_THROW(answer.get(), std::future_error);
     auto outcome = try_send_render_command(sender, PlaySequence{});
-    EXPECT_EQ(outcome.status, SendStatus::Closed);
+    EXPECT_EQ(outcome.status, QueueSendStatus::Closed);
     EXPECT_EQ(outcome.reason(), "channel closed");
-    EXPECT_EQ(send_render_command_blocking(sender, PlaySequence{}).status, SendStatus::Closed);
+    EXPECT_EQ(send_render_command_blocking(sender, PlaySequence{}).status, QueueSendStatus::Closed);
 }
 
 TEST(RenderQueue, WaitingSendCompletesOnceOneMessageIsDrained) {
@@ -88,7 +88,7 @@ TEST(RenderQueue, WaitingSendCompletesOnceOneMessageIsDrained) {
         std::launch::async, [s = sender]() mutable { return send_render_command_blocking(s, SetTargetFps{3}).status; });
     EXPECT_EQ(waiting.wait_for(20ms), std::future_status::timeout);
     ASSERT_EQ(try_recv_render_command(receiver).status, RecvStatus::Message);
-    EXPECT_EQ(waiting.get(), SendStatus::Sent);
+    EXPECT_EQ(waiting.get(), QueueSendStatus::Sent);
 }
 
 TEST(RenderQueue, AsyncSendWaitsForRoomWithoutBlockingItsThread) {
@@ -101,7 +101,7 @@ TEST(RenderQueue, AsyncSendWaitsForRoomWithoutBlockingItsThread) {
     std::thread runner([&] { io.run(); });
     EXPECT_EQ(result.wait_for(20ms), std::future_status::timeout);
     ASSERT_EQ(try_recv_render_command(receiver).status, RecvStatus::Message);
-    EXPECT_EQ(result.get().status, SendStatus::Sent);
+    EXPECT_EQ(result.get().status, QueueSendStatus::Sent);
     runner.join();
 
     auto got = try_recv_render_command(receiver);
@@ -117,7 +117,7 @@ TEST(RenderQueue, AsyncSendReportsClosedWhenTheRenderThreadIsGone) {
         boost::asio::co_spawn(io, send_render_command_async(sender, SetTargetFps{2}), boost::asio::use_future);
     io.run();
     auto outcome = result.get();
-    EXPECT_EQ(outcome.status, SendStatus::Closed);
+    EXPECT_EQ(outcome.status, QueueSendStatus::Closed);
     EXPECT_TRUE(outcome.rejected.has_value());
 }
 
@@ -161,11 +161,11 @@ TEST(RenderQueue, ASeekStillFindsRoomBehindASeekInAFullQueue) {
     auto [other_sender, other_receiver] = make_render_queue(1);
     ASSERT_TRUE(try_send_render_command(other_sender, StopSequence{}).sent());
     const auto refused = try_send_seek(other_sender, SetSequencePosition{3});
-    EXPECT_EQ(refused.status, SendStatus::Full);
+    EXPECT_EQ(refused.status, QueueSendStatus::Full);
     EXPECT_EQ(drained_seeks(receiver), (std::vector<std::uint64_t>{2}));
 
     receiver.release();
-    EXPECT_EQ(try_send_seek(sender, SetSequencePosition{4}).status, SendStatus::Closed);
+    EXPECT_EQ(try_send_seek(sender, SetSequencePosition{4}).status, QueueSendStatus::Closed);
 }
 
 TEST(RenderQueue, TheMasterBrightnessTravelsBesideTheQueue) {
@@ -174,13 +174,13 @@ TEST(RenderQueue, TheMasterBrightnessTravelsBesideTheQueue) {
     EXPECT_EQ(receiver.latest_master_brightness()->writes, 0u);
     ASSERT_TRUE(try_send_render_command(sender, StopSequence{}).sent());  // queue full
     RenderSender copy = sender;
-    EXPECT_EQ(copy.publish_master_brightness(0.25f), SendStatus::Sent);
-    EXPECT_EQ(sender.publish_master_brightness(0.5f), SendStatus::Sent);
+    EXPECT_EQ(copy.publish_master_brightness(0.25f), QueueSendStatus::Sent);
+    EXPECT_EQ(sender.publish_master_brightness(0.5f), QueueSendStatus::Sent);
     EXPECT_EQ(receiver.latest_master_brightness()->value, 0.5f);
     EXPECT_EQ(receiver.latest_master_brightness()->writes, 2u);
     EXPECT_EQ(sender.queued(), 1u);
 
     receiver.release();
-    EXPECT_EQ(sender.publish_master_brightness(0.75f), SendStatus::Closed);
-    EXPECT_EQ(RenderSender{}.publish_master_brightness(0.75f), SendStatus::Closed);
+    EXPECT_EQ(sender.publish_master_brightness(0.75f), QueueSendStatus::Closed);
+    EXPECT_EQ(RenderSender{}.publish_master_brightness(0.75f), QueueSendStatus::Closed);
 }

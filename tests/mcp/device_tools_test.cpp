@@ -6,6 +6,7 @@
 #include "json/reader.hpp"
 #include "mcp/tool_call_support.hpp"
 #include "operations/device_operations.hpp"
+#include "support/planned_outputs.hpp"
 
 using namespace glowmere;
 using glowmere::testing::ok_text;
@@ -136,12 +137,13 @@ TEST(DeviceTools, ApplyRoutesTheArtNetUniverses) {
     auto sent = q.sent();
     ASSERT_EQ(sent.size(), 1u);
     const auto& config = std::get<engine::ApplyDeviceConfig>(sent[0]).config;
-    ASSERT_EQ(config.artnet_universes.size(), 2u);
+    const auto artnet = glowmere::testing::planned<engine::PlannedArtNetUniverse>(config);
+    ASSERT_EQ(artnet.size(), 2u);
     for (std::uint16_t u = 0; u < 2; ++u) {
-        EXPECT_EQ(config.artnet_universes[u].target, "10.0.0.5:6454");
-        EXPECT_EQ(config.artnet_universes[u].universe, u);
-        ASSERT_EQ(config.artnet_universes[u].slices.size(), 1u);
-        EXPECT_EQ(config.artnet_universes[u].slices[0].pixel_start, u * 100u);
+        EXPECT_EQ(artnet[u]->target, "10.0.0.5:6454");
+        EXPECT_EQ(artnet[u]->universe, u);
+        ASSERT_EQ(artnet[u]->slices.size(), 1u);
+        EXPECT_EQ(artnet[u]->slices[0].pixel_start, u * 100u);
     }
     auto devices = operations::list_devices(*q.env.services);
     EXPECT_EQ((*devices)[0].fixtures[0].pixel_offset, 0u);
@@ -153,7 +155,9 @@ TEST(DeviceTools, ApplyCountsOtherProtocolsAndEmptyLists) {
     EXPECT_EQ(ok_text(q.call("apply_device_config")), "Device config applied: 0 total pixels");
     auto first = q.sent();
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_TRUE(std::get<engine::ApplyDeviceConfig>(first[0]).config.artnet_universes.empty());
+    EXPECT_TRUE(
+        glowmere::testing::planned<engine::PlannedArtNetUniverse>(std::get<engine::ApplyDeviceConfig>(first[0]).config)
+            .empty());
 
     // An sACN device of 50 LEDs before the Art-Net device.
     auto sacn =

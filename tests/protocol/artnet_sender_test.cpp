@@ -92,7 +92,7 @@ TEST(ArtNetSender, InvalidUniverseSendsNothingAndKeepsTheSequence) {
 TEST(ArtNetSender, SocketErrorIsASendFailureThatKeepsTheSequence) {
     auto sender = make("127.0.0.1:" + std::to_string(testing::closed_loopback_port()));
     // The refusal (ICMP port unreachable) arrives after the first datagram.
-    SendStatus status;
+    PacketSendStatus status;
     int successes = 0;
     for (int i = 0; i < 200 && status.ok(); ++i) {
         status = send_universe(*sender, 3, filled(0));

@@ -14,7 +14,7 @@
 #include "protocol/artnet_sender.hpp"
 #include "protocol/endpoint.hpp"
 #include "protocol/sacn_sender.hpp"
-#include "protocol/udp_protocol.hpp"
+#include "protocol/tpm2net_sender.hpp"
 #include "support/fake_clock.hpp"
 #include "support/recording_socket.hpp"
 #include "support/staged_send.hpp"
@@ -60,8 +60,8 @@ TEST(SenderOverSocket, ArtNetWritesTheArtDmxBytesToItsConnectedTarget) {
 TEST(SenderOverSocket, Tpm2NetWritesOneFramePerPayload) {
     auto socket = std::make_unique<RecordingSocket>();
     auto* wire = socket.get();
-    UdpProtocolSender sender("10.0.0.7:65506", OutputProtocol::Tpm2, std::move(socket),
-                             std::make_shared<platform::FakeClock>());
+    Tpm2NetSender sender("10.0.0.7:65506", OutputProtocol::Tpm2, std::move(socket),
+                         std::make_shared<platform::FakeClock>());
     const Bytes payload = {1, 2, 3};
     ASSERT_TRUE(send_payload(sender, payload));
     ASSERT_EQ(wire->sent.size(), 1u);

@@ -34,17 +34,17 @@ inline engine::OutputConfig three_fixture_outputs(const std::string& artnet_targ
     engine::OutputConfig config;
     config.canvas_layout = std::move(layout);
     for (std::uint16_t u : {1, 2}) {
-        engine::ArtNetUniverse route;
+        engine::PlannedArtNetUniverse route;
         route.target = artnet_target;
         route.universe = u;
         route.slices.push_back(rgb_slice("F" + std::to_string(u), (u - 1) * 2, 2));
-        config.artnet_universes.push_back(std::move(route));
+        config.outputs.push_back(std::move(route));
     }
-    engine::UdpOutput tpm2;
+    engine::PlannedTpm2NetOutput tpm2;
     tpm2.target = tpm2_target;
     tpm2.protocol = engine::OutputProtocol::Tpm2;
     tpm2.slices.push_back(rgb_slice("F3", 4, 2));
-    config.udp_outputs.push_back(std::move(tpm2));
+    config.outputs.push_back(std::move(tpm2));
     config.led_count = 6;
     return config;
 }
@@ -63,7 +63,8 @@ protected:
     }
     // A brightness as every door hands it over: through the one clamp, beside the queue.
     void brightness(float value) {
-        ASSERT_EQ(sender.publish_master_brightness(engine::clamp_master_brightness(value)), engine::SendStatus::Sent);
+        ASSERT_EQ(sender.publish_master_brightness(engine::clamp_master_brightness(value)),
+                  engine::QueueSendStatus::Sent);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) ASSERT_TRUE(loop->run_frame());

@@ -12,7 +12,7 @@
 #include "protocol/artnet_sender.hpp"
 #include "protocol/sacn_sender.hpp"
 #include "protocol/send_batch.hpp"
-#include "protocol/udp_protocol.hpp"
+#include "protocol/tpm2net_sender.hpp"
 
 namespace glowmere::testing {
 
@@ -22,8 +22,8 @@ inline void send_staged_frame(protocol::StagedSender& sender) {
     protocol::send_staged(std::span(&one, 1), batch);
 }
 
-inline protocol::SendStatus send_universe(protocol::ArtNetSender& sender, std::uint16_t universe,
-                                          std::span<const std::uint8_t, 512> data) {
+inline protocol::PacketSendStatus send_universe(protocol::ArtNetSender& sender, std::uint16_t universe,
+                                                std::span<const std::uint8_t, 512> data) {
     sender.clear_stage();
     const std::size_t slot = sender.stage_universe(universe);
     std::copy(data.begin(), data.end(), sender.channels(slot).begin());
@@ -31,8 +31,8 @@ inline protocol::SendStatus send_universe(protocol::ArtNetSender& sender, std::u
     return sender.status(slot);
 }
 
-inline protocol::SendStatus send_universe(protocol::SacnSender& sender, std::uint16_t universe, std::uint8_t priority,
-                                          std::span<const std::uint8_t, 512> data) {
+inline protocol::PacketSendStatus send_universe(protocol::SacnSender& sender, std::uint16_t universe,
+                                                std::uint8_t priority, std::span<const std::uint8_t, 512> data) {
     sender.clear_stage();
     const std::size_t slot = sender.stage_universe(universe, priority);
     std::copy(data.begin(), data.end(), sender.channels(slot).begin());
@@ -40,7 +40,7 @@ inline protocol::SendStatus send_universe(protocol::SacnSender& sender, std::uin
     return sender.status(slot);
 }
 
-inline protocol::SendStatus send_payload(protocol::UdpProtocolSender& sender, std::span<const std::uint8_t> payload) {
+inline protocol::PacketSendStatus send_payload(protocol::Tpm2NetSender& sender, std::span<const std::uint8_t> payload) {
     sender.clear_stage();
     const std::size_t slot = sender.stage_output(payload.size());
     sender.payload(slot).assign(payload.begin(), payload.end());

@@ -21,12 +21,9 @@ void merge_slice(FixtureGeometry& range, const FixtureSlice& slice) {
 
 FixtureIndex::FixtureIndex() : generation_(next_generation()) {}
 
-FixtureIndex::FixtureIndex(std::span<const ArtNetUniverse> artnet, std::span<const UdpOutput> tpm2,
-                           std::span<const SacnUniverse> sacn, const CanvasLayout* layout)
+FixtureIndex::FixtureIndex(std::span<const PlannedOutput> outputs, const CanvasLayout* layout)
     : generation_(next_generation()) {
-    for (const auto& route : artnet) add_slices(route.slices);
-    for (const auto& route : tpm2) add_slices(route.slices);
-    for (const auto& route : sacn) add_slices(route.slices);
+    for_each_in_output_order(outputs, [this](const PlannedOutput& output) { add_slices(slices_of(output)); });
     if (!layout) return;
     for (auto& fixture : fixtures_) {
         const auto& id = fixture.range.fixture_id;
@@ -50,8 +47,7 @@ void FixtureIndex::add_slices(std::span<const FixtureSlice> slices) {
 }
 
 FixtureIndex::FixtureIndex(const OutputConfig& config)
-    : FixtureIndex(config.artnet_universes, config.udp_outputs, config.sacn_universes,
-                   config.canvas_layout ? &*config.canvas_layout : nullptr) {}
+    : FixtureIndex(config.outputs, config.canvas_layout ? &*config.canvas_layout : nullptr) {}
 
 const IndexedFixture* FixtureIndex::find(std::string_view fixture_id) const {
     auto it = by_id_.find(fixture_id);

@@ -28,10 +28,9 @@ class FixtureIndex {
 public:
     // An empty index: no target resolves.
     FixtureIndex();
-    // Art-Net, then TPM2.net, then sACN slices in route order; the first slice
-    // of a fixture gives its geometry. `layout` places the fixtures on the canvas.
-    FixtureIndex(std::span<const ArtNetUniverse> artnet, std::span<const UdpOutput> tpm2,
-                 std::span<const SacnUniverse> sacn, const CanvasLayout* layout);
+    // The outputs' slices in output order; the first slice of a fixture gives
+    // its geometry. `layout` places the fixtures on the canvas.
+    FixtureIndex(std::span<const PlannedOutput> outputs, const CanvasLayout* layout);
     explicit FixtureIndex(const OutputConfig& config);
 
     const IndexedFixture* find(std::string_view fixture_id) const;

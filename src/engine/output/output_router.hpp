@@ -1,14 +1,15 @@
 #pragma once
 
-// The render thread's outputs: one list of routes in plan order (Art-Net
-// universes, then TPM2.net outputs, then sACN universes), the senders that
-// serve them (kept across configurations while their target and interface
-// stay), and the per-frame output step: the mapping fills each route's
-// bytes in its sender's staged packet, then the senders send.
+// The render thread's outputs: one list of routes in output order (Art-Net
+// universes, then TPM2.net outputs, then sACN universes), the pool of
+// senders that serve them (kept across configurations while their target
+// and, where it matters, the interface stay), and the per-frame output step:
+// the mapping fills each route's bytes in its sender's staged packet, then
+// the senders send. Nothing here names a protocol: the route types do.
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,11 +22,8 @@
 #include "engine/output/output_route.hpp"
 #include "platform/clock.hpp"
 #include "platform/worker_pool.hpp"
-#include "protocol/artnet_sender.hpp"
-#include "protocol/datagram_socket.hpp"
-#include "protocol/sacn_sender.hpp"
+#include "engine/output/sender_pool.hpp"
 #include "protocol/send_batch.hpp"
-#include "protocol/udp_protocol.hpp"
 
 namespace glowmere::engine {
 
@@ -73,53 +71,44 @@ public:
     // The per-frame output step over the routes in order. `pixels` is the
     // frame after master brightness. When `monitor` is given, the route whose
     // index equals `monitor_index` is copied into it. Allocation-free once
-    // warm; failures are logged only in frames whose counter is a multiple of
-    // 300 (Art-Net, sACN) or 60 (TPM2.net).
+    // warm; a route's failures are logged only in frames whose counter is a
+    // multiple of its type's kLogFailuresEvery.
     void send_frame(std::span<const LinRgba> pixels, std::uint64_t frame_counter,
                     std::optional<std::size_t> monitor_index = std::nullopt, DmxMonitorTake* monitor = nullptr);
 
-    const std::vector<ArtNetUniverse>& artnet_universes() const { return artnet_universes_; }
-    const std::vector<UdpOutput>& udp_outputs() const { return udp_outputs_; }
-    const std::vector<SacnUniverse>& sacn_universes() const { return sacn_universes_; }
     std::size_t route_count() const { return routes_.size(); }
+    // The routes of one type (ArtNetRoute, ...).
+    template <class Route>
+    std::size_t route_count() const {
+        return route_counts_[kRouteIndex<Route>];
+    }
     const std::optional<std::string>& network_interface() const { return network_interface_; }
 
-    // The sender under a target key, or null (for inspection).
-    const protocol::ArtNetSender* artnet_sender(std::string_view target) const;
-    const protocol::SacnSender* sacn_sender(std::string_view target) const;
-    const protocol::UdpProtocolSender* udp_sender(std::string_view target) const;
-    std::size_t sender_count() const { return artnet_senders_.size() + sacn_senders_.size() + udp_senders_.size(); }
+    // The sender of a route type under a target key, or null (for inspection).
+    template <class Route>
+    const typename Route::Sender* sender(std::string_view target) const {
+        return pool_.find<typename Route::Sender>(Route::kProtocol, target);
+    }
+    std::size_t sender_count() const { return pool_.size(); }
 
 private:
-    template <class Sender>
-    using SenderMap = std::map<std::string, std::unique_ptr<Sender>, std::less<>>;
-
-    void apply_senders(const OutputConfig& config, bool interface_changed);
+    void reconcile_senders(bool interface_changed);
     void build_routes();
+    void stage_routes();
     void map_routes(std::span<const LinRgba> pixels, std::size_t begin, std::size_t end);
-    void log_failures(bool log_dmx, bool log_udp) const;
+    void log_failures(std::uint64_t frame_counter) const;
 
     std::shared_ptr<platform::Clock> clock_;
     UniverseSendingOptions sending_;
-    std::vector<ArtNetUniverse> artnet_universes_;
-    std::vector<UdpOutput> udp_outputs_;
-    std::vector<SacnUniverse> sacn_universes_;
+    std::vector<PlannedOutput> outputs_;
     std::optional<std::string> network_interface_;
 
-    std::vector<OutputRoute> routes_;
-    // Every sender with a route, in the order of its first route.
+    std::vector<OutputRoute> routes_;  // in output order
+    std::array<std::size_t, std::variant_size_v<OutputRoute>> route_counts_{};
+    SenderPool pool_;
+    // Every sender of the pool, in the order of its first route.
     std::vector<protocol::StagedSender*> senders_;
     protocol::SendBatch batch_;
-    // Where routes without a sender are mapped (the monitor still sees them).
-    std::vector<DmxUniverse> unsent_channels_;
-    std::vector<std::vector<std::uint8_t>> unsent_payloads_;
-
-    SenderMap<protocol::ArtNetSender> artnet_senders_;
-    SenderMap<protocol::UdpProtocolSender> udp_senders_;
-    SenderMap<protocol::SacnSender> sacn_senders_;
-    // The one socket every multicast sACN sender of the interface shares;
-    // closed when the last of them goes.
-    std::weak_ptr<protocol::DatagramSocket> sacn_multicast_socket_;
 };
 
 }  // namespace glowmere::engine

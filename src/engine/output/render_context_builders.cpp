@@ -200,9 +200,8 @@ std::optional<CanvasFixture> lookup_canvas_fixture(const CanvasLayout& layout, c
 }
 
 std::vector<FixtureGeometry> resolve_slot_targets(std::span<const std::string> ids,
-                                                  std::span<const ArtNetUniverse> artnet,
-                                                  std::span<const UdpOutput> tpm2, std::span<const SacnUniverse> sacn) {
-    const FixtureIndex index(artnet, tpm2, sacn, nullptr);
+                                                  std::span<const PlannedOutput> outputs) {
+    const FixtureIndex index(outputs, nullptr);
     ResolvedTargets targets;
     targets.refresh(ids, index);
     return {targets.ranges().begin(), targets.ranges().end()};

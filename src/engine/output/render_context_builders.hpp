@@ -56,12 +56,11 @@ std::vector<CanvasFixture> placed_fixtures_by_pixel_start(std::span<const Canvas
 // The first canvas fixture with the range's id, its pixel count taken from the range.
 std::optional<CanvasFixture> lookup_canvas_fixture(const CanvasLayout& layout, const FixtureGeometry& range);
 
-// Art-Net, then TPM2.net, then sACN slices; one merged range per matched
+// The outputs' slices in output order; one merged range per matched
 // fixture, sorted by pixel start. Builds an index: rendering keeps one per
 // configuration and resolves through it instead.
 std::vector<FixtureGeometry> resolve_slot_targets(std::span<const std::string> ids,
-                                                  std::span<const ArtNetUniverse> artnet,
-                                                  std::span<const UdpOutput> tpm2, std::span<const SacnUniverse> sacn);
+                                                  std::span<const PlannedOutput> outputs);
 
 RenderContext build_target_render_context(std::span<const FixtureGeometry> ranges, std::uint64_t frame,
                                           const CanvasLayout* layout, double time, double delta);

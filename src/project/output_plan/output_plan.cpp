@@ -142,35 +142,35 @@ engine::OutputConfig build_output_plan(std::vector<Device>& devices,
             case project::OutputProtocol::ArtNet: {
                 const auto target = plain_target(device);
                 for (auto& [universe, slices] : split_device(device, offset)) {
-                    engine::ArtNetUniverse route;
-                    route.target = target;
-                    route.universe = universe;
-                    route.slices = std::move(slices);
-                    config.artnet_universes.push_back(std::move(route));
+                    engine::PlannedArtNetUniverse output;
+                    output.target = target;
+                    output.universe = universe;
+                    output.slices = std::move(slices);
+                    config.outputs.emplace_back(std::move(output));
                 }
                 break;
             }
             case project::OutputProtocol::Tpm2: {
                 if (device.fixtures.empty()) break;
-                engine::UdpOutput route;
-                route.target = plain_target(device);
-                route.protocol = engine::OutputProtocol::Tpm2;
+                engine::PlannedTpm2NetOutput output;
+                output.target = plain_target(device);
+                output.protocol = engine::OutputProtocol::Tpm2;
                 // TPM2.net carries each fixture whole, in one frame.
                 place_fixtures(device, offset, [&](const LedFixture& fixture, std::size_t start) {
-                    route.slices.push_back(fixture_slice(fixture, start, static_cast<std::size_t>(fixture.led_count), 0,
-                                                         fixture.start_address));
+                    output.slices.push_back(fixture_slice(fixture, start, static_cast<std::size_t>(fixture.led_count),
+                                                          0, fixture.start_address));
                 });
-                config.udp_outputs.push_back(std::move(route));
+                config.outputs.emplace_back(std::move(output));
                 break;
             }
             case project::OutputProtocol::Sacn: {
                 for (auto& [universe, slices] : split_device(device, offset)) {
-                    engine::SacnUniverse route;
-                    route.target = sacn_target(device.connection.ip, universe, device.connection.port);
-                    route.universe = universe;
-                    route.slices = std::move(slices);
-                    route.priority = device.sacn_priority;
-                    config.sacn_universes.push_back(std::move(route));
+                    engine::PlannedSacnUniverse output;
+                    output.target = sacn_target(device.connection.ip, universe, device.connection.port);
+                    output.universe = universe;
+                    output.slices = std::move(slices);
+                    output.priority = device.sacn_priority;
+                    config.outputs.emplace_back(std::move(output));
                 }
                 break;
             }

@@ -58,10 +58,10 @@ OutputConfig strip_config(const std::string& artnet_target, std::size_t artnet, 
                           std::size_t sacn) {
     OutputConfig config;
     for (std::size_t u = 0; u < artnet; ++u)
-        config.artnet_universes.push_back(
-            universe_route<ArtNetUniverse>(artnet_target, static_cast<std::uint16_t>(u), u * kLedsPerUniverse));
+        config.outputs.push_back(
+            universe_route<PlannedArtNetUniverse>(artnet_target, static_cast<std::uint16_t>(u), u * kLedsPerUniverse));
     for (std::size_t u = 0; u < sacn; ++u)
-        config.sacn_universes.push_back(universe_route<SacnUniverse>(sacn_target, static_cast<std::uint16_t>(u + 1),
+        config.outputs.push_back(universe_route<PlannedSacnUniverse>(sacn_target, static_cast<std::uint16_t>(u + 1),
                                                                      (artnet + u) * kLedsPerUniverse));
     config.led_count = (artnet + sacn) * kLedsPerUniverse;
     return config;
@@ -161,7 +161,7 @@ TEST(OutputRoutes, RoutesSharingASenderAndAUniverseGoOneAtATime) {
     OutputConfig config;
     // Two devices with the same address and universe, among others.
     for (std::uint16_t u : {1, 5, 2, 5})
-        config.artnet_universes.push_back(universe_route<ArtNetUniverse>(receiver.target(), u, 0));
+        config.outputs.push_back(universe_route<PlannedArtNetUniverse>(receiver.target(), u, 0));
     config.led_count = kLedsPerUniverse;
     router.apply_config(std::move(config));
 
@@ -186,20 +186,27 @@ TEST(OutputRoutes, AFailedBatchSendKeepsTheSequenceAndIsLoggedLikeASingleSend) {
     auto sacn_wire = std::make_shared<testing::RecordingSocket>();
     protocol::SacnSender sacn(protocol::split_target_key("10.0.0.6:5568", protocol::kSacnPort), 100, sacn_wire, clock);
 
-    const auto artnet_plan = universe_route<ArtNetUniverse>("10.0.0.5:6454", 3, 0);
-    const auto sacn_plan = universe_route<SacnUniverse>("10.0.0.6:5568", 9, 0);
-    ArtNetRoute artnet_route{&artnet_plan, &artnet, artnet.stage_universe(3)};
-    artnet_route.channels = artnet.channels(artnet_route.slot).data();
-    SacnRoute sacn_route{&sacn_plan, &sacn, sacn.stage_universe(9, 100)};
-    sacn_route.channels = sacn.channels(sacn_route.slot).data();
+    const auto artnet_plan = universe_route<PlannedArtNetUniverse>("10.0.0.5:6454", 3, 0);
+    const auto sacn_plan = universe_route<PlannedSacnUniverse>("10.0.0.6:5568", 9, 0);
+    // Each route staged with its sender and bound, as the router does it.
+    auto routed = [](auto& route, const auto& plan, auto& sender) {
+        route.plan = &plan;
+        route.sender = &sender;
+        route.stage();
+        route.bind();
+    };
+    ArtNetRoute artnet_route;
+    routed(artnet_route, artnet_plan, artnet);
+    SacnRoute sacn_route;
+    routed(sacn_route, sacn_plan, sacn);
     const auto pixels = frame_pixels(kLedsPerUniverse, 0);
     // One frame of one route: mapped, sent through a batch, its failure logged or not.
     protocol::SendBatch batch;
     auto send_frame = [&](auto& route, bool log_failures) {
-        map_route(route, pixels);
+        route.map(pixels);
         protocol::StagedSender* sender = route.sender;
         protocol::send_staged(std::span(&sender, 1), batch);
-        if (log_failures) log_send_failure(route);
+        if (log_failures) route.log_send_failure();
     };
 
     artnet_wire->fail_with = ENOBUFS;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "support/allocation_counter.hpp"
 #include "support/log_capture.hpp"
 #include "support/udp_receiver.hpp"
@@ -28,25 +31,26 @@ FixtureSlice rgb(std::size_t start, std::size_t count, std::uint16_t address = 1
     return slice;
 }
 
-ArtNetUniverse route(const std::string& target, std::uint16_t universe, FixtureSlice slice) {
-    ArtNetUniverse r;
+PlannedArtNetUniverse route(const std::string& target, std::uint16_t universe, FixtureSlice slice) {
+    PlannedArtNetUniverse r;
     r.target = target;
     r.universe = universe;
     r.slices.push_back(std::move(slice));
     return r;
 }
 
-UdpOutput udp_route(const std::string& target, FixtureSlice slice, OutputProtocol protocol = OutputProtocol::Tpm2) {
-    UdpOutput r;
+PlannedTpm2NetOutput tpm2_route(const std::string& target, FixtureSlice slice,
+                                OutputProtocol protocol = OutputProtocol::Tpm2) {
+    PlannedTpm2NetOutput r;
     r.target = target;
     r.protocol = protocol;
     r.slices.push_back(std::move(slice));
     return r;
 }
 
-SacnUniverse sacn_route(const std::string& target, std::uint16_t universe, FixtureSlice slice,
-                        std::uint8_t priority = 100) {
-    SacnUniverse r;
+PlannedSacnUniverse sacn_route(const std::string& target, std::uint16_t universe, FixtureSlice slice,
+                               std::uint8_t priority = 100) {
+    PlannedSacnUniverse r;
     r.target = target;
     r.universe = universe;
     r.priority = priority;
@@ -62,10 +66,10 @@ struct Receivers {
 OutputConfig full_config(const Receivers& rx, std::uint8_t priority = 150,
                          std::optional<std::string> iface = std::nullopt) {
     OutputConfig config;
-    config.artnet_universes.push_back(route(rx.artnet.target(), 1, rgb(0, 2, 1)));
-    config.artnet_universes.push_back(route(rx.artnet.target(), 2, rgb(1, 1, 10)));
-    config.udp_outputs.push_back(udp_route(rx.tpm2.target(), rgb(0, 2)));
-    config.sacn_universes.push_back(sacn_route(rx.sacn.target(), 7, rgb(0, 1, 3), priority));
+    config.outputs.push_back(route(rx.artnet.target(), 1, rgb(0, 2, 1)));
+    config.outputs.push_back(route(rx.artnet.target(), 2, rgb(1, 1, 10)));
+    config.outputs.push_back(tpm2_route(rx.tpm2.target(), rgb(0, 2)));
+    config.outputs.push_back(sacn_route(rx.sacn.target(), 7, rgb(0, 1, 3), priority));
     config.network_interface = std::move(iface);
     config.led_count = kPixels.size();
     return config;
@@ -127,16 +131,16 @@ TEST(OutputRouter, SendersAndCountersSurviveAnUnchangedConfiguration) {
     OutputRouter router;
     router.apply_config(full_config(rx, 150));
     router.send_frame(kPixels, 0);
-    const auto* artnet = router.artnet_sender(rx.artnet.target());
-    const auto* sacn = router.sacn_sender(rx.sacn.target());
-    const auto* udp = router.udp_sender(rx.tpm2.target());
+    const auto* artnet = router.sender<ArtNetRoute>(rx.artnet.target());
+    const auto* sacn = router.sender<SacnRoute>(rx.sacn.target());
+    const auto* udp = router.sender<Tpm2NetRoute>(rx.tpm2.target());
     ASSERT_TRUE(artnet && sacn && udp);
 
     // Same targets and interface, another sACN priority: nothing is re-created,
     // and the new priority goes out with the next frame.
     router.apply_config(full_config(rx, 80));
-    EXPECT_EQ(router.artnet_sender(rx.artnet.target()), artnet);
-    EXPECT_EQ(router.sacn_sender(rx.sacn.target()), sacn);
+    EXPECT_EQ(router.sender<ArtNetRoute>(rx.artnet.target()), artnet);
+    EXPECT_EQ(router.sender<SacnRoute>(rx.sacn.target()), sacn);
     EXPECT_EQ(artnet->next_sequence(1), 2);
     EXPECT_EQ(sacn->next_sequence(7), 1);
     router.send_frame(kPixels, 1);
@@ -149,19 +153,19 @@ TEST(OutputRouter, SendersAndCountersSurviveAnUnchangedConfiguration) {
     // Only the interface changes: Art-Net and sACN start afresh, TPM2.net stays.
     capture.sink().clear();
     router.apply_config(full_config(rx, 80, "127.0.0.1"));
-    EXPECT_EQ(router.udp_sender(rx.tpm2.target()), udp);
-    ASSERT_TRUE(router.artnet_sender(rx.artnet.target()));
-    EXPECT_EQ(router.artnet_sender(rx.artnet.target())->next_sequence(1), 1);
-    EXPECT_EQ(router.sacn_sender(rx.sacn.target())->next_sequence(7), 0);
+    EXPECT_EQ(router.sender<Tpm2NetRoute>(rx.tpm2.target()), udp);
+    ASSERT_TRUE(router.sender<ArtNetRoute>(rx.artnet.target()));
+    EXPECT_EQ(router.sender<ArtNetRoute>(rx.artnet.target())->next_sequence(1), 1);
+    EXPECT_EQ(router.sender<SacnRoute>(rx.sacn.target())->next_sequence(7), 0);
     EXPECT_TRUE(capture.sink().contains("ArtNet sender: target=" + rx.artnet.target() + " interface=127.0.0.1"));
 
     // A target that leaves the configuration loses its sender.
     OutputConfig smaller = full_config(rx, 80, "127.0.0.1");
-    smaller.sacn_universes.clear();
-    smaller.udp_outputs.clear();
+    std::erase_if(smaller.outputs,
+                  [](const PlannedOutput& output) { return !std::holds_alternative<PlannedArtNetUniverse>(output); });
     router.apply_config(std::move(smaller));
-    EXPECT_EQ(router.sacn_sender(rx.sacn.target()), nullptr);
-    EXPECT_EQ(router.udp_sender(rx.tpm2.target()), nullptr);
+    EXPECT_EQ(router.sender<SacnRoute>(rx.sacn.target()), nullptr);
+    EXPECT_EQ(router.sender<Tpm2NetRoute>(rx.tpm2.target()), nullptr);
     EXPECT_EQ(router.sender_count(), 1u);
 }
 
@@ -172,7 +176,7 @@ TEST(OutputRouter, AChangedSacnPriorityIsLoggedAsItIsSent) {
     router.apply_config(full_config(rx, 150));
     capture.sink().clear();
     router.apply_config(full_config(rx, 80));
-    EXPECT_EQ(router.sacn_sender(rx.sacn.target())->priority(), 80);
+    EXPECT_EQ(router.sender<SacnRoute>(rx.sacn.target())->priority(), 80);
     EXPECT_TRUE(capture.sink().contains("sACN sender: target=" + rx.sacn.target() + " priority=80 interface=0.0.0.0"));
 
     // The same priority again says nothing new.
@@ -186,13 +190,13 @@ TEST(OutputRouter, MulticastSacnUniversesShareOneSocket) {
     OutputRouter router;
     OutputConfig config;
     for (std::uint16_t u : {1, 2, 3})
-        config.sacn_universes.push_back(sacn_route("239.255.0." + std::to_string(u) + ":5568", u, rgb(0, 1)));
+        config.outputs.push_back(sacn_route("239.255.0." + std::to_string(u) + ":5568", u, rgb(0, 1)));
     router.apply_config(std::move(config));  // sends nothing
     ASSERT_EQ(router.sender_count(), 3u);
-    const auto* first = router.sacn_sender("239.255.0.1:5568");
+    const auto* first = router.sender<SacnRoute>("239.255.0.1:5568");
     ASSERT_TRUE(first);
-    EXPECT_EQ(router.sacn_sender("239.255.0.2:5568")->socket(), first->socket());
-    EXPECT_EQ(router.sacn_sender("239.255.0.3:5568")->socket(), first->socket());
+    EXPECT_EQ(router.sender<SacnRoute>("239.255.0.2:5568")->socket(), first->socket());
+    EXPECT_EQ(router.sender<SacnRoute>("239.255.0.3:5568")->socket(), first->socket());
 }
 
 TEST(OutputRouter, SendFailuresAreLoggedOnlyEvery300thOr60thFrame) {
@@ -200,8 +204,8 @@ TEST(OutputRouter, SendFailuresAreLoggedOnlyEvery300thOr60thFrame) {
     UdpReceiver artnet_rx, udp_rx;
     OutputRouter router;
     OutputConfig config;
-    config.artnet_universes.push_back(route(artnet_rx.target(), 32768, rgb(0, 1)));
-    config.udp_outputs.push_back(udp_route(udp_rx.target(), rgb(0, 1), OutputProtocol::ArtNet));
+    config.outputs.push_back(route(artnet_rx.target(), 32768, rgb(0, 1)));
+    config.outputs.push_back(tpm2_route(udp_rx.target(), rgb(0, 1), OutputProtocol::ArtNet));
     router.apply_config(std::move(config));
     capture.sink().clear();
 
@@ -235,9 +239,9 @@ TEST(OutputRouter, CreationFailureIsLoggedOnceAndTheRouteStaysSilent) {
     UdpReceiver rx;
     OutputRouter router;
     OutputConfig config;
-    config.artnet_universes.push_back(route(rx.target(), 1, rgb(0, 1)));
-    config.artnet_universes.push_back(route(rx.target(), 2, rgb(0, 1)));
-    config.sacn_universes.push_back(sacn_route(rx.target(), 1, rgb(0, 1)));
+    config.outputs.push_back(route(rx.target(), 1, rgb(0, 1)));
+    config.outputs.push_back(route(rx.target(), 2, rgb(0, 1)));
+    config.outputs.push_back(sacn_route(rx.target(), 1, rgb(0, 1)));
     config.network_interface = "192.0.2.1";  // not an address of this machine: bind fails
     router.apply_config(std::move(config));
 
@@ -264,6 +268,27 @@ TEST(OutputRouter, CreationFailureIsLoggedOnceAndTheRouteStaysSilent) {
     ASSERT_TRUE(take.taken) << "the monitor sees a route without a sender too";
     EXPECT_EQ(take.number, 2);
     EXPECT_EQ(Bytes(take.data.begin(), take.data.begin() + 4), (Bytes{255, 56, 0, 0}));
+}
+
+TEST(OutputRouter, PlannedOutputsGoOutProtocolByProtocolWhateverTheirPlanOrder) {
+    Receivers rx;
+    OutputRouter router;
+    OutputConfig config = full_config(rx);
+    // sACN, TPM2.net, then Art-Net universes 2 and 1, as devices in that order plan them.
+    std::reverse(config.outputs.begin(), config.outputs.end());
+    router.apply_config(std::move(config));
+    EXPECT_EQ(router.route_count<ArtNetRoute>(), 2u);
+    EXPECT_EQ(router.route_count<Tpm2NetRoute>(), 1u);
+    EXPECT_EQ(router.route_count<SacnRoute>(), 1u);
+    const std::pair<std::uint16_t, std::string> expected[] = {
+        {2, rx.artnet.target()}, {1, rx.artnet.target()}, {0, rx.tpm2.target()}, {7, rx.sacn.target()}};
+    for (std::size_t index = 0; index < std::size(expected); ++index) {
+        DmxMonitorTake take;
+        router.send_frame(kPixels, 1, index, &take);
+        ASSERT_TRUE(take.taken) << index;
+        EXPECT_EQ(take.number, expected[index].first) << index;
+        EXPECT_EQ(take.target, expected[index].second) << index;
+    }
 }
 
 TEST(OutputRouter, DmxMonitorTakesTheRouteAtTheRunningIndex) {

@@ -22,8 +22,8 @@ FixtureSlice slice(std::string id, std::size_t start, std::size_t count, std::si
     return s;
 }
 
-ArtNetUniverse route(std::uint16_t universe, std::vector<FixtureSlice> slices) {
-    ArtNetUniverse r;
+PlannedArtNetUniverse route(std::uint16_t universe, std::vector<FixtureSlice> slices) {
+    PlannedArtNetUniverse r;
     r.target = "127.0.0.1:6454";
     r.universe = universe;
     r.slices = std::move(slices);
@@ -122,7 +122,7 @@ TEST(CanvasContext, PlacedFixturesAreOrderedByPixelStart) {
 }
 
 TEST(ResolveSlotTargets, MergesSplitFixturesAndSortsByPixelStart) {
-    std::vector<ArtNetUniverse> artnet;
+    std::vector<PlannedOutput> artnet;
     artnet.push_back(route(1, [] {
         std::vector<FixtureSlice> v;
         v.push_back(slice("F1", 0, 170));
@@ -135,7 +135,7 @@ TEST(ResolveSlotTargets, MergesSplitFixturesAndSortsByPixelStart) {
         return v;
     }()));
     std::vector<std::string> ids{"F3", "F1", "F1", "nope"};
-    auto ranges = resolve_slot_targets(ids, artnet, {}, {});
+    auto ranges = resolve_slot_targets(ids, artnet);
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[0].fixture_id, "F1");
     EXPECT_EQ(ranges[0].pixel_start, 0u);
@@ -144,11 +144,11 @@ TEST(ResolveSlotTargets, MergesSplitFixturesAndSortsByPixelStart) {
     EXPECT_EQ(ranges[1].pixel_start, 300u);
 
     std::vector<std::string> unknown{"X"};
-    EXPECT_TRUE(resolve_slot_targets(unknown, artnet, {}, {}).empty());
+    EXPECT_TRUE(resolve_slot_targets(unknown, artnet).empty());
 }
 
 TEST(TargetContext, MatricesStripsAndLayouts) {
-    std::vector<ArtNetUniverse> artnet;
+    std::vector<PlannedOutput> artnet;
     artnet.push_back(route(1, [] {
         std::vector<FixtureSlice> v;
         v.push_back(slice("M1", 0, 32, 8));
@@ -157,14 +157,14 @@ TEST(TargetContext, MatricesStripsAndLayouts) {
         return v;
     }()));
     std::vector<std::string> matrices{"M1", "M2"};
-    auto ranges = resolve_slot_targets(matrices, artnet, {}, {});
+    auto ranges = resolve_slot_targets(matrices, artnet);
     auto ctx = build_target_render_context(ranges, 0, nullptr, 0, 0);
     EXPECT_EQ(ctx.led_count, 64u);
     EXPECT_EQ(ctx.matrix_breite, 8u);
     EXPECT_EQ(ctx.matrix_hoehe, 8u);
 
     std::vector<std::string> mixed{"M1", "S"};
-    auto strip = build_target_render_context(resolve_slot_targets(mixed, artnet, {}, {}), 0, nullptr, 0, 0);
+    auto strip = build_target_render_context(resolve_slot_targets(mixed, artnet), 0, nullptr, 0, 0);
     EXPECT_EQ(strip.led_count, 42u);
     EXPECT_EQ(strip.matrix_breite, 0u);
 
@@ -191,7 +191,7 @@ TEST(CanvasContext, WarmCallsWithIdsLongerThanTheShortStringBufferAllocateNothin
     // must reuse its storage once warm.
     const std::string a = "0b6f2c3e-9d1a-4c5b-8e7f-112233445566";
     const std::string b = "7c8d9e0f-1a2b-4c3d-9e4f-665544332211";
-    std::vector<ArtNetUniverse> artnet;
+    std::vector<PlannedOutput> artnet;
     artnet.push_back(route(1, [&] {
         std::vector<FixtureSlice> v;
         v.push_back(slice(a, 0, 2));
@@ -203,7 +203,7 @@ TEST(CanvasContext, WarmCallsWithIdsLongerThanTheShortStringBufferAllocateNothin
     layout.hoehe = 2;
     layout.fixtures.push_back({{b, 2, 2, 0, false, false, MatrixStart::ObenLinks}, 2, 1, 0, 1, 0});
     layout.fixtures.push_back({{a, 0, 2, 0, false, false, MatrixStart::ObenLinks}, 2, 1, 0, 0, 0});
-    const FixtureIndex index(artnet, {}, {}, &layout);
+    const FixtureIndex index(artnet, &layout);
     ResolvedTargets targets;
     const std::vector<std::string> ids{b};
     ContextScratch all_scratch;

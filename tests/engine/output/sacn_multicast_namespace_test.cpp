@@ -95,10 +95,10 @@ int run_in_namespace() {
 
     OutputConfig config;
     for (std::uint32_t u = 1; u <= kUniverses; ++u) {
-        SacnUniverse route;
+        PlannedSacnUniverse route;
         route.universe = static_cast<std::uint16_t>(u);
         route.target = "239.255." + std::to_string(u / 256) + "." + std::to_string(u % 256) + ":5568";
-        config.sacn_universes.push_back(std::move(route));
+        config.outputs.push_back(std::move(route));
     }
     OutputRouter router;
     router.apply_config(std::move(config));

@@ -36,12 +36,12 @@ struct DirectState {
         state.shell = std::make_shared<glowmere::testing::RecordingShell>();
         state.clock = clock;
         OutputConfig config;
-        ArtNetUniverse route;
+        PlannedArtNetUniverse route;
         route.target = receiver.target();
         route.universe = 1;
         route.slices.push_back(rgb_slice("F1", 0, 4));
         route.slices.push_back(rgb_slice("F2", 4, 4));
-        config.artnet_universes.push_back(std::move(route));
+        config.outputs.push_back(std::move(route));
         state.fixtures = FixtureIndex(config);
         state.outputs->apply_config(std::move(config));
         state.led_count = 8;

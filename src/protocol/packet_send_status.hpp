@@ -1,6 +1,6 @@
 #pragma once
 
-// The outcome of one send, kept small and allocation-free: the text is built
+// How one packet's send fared, kept small and allocation-free: the text is built
 // only when a failure is actually logged.
 
 #include <cstdint>
@@ -12,10 +12,10 @@ enum class SendFailure : std::uint8_t {
     InvalidUniverse,      // Art-Net port-address above 32767
     Unresolved,           // the target has no usable address (see the sender's resolve error)
     Socket,               // the socket call failed; os_error holds errno
-    UnsupportedProtocol,  // a UDP output whose protocol is not TPM2.net
+    UnsupportedProtocol,  // a TPM2.net output planned for another protocol
 };
 
-struct SendStatus {
+struct PacketSendStatus {
     SendFailure failure = SendFailure::None;
     int os_error = 0;
 

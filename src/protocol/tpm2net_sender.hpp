@@ -1,8 +1,10 @@
 #pragma once
 
-// The UDP output node of a TPM2.net device: owns its socket (through the
+// The TPM2.net output node for one target: owns its socket (through the
 // datagram-socket interface), its destination and one staged datagram per
-// output it sends each frame, with all that output's fixtures.
+// output it sends each frame, with all that output's fixtures. It is made
+// with the protocol its device asked for and sends only TPM2.net: any other
+// protocol is a failure of every send.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,22 +18,22 @@
 #include "protocol/endpoint.hpp"
 #include "protocol/output_kinds.hpp"
 #include "protocol/send_batch.hpp"
-#include "protocol/send_status.hpp"
+#include "protocol/packet_send_status.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::protocol {
 
-class UdpProtocolSender final : public StagedSender {
+class Tpm2NetSender final : public StagedSender {
 public:
     // Binds to 0.0.0.0:0 and goes non-blocking; logs INFO (target
     // "udp_protocol") "UDP protocol sender created: <target> (protocol: <p>)".
-    static util::Result<std::unique_ptr<UdpProtocolSender>> create(
+    static util::Result<std::unique_ptr<Tpm2NetSender>> create(
         const std::string& target, OutputProtocol protocol,
         std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>());
 
     // Over a socket that is ready to send (no log line).
-    UdpProtocolSender(const std::string& target, OutputProtocol protocol, std::unique_ptr<DatagramSocket> socket,
-                      std::shared_ptr<platform::Clock> clock);
+    Tpm2NetSender(const std::string& target, OutputProtocol protocol, std::unique_ptr<DatagramSocket> socket,
+                  std::shared_ptr<platform::Clock> clock);
 
     const std::string& target() const { return target_; }
     OutputProtocol protocol() const { return protocol_; }
@@ -47,7 +49,7 @@ public:
     // The slot's payload, refilled by the mapping before each frame.
     std::vector<std::uint8_t>& payload(std::size_t slot) { return outputs_[slot].payload; }
     // How the slot's datagram fared in the last frame.
-    SendStatus status(std::size_t slot) const { return outputs_[slot].status; }
+    PacketSendStatus status(std::size_t slot) const { return outputs_[slot].status; }
 
     // Each output's payload goes as one TPM2.net frame to the target.
     void begin_frame() override;
@@ -56,13 +58,13 @@ public:
 
     // "UDP Send fehlgeschlagen (<target>): <error>" or
     // "Protokoll <p> wird ueber UDP nicht unterstuetzt".
-    std::string error_text(const SendStatus& status) const;
+    std::string error_text(const PacketSendStatus& status) const;
 
 private:
     struct Output {
         std::vector<std::uint8_t> payload;
         std::vector<std::uint8_t> packet;  // header and payload, written when staged
-        SendStatus status;
+        PacketSendStatus status;
         bool staged = false;
     };
 

@@ -1,4 +1,4 @@
-#include "protocol/udp_protocol.hpp"
+#include "protocol/tpm2net_sender.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@ namespace {
 using testing::send_payload;
 using testing::UdpReceiver;
 
-TEST(UdpProtocolSender, SendsOneTpm2NetFrameAndLogsItsCreation) {
+TEST(Tpm2NetSender, SendsOneTpm2NetFrameAndLogsItsCreation) {
     log::ScopedCapture capture;
     UdpReceiver receiver;
-    auto created = UdpProtocolSender::create(receiver.target(), OutputProtocol::Tpm2);
+    auto created = Tpm2NetSender::create(receiver.target(), OutputProtocol::Tpm2);
     ASSERT_TRUE(created.ok());
     auto& sender = *created.value();
     const auto records = capture.sink().records();
@@ -41,9 +41,9 @@ TEST(UdpProtocolSender, SendsOneTpm2NetFrameAndLogsItsCreation) {
     EXPECT_EQ((*packet)[3], 0xB8);
 }
 
-TEST(UdpProtocolSender, OtherProtocolsAndBadTargetsAreSendFailures) {
+TEST(Tpm2NetSender, OtherProtocolsAndBadTargetsAreSendFailures) {
     UdpReceiver receiver;
-    auto artnet = UdpProtocolSender::create(receiver.target(), OutputProtocol::ArtNet);
+    auto artnet = Tpm2NetSender::create(receiver.target(), OutputProtocol::ArtNet);
     ASSERT_TRUE(artnet.ok());
     const std::vector<std::uint8_t> payload{1, 2, 3};
     auto status = send_payload(*artnet.value(), payload);
@@ -51,7 +51,7 @@ TEST(UdpProtocolSender, OtherProtocolsAndBadTargetsAreSendFailures) {
     EXPECT_EQ(artnet.value()->error_text(status), "Protokoll ArtNet wird ueber UDP nicht unterstuetzt");
     EXPECT_TRUE(receiver.idle());
 
-    auto no_port = UdpProtocolSender::create("127.0.0.1", OutputProtocol::Tpm2);
+    auto no_port = Tpm2NetSender::create("127.0.0.1", OutputProtocol::Tpm2);
     ASSERT_TRUE(no_port.ok());
     status = send_payload(*no_port.value(), payload);
     EXPECT_EQ(status.failure, SendFailure::Unresolved);

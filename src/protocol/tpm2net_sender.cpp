@@ -1,4 +1,4 @@
-#include "protocol/udp_protocol.hpp"
+#include "protocol/tpm2net_sender.hpp"
 
 #include <arpa/inet.h>
 
@@ -9,9 +9,8 @@
 
 namespace glowmere::protocol {
 
-util::Result<std::unique_ptr<UdpProtocolSender>> UdpProtocolSender::create(const std::string& target,
-                                                                           OutputProtocol protocol,
-                                                                           std::shared_ptr<platform::Clock> clock) {
+util::Result<std::unique_ptr<Tpm2NetSender>> Tpm2NetSender::create(const std::string& target, OutputProtocol protocol,
+                                                                   std::shared_ptr<platform::Clock> clock) {
     auto opened = UdpSocket::open();
     if (!opened) return util::Err("UDP Socket oeffnen fehlgeschlagen: " + opened.error());
     auto socket = std::make_unique<UdpSocket>(std::move(opened).value());
@@ -20,13 +19,13 @@ util::Result<std::unique_ptr<UdpProtocolSender>> UdpProtocolSender::create(const
     if (auto s = socket->bind(any); !s) return util::Err("UDP Socket oeffnen fehlgeschlagen: " + s.error());
     if (auto s = socket->set_non_blocking(); !s) return util::Err("Failed to set UDP non-blocking: " + s.error());
 
-    auto sender = std::make_unique<UdpProtocolSender>(target, protocol, std::move(socket), std::move(clock));
+    auto sender = std::make_unique<Tpm2NetSender>(target, protocol, std::move(socket), std::move(clock));
     log::info("udp_protocol", "UDP protocol sender created: {} (protocol: {})", target, output_protocol_name(protocol));
     return sender;
 }
 
-UdpProtocolSender::UdpProtocolSender(const std::string& target, OutputProtocol protocol,
-                                     std::unique_ptr<DatagramSocket> socket, std::shared_ptr<platform::Clock> clock)
+Tpm2NetSender::Tpm2NetSender(const std::string& target, OutputProtocol protocol, std::unique_ptr<DatagramSocket> socket,
+                             std::shared_ptr<platform::Clock> clock)
     : target_(target),
       protocol_(protocol),
       socket_(std::move(socket)),
@@ -34,9 +33,9 @@ UdpProtocolSender::UdpProtocolSender(const std::string& target, OutputProtocol p
     endpoint_.refresh();
 }
 
-std::uint16_t UdpProtocolSender::local_port() const { return ntohs(socket_->local_address().sin_port); }
+std::uint16_t Tpm2NetSender::local_port() const { return ntohs(socket_->local_address().sin_port); }
 
-std::size_t UdpProtocolSender::stage_output(std::size_t payload_capacity) {
+std::size_t Tpm2NetSender::stage_output(std::size_t payload_capacity) {
     Output output;
     output.payload.reserve(payload_capacity);
     output.packet.reserve(kTpm2NetHeaderSize + payload_capacity);
@@ -44,13 +43,13 @@ std::size_t UdpProtocolSender::stage_output(std::size_t payload_capacity) {
     return outputs_.size() - 1;
 }
 
-void UdpProtocolSender::begin_frame() {
+void Tpm2NetSender::begin_frame() {
     for (auto& output : outputs_) output.status = {};
     frame_staged_ = false;
 }
 
 // Every output goes in the first round: a TPM2.net frame carries no sequence.
-bool UdpProtocolSender::stage_round(SendBatch& batch) {
+bool Tpm2NetSender::stage_round(SendBatch& batch) {
     round_first_in_batch_ = batch.size();
     for (auto& output : outputs_) output.staged = false;
     if (frame_staged_) return false;
@@ -74,7 +73,7 @@ bool UdpProtocolSender::stage_round(SendBatch& batch) {
     return false;
 }
 
-void UdpProtocolSender::settle_round(const SendBatch& batch) {
+void Tpm2NetSender::settle_round(const SendBatch& batch) {
     std::size_t k = round_first_in_batch_;
     for (auto& output : outputs_) {
         if (!output.staged) continue;
@@ -85,7 +84,7 @@ void UdpProtocolSender::settle_round(const SendBatch& batch) {
     }
 }
 
-std::string UdpProtocolSender::error_text(const SendStatus& status) const {
+std::string Tpm2NetSender::error_text(const PacketSendStatus& status) const {
     switch (status.failure) {
         case SendFailure::None: return {};
         case SendFailure::UnsupportedProtocol:
