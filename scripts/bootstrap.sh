@@ -10,7 +10,7 @@ PACKAGES=(
   libboost1.81-dev
   libssl-dev zlib1g-dev uuid-dev
   libbrotli-dev brotli
-  libfftw3-dev portaudio19-dev liblo-dev liblo-tools
+  libfftw3-dev portaudio19-dev libasound2-dev libjack-jackd2-dev liblo-dev liblo-tools
   libfmt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
