@@ -68,6 +68,7 @@ std::string door_off_line(Door door, const project::SettingsFileOutcome& file) {
         case FileState::Missing:
         case FileState::Read: break;
     }
+    if (path.empty()) return labelled(door_label(door), "off");  // no settings file looked at
     return labelled(door_label(door), fmt::format("off (switch on in {})", path));
 }
 

@@ -43,6 +43,7 @@ TEST(StartupBlock, DoorLinesSayWhereWhyOrWhichFileSwitchesItOn) {
          "  OSC              off (switch on in /d/control.json)"},
         {door_off_line(Door::Rest, {control, State::Read, {}}),
          "  REST             off (switch on in /d/control.json)"},
+        {door_off_line(Door::Rest, {}), "  REST             off"},
         {door_off_line(Door::Rest, {control, State::Invalid, "trailing characters at line 1 column 4"}),
          "  REST             off: /d/control.json is invalid (trailing characters at line 1 column 4), defaults used"},
         {door_off_line(Door::Mcp, {"/d/mcp.json", State::Unreadable, "Permission denied"}),
