@@ -224,17 +224,20 @@ TEST(StartupBlock, AnInvalidControlJsonIsNamedOnStandardErrorAlsoWhenQuiet) {
     }
 }
 
-TEST(StartupBlock, QuietLeavesTheBlockOutAndWarningsStillCome) {
+TEST(StartupBlock, QuietLeavesTheBlockOutAndOnlyLogLinesCome) {
     BridgeProcess::Options options;
     options.arguments = {"--quiet"};
     BridgeProcess p(options);
     ASSERT_TRUE(glowmere::test::wait_for_startup(p));
+    // Probing audio (here without a sound card) leaves the sound libraries'
+    // own messages in the log, off standard error.
+    EXPECT_TRUE(p.call("list_audio_devices")["ok"].is_array());
     // A warning of the front end's, through the log.
     EXPECT_EQ(p.call("log_frontend_error", {{"level", "warn"}, {"source", "panel"}, {"message", "odd"}})["ok"],
               nullptr);
     const std::string text = p.read_stderr_until("[WARN] [panel] odd\n");
     EXPECT_NE(text.find("[WARN] [panel] odd\n"), std::string::npos) << text;
-    // Only log lines: no block.
+    // Only log lines: no block, no sound-library chatter.
     for (const auto& line : lines_of(text)) EXPECT_TRUE(line.starts_with("[")) << line;
     EXPECT_EQ(p.close_and_wait(), 0);
 }
