@@ -14,15 +14,16 @@
 # Idempotent: when everything is present it only runs one dpkg query.
 set -euo pipefail
 
-# The compiler, CMake and the libraries the program links; brotli compresses
-# the embedded front-end files at build time.
+# The compiler, CMake and the libraries the program links (ALSA and JACK
+# directly too, to route their messages into the log); brotli compresses the
+# embedded front-end files at build time.
 RUN_PACKAGES=(
   build-essential cmake pkg-config ccache
   liblua5.4-dev
   libboost1.81-dev
   libssl-dev zlib1g-dev uuid-dev
   libbrotli-dev brotli
-  libfftw3-dev portaudio19-dev
+  libfftw3-dev portaudio19-dev libasound2-dev libjack-jackd2-dev
   libfmt-dev
 )
 

@@ -76,8 +76,10 @@ FileLogger::FileLogger(std::filesystem::path path, util::UniqueFd file, std::uin
     : path_(std::move(path)), file_(std::move(file)), count_(byte_count) {}
 
 void FileLogger::write(log::Level level, std::string_view target, std::string_view message) {
-    const std::string line = format_log_line(format_log_timestamp(), level, target, message);
+    write_line(format_log_line(format_log_timestamp(), level, target, message));
+}
 
+void FileLogger::write_line(std::string_view line) {
     auto file = file_.lock();
     if (!file) return;                               // poisoned: drop the record
     (void)util::write_all(file->get().get(), line);  // write errors are ignored; the count still grows
@@ -111,7 +113,7 @@ void log_panic_hook(const PanicInfo& info) {
                    ": " + std::string(info.payload));
 }
 
-void init_file_logger(const std::filesystem::path& data_dir) {
+std::shared_ptr<FileLogger> open_app_log(const std::filesystem::path& data_dir) {
     std::error_code ignored;
     std::filesystem::create_directories(data_dir, ignored);
 
@@ -120,9 +122,17 @@ void init_file_logger(const std::filesystem::path& data_dir) {
         const std::string text = "Failed to initialize logger: " + logger.error() + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
-        return;
+        return nullptr;
     }
-    if (!log::install_sink(std::move(*logger), log::Level::Info)) return;  // one logger per process
+    return std::move(*logger);
+}
+
+void init_file_logger(const std::filesystem::path& data_dir) {
+    if (auto logger = open_app_log(data_dir)) install_app_log(std::move(logger));
+}
+
+void install_app_log(std::shared_ptr<log::Sink> sink) {
+    if (!log::install_sink(std::move(sink), log::Level::Info)) return;  // one logger per process
 
     install_panic_runtime();
     PanicHook previous = take_panic_hook();

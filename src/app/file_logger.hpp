@@ -48,6 +48,8 @@ public:
     // One record: formatted before any lock is taken; then, under the file
     // lock, written whole and counted (count lock inside the file lock).
     void write(log::Level level, std::string_view target, std::string_view message) override;
+    // A line made by format_log_line, written and counted the same way.
+    void write_line(std::string_view line);
     // Records are never buffered; this only waits for a write in progress.
     void flush() override;
 
@@ -69,5 +71,9 @@ void log_panic_hook(const PanicInfo& info);
 // of the previous one. When the file cannot be opened it writes "Failed to
 // initialize logger: <error>" to standard error and installs nothing.
 void init_file_logger(const std::filesystem::path& data_dir);
+// Its two halves: the folder and the opened file (null after the message on
+// standard error), and the installation of a sink that writes the file.
+std::shared_ptr<FileLogger> open_app_log(const std::filesystem::path& data_dir);
+void install_app_log(std::shared_ptr<log::Sink> sink);
 
 }  // namespace glowmere::app

@@ -4,13 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include <fmt/format.h>
@@ -18,8 +18,10 @@
 #include "app/app_config.hpp"
 #include "app/embedded_files.hpp"
 #include "app/panic.hpp"
+#include "app/program_options.hpp"
 #include "app/run_events.hpp"
 #include "app/setup.hpp"
+#include "audio/audio_library_messages.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/register_commands.hpp"
 #include "effects/builtin/register_builtin_effects.hpp"
@@ -27,6 +29,7 @@
 #include "platform/file_worker.hpp"
 #include "platform/headless_shell.hpp"
 #include "platform/line_writer.hpp"
+#include "platform/stderr_writer.hpp"
 #include "platform/stdio_bridge.hpp"
 #include "platform/stop_signals.hpp"
 #include "platform/subsystems.hpp"
@@ -71,6 +74,11 @@ ApplicationContext build_context_on_large_stack() {
     return std::move(*job.context);
 }
 
+void write_to(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -80,19 +88,37 @@ int run(int argc, char** argv) {
 }
 
 int run_with(RunOptions options) {
+    const ProgramOptions program = parse_program_options(options.arguments);
+    if (program.unknown) {
+        write_to(stderr, unknown_option_text(*program.unknown));
+        return kUsageExitStatus;
+    }
+    if (program.help) {
+        write_to(stdout, usage_text());
+        return 0;
+    }
+    if (program.version) {
+        write_to(stdout, version_text());
+        return 0;
+    }
+
     install_panic_runtime();
     // Every thread started from here on leaves SIGINT and SIGTERM to the
     // event loop; a reader that goes away must not kill the process.
     platform::block_stop_signals();
     platform::StopSignals stop_signals;
     ::signal(SIGPIPE, SIG_IGN);
+    // Before any thread starts: the audio libraries' own messages go to the
+    // log, and JACK starts no server of its own.
+    audio::quiet_audio_libraries();
 
     // The built-in effects are registered before anything can start one.
     effects::EffectRegistry registry;
     effects::register_builtin_effects(registry);
 
-    const bool stdio = std::find(options.arguments.begin() + (options.arguments.empty() ? 0 : 1),
-                                 options.arguments.end(), "--stdio") != options.arguments.end();
+    const bool stdio = program.stdio;
+    // Lines for standard error never wait for its reader.
+    auto stderr_writer = std::make_shared<platform::StderrWriter>(STDERR_FILENO);
 
     // The shell with its plug-ins (here: the menu, run events, deep
     // links and the embedded files), the task pool and the dispatcher. What
@@ -131,6 +157,8 @@ int run_with(RunOptions options) {
     setup.pool = pool.get();
     setup.subsystems = subsystems;
     setup.build_menu = options.build_menu;
+    setup.stderr_writer = stderr_writer;
+    setup.quiet = program.quiet;
     if (auto ready = setup_app(shell, std::move(registry), std::move(setup)); !ready)
         panic_here(fmt::format("Fehler beim Starten der Anwendung: Setup({:?})", ready.error()));
 
@@ -150,6 +178,7 @@ int run_with(RunOptions options) {
     subsystems->stop_all();
     log::flush_repeats();  // how many repeated lines were left out, if any
     if (output) output->flush();
+    stderr_writer->report_dropped();
     std::fflush(stderr);
     return 0;
 }

@@ -3,6 +3,8 @@
 // The program: builds the effect registry, the shell with its command
 // dispatcher, the application configuration (on a thread with an 8 MiB
 // stack), runs set-up and then the event loop. Returns main's exit status.
+// --help and --version print and return 0 before anything starts; an unknown
+// option returns 2 after the usage on standard error (program_options.hpp).
 //
 // Event loop: with --stdio the stdio bridge reads standard input until its
 // end; without it the loop waits for SIGINT or SIGTERM, which also end the

@@ -1,12 +1,16 @@
 #include "app/setup.hpp"
 
+#include <span>
+
 #include "app/app_config.hpp"
 #include "app/artpoll_responder_start.hpp"
 #include "app/command_line.hpp"
 #include "app/deep_link.hpp"
 #include "app/file_logger.hpp"
 #include "app/native_menu.hpp"
+#include "app/startup_block.hpp"
 #include "app/startup_task.hpp"
+#include "app/stderr_mirrored_log.hpp"
 #include "audio/audio_workers.hpp"
 #include "app/panic.hpp"
 #include "control/control_config_load.hpp"
@@ -14,21 +18,12 @@
 #include "mcp/mcp_config_load.hpp"
 #include "operations/services.hpp"
 #include "platform/data_directory.hpp"
-#include "platform/power_assertion.hpp"
 #include "project/store_sweep.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
 
 namespace glowmere::app {
 namespace {
-
-void take_app_nap_assertion() {
-    auto assertion =
-        platform::take_power_assertion("PreventUserIdleSystemSleep", "Art-Net DMX output requires precise timing");
-    if (assertion.code != 0)
-        log::warn(util::kAppLogTarget, "Failed to disable App Nap: IOPMAssertion error {}", assertion.code);
-    else log::info(util::kAppLogTarget, "macOS App Nap disabled (IOPMAssertion ID: {})", assertion.id);
-}
 
 // Stopping the render loop: Shutdown (waiting for room, the loop drains its
 // queue every frame), then the join. A loop that already ended has closed its
@@ -47,6 +42,28 @@ std::filesystem::path settings_dir() {
     return dir ? *dir : std::filesystem::path();  // empty: relative to the working directory
 }
 
+std::shared_ptr<StartupBlock> make_startup_block(const SetupOptions& options) {
+    if (!options.stderr_writer) return std::make_shared<StartupBlock>(nullptr, true);
+    return std::make_shared<StartupBlock>(
+        [writer = options.stderr_writer](std::string_view line) { writer->write_line(line); }, options.quiet);
+}
+
+// The node's outcome, for the start-up block.
+ResponderSettled report_artnet_node(std::shared_ptr<StartupBlock> block) {
+    return [block](const util::Result<std::uint16_t>& port) {
+        if (port) block->listening(Door::ArtNet, udp_address("0.0.0.0", *port));
+        else block->failed(Door::ArtNet, port.error());
+    };
+}
+
+// The hand-over passes over a project file that cannot be read; the log says
+// which and why.
+void warn_unreadable_project_files(std::span<const std::string> arguments) {
+    for (const auto& unreadable : unreadable_project_file_arguments(arguments))
+        log::warn(util::kAppLogTarget, "Project file on the command line cannot be read: {}: {}", unreadable.path,
+                  unreadable.reason);
+}
+
 }  // namespace
 
 util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, effects::EffectRegistry registry,
@@ -56,16 +73,22 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     // threads yet when it does; commands get the services only once they are
     // whole. The log file is skipped silently without a data directory; the
     // temporary files that writes killed mid-way left beside the stores go.
-    if (auto dir = platform::app_data_dir()) {
-        init_file_logger(*dir);
-        if (const std::size_t removed = project::sweep_store_temporaries(*dir); removed > 0)
+    // WARN and ERROR lines also go to standard error, where the start-up
+    // block says where the files are and, as each door settles, where it
+    // listens.
+    const auto data_dir = platform::app_data_dir();
+    init_program_log(data_dir, options.stderr_writer);
+    if (data_dir) {
+        if (const std::size_t removed = project::sweep_store_temporaries(*data_dir); removed > 0)
             log::info(util::kAppLogTarget, "Removed {} abandoned temporary files from the data directory", removed);
     }
+    auto block = make_startup_block(options);
+    block->header(kAppVersion, data_dir);
 
     log::info(util::kAppLogTarget, "Glowmere Studio started");
 
-    // Keep the system from idling.
-    take_app_nap_assertion();
+    // No power assertion: Linux has no App Nap to keep the render loop from,
+    // so nothing is taken and nothing is logged.
 
     // The menu; the only step that can fail set-up.
     auto menu =
@@ -83,16 +106,21 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     // The Art-Net node, answering polls with the version's major and minor
     // bytes; it runs until the application stops.
     const auto version_bytes = version_major_minor(kAppVersion);
-    auto stop_responder =
-        start_artpoll_responder(*options.pool, discovery::NodeVersion{version_bytes[0], version_bytes[1]});
+    auto stop_responder = start_artpoll_responder(
+        *options.pool, discovery::NodeVersion{version_bytes[0], version_bytes[1]}, report_artnet_node(block));
     if (!options.subsystems->add("artpoll-responder", stop_responder)) stop_responder();
 
     // Settings, read once; later changes go through the services.
-    auto mcp_config = project::new_shared_mcp_config(mcp::load_mcp_config(settings_dir()));
-    auto control_config = project::new_shared_control_config(control::load_control_config(settings_dir()));
+    auto mcp_loaded = mcp::load_mcp_config(settings_dir());
+    block->settings_read(SettingsFile::Mcp, std::move(mcp_loaded.file));
+    auto mcp_config = project::new_shared_mcp_config(std::move(mcp_loaded.settings));
+    auto control_loaded = control::load_control_config(settings_dir());
+    block->settings_read(SettingsFile::Control, std::move(control_loaded.file));
+    auto control_config = project::new_shared_control_config(std::move(control_loaded.settings));
 
     // A project file or deep link on the command line waits in the intake
     // until the front end asks for it.
+    warn_unreadable_project_files(options.arguments);
     auto open_file = find_project_file_argument(options.arguments);
     auto deep_link = find_deep_link_argument(options.arguments);
 
@@ -121,7 +149,7 @@ util::Status setup_app(const std::shared_ptr<platform::HeadlessShell>& shell, ef
     std::shared_ptr<operations::Services> services = operations::make_services(std::move(init));
 
     // The start-up task, detached: set-up does not wait for it.
-    options.pool->spawn(run_startup_task(services, *options.pool));
+    options.pool->spawn(run_startup_task(services, *options.pool, block));
 
     // Commands receive the services from now on.
     shell->manage(services);

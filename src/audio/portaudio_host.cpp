@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "audio/audio_library_messages.hpp"
+
 namespace glowmere::audio {
 
 namespace {
@@ -123,8 +125,9 @@ PortAudioHost::~PortAudioHost() {
 util::Status PortAudioHost::ensure_initialized() {
     if (initialized_) return util::Ok();
     if (!init_error_.empty()) return util::Err(init_error_);
-    // Never launch a sound server just to list inputs.
-    setenv("JACK_NO_START_SERVER", "1", 0);
+    // Never launch a sound server just to list inputs, nor let the sound
+    // libraries talk on standard error.
+    quiet_audio_libraries();
     PaError err = Pa_Initialize();
     if (err != paNoError) {
         init_error_ = pa_error_text(err);

@@ -6,7 +6,7 @@
 
 namespace glowmere::control {
 
-project::ControlConfig load_control_config(const std::filesystem::path& dir) {
+project::LoadedSettings<project::ControlConfig> load_control_config(const std::filesystem::path& dir) {
     return project::load_settings_file<project::ControlConfig>(
         dir, {project::kControlConfigFileName, "control config", "Control config"},
         [](std::string_view text) { return project::deserialize_control_config(text); });

@@ -55,23 +55,26 @@ std::uint16_t bound_port(int fd) {
 }  // namespace
 
 std::unique_ptr<OscServer> OscServer::start(std::shared_ptr<RemoteControl> control, std::string bind,
-                                            std::uint16_t port) {
+                                            std::uint16_t port, Settled on_settled) {
     std::unique_ptr<OscServer> server(new OscServer());
     server->wake_ = util::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     std::promise<std::optional<std::uint16_t>> settled;
     server->bound_ = settled.get_future().share();
     OscServer* self = server.get();
     self->thread_ = std::thread([self, control = std::move(control), text = bind + ":" + std::to_string(port),
-                                 settled = std::move(settled)]() mutable {
+                                 settled = std::move(settled), on_settled = std::move(on_settled)]() mutable {
         auto bound = bind_udp(text);
         if (!bound) {
             log::error(kTarget, "OSC control server failed to bind {}: {}", text, bound.error());
             settled.set_value(std::nullopt);
+            if (on_settled) on_settled(util::Err(bound.error()));
             return;
         }
         self->socket_ = std::move(*bound);
         log::info(kTarget, "OSC control server listening on {}", text);
-        settled.set_value(bound_port(self->socket_.get()));
+        const std::uint16_t bound_to = bound_port(self->socket_.get());
+        settled.set_value(bound_to);
+        if (on_settled) on_settled(bound_to);
         self->run(std::move(control));
     });
     return server;

@@ -6,6 +6,7 @@
 // "osc".
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "control/remote_control.hpp"
+#include "util/result.hpp"
 #include "util/unique_fd.hpp"
 
 namespace glowmere::control {
@@ -21,12 +23,15 @@ inline constexpr std::size_t kOscReceiveBufferSize = 1536;
 
 class OscServer {
 public:
+    // The bound port, or why nothing bound; called on the server's thread.
+    using Settled = std::function<void(const util::Result<std::uint16_t>&)>;
+
     // Starts the thread, which binds "<bind>:<port>" (every resolved address
     // in turn; a host name is resolved there, not on the caller's thread) and
     // logs "OSC control server listening on <addr>", or "OSC control server
-    // failed to bind <addr>: <e>" and ends.
+    // failed to bind <addr>: <e>" and ends; either way it then tells `settled`.
     static std::unique_ptr<OscServer> start(std::shared_ptr<RemoteControl> control, std::string bind,
-                                            std::uint16_t port);
+                                            std::uint16_t port, Settled settled = {});
 
     ~OscServer();  // stops and joins
     OscServer(const OscServer&) = delete;

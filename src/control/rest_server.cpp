@@ -20,6 +20,14 @@ boost::asio::awaitable<std::shared_ptr<RestServer>> RestServer::start(boost::asi
                                                                       platform::http::Handler handler,
                                                                       project::SharedControlConfig config,
                                                                       std::string bind, std::uint16_t port) {
+    return start(std::move(executor), std::move(handler), std::move(config), std::move(bind), port, nullptr);
+}
+
+boost::asio::awaitable<std::shared_ptr<RestServer>> RestServer::start(boost::asio::any_io_executor executor,
+                                                                      platform::http::Handler handler,
+                                                                      project::SharedControlConfig config,
+                                                                      std::string bind, std::uint16_t port,
+                                                                      BindFailed bind_failed) {
     const std::string address = bind + ":" + std::to_string(port);
     platform::http::ServerOptions options;
     options.head_check = make_rest_head_check(config, platform::http::HostRule::for_bind(bind));
@@ -29,6 +37,7 @@ boost::asio::awaitable<std::shared_ptr<RestServer>> RestServer::start(boost::asi
     auto bound = co_await std::move(binding);
     if (!bound) {
         log::error(kTarget, "REST control API failed to bind {}: {}", address, bound.error());
+        if (bind_failed) bind_failed(bound.error());
         co_return nullptr;
     }
     log::info(kTarget, "REST control API started on http://{}/api", address);

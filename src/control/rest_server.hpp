@@ -4,6 +4,7 @@
 // pool until it is stopped. Log lines carry the target "rest".
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ namespace glowmere::control {
 
 class RestServer {
 public:
+    using BindFailed = std::function<void(const std::string& reason)>;
+
     // Binds and logs "REST control API started on http://<bind>:<port>/api",
     // then serves; a serving failure is logged "REST control API error:
     // <reason>". None, after "REST control API failed to bind
@@ -29,6 +32,12 @@ public:
                                                                      platform::http::Handler handler,
                                                                      project::SharedControlConfig config,
                                                                      std::string bind, std::uint16_t port);
+    // The same; `bind_failed` also gets the reason when nothing binds.
+    static boost::asio::awaitable<std::shared_ptr<RestServer>> start(boost::asio::any_io_executor executor,
+                                                                     platform::http::Handler handler,
+                                                                     project::SharedControlConfig config,
+                                                                     std::string bind, std::uint16_t port,
+                                                                     BindFailed bind_failed);
 
     std::uint16_t port() const { return serving_.port(); }
 

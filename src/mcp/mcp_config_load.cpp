@@ -6,7 +6,7 @@
 
 namespace glowmere::mcp {
 
-project::McpConfig load_mcp_config(const std::filesystem::path& dir) {
+project::LoadedSettings<project::McpConfig> load_mcp_config(const std::filesystem::path& dir) {
     return project::load_settings_file<project::McpConfig>(
         dir, {project::kMcpConfigFileName, "MCP config", "MCP config"},
         [](std::string_view text) { return project::deserialize_mcp_config(text); });

@@ -42,12 +42,19 @@ http::Handler make_mcp_handler(std::shared_ptr<McpTransport> transport, project:
 boost::asio::awaitable<std::shared_ptr<McpServer>> McpServer::start(boost::asio::any_io_executor executor,
                                                                     operations::ServicesHandle services,
                                                                     std::uint16_t port, TransportOptions options) {
+    return start(std::move(executor), std::move(services), port, options, nullptr);
+}
+
+boost::asio::awaitable<std::shared_ptr<McpServer>> McpServer::start(boost::asio::any_io_executor executor,
+                                                                    operations::ServicesHandle services,
+                                                                    std::uint16_t port, TransportOptions options,
+                                                                    BindFailed bind_failed) {
     project::SharedMcpConfig config = services->mcp_config;
     auto transport = std::make_shared<McpTransport>(ToolEnv{std::move(services)}, options);
     auto handler = make_mcp_handler(transport, config);
 
     // Loopback only: the server is never reachable from another host.
-    std::string address = "127.0.0.1:" + std::to_string(port);
+    std::string address = std::string(kMcpBindHost) + ":" + std::to_string(port);
     http::ServerOptions server_options;
     server_options.head_check = make_mcp_head_check(config);
     server_options.name = std::string(kName);
@@ -56,6 +63,7 @@ boost::asio::awaitable<std::shared_ptr<McpServer>> McpServer::start(boost::asio:
     auto bound = co_await std::move(binding);
     if (!bound) {
         log::error(kTarget, "MCP server failed to bind port {}: {}", port, bound.error());
+        if (bind_failed) bind_failed(bound.error());
         co_return nullptr;
     }
 

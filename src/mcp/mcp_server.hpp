@@ -5,7 +5,10 @@
 // until it is stopped. Log lines carry the target "mcp".
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <memory>
+#include <string_view>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -25,8 +28,13 @@ platform::http::Handler make_mcp_handler(std::shared_ptr<McpTransport> transport
 // paths, the transport's Host and Origin checks. None when it may go on.
 platform::http::HeadCheck make_mcp_head_check(project::SharedMcpConfig config);
 
+// The only address the server listens on.
+inline constexpr std::string_view kMcpBindHost = "127.0.0.1";
+
 class McpServer {
 public:
+    using BindFailed = std::function<void(const std::string& reason)>;
+
     // Binds 127.0.0.1:<port> and logs "MCP server started on
     // http://127.0.0.1:<port>/mcp (auth: password|none)", then serves; a
     // serving failure is logged "MCP server error: <reason>". None, after
@@ -35,6 +43,11 @@ public:
     static boost::asio::awaitable<std::shared_ptr<McpServer>> start(boost::asio::any_io_executor executor,
                                                                     operations::ServicesHandle services,
                                                                     std::uint16_t port, TransportOptions options = {});
+    // The same; `bind_failed` also gets the reason when it cannot bind.
+    static boost::asio::awaitable<std::shared_ptr<McpServer>> start(boost::asio::any_io_executor executor,
+                                                                    operations::ServicesHandle services,
+                                                                    std::uint16_t port, TransportOptions options,
+                                                                    BindFailed bind_failed);
 
     std::uint16_t port() const { return serving_.port(); }
     McpTransport& transport() { return *transport_; }

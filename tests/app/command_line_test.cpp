@@ -68,3 +68,20 @@ TEST(CommandLine, DeepLinkPrefixIsCaseSensitiveAndTheBarePrefixCounts) {
     };
     for (const auto& c : cases) EXPECT_EQ(find_deep_link_argument(c.args), c.found);
 }
+
+TEST(CommandLine, ProjectFilesThatCannotBeReadAreNamedWithTheReason) {
+    TempFolder dir;
+    const std::string readable = dir.touch("Show.glowmere");
+    const std::string missing = dir.missing("Missing.glowmere");
+    const std::string folder = dir.missing("Folder.glowmere");
+    std::filesystem::create_directory(folder);
+    const std::vector<std::string> args = {"glowmere", readable, missing, dir.missing("notes.txt"), folder};
+    const auto unreadable = unreadable_project_file_arguments(args);
+    ASSERT_EQ(unreadable.size(), 2u);
+    EXPECT_EQ(unreadable[0].path, missing);
+    EXPECT_EQ(unreadable[0].reason, "No such file or directory");
+    EXPECT_EQ(unreadable[1].path, folder);
+    EXPECT_EQ(unreadable[1].reason, "is a directory");
+    // The program path is never looked at.
+    EXPECT_TRUE(unreadable_project_file_arguments(std::vector<std::string>{missing}).empty());
+}

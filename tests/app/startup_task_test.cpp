@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
@@ -148,4 +151,50 @@ TEST(StartupTask, APoisonedStateLockStartsNeitherControlTransport) {
                         "mcp: AppState lock poisoned, MCP server not starting: poisoned lock: another task failed "
                         "inside"},
                    }));
+}
+
+TEST(StartupTask, EachDoorsOutcomeReachesTheStartupBlock) {
+    log::ScopedCapture capture;
+    auto state = new_state();
+    {
+        auto settings = state->control_config->lock();
+        ASSERT_TRUE(settings);
+        (*settings)->rest = project::RestConfig{true, 0, "127.0.0.1", ""};
+        (*settings)->osc = project::OscConfig{true, 0, "127.0.0.1"};
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    auto block = std::make_shared<app::StartupBlock>(
+        [&](std::string_view line) {
+            std::lock_guard lock(mutex);
+            lines.emplace_back(line);
+        },
+        false);
+    platform::TaskPool pool(1);
+    pool.spawn(app::run_startup_task(state, pool, block));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto settled = [&] {
+        std::lock_guard lock(mutex);
+        return lines.size() >= 3;
+    };
+    while (!settled() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pool.stop();
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(lines.size(), 3u);
+    std::string mcp, rest, osc;
+    for (const auto& line : lines) {
+        if (line.starts_with("  MCP ")) mcp = line;
+        if (line.starts_with("  REST ")) rest = line;
+        if (line.starts_with("  OSC ")) osc = line;
+    }
+    EXPECT_EQ(mcp, "  MCP              off\n");  // no settings file was read
+    // Port 0 in the settings: the lines name the port the system picked.
+    const std::string rest_prefix = "  REST             listening on http://127.0.0.1:";
+    ASSERT_TRUE(rest.starts_with(rest_prefix) && rest.ends_with("/api\n")) << rest;
+    EXPECT_NE(std::stoi(rest.substr(rest_prefix.size())), 0);
+    const std::string osc_prefix = "  OSC              listening on 127.0.0.1:";
+    ASSERT_TRUE(osc.starts_with(osc_prefix) && osc.ends_with(" (UDP)\n")) << osc;
+    EXPECT_NE(std::stoi(osc.substr(osc_prefix.size())), 0);
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,29 @@ namespace {
 
 void set_cloexec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
+// Fills the pipe through a second, non-blocking description of its writing
+// end, so the program's own standard error stays as blocking as it was.
+std::size_t fill_pipe(int write_end) {
+    const std::string path = "/proc/self/fd/" + std::to_string(write_end);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    const std::string chunk(4096, '.');
+    std::size_t filled = 0;
+    for (;;) {
+        const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+        if (n > 0) {
+            filled += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    // Less than a chunk may still fit: fill byte by byte.
+    while (::write(fd, ".", 1) == 1) ++filled;
+    ::close(fd);
+    return filled;
+}
+
 }  // namespace
 
 BridgeProcess::BridgeProcess() : BridgeProcess(Options{}) {}
@@ -33,6 +57,7 @@ BridgeProcess::BridgeProcess(Options options) {
     for (int fd : {in[1], out[0], err[0]}) set_cloexec(fd);
     // Helpers the program starts may keep standard error open after it ends.
     ::fcntl(err[0], F_SETFL, ::fcntl(err[0], F_GETFL) | O_NONBLOCK);
+    if (options.stderr_full) stderr_filling_ = fill_pipe(err[1]);
 
     std::vector<std::string> argv_text = {options.binary.empty() ? std::string(GLOWMERE_BINARY) : options.binary};
     if (options.stdio) argv_text.push_back("--stdio");
@@ -196,12 +221,34 @@ int BridgeProcess::signal_and_wait(int signal_number, std::chrono::milliseconds 
     return wait_exit(limit);
 }
 
-void BridgeProcess::read_stderr() {
+bool BridgeProcess::read_stderr() {
     char chunk[4096];
     ssize_t n;
     while ((n = ::read(stderr_fd_, chunk, sizeof chunk)) > 0) err_text_.append(chunk, static_cast<std::size_t>(n));
+    const bool ended = n == 0;
+    // The filling comes first in the pipe; what the program wrote follows it.
+    const std::size_t skip = std::min(stderr_filling_, err_text_.size());
+    err_text_.erase(0, skip);
+    stderr_filling_ -= skip;
+    return ended;
 }
 
 std::string BridgeProcess::stderr_text() { return err_text_; }
+
+std::string BridgeProcess::read_stderr_until(std::string_view text, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (err_text_.find(text) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd pfd{stderr_fd_, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        if (read_stderr()) break;  // the end of the pipe
+    }
+    return err_text_;
+}
+
+void BridgeProcess::drain_stderr() { read_stderr(); }
 
 }  // namespace glowmere::test

@@ -34,6 +34,9 @@ public:
         // Runs before the program starts, with the application data directory
         // (not created yet), to put settings files in place.
         std::function<void(const std::filesystem::path& app_dir)> before_start;
+        // Standard error is a pipe filled to the brim before the program
+        // starts, which nobody reads until drain_stderr().
+        bool stderr_full = false;
     };
 
     BridgeProcess();
@@ -77,16 +80,23 @@ public:
     int signal_and_wait(int signal_number, std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Everything the process wrote on standard error (after it ended).
     std::string stderr_text();
+    // Reads standard error while the process runs until `text` has come (at
+    // most `limit`); everything read so far.
+    std::string read_stderr_until(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Empties the standard error pipe now, without waiting. The filling of
+    // stderr_full is never part of what stderr_text() gives.
+    void drain_stderr();
 
 private:
     int wait_exit(std::chrono::milliseconds limit);
-    void read_stderr();
+    bool read_stderr();  // true at the end of the pipe
 
     testing::TempDir data_home_{"glowmere-bridge"};
     pid_t pid_ = -1;
     int stdin_fd_ = -1;
     int stdout_fd_ = -1;
     int stderr_fd_ = -1;
+    std::size_t stderr_filling_ = 0;  // bytes put into the pipe before the start
     std::string out_buffer_;
     std::string last_line_;
     std::string err_text_;

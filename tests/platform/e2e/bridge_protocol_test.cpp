@@ -9,7 +9,9 @@ using glowmere::test::BridgeProcess;
 using nlohmann::json;
 
 TEST(BridgeProtocol, GreetAnswersWithTheGivenIdAndEndOfInputEndsWithStatusZero) {
-    BridgeProcess p;
+    BridgeProcess::Options quiet;
+    quiet.arguments = {"--quiet"};  // no start-up block on standard error
+    BridgeProcess p(quiet);
     json answer = p.call("greet", {{"name", "Ada"}});
     EXPECT_EQ(answer, (json{{"id", 1}, {"ok", "Hallo, Ada! Willkommen bei Glowmere Studio."}}));
 

@@ -38,7 +38,6 @@ TEST(Setup, WritesItsLogLinesInTheSetUpOrder) {
     const std::vector<std::string> ordered = {
         "[INFO] [app] === Glowmere Studio session started ===",
         "[INFO] [glowmere_studio_lib] Glowmere Studio started",
-        "[WARN] [glowmere_studio_lib] Failed to disable App Nap: IOPMAssertion error -536870201",
         "[INFO] [control] REST control API disabled via settings, not starting",
         "[INFO] [control] OSC control server disabled via settings, not starting",
     };
@@ -51,6 +50,8 @@ TEST(Setup, WritesItsLogLinesInTheSetUpOrder) {
     }
     // The MCP task runs beside the control part of the start-up task.
     EXPECT_LT(index_of(lines, "[INFO] [mcp] MCP server disabled via settings, not starting"), lines.size());
+    // Linux has no App Nap: the power-assertion step logs nothing.
+    EXPECT_EQ(p.read_app_log().find("App Nap"), std::string::npos) << p.read_app_log();
     // The log starts with an empty line before the session line.
     EXPECT_EQ(p.read_app_log().substr(0, 2), "\n[");
 }
