@@ -52,5 +52,10 @@ tsan: bootstrap
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && ctest --output-on-failure -j $(JOBS)
 
+# docs/commands.md written anew from the program's tables (commit it with the change).
+.PHONY: docs
+docs: bootstrap $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target docs
+
 clean:
 	rm -rf build build-bench build-fuzz build-asan build-tsan
