@@ -86,7 +86,7 @@ struct ArgTypeText<ChannelArg> {
 };
 template <class T>
 struct ArgTypeText<std::vector<T>> {
-    static std::string text() { return "list of " + ArgTypeText<T>::text(); }
+    static std::string text() { return std::string("list of ").append(ArgTypeText<T>::text()); }
 };
 
 // "string: one of `A`, `B`" for an enumeration read by its names.
@@ -101,17 +101,17 @@ std::string one_of_text(const std::array<std::string_view, N>& names) {
 template <class T>
 std::string member_text(std::string_view key) {
     if constexpr (detail::IsOptional<T>::value) {
-        return std::string(key) + "?: " + ArgTypeText<typename T::value_type>::text();
+        return std::string(key).append("?: ").append(ArgTypeText<typename T::value_type>::text());
     } else {
-        return std::string(key) + ": " + ArgTypeText<T>::text();
+        return std::string(key).append(": ").append(ArgTypeText<T>::text());
     }
 }
 
 // "object {a: u16, b?: string}".
 inline std::string object_text(std::initializer_list<std::string> members) {
-    std::string out;
-    for (const auto& m : members) out.append(out.empty() ? "" : ", ").append(m);
-    return "object {" + out + "}";
+    std::string out = "object {";
+    for (const auto& m : members) out.append(out.ends_with('{') ? "" : ", ").append(m);
+    return out.append("}");
 }
 
 // A string argument whose key ends in "Json" carries a JSON document as text.
