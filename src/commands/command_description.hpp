@@ -34,55 +34,55 @@ struct ArgTypeText {
 
 template <>
 struct ArgTypeText<std::string> {
-    static std::string text() { return "string"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<bool> {
-    static std::string text() { return "bool"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<std::uint8_t> {
-    static std::string text() { return "u8"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<std::uint16_t> {
-    static std::string text() { return "u16"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<std::uint32_t> {
-    static std::string text() { return "u32"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<std::uint64_t> {
-    static std::string text() { return "u64"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<std::int32_t> {
-    static std::string text() { return "i32"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<std::int64_t> {
-    static std::string text() { return "i64"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<float> {
-    static std::string text() { return "f32"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<double> {
-    static std::string text() { return "f64"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<json::Value> {
-    static std::string text() { return "any JSON value"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<Usize> {
-    static std::string text() { return "usize"; }
+    static std::string text();
 };
 template <>
 struct ArgTypeText<ChannelArg> {
-    static std::string text() { return "channel number (from the shell request open_channel)"; }
+    static std::string text();
 };
 template <class T>
 struct ArgTypeText<std::vector<T>> {
@@ -108,11 +108,7 @@ std::string member_text(std::string_view key) {
 }
 
 // "object {a: u16, b?: string}".
-inline std::string object_text(std::initializer_list<std::string> members) {
-    std::string out = "object {";
-    for (const auto& m : members) out.append(out.ends_with('{') ? "" : ", ").append(m);
-    return out.append("}");
-}
+std::string object_text(std::initializer_list<std::string> members);
 
 // A string argument whose key ends in "Json" carries a JSON document as text.
 constexpr bool is_json_text_key(std::string_view key) { return key.size() > 4 && key.ends_with("Json"); }
