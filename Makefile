@@ -71,5 +71,10 @@ format-check:
 format:
 	@bash scripts/check_format.sh --fix
 
+# docs/commands.md written anew from the program's tables (commit it with the change).
+.PHONY: docs
+docs: bootstrap $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target docs
+
 clean:
 	rm -rf build build-bench build-fuzz build-asan build-tsan

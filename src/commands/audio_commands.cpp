@@ -77,22 +77,30 @@ CommandResult read_audio_file(const CommandEnv&, std::string path) {
 }  // namespace
 
 void register_audio_commands(Dispatcher& d) {
+    d.about("Start capturing audio from an input device (absent: the default one)", Answer::null());
     d.add_async("start_audio_capture", args(arg<std::optional<std::string>>("deviceName")), Uses::State,
                 start_audio_capture);
+    d.about("Stop the audio capture", Answer::null());
     d.add_async("stop_audio_capture", no_args(), Uses::State, stop_audio_capture);
     // The device list needs no running capture, only the audio system the
     // services hold.
+    d.about("List the audio input devices", Answer::list("input devices"));
     d.add_sync("list_audio_devices", no_args(), Uses::State, list_audio_devices);
+    d.about("Read the live audio levels", Answer::object("the levels").or_null());
     d.add_sync("get_audio_levels", no_args(), Uses::State, get_audio_levels);
+    d.about("Set the audio input gain", Answer::null());
     d.add_sync("set_audio_gain", args(arg<float>("gain")), Uses::State,
                [](const CommandEnv& env, float gain) -> CommandResult {
                    return null_or_error(operations::set_audio_gain(*env.services, gain));
                });
+    d.about("Switch the automatic gain control on or off", Answer::null());
     d.add_sync("set_audio_agc", args(arg<bool>("enabled")), Uses::State,
                [](const CommandEnv& env, bool enabled) -> CommandResult {
                    return null_or_error(operations::set_audio_agc(*env.services, enabled));
                });
+    d.about("Read the gain and whether automatic gain control is on", Answer::object("gain and agc").or_null());
     d.add_sync("get_audio_gain_info", no_args(), Uses::State, get_audio_gain_info);
+    d.about("Read a soundtrack file", Answer::bytes("the file's content"));
     d.add_file_sync("read_audio_file", args(arg<std::string>("path")), Uses::Nothing, read_audio_file);
 }
 

@@ -49,12 +49,14 @@ CommandResult set_export_konfiguration(const CommandEnv& env, std::string device
 }  // namespace
 
 void register_canvas_commands(Dispatcher& d) {
+    d.about("Create the canvas or change its size and padding (absent: unchanged)", Answer::null());
     d.add_sync("set_canvas_config",
                args(arg<OptionalSize>("breite"), arg<OptionalSize>("hoehe"), arg<OptionalSize>("polsterung")),
                Uses::State,
                [](const CommandEnv& env, OptionalSize breite, OptionalSize hoehe, OptionalSize polsterung) {
                    return done(operations::set_canvas_size(*env.services, breite, hoehe, polsterung));
                });
+    d.about("Place a fixture on the canvas", Answer::null());
     d.add_sync("set_canvas_fixture_position",
                args(arg<std::string>("fixtureId"), arg<std::int32_t>("x"), arg<std::int32_t>("y"),
                     arg<std::optional<std::uint16_t>>("rotation")),
@@ -63,14 +65,19 @@ void register_canvas_commands(Dispatcher& d) {
                   std::optional<std::uint16_t> rotation) {
                    return done(operations::place_canvas_fixture(*env.services, std::move(fixture_id), x, y, rotation));
                });
+    d.about("Take a fixture off the canvas", Answer::null());
     d.add_sync("remove_canvas_fixture", args(arg<std::string>("fixtureId")), Uses::State,
                [](const CommandEnv& env, std::string fixture_id) {
                    return done(operations::remove_canvas_fixture(*env.services, fixture_id));
                });
+    d.about("Take every fixture off the canvas", Answer::null());
     d.add_sync("clear_canvas", no_args(), Uses::State,
                [](const CommandEnv& env) { return done(operations::clear_canvas(*env.services)); });
+    d.about("Read the canvas", Answer::object("the canvas").or_null());
     d.add_sync("get_canvas_config", no_args(), Uses::State, get_canvas_config);
+    d.about("Replace the whole LED layout", Answer::null());
     d.add_sync("set_led_layout", args(arg<std::string>("layoutJson")), Uses::State, set_led_layout);
+    d.about("Set or clear a device's export ports", Answer::null());
     d.add_sync("set_export_konfiguration",
                args(arg<std::string>("deviceId"), arg<std::optional<std::string>>("exportKonfigurationJson")),
                Uses::State, set_export_konfiguration);

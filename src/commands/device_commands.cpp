@@ -68,24 +68,32 @@ CommandResult update_udp_protocol_device(const CommandEnv& env, std::string id, 
 }  // namespace
 
 void register_device_commands(Dispatcher& d) {
+    d.about("Add an Art-Net device to the device list (sent to after apply_device_config)",
+            Answer::object("the new device"));
     d.add_sync("add_device", args(arg<std::string>("name"), arg<std::string>("ip"), arg<std::uint16_t>("port")),
                Uses::State, add_device);
+    d.about("Remove a device by id", Answer::null());
     d.add_sync("remove_device", args(arg<std::string>("id")), Uses::State, [](const CommandEnv& env, std::string id) {
         return changed(operations::remove_device(*env.services, id));
     });
+    d.about("List the devices with their fixtures, groups and export ports", Answer::list("the devices"));
     d.add_sync("list_devices", no_args(), Uses::State, list_devices);
+    d.about("Change an Art-Net device's name and address", Answer::null());
     d.add_sync(
         "update_device",
         args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("ip"), arg<std::uint16_t>("port")),
         Uses::State, update_device);
+    d.about("Add a TPM2.net or sACN device (protocol Tpm2 or Sacn)", Answer::object("the new device"));
     d.add_sync("add_udp_protocol_device",
                args(arg<std::string>("name"), arg<std::string>("ip"), arg<std::uint16_t>("port"),
                     arg<std::string>("protocol")),
                Uses::State, add_udp_protocol_device);
+    d.about("Change a device's name, address and protocol (Tpm2 or Sacn)", Answer::null());
     d.add_sync("update_udp_protocol_device",
                args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("ip"),
                     arg<std::uint16_t>("port"), arg<std::string>("protocol")),
                Uses::State, update_udp_protocol_device);
+    d.about("Set a device's sACN priority (capped at 200)", Answer::null());
     d.add_sync("set_sacn_priority", args(arg<std::string>("deviceId"), arg<std::uint8_t>("priority")), Uses::State,
                [](const CommandEnv& env, std::string device_id, std::uint8_t priority) {
                    return changed(operations::set_sacn_priority(*env.services, device_id, priority));

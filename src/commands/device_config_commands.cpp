@@ -23,6 +23,8 @@ CommandResult apply_device_config(const CommandEnv& env) {
 }  // namespace
 
 void register_device_config_commands(Dispatcher& d) {
+    d.about("Send the devices, fixtures, groups and canvas to the render loop's outputs",
+            Answer::json_text("the device list"));
     d.add_sync("apply_device_config", no_args(), Uses::State, apply_device_config);
 }
 

@@ -37,10 +37,17 @@ platform::CommandReply to_reply(CommandResult result) {
 
 Dispatcher::Dispatcher(DispatcherContext context) : context_(std::move(context)) {}
 
-void Dispatcher::add_entry(std::string_view name, Entry entry) {
+void Dispatcher::add_entry(std::string_view name, Entry entry, CommandMode mode, std::vector<ArgDescription> args) {
     auto [it, inserted] = entries_.emplace(std::string(name), std::move(entry));
     if (!inserted) throw std::logic_error(fmt::format("command `{}` registered twice", name));
+    descriptions_.push_back(
+        {std::string(name), group_, std::move(args), mode, next_doc_.answer, std::string(next_doc_.summary)});
+    next_doc_ = {};
 }
+
+void Dispatcher::about(std::string_view summary, Answer answer) { next_doc_ = {summary, answer}; }
+
+void Dispatcher::begin_group(std::string_view title) { group_ = std::string(title); }
 
 util::Result<CommandEnv> Dispatcher::make_env(std::string_view name, Uses uses) const {
     CommandEnv env{context_.shell, nullptr, context_.executor};

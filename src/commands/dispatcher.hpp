@@ -8,6 +8,7 @@
 // Each command group registers its bodies in its own file:
 //
 //   void register_device_commands(Dispatcher& d) {
+//       d.about("Add an Art-Net device", Answer::object("the new device"));
 //       d.add_sync("add_device", args(arg<std::string>("name"), arg<std::string>("ip"),
 //                                     arg<std::uint16_t>("port")),
 //                  Uses::State,
@@ -22,6 +23,10 @@
 // order among themselves. Asynchronous bodies are coroutines returning
 // boost::asio::awaitable<CommandResult>; they run as tasks on the async task
 // pool and the call is answered when the task ends.
+//
+// The registrations describe the commands for the command reference: the
+// arguments and the mode come from the registration itself, the line of
+// what a command does and its answer from the about() right above it.
 
 #include <functional>
 #include <memory>
@@ -39,6 +44,7 @@
 #include <boost/asio/post.hpp>
 
 #include "commands/command_args.hpp"
+#include "commands/command_description.hpp"
 #include "commands/command_result.hpp"
 #include "operations/services.hpp"
 #include "platform/command_call.hpp"
@@ -85,17 +91,24 @@ public:
     template <class... T, class Body>
     void add_async(std::string_view name, ArgList<T...> list, Uses uses, Body body);
 
+    // What the command registered next does, in one line, and what it answers.
+    void about(std::string_view summary, Answer answer);
+    // The group the commands registered from now on belong to (a heading of the reference).
+    void begin_group(std::string_view title);
+
     // The shell's command handler: false (call untouched) for a name that is
     // not registered; otherwise the call is answered, now or when its task ends.
     bool dispatch(platform::CommandCall& call);
 
     bool has(std::string_view name) const;
     std::vector<std::string> names() const;  // sorted
+    // Every command in registration order.
+    const std::vector<CommandDescription>& descriptions() const { return descriptions_; }
 
 private:
     using Entry = std::function<void(platform::CommandCall&)>;
 
-    void add_entry(std::string_view name, Entry entry);
+    void add_entry(std::string_view name, Entry entry, CommandMode mode, std::vector<ArgDescription> args);
     // Both synchronous kinds; file work goes to the file worker when there is one.
     template <class... T, class Body>
     void add_sync_entry(std::string_view name, ArgList<T...> list, Uses uses, Body body, bool file_work);
@@ -104,6 +117,9 @@ private:
 
     DispatcherContext context_;
     std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> entries_;
+    std::vector<CommandDescription> descriptions_;
+    std::string group_;
+    CommandDoc next_doc_;  // from about(), for the next registration
 };
 
 // Turns a body's result into the answer of the call.
@@ -125,7 +141,7 @@ template <class... T, class Body>
 void Dispatcher::add_sync_entry(std::string_view name, ArgList<T...> list, Uses uses, Body body, bool file_work) {
     static_assert(std::is_invocable_r_v<CommandResult, Body, const CommandEnv&, T...>,
                   "a synchronous body takes (const CommandEnv&, arguments...) and returns CommandResult");
-    add_entry(name, [this, command = std::string(name), list, uses, body, file_work](platform::CommandCall& call) {
+    auto entry = [this, command = std::string(name), list, uses, body, file_work](platform::CommandCall& call) {
         auto taken = take_arguments(command, call.payload, list);
         if (!taken) return call.respond(platform::CommandReply::error_text(taken.error()));
         auto env = make_env(command, uses);
@@ -143,14 +159,15 @@ void Dispatcher::add_sync_entry(std::string_view name, ArgList<T...> list, Uses 
         };
         if (file_work && context_.file_executor) boost::asio::post(*context_.file_executor, std::move(run));
         else run();
-    });
+    };
+    add_entry(name, std::move(entry), file_work ? CommandMode::SyncFile : CommandMode::Sync, describe_args(list));
 }
 
 template <class... T, class Body>
 void Dispatcher::add_async(std::string_view name, ArgList<T...> list, Uses uses, Body body) {
     static_assert(std::is_invocable_r_v<boost::asio::awaitable<CommandResult>, Body, CommandEnv, T...>,
                   "an asynchronous body takes (CommandEnv, arguments...) and returns awaitable<CommandResult>");
-    add_entry(name, [this, command = std::string(name), list, uses, body](platform::CommandCall& call) {
+    auto entry = [this, command = std::string(name), list, uses, body](platform::CommandCall& call) {
         auto taken = take_arguments(command, call.payload, list);
         if (!taken) return call.respond(platform::CommandReply::error_text(taken.error()));
         auto env = make_env(command, uses);
@@ -169,7 +186,8 @@ void Dispatcher::add_async(std::string_view name, ArgList<T...> list, Uses uses,
                 respond(to_reply(std::move(result)));
             },
             boost::asio::detached);
-    });
+    };
+    add_entry(name, std::move(entry), CommandMode::Async, describe_args(list));
 }
 
 }  // namespace glowmere::commands

@@ -67,16 +67,22 @@ CommandResult get_effect_parameters(const CommandEnv& env, std::string effect_id
 }  // namespace
 
 void register_effect_commands(Dispatcher& d) {
+    d.about("Start a built-in effect in a new live slot, on the given fixtures or all", Answer::text("the slot id"));
     d.add_sync("start_effect", args(arg<std::string>("effectId"), arg<FixtureIdList>("targetFixtureIds")), Uses::State,
                start_effect);
+    d.about("Stop one live slot, or every slot when slotId is absent", Answer::null());
     d.add_sync("stop_effect", args(arg<std::optional<std::string>>("slotId")), Uses::State, stop_effect);
+    d.about("Change the fixtures a live slot renders to (absent: all)", Answer::null());
     d.add_sync("update_target_fixtures", args(arg<std::string>("slotId"), arg<FixtureIdList>("targetFixtureIds")),
                Uses::State, update_target_fixtures);
+    d.about("Set a parameter of a live slot (a tagged value as JSON)", Answer::null());
     d.add_sync("set_parameter", args(arg<std::string>("slotId"), arg<std::string>("id"), arg<std::string>("valueJson")),
                Uses::State, set_parameter);
+    d.about("List the built-in effects", Answer::list("effect catalogue records"));
     d.add_sync("list_effects", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         return ok_raw_json(effects::builtin_effect_catalogue_json(json::Layout::Compact));
     });
+    d.about("List an effect's parameter definitions", Answer::list("parameter definitions"));
     d.add_sync("get_effect_parameters", args(arg<std::string>("effectId")), Uses::State, get_effect_parameters);
 }
 

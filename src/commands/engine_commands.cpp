@@ -70,9 +70,13 @@ awaitable<CommandResult> get_master_brightness(CommandEnv env) {
 }  // namespace
 
 void register_engine_commands(Dispatcher& d) {
+    d.about("List the live slots with their current parameter values", Answer::list("the active slots"));
     d.add_async("get_active_effects", no_args(), Uses::State, get_active_effects);
+    d.about("Set the master brightness (0 to 1)", Answer::null());
     d.add_async("set_master_brightness", args(arg<float>("value")), Uses::State, set_master_brightness);
+    d.about("Read the master brightness", Answer::number("the master brightness"));
     d.add_async("get_master_brightness", no_args(), Uses::State, get_master_brightness);
+    d.about("Choose the universe the DMX monitor reports, by index (null: off)", Answer::null());
     d.add_async("set_dmx_monitor", args(arg<std::optional<Usize>>("index")), Uses::State,
                 [](CommandEnv env, std::optional<Usize> index) -> awaitable<CommandResult> {
                     std::optional<std::size_t> selected;
@@ -80,20 +84,24 @@ void register_engine_commands(Dispatcher& d) {
                     auto status = co_await operations::set_dmx_monitor(env.services, selected);
                     co_return setting_result(status);
                 });
+    d.about("Send LED preview frames on an open channel", Answer::null());
     d.add_async("subscribe_led_preview", args(arg<ChannelArg>("channel")), Uses::State,
                 [](CommandEnv env, ChannelArg channel) -> awaitable<CommandResult> {
                     auto status = co_await operations::set_preview_channel(env.services, channel.id);
                     co_return setting_result(status);
                 });
+    d.about("Stop the LED preview frames", Answer::null());
     d.add_async("unsubscribe_led_preview", no_args(), Uses::State, [](CommandEnv env) -> awaitable<CommandResult> {
         auto status = co_await operations::set_preview_channel(env.services, std::nullopt);
         co_return setting_result(status);
     });
+    d.about("Send a preview frame every n rendered frames (null: automatic)", Answer::null());
     d.add_async("set_preview_interval", args(arg<std::optional<std::uint8_t>>("frames")), Uses::State,
                 [](CommandEnv env, std::optional<std::uint8_t> frames) -> awaitable<CommandResult> {
                     auto status = co_await operations::set_preview_interval(env.services, frames);
                     co_return setting_result(status);
                 });
+    d.about("Set the render loop's frame rate", Answer::null());
     d.add_async("set_target_fps", args(arg<std::uint32_t>("fps")), Uses::State,
                 [](CommandEnv env, std::uint32_t fps) -> awaitable<CommandResult> {
                     auto status = co_await operations::set_target_fps(env.services, fps);

@@ -112,6 +112,7 @@ awaitable<CommandResult> export_artnet_stream(CommandEnv env, std::string sequen
 }  // namespace
 
 void register_export_commands(Dispatcher& d) {
+    d.about("Render a sequence offline into an .scn file for one device", Answer::object("the export summary"));
     d.add_async("export_scn",
                 args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),
                      arg<std::string>("deviceId")),
@@ -121,6 +122,7 @@ void register_export_commands(Dispatcher& d) {
                     return export_single(ExportFormat::Scn, std::move(env), std::move(sequence_json), std::move(path),
                                          framerate, std::move(device_id));
                 });
+    d.about("Render a sequence offline into a WLED file for one device", Answer::object("the export summary"));
     d.add_async("export_wled",
                 args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),
                      arg<std::string>("deviceId")),
@@ -130,10 +132,14 @@ void register_export_commands(Dispatcher& d) {
                     return export_single(ExportFormat::Wled, std::move(env), std::move(sequence_json), std::move(path),
                                          framerate, std::move(device_id));
                 });
+    d.about("Render a sequence offline into a TPM2 stream for one device (variant serial or net)",
+            Answer::object("the export summary"));
     d.add_async("export_tpm2",
                 args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),
                      arg<std::string>("deviceId"), arg<std::string>("variant")),
                 Uses::State, export_tpm2);
+    d.about("Render a sequence offline into an Art-Net stream of every device with fixtures",
+            Answer::object("the export summary"));
     d.add_async("export_artnet_stream",
                 args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate")),
                 Uses::State, export_artnet_stream);

@@ -18,6 +18,10 @@ template <>
 struct ArgReader<project::MatrixStart> {
     static json::Status read(const json::Value& v, project::MatrixStart& out) { return project::read_value(v, out); }
 };
+template <>
+struct ArgTypeText<project::MatrixStart> {
+    static std::string text() { return one_of_text(project::kMatrixStartNames); }
+};
 
 namespace {
 
@@ -85,15 +89,18 @@ CommandResult update_fixture(const CommandEnv& env, std::string device_id, std::
 }  // namespace
 
 void register_fixture_commands(Dispatcher& d) {
+    d.about("Add an LED fixture to a device (ledType RGB, RGBW, RGBCCT or CCT)", Answer::object("the new fixture"));
     d.add_sync("add_fixture",
                args(arg<std::string>("deviceId"), arg<std::uint16_t>("universe"), arg<std::string>("name"),
                     arg<std::string>("ledType"), arg<std::uint16_t>("startAddress"), arg<Usize>("ledCount"),
                     arg<Usize>("pixelOffset"), arg<ColorOrder>("colorOrder")),
                Uses::State, add_fixture);
+    d.about("Remove a fixture from a device", Answer::null());
     d.add_sync("remove_fixture", args(arg<std::string>("deviceId"), arg<std::string>("fixtureId")), Uses::State,
                [](const CommandEnv& env, std::string device_id, std::string fixture_id) {
                    return changed(operations::remove_fixture(*env.services, device_id, fixture_id));
                });
+    d.about("Change a fixture's addressing, LED type, colour order and matrix layout", Answer::null());
     d.add_sync(
         "update_fixture",
         args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<std::uint16_t>("universe"),
@@ -103,11 +110,13 @@ void register_fixture_commands(Dispatcher& d) {
              arg<std::optional<bool>>("matrixSerpentin"), arg<std::optional<bool>>("matrixVertikal"),
              arg<std::optional<project::MatrixStart>>("matrixStart")),
         Uses::State, update_fixture);
+    d.about("Switch a fixture's channel alignment on or off", Answer::null());
     d.add_sync("set_fixture_channel_align",
                args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<bool>("channelAlign")),
                Uses::State, [](const CommandEnv& env, std::string device_id, std::string fixture_id, bool align) {
                    return changed(operations::set_fixture_channel_align(*env.services, device_id, fixture_id, align));
                });
+    d.about("Reverse a fixture's LED order, or not", Answer::null());
     d.add_sync("set_fixture_reverse",
                args(arg<std::string>("deviceId"), arg<std::string>("fixtureId"), arg<bool>("reverse")), Uses::State,
                [](const CommandEnv& env, std::string device_id, std::string fixture_id, bool reverse) {

@@ -34,18 +34,22 @@ CommandResult add_fixture_gruppe(const CommandEnv& env, std::string device_id, s
 }  // namespace
 
 void register_fixture_group_commands(Dispatcher& d) {
+    d.about("Add a fixture group to a device", Answer::object("the new group"));
     d.add_sync("add_fixture_gruppe", args(arg<std::string>("deviceId"), arg<std::string>("name")), Uses::State,
                add_fixture_gruppe);
+    d.about("Remove a fixture group", Answer::null());
     d.add_sync("remove_fixture_gruppe", args(arg<std::string>("deviceId"), arg<std::string>("gruppeId")), Uses::State,
                [](const CommandEnv& env, std::string device_id, std::string gruppe_id) {
                    return answered(operations::remove_fixture_group(*env.services, device_id, gruppe_id));
                });
+    d.about("Rename a fixture group", Answer::null());
     d.add_sync(
         "rename_fixture_gruppe",
         args(arg<std::string>("deviceId"), arg<std::string>("gruppeId"), arg<std::string>("name")), Uses::State,
         [](const CommandEnv& env, std::string device_id, std::string gruppe_id, std::string name) {
             return answered(operations::rename_fixture_group(*env.services, device_id, gruppe_id, std::move(name)));
         });
+    d.about("Put a fixture into a group, at a position or last", Answer::null());
     d.add_sync(
         "assign_fixture_to_gruppe",
         args(arg<std::string>("deviceId"), arg<std::string>("gruppeId"), arg<std::string>("fixtureId"),
@@ -57,10 +61,12 @@ void register_fixture_group_commands(Dispatcher& d) {
             if (position) at = position->value;
             return answered(operations::assign_fixture_to_group(*env.services, device_id, gruppe_id, fixture_id, at));
         });
+    d.about("Take a fixture out of every group", Answer::null());
     d.add_sync("unassign_fixture_from_gruppe", args(arg<std::string>("deviceId"), arg<std::string>("fixtureId")),
                Uses::State, [](const CommandEnv& env, std::string device_id, std::string fixture_id) {
                    return answered(operations::unassign_fixture_from_groups(*env.services, device_id, fixture_id));
                });
+    d.about("Move a fixture to another index within its group", Answer::null());
     d.add_sync("reorder_fixture_in_gruppe",
                args(arg<std::string>("deviceId"), arg<std::string>("gruppeId"), arg<std::string>("fixtureId"),
                     arg<Usize>("newIndex")),

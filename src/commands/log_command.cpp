@@ -43,14 +43,18 @@ CommandResult reveal_log_file(const CommandEnv&) {
 }  // namespace
 
 void register_log_commands(Dispatcher& d) {
+    d.about("Write a front-end record into app.log (level error or warn; anything else is info)", Answer::null());
     d.add_sync("log_frontend_error",
                args(arg<std::string>("level"), arg<std::string>("source"), arg<std::string>("message")), Uses::Nothing,
                [](const CommandEnv&, std::string level, std::string source, std::string message) -> CommandResult {
                    operations::log_frontend_record(level, source, message);
                    return ok_null();
                });
+    d.about("Read app.log", Answer::text("the log file's content"));
     d.add_file_sync("read_log_file", no_args(), Uses::Nothing, read_log_file);
+    d.about("Empty app.log", Answer::null());
     d.add_file_sync("clear_log_file", no_args(), Uses::Nothing, clear_log_file);
+    d.about("Open the folder holding app.log with xdg-open", Answer::null());
     d.add_sync("reveal_log_file", no_args(), Uses::Nothing, reveal_log_file);
 }
 

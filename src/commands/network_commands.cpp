@@ -74,10 +74,14 @@ CommandResult list_network_interfaces_from(const platform::InterfaceLister& list
 }
 
 void register_network_commands(Dispatcher& d) {
+    d.about("Choose the network interface the output is sent from, by its IPv4 address", Answer::null());
     d.add_sync("set_network_interface", args(arg<std::string>("ip")), Uses::State, set_network_interface);
+    d.about("List the computer's IPv4 interfaces, loopback left out", Answer::list("interface records"));
     d.add_sync("list_network_interfaces", no_args(), Uses::Nothing,
                [](const CommandEnv&) { return list_network_interfaces_from(platform::list_interface_addresses); });
+    d.about("Look for Art-Net nodes with ArtPoll and wait for their replies", Answer::list("the nodes found"));
     d.add_async("start_artnet_discovery", kDiscoveryArgs, Uses::Nothing, start_artnet_discovery);
+    d.about("Look for Advatek controllers and wait for their replies", Answer::list("the controllers found"));
     d.add_async("start_advatek_discovery", kDiscoveryArgs, Uses::Nothing, start_advatek_discovery);
 }
 

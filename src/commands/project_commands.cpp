@@ -24,28 +24,36 @@ CommandResult set_project_devices(const CommandEnv& env, std::string_view device
 }  // namespace
 
 void register_project_commands(Dispatcher& d) {
+    d.about("Write a project document to a file", Answer::null());
     d.add_file_sync("save_project", args(arg<std::string>("projectJson"), arg<std::string>("path")), Uses::Nothing,
                     [](const CommandEnv&, std::string project_json, std::string path) {
                         return file_null_or_error(operations::save_project(project_json, path));
                     });
+    d.about("Read a project file", Answer::json_text("the project document"));
     d.add_file_sync(
         "load_project", args(arg<std::string>("path")), Uses::Nothing,
         [](const CommandEnv&, std::string path) { return file_text_or_error(operations::load_project(path)); });
+    d.about("Replace the device list with a loaded project's devices", Answer::null());
     d.add_sync("set_project_devices", args(arg<std::string>("devicesJson")), Uses::State,
                [](const CommandEnv& env, std::string devices_json) { return set_project_devices(env, devices_json); });
+    d.about("Write the autosave copy of the project being edited", Answer::text("the autosave file's path"));
     d.add_file_sync("project_autosave", args(arg<std::string>("projectJson")), Uses::Nothing,
                     [](const CommandEnv&, std::string project_json) {
                         return file_text_or_error(operations::project_autosave(project_json));
                     });
+    d.about("Read the autosave copy, if there is one", Answer::text("the autosave file's content").or_null());
     d.add_file_sync("check_project_autosave", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         auto found = operations::check_project_autosave();
         if (!found) return util::Err(found.error().detail);
         return ok_optional_text(*found);
     });
+    d.about("Delete the autosave copy", Answer::null());
     d.add_file_sync("delete_project_autosave", no_args(), Uses::Nothing,
                     [](const CommandEnv&) { return file_null_or_error(operations::delete_project_autosave()); });
+    d.about("Read the recent-projects list", Answer::json_text("the recent-projects list"));
     d.add_file_sync("load_recent_projects", no_args(), Uses::Nothing,
                     [](const CommandEnv&) { return file_text_or_error(operations::load_recent_projects()); });
+    d.about("Write the recent-projects list", Answer::null());
     d.add_file_sync("save_recent_projects", args(arg<std::string>("listJson")), Uses::Nothing,
                     [](const CommandEnv&, std::string list_json) {
                         return file_null_or_error(operations::save_recent_projects(list_json));

@@ -41,27 +41,36 @@ CommandResult set_segment_parameter(const CommandEnv& env, std::string segment_i
 }  // namespace
 
 void register_sequence_commands(Dispatcher& d) {
+    d.about("Hand a sequence (timeline) to the render loop", Answer::null());
     d.add_sync("set_sequence", args(arg<std::string>("sequenceJson")), Uses::State, set_sequence);
+    d.about("Play the loaded sequence", Answer::null());
     d.add_sync("play_sequence", no_args(), Uses::State,
                [](const CommandEnv& env) { return transport_result(operations::play_sequence(*env.services)); });
+    d.about("Pause the sequence", Answer::null());
     d.add_sync("pause_sequence", no_args(), Uses::State,
                [](const CommandEnv& env) { return transport_result(operations::pause_sequence(*env.services)); });
+    d.about("Stop the sequence and go back to its start", Answer::null());
     d.add_sync("stop_sequence", no_args(), Uses::State,
                [](const CommandEnv& env) { return transport_result(operations::stop_sequence(*env.services)); });
+    d.about("Seek the sequence to a position in milliseconds", Answer::null());
     d.add_sync("set_sequence_position", args(arg<std::uint64_t>("positionMs")), Uses::State,
                [](const CommandEnv& env, std::uint64_t position_ms) {
                    return transport_result(operations::set_sequence_position(*env.services, position_ms));
                });
+    d.about("Show the sequence at a fixed position while editing (null: follow playback)", Answer::null());
     d.add_sync("set_preview_override", args(arg<std::optional<std::uint64_t>>("previewMs")), Uses::State,
                [](const CommandEnv& env, std::optional<std::uint64_t> preview_ms) {
                    return transport_result(operations::set_preview_override(*env.services, preview_ms));
                });
+    d.about("Set a parameter of a timeline segment (a tagged value as JSON)", Answer::null());
     d.add_sync("set_segment_parameter",
                args(arg<std::string>("segmentId"), arg<std::string>("parameterId"), arg<std::string>("valueJson")),
                Uses::State, set_segment_parameter);
+    d.about("Loop the sequence at its end, or not", Answer::null());
     d.add_sync("set_sequence_loop", args(arg<bool>("loopActive")), Uses::State, [](const CommandEnv& env, bool on) {
         return transport_result(operations::set_sequence_loop(*env.services, on));
     });
+    d.about("Set the crossfade time between segments in milliseconds", Answer::null());
     d.add_sync("set_sequence_crossfade", args(arg<std::uint64_t>("crossfadeMs")), Uses::State,
                [](const CommandEnv& env, std::uint64_t crossfade_ms) {
                    return transport_result(operations::set_sequence_crossfade(*env.services, crossfade_ms));

@@ -15,6 +15,17 @@ template <>
 struct ArgReader<project::McpUpdate> {
     static json::Status read(const json::Value& v, project::McpUpdate& out) { return project::read_value(v, out); }
 };
+template <>
+struct ArgTypeText<project::McpUpdate> {
+    static std::string text() {
+        using project::McpUpdate;
+        // Fails to compile when a member is added or removed, so the keys below follow the record.
+        [[maybe_unused]] auto [enabled, port, password] = McpUpdate{};
+        return object_text({member_text<decltype(McpUpdate::enabled)>("enabled"),
+                            member_text<decltype(McpUpdate::port)>("port"),
+                            member_text<decltype(McpUpdate::password)>("password")});
+    }
+};
 
 namespace {
 
@@ -64,15 +75,20 @@ CommandResult control_update_settings(const CommandEnv& env, std::string setting
 }  // namespace
 
 void register_settings_commands(Dispatcher& d) {
+    d.about("Read the MCP server's settings and state", Answer::object("the MCP status"));
     d.add_sync("mcp_get_status", no_args(), Uses::State,
                [](const CommandEnv& env) { return mcp_status_reply(operations::mcp_status(*env.services)); });
+    d.about("Change the MCP server's settings (absent fields stay)", Answer::object("the MCP status"));
     d.add_file_sync("mcp_update_settings", args(arg<project::McpUpdate>("update")), Uses::State,
                     [](const CommandEnv& env, project::McpUpdate update) {
                         return mcp_status_reply(operations::update_mcp_settings(*env.services, update));
                     });
+    d.about("Read the REST and OSC settings", Answer::json_text("the REST and OSC settings"));
     d.add_sync("control_get_settings", no_args(), Uses::State, control_get_settings);
+    d.about("Replace the REST and OSC settings (taken at the servers' next start)", Answer::null());
     d.add_file_sync("control_update_settings", args(arg<std::string>("settingsJson")), Uses::State,
                     control_update_settings);
+    d.about("Set the REST bearer token (empty: none)", Answer::null());
     d.add_file_sync("control_set_rest_token", args(arg<std::string>("token")), Uses::State,
                     [](const CommandEnv& env, std::string token) {
                         return control_done(operations::set_rest_token(*env.services, token));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/remote_control.hpp"
 #include "protocol/osc_packet.hpp"
@@ -15,6 +16,15 @@
 namespace glowmere::control {
 
 void dispatch_osc_packet(RemoteControl& control, const protocol::OscPacket& packet);
+
+// One address as the command reference lists it, from the table the dispatch reads.
+struct OscAddressReference {
+    std::string_view address;   // "{id}" stands for any one segment
+    std::string_view argument;  // what the first argument is; empty when none is read
+    std::string_view summary;
+};
+
+std::vector<OscAddressReference> osc_address_reference();
 
 // int32/int64 as they are (negative: 0); float32/double with the fraction cut
 // off (negative and NaN: 0, 2^64 and above: 2^64 - 1); none for no argument

@@ -1,5 +1,10 @@
 #include "control/rest_routes.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
 #include "control/live_control_page.hpp"
 #include "control/rest_answers.hpp"
 #include "control/rest_guards.hpp"
@@ -13,15 +18,135 @@ using boost::asio::awaitable;
 namespace {
 
 using Control = std::shared_ptr<RemoteControl>;
-using Action = std::function<http::Response(RemoteControl&, const http::Request&, const http::PathParams&)>;
+using QueryValue = std::variant<std::monostate, std::uint64_t, float>;
 
-// The routes that change the show, one table for the routes and the origin check.
-constexpr std::string_view kCueGo = "/api/cue/{id}/go";
-constexpr std::string_view kPlay = "/api/playback/play";
-constexpr std::string_view kPause = "/api/playback/pause";
-constexpr std::string_view kStop = "/api/playback/stop";
-constexpr std::string_view kPosition = "/api/playback/position";
-constexpr std::string_view kBrightness = "/api/brightness";
+enum class Methods : std::uint8_t { Get, Post, GetOrPost };
+// What a route may do: the page is served without a token; the routes that
+// change the show also refuse pages of another origin.
+enum class Access : std::uint8_t { Page, Reads, ChangesShow };
+enum class QueryKind : std::uint8_t { None, U64, F32 };
+
+struct Query {
+    std::string_view name;
+    QueryKind kind = QueryKind::None;
+};
+
+// One API route: the router serves it, the head check and the command
+// reference read it.
+struct ApiRoute {
+    std::string_view pattern;
+    Methods methods;
+    Access access;
+    Query query;
+    std::string_view summary;
+    std::string_view answer;
+    awaitable<http::Reply> (*action)(Control control, const http::PathParams& params, QueryValue query);
+};
+
+awaitable<http::Reply> rest_status(Control control, const http::PathParams&, QueryValue) {
+    auto waiting = control->playback_status();
+    const util::Result<PlaybackStatus> snapshot = co_await std::move(waiting);
+    if (!snapshot) co_return status_response(snapshot, 0.0f, std::nullopt);
+    const auto active = control->active_cue();
+    co_return status_response(snapshot, control->read_master_brightness(), active);
+}
+
+awaitable<http::Reply> list_cues(Control control, const http::PathParams&, QueryValue) {
+    co_return cue_list_response(control->list_cues());
+}
+
+awaitable<http::Reply> cue_go(Control control, const http::PathParams& params, QueryValue) {
+    co_return cue_go_response(control->trigger_cue(params.get("id")));
+}
+
+awaitable<http::Reply> play(Control control, const http::PathParams&, QueryValue) {
+    co_return control_result_response(control->send_play());
+}
+
+awaitable<http::Reply> pause(Control control, const http::PathParams&, QueryValue) {
+    co_return control_result_response(control->send_pause());
+}
+
+awaitable<http::Reply> stop(Control control, const http::PathParams&, QueryValue) {
+    co_return control_result_response(control->send_stop());
+}
+
+awaitable<http::Reply> set_position(Control control, const http::PathParams&, QueryValue ms) {
+    co_return control_result_response(control->send_set_position(std::get<std::uint64_t>(ms)));
+}
+
+awaitable<http::Reply> get_brightness(Control control, const http::PathParams&, QueryValue) {
+    co_return get_brightness_response(control->read_master_brightness());
+}
+
+awaitable<http::Reply> set_brightness(Control control, const http::PathParams&, QueryValue value) {
+    co_return set_brightness_response(control->apply_master_brightness(std::get<float>(value)));
+}
+
+constexpr std::string_view kOkAnswer = R"(`200 {"ok":true}`, or `400 {"error":<text>,"ok":false}`)";
+
+const std::vector<ApiRoute>& api_routes() {
+    static const std::vector<ApiRoute> routes = {
+        {"/api/status",
+         Methods::Get,
+         Access::Reads,
+         {},
+         "Playback state, position and duration, master brightness and the active cue",
+         R"(`200` the status object, or `500 {"error":<text>}`)",
+         rest_status},
+        {"/api/cues",
+         Methods::Get,
+         Access::Reads,
+         {},
+         "The cue list",
+         R"(`200 {"cues":[{"kind":…,"label":…,"number":…},…]}`)",
+         list_cues},
+        {"/api/cue/{id}/go",
+         Methods::GetOrPost,
+         Access::ChangesShow,
+         {},
+         "Fire the cue `id`",
+         R"(`200 {"cue":<label>,"ok":true}`; `404 {"error":<text>,"ok":false}` when there is no such cue, else `400` alike)",
+         cue_go},
+        {"/api/playback/play", Methods::GetOrPost, Access::ChangesShow, {}, "Play the sequence", kOkAnswer, play},
+        {"/api/playback/pause", Methods::GetOrPost, Access::ChangesShow, {}, "Pause the sequence", kOkAnswer, pause},
+        {"/api/playback/stop", Methods::GetOrPost, Access::ChangesShow, {}, "Stop the sequence", kOkAnswer, stop},
+        {"/api/playback/position",
+         Methods::GetOrPost,
+         Access::ChangesShow,
+         {"ms", QueryKind::U64},
+         "Seek the sequence to `ms` milliseconds",
+         kOkAnswer,
+         set_position},
+        {"/api/brightness",
+         Methods::Get,
+         Access::Reads,
+         {},
+         "The master brightness",
+         R"(`200 {"value":<brightness>}`)",
+         get_brightness},
+        {"/api/brightness",
+         Methods::Post,
+         Access::ChangesShow,
+         {"value", QueryKind::F32},
+         "Set the master brightness (clamped to 0..1)",
+         R"(`200 {"ok":true,"value":<stored>}`, or `400 {"error":<text>,"ok":false}`)",
+         set_brightness},
+    };
+    return routes;
+}
+
+std::initializer_list<http::Method> methods_of(Methods methods) {
+    static constexpr std::initializer_list<http::Method> kGet = {http::Method::get};
+    static constexpr std::initializer_list<http::Method> kPost = {http::Method::post};
+    static constexpr std::initializer_list<http::Method> kGetOrPost = {http::Method::get, http::Method::post};
+    switch (methods) {
+        case Methods::Get: return kGet;
+        case Methods::Post: return kPost;
+        case Methods::GetOrPost: return kGetOrPost;
+    }
+    return kGet;
+}
 
 // The same patterns and methods as the API's changing routes, matched the
 // same way; its handlers are never called.
@@ -31,9 +156,8 @@ const http::Router& changing_routes() {
             co_return http::make_response(http::Status::internal_server_error, {});
         };
         http::Router table;
-        for (const auto pattern : {kCueGo, kPlay, kPause, kStop, kPosition})
-            table.add(pattern, {http::Method::get, http::Method::post}, unused);
-        table.add(kBrightness, {http::Method::post}, unused);
+        for (const ApiRoute& route : api_routes())
+            if (route.access == Access::ChangesShow) table.add(route.pattern, methods_of(route.methods), unused);
         return table;
     }();
     return routes;
@@ -47,68 +171,73 @@ bool changes_the_show(const http::Request& request) {
            std::holds_alternative<http::Router::BadParameter>(match);
 }
 
-bool is_page_path(std::string_view path) { return path == "/" || path == "/index.html"; }
+constexpr std::string_view kPagePaths[] = {"/", "/index.html"};
+
+bool is_page_path(std::string_view path) {
+    return std::find(std::begin(kPagePaths), std::end(kPagePaths), path) != std::end(kPagePaths);
+}
 
 std::optional<std::string_view> query_of(const http::Request& request) {
     return http::split_target(std::string_view(request.target().data(), request.target().size())).query;
 }
 
-// A route that changes the show (pages of another origin were refused by the head check).
-http::RouteHandler changing(Control control, Action action) {
-    return [control, action](const http::Request& request, const http::PathParams& params) -> awaitable<http::Reply> {
-        co_return action(*control, request, params);
-    };
-}
-
-http::RouteHandler reading(Control control, std::function<http::Response(RemoteControl&)> read) {
-    return [control, read](const http::Request&, const http::PathParams&) -> awaitable<http::Reply> {
-        co_return read(*control);
-    };
-}
-
-awaitable<http::Reply> rest_status(Control control) {
-    auto waiting = control->playback_status();
-    const util::Result<PlaybackStatus> snapshot = co_await std::move(waiting);
-    if (!snapshot) co_return status_response(snapshot, 0.0f, std::nullopt);
-    const auto active = control->active_cue();
-    co_return status_response(snapshot, control->read_master_brightness(), active);
+// The route's query value; the refusal is the 400 answer.
+util::Result<QueryValue> read_query(const Query& query, const http::Request& request) {
+    switch (query.kind) {
+        case QueryKind::None: return QueryValue{};
+        case QueryKind::U64: {
+            auto value = query_u64(query_of(request), query.name);
+            if (!value) return util::Err(std::move(value).error());
+            return QueryValue{*value};
+        }
+        case QueryKind::F32: {
+            auto value = query_f32(query_of(request), query.name);
+            if (!value) return util::Err(std::move(value).error());
+            return QueryValue{*value};
+        }
+    }
+    return QueryValue{};
 }
 
 http::Router api_router(Control control) {
     http::Router api;
-    const auto post_or_get = {http::Method::get, http::Method::post};
-    api.add("/api/status", {http::Method::get},
-            [control](const http::Request&, const http::PathParams&) { return rest_status(control); });
-    api.add("/api/cues", {http::Method::get},
-            reading(control, [](RemoteControl& c) { return cue_list_response(c.list_cues()); }));
-    api.add(kCueGo, post_or_get,
-            changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams& params) {
-                return cue_go_response(c.trigger_cue(params.get("id")));
-            }));
-    api.add(kPlay, post_or_get, changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams&) {
-                return control_result_response(c.send_play());
-            }));
-    api.add(kPause, post_or_get, changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams&) {
-                return control_result_response(c.send_pause());
-            }));
-    api.add(kStop, post_or_get, changing(control, [](RemoteControl& c, const http::Request&, const http::PathParams&) {
-                return control_result_response(c.send_stop());
-            }));
-    api.add(kPosition, post_or_get,
-            changing(control, [](RemoteControl& c, const http::Request& request, const http::PathParams&) {
-                auto ms = query_u64(query_of(request), "ms");
-                if (!ms) return http::plain_text_response(http::Status::bad_request, std::move(ms).error());
-                return control_result_response(c.send_set_position(*ms));
-            }));
-    api.add("/api/brightness", {http::Method::get},
-            reading(control, [](RemoteControl& c) { return get_brightness_response(c.read_master_brightness()); }));
-    api.add(kBrightness, {http::Method::post},
-            changing(control, [](RemoteControl& c, const http::Request& request, const http::PathParams&) {
-                auto value = query_f32(query_of(request), "value");
-                if (!value) return http::plain_text_response(http::Status::bad_request, std::move(value).error());
-                return set_brightness_response(c.apply_master_brightness(*value));
-            }));
+    for (const ApiRoute& route : api_routes()) {
+        api.add(
+            route.pattern, methods_of(route.methods),
+            [control, &route](const http::Request& request, const http::PathParams& params) -> awaitable<http::Reply> {
+                auto query = read_query(route.query, request);
+                if (!query) co_return http::plain_text_response(http::Status::bad_request, std::move(query).error());
+                co_return co_await route.action(control, params, std::move(*query));
+            });
+    }
     return api;
+}
+
+std::string_view methods_text(Methods methods) {
+    switch (methods) {
+        case Methods::Get: return "GET";
+        case Methods::Post: return "POST";
+        case Methods::GetOrPost: return "GET, POST";
+    }
+    return "GET";
+}
+
+std::string_view query_type_text(QueryKind kind) {
+    switch (kind) {
+        case QueryKind::None: return "";
+        case QueryKind::U64: return "u64";
+        case QueryKind::F32: return "f32";
+    }
+    return "";
+}
+
+std::string_view access_text(Access access) {
+    switch (access) {
+        case Access::Page: return "none";
+        case Access::Reads: return "bearer token, when one is set";
+        case Access::ChangesShow: return "bearer token, when one is set; pages of another origin refused";
+    }
+    return "none";
 }
 
 http::Router page_router() {
@@ -120,8 +249,7 @@ http::Router page_router() {
         page.set("Content-Security-Policy", "frame-ancestors 'none'");
         co_return page;
     };
-    pages.add("/", {http::Method::get}, serve_page);
-    pages.add("/index.html", {http::Method::get}, serve_page);
+    for (const auto path : kPagePaths) pages.add(path, {http::Method::get}, serve_page);
     return pages;
 }
 
@@ -149,6 +277,16 @@ http::HeadCheck make_rest_head_check(project::SharedControlConfig config, http::
     return [config = std::move(config), host_rule = std::move(host_rule)](const http::Request& request) {
         return check_rest_head(config, host_rule, request);
     };
+}
+
+std::vector<RestRouteReference> rest_route_reference() {
+    std::vector<RestRouteReference> out;
+    for (const auto path : kPagePaths)
+        out.push_back({"GET", path, {}, {}, access_text(Access::Page), "The Live Control page", "`200` HTML"});
+    for (const ApiRoute& route : api_routes())
+        out.push_back({methods_text(route.methods), route.pattern, route.query.name, query_type_text(route.query.kind),
+                       access_text(route.access), route.summary, route.answer});
+    return out;
 }
 
 http::Handler make_rest_handler(std::shared_ptr<RemoteControl> control, project::SharedControlConfig config,

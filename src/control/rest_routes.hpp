@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "project/shared_settings.hpp"
 #include "control/remote_control.hpp"
@@ -28,6 +30,19 @@ std::optional<platform::http::Response> check_rest_head(const project::SharedCon
                                                         const platform::http::Request& request);
 
 platform::http::HeadCheck make_rest_head_check(project::SharedControlConfig config, platform::http::HostRule host_rule);
+
+// One route as the command reference lists it, from the table the server serves.
+struct RestRouteReference {
+    std::string_view methods;  // "GET", "POST" or "GET, POST"
+    std::string_view path;     // "{id}" marks a path parameter
+    std::string_view query;    // the one query parameter, empty when none
+    std::string_view query_type;
+    std::string_view auth;
+    std::string_view summary;
+    std::string_view answer;
+};
+
+std::vector<RestRouteReference> rest_route_reference();
 
 // The whole answer: the head checks above, then the routes.
 platform::http::Handler make_rest_handler(std::shared_ptr<RemoteControl> control, project::SharedControlConfig config,

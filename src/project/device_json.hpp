@@ -4,6 +4,7 @@
 // readers that give one error text with its position, and writers in the
 // compact and the indented layout.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ namespace glowmere::project {
 
 using protocol::read_value;
 using protocol::write_value;
+
+// The names a matrix start is read by, in the enumeration's order.
+inline constexpr std::array<std::string_view, 4> kMatrixStartNames = {"ObenLinks", "ObenRechts", "UntenLinks",
+                                                                      "UntenRechts"};
 
 // --- reading (found by argument-dependent lookup from the json containers) ---
 json::Status read_value(const json::Value& v, DeviceStatus& out);

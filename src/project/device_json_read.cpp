@@ -13,7 +13,6 @@ using json::field;
 using json::Presence;
 
 constexpr std::array<std::string_view, 4> kLedTypeNames = {"RGB", "RGBW", "RGBCCT", "CCT"};
-constexpr std::array<std::string_view, 4> kMatrixStartNames = {"ObenLinks", "ObenRechts", "UntenLinks", "UntenRechts"};
 constexpr std::array<std::string_view, 3> kProtocolNames = {"ArtNet", "Tpm2", "Sacn"};
 constexpr std::array<std::string_view, 3> kStatusNames = {"Connected", "Disconnected", "Error"};
 

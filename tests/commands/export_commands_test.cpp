@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "command_harness.hpp"
 #include "engine/timeline/sequence_json.hpp"
 #include "export/export_rig.hpp"
@@ -152,7 +154,7 @@ TEST_F(ExportCommands, Refusals) {
     auto aligned = strip("al", 10, 2);
     aligned.channel_align = true;
     std::vector<project::ControllerPort> ports33;
-    for (int i = 0; i < 33; ++i) ports33.push_back(port("P" + std::to_string(i), 0, 1, 1, false));
+    for (int i = 0; i < 33; ++i) ports33.push_back(port(fmt::format("P{}", i), 0, 1, 1, false));
     auto no_leds = strip("z", 0);
 
     const std::vector<Case> cases = {

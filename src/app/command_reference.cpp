@@ -1,0 +1,181 @@
+#include "app/command_reference.hpp"
+
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "commands/register_commands.hpp"
+
+namespace glowmere::app {
+namespace {
+
+// A table cell: a pipe would end it, a line break the row.
+std::string cell(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '|') out += "\\|";
+        else if (c == '\n') out += ' ';
+        else out += c;
+    }
+    return out;
+}
+
+std::string code(std::string_view text) { return fmt::format("`{}`", text); }
+
+void write_contents(std::string& out, const ReferenceTables& tables) {
+    out += "# Command reference\n\n";
+    out +=
+        "Written by `glowmere_docs` from the tables the program dispatches from; do not edit it by hand. "
+        "`make docs` writes it anew, and a test fails when it differs from what the program says.\n\n";
+    out += fmt::format("- [Bridge commands](#bridge-commands) ({})\n", tables.commands.size());
+    out += fmt::format("- [MCP tools](#mcp-tools) ({})\n", tables.tools.size());
+    out += fmt::format("- [REST routes](#rest-routes) ({})\n", tables.rest_routes.size());
+    out += fmt::format("- [OSC addresses](#osc-addresses) ({})\n\n", tables.osc_addresses.size());
+}
+
+void write_command(std::string& out, const commands::CommandDescription& command) {
+    out += fmt::format("#### `{}`\n\n", command.name);
+    out += command.summary + ".\n\n";
+    out += fmt::format("**Mode:** {}. **Answer:** {}.\n\n", commands::mode_text(command.mode),
+                       commands::answer_text(command.answer));
+    if (command.args.empty()) {
+        out += "No arguments.\n\n";
+        return;
+    }
+    out += "| argument | type | optional |\n|---|---|---|\n";
+    for (const auto& arg : command.args)
+        out += fmt::format("| {} | {} | {} |\n", code(arg.name), cell(arg.type), arg.optional ? "yes" : "no");
+    out += "\n";
+}
+
+void write_commands(std::string& out, const std::vector<commands::CommandDescription>& commands) {
+    out += "## Bridge commands\n\n";
+    out +=
+        "`glowmere --stdio` reads one call per line on standard input, "
+        "`{\"id\": 1, \"cmd\": \"<name>\", \"args\": {\"<argument>\": <value>, ...}}`, and answers on standard "
+        "output with `{\"id\": 1, \"ok\": <result>}` or `{\"id\": 1, \"error\": <text>}`; a result of kind bytes "
+        "comes as `{\"id\": 1, \"ok_bytes\": \"<base64>\"}`. An optional argument may be left out or be null. "
+        "A *JSON text (string)* argument is a JSON document passed as a string, escaped inside the call. "
+        "Sync commands answer one after another; async ones run as tasks and may answer after later calls. "
+        "Mode *sync (file worker)*: synchronous, on the thread that reads and writes files.\n\n";
+    std::string group;
+    for (const auto& command : commands) {
+        if (command.group != group || &command == &commands.front()) {
+            group = command.group;
+            out += fmt::format("### {}\n\n", group.empty() ? "Other commands" : group);
+        }
+        write_command(out, command);
+    }
+}
+
+// "string", "integer (uint64)", "array of string or null", ...
+std::string schema_type_text(const json::Value& property) {
+    const json::Value* type = property.find("type");
+    std::vector<std::string_view> names;
+    if (type != nullptr && type->is_string()) names.push_back(type->as_string());
+    if (type != nullptr && type->is_array())
+        for (const json::Value& name : type->items())
+            if (name.is_string()) names.push_back(name.as_string());
+    std::string out;
+    for (const auto name : names) {
+        if (!out.empty()) out += " or ";
+        out += name;
+        const json::Value* items = property.find("items");
+        if (name == "array" && items != nullptr && items->find("type") != nullptr)
+            out += " of " + schema_type_text(*items);
+        const json::Value* format = property.find("format");
+        if ((name == "integer" || name == "number") && format != nullptr && format->is_string())
+            out += fmt::format(" ({})", format->as_string());
+    }
+    return out.empty() ? "any" : out;
+}
+
+bool is_required(const json::Value& schema, std::string_view name) {
+    const json::Value* required = schema.find("required");
+    if (required == nullptr || !required->is_array()) return false;
+    for (const json::Value& item : required->items())
+        if (item.is_string() && item.as_string() == name) return true;
+    return false;
+}
+
+std::string_view string_member(const json::Value& object, std::string_view key) {
+    const json::Value* value = object.find(key);
+    return value != nullptr && value->is_string() ? value->as_string() : std::string_view();
+}
+
+void write_tool(std::string& out, const mcp::ToolRoute& tool) {
+    out += fmt::format("#### `{}`\n\n{}\n\n", tool.name, tool.description);
+    const json::Value* properties = tool.input_schema->find("properties");
+    if (properties == nullptr || !properties->is_object() || properties->members().empty()) {
+        out += "No parameters.\n\n";
+        return;
+    }
+    out += "| parameter | type | required | description |\n|---|---|---|---|\n";
+    for (const json::Member& member : properties->members()) {
+        const json::Value* default_value = member.value.find("default");
+        std::string required = is_required(*tool.input_schema, member.key) ? "yes" : "no";
+        if (default_value != nullptr && default_value->is_null()) required += " (default null)";
+        out += fmt::format("| {} | {} | {} | {} |\n", code(member.key.view()), cell(schema_type_text(member.value)),
+                           required, cell(string_member(member.value, "description")));
+    }
+    out += "\n";
+}
+
+void write_tools(std::string& out, const std::vector<mcp::ToolRoute>& tools) {
+    out += "## MCP tools\n\n";
+    out +=
+        "The MCP server (switched on in `mcp.json`) offers these tools to `tools/list` and runs them on "
+        "`tools/call` with `{\"name\": \"<tool>\", \"arguments\": {...}}`. Each tool's parameters are its input "
+        "schema's properties.\n\n";
+    for (const auto& tool : tools) write_tool(out, tool);
+}
+
+void write_rest_routes(std::string& out, const std::vector<control::RestRouteReference>& routes) {
+    out += "## REST routes\n\n";
+    out +=
+        "The REST server (switched on in `control.json`) answers on its bind address and port. Every request must "
+        "name the listener in its Host header. Where a token is set, the API asks for "
+        "`Authorization: Bearer <token>`. A HEAD request is served like GET; a path served under other methods "
+        "answers 405. Request bodies are never read: arguments come in the path and the query.\n\n";
+    out += "| method | path | query | auth | what it does | answer |\n|---|---|---|---|---|---|\n";
+    for (const auto& route : routes) {
+        const std::string query =
+            route.query.empty() ? "" : fmt::format("`{}` ({}, required)", route.query, route.query_type);
+        out += fmt::format("| {} | {} | {} | {} | {} | {} |\n", route.methods, code(route.path), query,
+                           cell(route.auth), cell(route.summary), cell(route.answer));
+    }
+    out += "\n";
+}
+
+void write_osc_addresses(std::string& out, const std::vector<control::OscAddressReference>& addresses) {
+    out += "## OSC addresses\n\n";
+    out +=
+        "The OSC server (switched on in `control.json`) takes UDP messages and bundles on its bind address and port; "
+        "a bundle's messages run in order at once, whatever their time tag. Only a message's first argument is read; "
+        "an address whose argument does not convert does nothing. Other addresses are ignored.\n\n";
+    out += "| address | first argument | what it does |\n|---|---|---|\n";
+    for (const auto& address : addresses)
+        out += fmt::format("| {} | {} | {} |\n", code(address.address),
+                           address.argument.empty() ? "none" : cell(address.argument), cell(address.summary));
+}
+
+}  // namespace
+
+ReferenceTables program_reference_tables() {
+    commands::Dispatcher dispatcher(commands::DispatcherContext{});
+    commands::register_all_commands(dispatcher);
+    return {dispatcher.descriptions(), mcp::tool_routes(), control::rest_route_reference(),
+            control::osc_address_reference()};
+}
+
+std::string command_reference_markdown(const ReferenceTables& tables) {
+    std::string out;
+    write_contents(out, tables);
+    write_commands(out, tables.commands);
+    write_tools(out, tables.tools);
+    write_rest_routes(out, tables.rest_routes);
+    write_osc_addresses(out, tables.osc_addresses);
+    return out;
+}
+
+}  // namespace glowmere::app
