@@ -73,7 +73,7 @@ format:
 
 # docs/commands.md written anew from the program's tables (commit it with the change).
 .PHONY: docs
-docs: bootstrap $(BUILD)/CMakeCache.txt
+docs: build-program
 	cmake --build $(BUILD) -j $(JOBS) --target docs
 
 clean:
