@@ -87,7 +87,8 @@ struct Show {
         init.effect_registry = std::move(registry);
         init.events = shell;  // the control actions announce what they do, as in the program
         services = operations::make_services(std::move(init));
-        if (!operations::start_builtin_effect(*services, "regenbogen", std::nullopt, operations::SlotOrigin::Effect))
+        if (!operations::start_builtin_effect(*services, "regenbogen", std::nullopt, "slot-",
+                                              operations::StartAnnouncement::Effect))
             std::abort();
         remote = std::make_shared<control::ServicesRemoteControl>(services);
         auto handler = control::make_rest_handler(remote, services->control_config);
