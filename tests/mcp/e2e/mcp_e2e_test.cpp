@@ -167,6 +167,10 @@ TEST_F(McpThroughTheProgram, TakenPortIsLoggedAndTheProgramRunsOn) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(settings.port);
+    // The picked port is held reserved (bound, with SO_REUSEADDR) for the test:
+    // a second bind must say the same to share it.
+    const int on = 1;
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 1), 0);
     process = std::make_unique<BridgeProcess>(settings.options());
