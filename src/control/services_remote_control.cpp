@@ -5,7 +5,6 @@
 #include "engine/bounded_queue.hpp"
 #include "engine/live_slot_gate.hpp"
 #include "engine/timeline/playback_state.hpp"
-#include "engine/timeline/sequence.hpp"
 #include "operations/brightness_operations.hpp"
 #include "operations/cue_operations.hpp"
 #include "operations/playback_operations.hpp"
@@ -86,15 +85,13 @@ std::optional<CueSummary> ServicesRemoteControl::active_cue() {
 }
 
 boost::asio::awaitable<util::Result<PlaybackStatus>> ServicesRemoteControl::playback_status() {
-    auto waiting = operations::playback_snapshot(services_);
+    auto waiting = operations::playback_status(services_);
     auto snapshot = co_await std::move(waiting);
     if (!snapshot) co_return util::Err(control_error_text(snapshot.error()));
     PlaybackStatus status;
-    status.has_sequence = static_cast<bool>(snapshot->sequence);
-    if (snapshot->sequence) {
-        status.duration_ms = snapshot->sequence->duration_ms;
-        status.loop_active = snapshot->sequence->loop_active;
-    }
+    status.has_sequence = snapshot->has_sequence;
+    status.duration_ms = snapshot->duration_ms;
+    status.loop_active = snapshot->loop_active;
     status.position_ms = snapshot->position_ms;
     status.state = std::string(engine::playback_state_name(snapshot->state));
     status.active_segment_ids = std::move(snapshot->active_segment_ids);

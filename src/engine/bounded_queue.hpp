@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,10 @@ template <class T>
 struct SendOutcome {
     QueueSendStatus status = QueueSendStatus::Sent;
     std::optional<T> rejected;
+    // When sent: the message's place in the order of every send the queue
+    // ever took (1 for the first), so a later reader can tell whether a
+    // message went in behind the ones it has seen sent.
+    std::uint64_t number = 0;
 
     bool sent() const { return status == QueueSendStatus::Sent; }
     std::string_view reason() const { return send_failure_reason(status); }
@@ -68,8 +73,7 @@ public:
         std::unique_lock lock(mutex_);
         if (!receiver_alive_) return {QueueSendStatus::Closed, std::move(value)};
         if (count_ == ring_.size()) return {QueueSendStatus::Full, std::move(value)};
-        push_locked(std::move(value));
-        return {};
+        return {QueueSendStatus::Sent, std::nullopt, push_locked(std::move(value))};
     }
 
     // As try_send, but a value that `replaces` says stands for the newest
@@ -81,13 +85,13 @@ public:
         if (count_ > 0) {
             auto& newest = ring_[(head_ + count_ - 1) % ring_.size()];
             if (replaces(*newest)) {
+                // Still the newest, so it may take the next number.
                 *newest = std::move(value);
-                return {};
+                return {QueueSendStatus::Sent, std::nullopt, ++sent_};
             }
         }
         if (count_ == ring_.size()) return {QueueSendStatus::Full, std::move(value)};
-        push_locked(std::move(value));
-        return {};
+        return {QueueSendStatus::Sent, std::nullopt, push_locked(std::move(value))};
     }
 
     bool receiver_alive() const {
@@ -99,8 +103,7 @@ public:
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return !receiver_alive_ || count_ < ring_.size(); });
         if (!receiver_alive_) return {QueueSendStatus::Closed, std::move(value)};
-        push_locked(std::move(value));
-        return {};
+        return {QueueSendStatus::Sent, std::nullopt, push_locked(std::move(value))};
     }
 
     RecvOutcome<T> try_recv() {
@@ -141,11 +144,16 @@ public:
         return count_;
     }
     std::size_t capacity() const { return capacity_; }
+    std::uint64_t sent_count() const {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
 
 private:
-    void push_locked(T&& value) {
+    std::uint64_t push_locked(T&& value) {
         ring_[(head_ + count_) % ring_.size()].emplace(std::move(value));
         ++count_;
+        return ++sent_;
     }
 
     mutable std::mutex mutex_;
@@ -155,6 +163,7 @@ private:
     std::size_t head_ = 0;
     std::size_t count_ = 0;
     std::size_t senders_ = 0;
+    std::uint64_t sent_ = 0;  // messages ever sent, counting those that replaced one
     bool receiver_alive_ = true;
 };
 
@@ -215,6 +224,9 @@ public:
     }
 
     std::size_t queued() const { return core_ ? core_->size() : 0; }
+    // How many sends the queue has taken so far: every message sent before
+    // this call has a number at most this.
+    std::uint64_t sent_count() const { return core_ ? core_->sent_count() : 0; }
     std::size_t capacity() const { return core_ ? core_->capacity() : 0; }
 
     void swap(QueueSender& other) noexcept { core_.swap(other.core_); }

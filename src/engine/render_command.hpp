@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -49,9 +50,21 @@ struct ActiveEffectInfo {
 };
 
 // The answer to GetPlaybackSnapshot. `sequence` is a deep copy (null when
-// none is loaded).
+// none is loaded), made once and never changed, so every reader that shares
+// one answer reads the same copy.
 struct PlaybackSnapshot {
-    OpaqueBox<Sequence> sequence = empty_opaque_box<Sequence>();
+    std::shared_ptr<const Sequence> sequence;
+    std::vector<std::string> active_segment_ids;
+    std::uint64_t position_ms = 0;
+    PlaybackState state = PlaybackState::Stopped;
+};
+
+// The answer to GetPlaybackStatus: what the status readers use of the
+// snapshot, without the copy of the sequence.
+struct PlaybackStatusSnapshot {
+    bool has_sequence = false;
+    std::uint64_t duration_ms = 0;  // 0 without a sequence
+    bool loop_active = false;       // false without a sequence
     std::vector<std::string> active_segment_ids;
     std::uint64_t position_ms = 0;
     PlaybackState state = PlaybackState::Stopped;
@@ -111,6 +124,9 @@ struct SetSequenceCrossfade {
 struct GetPlaybackSnapshot {
     ReplySender<PlaybackSnapshot> reply;
 };
+struct GetPlaybackStatus {
+    ReplySender<PlaybackStatusSnapshot> reply;
+};
 struct EditSequence {
     OpaqueBox<SequenceEdit> edit = empty_opaque_box<SequenceEdit>();
     ReplySender<SequenceEditReply> reply;
@@ -138,6 +154,7 @@ using RenderCommand =
     std::variant<StartEffect, StopEffect, UpdateTargetFixtures, SetParameter, Shutdown, GetActiveEffects, SetSequence,
                  PlaySequence, PauseSequence, StopSequence, SetSequencePosition, SetPreviewOverride,
                  SetSegmentParameter, SetSequenceLoop, SetSequenceCrossfade, GetPlaybackSnapshot, EditSequence,
-                 ApplyDeviceConfig, SetDmxMonitor, SetPreviewChannel, SetPreviewInterval, SetTargetFps, SetAudioSource>;
+                 ApplyDeviceConfig, SetDmxMonitor, SetPreviewChannel, SetPreviewInterval, SetTargetFps, SetAudioSource,
+                 GetPlaybackStatus>;
 
 }  // namespace glowmere::engine

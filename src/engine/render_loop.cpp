@@ -132,6 +132,8 @@ void RenderLoop::on(SetSequenceCrossfade& m) { set_sequence_crossfade(state_.tim
 
 void RenderLoop::on(GetPlaybackSnapshot& m) { handle_get_playback_snapshot(state_, std::move(m)); }
 
+void RenderLoop::on(GetPlaybackStatus& m) { handle_get_playback_status(state_, std::move(m)); }
+
 void RenderLoop::on(EditSequence& m) { handle_edit_sequence(state_, std::move(m)); }
 
 void RenderLoop::on(ApplyDeviceConfig& m) {

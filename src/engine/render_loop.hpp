@@ -71,6 +71,7 @@ private:
     void on(SetSequenceLoop& m);
     void on(SetSequenceCrossfade& m);
     void on(GetPlaybackSnapshot& m);
+    void on(GetPlaybackStatus& m);
     void on(EditSequence& m);
     void on(ApplyDeviceConfig& m);
     void on(SetDmxMonitor& m);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/event_names.hpp"
 #include "engine/render_loop_state.hpp"
@@ -21,6 +22,14 @@ void reply_quietly(ReplySender<T>& reply, T value) {
     } catch (...) {
         // The requester is gone or the reply was used: dropped without a report.
     }
+}
+
+// The ids of the segments active at the playback position, in layer order.
+std::vector<std::string> active_segment_ids(const TimelineState& tl) {
+    std::vector<std::string> ids;
+    for (const SequenceSegment* segment : collect_active_segments(tl.sequence->segments, tl.position_ms))
+        ids.push_back(segment->id);
+    return ids;
 }
 
 }  // namespace
@@ -48,13 +57,26 @@ void handle_get_playback_snapshot(RenderLoopState& state, GetPlaybackSnapshot&& 
     const auto& tl = state.timeline;
     PlaybackSnapshot snapshot;
     if (tl.loaded()) {
-        for (const SequenceSegment* segment : collect_active_segments(tl.sequence->segments, tl.position_ms))
-            snapshot.active_segment_ids.push_back(segment->id);
-        snapshot.sequence = make_opaque_box<Sequence>(clone_sequence(*tl.sequence));
+        snapshot.active_segment_ids = active_segment_ids(tl);
+        snapshot.sequence = std::make_shared<const Sequence>(clone_sequence(*tl.sequence));
     }
     snapshot.position_ms = tl.position_ms;
     snapshot.state = tl.playback_state;
     reply_quietly(message.reply, std::move(snapshot));
+}
+
+void handle_get_playback_status(RenderLoopState& state, GetPlaybackStatus&& message) {
+    const auto& tl = state.timeline;
+    PlaybackStatusSnapshot status;
+    if (tl.loaded()) {
+        status.has_sequence = true;
+        status.duration_ms = tl.sequence->duration_ms;
+        status.loop_active = tl.sequence->loop_active;
+        status.active_segment_ids = active_segment_ids(tl);
+    }
+    status.position_ms = tl.position_ms;
+    status.state = tl.playback_state;
+    reply_quietly(message.reply, std::move(status));
 }
 
 void handle_edit_sequence(RenderLoopState& state, EditSequence&& message) {

@@ -17,6 +17,8 @@ void handle_play_sequence(RenderLoopState& state);
 void handle_set_sequence_position(RenderLoopState& state, const SetSequencePosition& message);
 void handle_set_segment_parameter(RenderLoopState& state, SetSegmentParameter&& message);
 void handle_get_playback_snapshot(RenderLoopState& state, GetPlaybackSnapshot&& message);
+// The status readers' answer: no copy of the sequence.
+void handle_get_playback_status(RenderLoopState& state, GetPlaybackStatus&& message);
 // Applies the edit, and after a success emits "sequence-replaced" before it
 // replies. Creating a sequence releases the live slots without an event.
 void handle_edit_sequence(RenderLoopState& state, EditSequence&& message);

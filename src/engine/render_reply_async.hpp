@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
@@ -47,8 +48,10 @@ struct TimedReply {
 
 // As above, but gives up at `deadline` (monotonic clock). The reply is looked
 // at before the deadline is, so an answer present at the deadline counts.
-template <class T>
-boost::asio::awaitable<TimedReply<T>> await_render_reply_until(std::future<T> reply,
+// `Future` is a std::future, or a std::shared_future that several waiters
+// hold copies of (each gets a copy of the answer).
+template <class Future, class T = std::decay_t<decltype(std::declval<Future&>().get())>>
+boost::asio::awaitable<TimedReply<T>> await_render_reply_until(Future reply,
                                                                std::chrono::steady_clock::time_point deadline) {
     auto executor = co_await boost::asio::this_coro::executor;
     boost::asio::steady_timer timer(executor);

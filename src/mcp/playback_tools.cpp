@@ -1,6 +1,6 @@
 // The playback tools: the timeline transport (one render command each,
 // never waiting) and the two reads of the loaded sequence, which ask the
-// render loop for a snapshot and wait for it at most 5 seconds.
+// render loop (through the shared reads) and wait at most 5 seconds.
 
 #include <string>
 
@@ -21,17 +21,16 @@ ToolOutcome transport_reply(const operations::OpStatus& sent, std::string text) 
     return text_tool_result(std::move(text));
 }
 
-std::string playback_state_json(const engine::PlaybackSnapshot& snapshot) {
-    const engine::Sequence* sequence = snapshot.sequence.get();
+std::string playback_state_json(const engine::PlaybackStatusSnapshot& status) {
     std::string out;
     json::Writer w(out, json::Layout::Indented);
     w.begin_object();
-    w.member("active_segment_ids", snapshot.active_segment_ids);
-    w.key("duration_ms").unsigned_integer(sequence ? sequence->duration_ms : 0);
-    w.key("has_sequence").boolean(sequence != nullptr);
-    w.key("loop_active").boolean(sequence && sequence->loop_active);
-    w.key("position_ms").unsigned_integer(snapshot.position_ms);
-    w.key("state").string(engine::playback_state_name(snapshot.state));
+    w.member("active_segment_ids", status.active_segment_ids);
+    w.key("duration_ms").unsigned_integer(status.duration_ms);
+    w.key("has_sequence").boolean(status.has_sequence);
+    w.key("loop_active").boolean(status.loop_active);
+    w.key("position_ms").unsigned_integer(status.position_ms);
+    w.key("state").string(engine::playback_state_name(status.state));
     w.end_object();
     return out;
 }
@@ -70,7 +69,7 @@ Reply get_sequence(ToolEnv env) {
 }
 
 Reply get_playback_state(ToolEnv env) {
-    auto query = operations::playback_snapshot(env.services);
+    auto query = operations::playback_status(env.services);
     auto snapshot = co_await std::move(query);
     if (!snapshot) co_return util::Err(render_reply_tool_error(snapshot.error()));
     co_return text_tool_result(playback_state_json(*snapshot));

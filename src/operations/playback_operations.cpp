@@ -1,27 +1,38 @@
 #include "operations/playback_operations.hpp"
 
 #include <future>
-
-#include "engine/render_reply_async.hpp"
+#include <utility>
 
 namespace glowmere::operations {
+namespace {
+
+template <class Query, class Answer>
+boost::asio::awaitable<OpResult<Answer>> shared_read(ServicesHandle services, SharedRenderRead<Answer>& reads,
+                                                     std::chrono::steady_clock::duration limit) {
+    if (services->state_poisoned()) co_return op_err(ErrorKind::StatePoisoned);
+    const RenderLink& link = services->render;
+    const auto sent_before = link.sent_count();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto send_query = [&link](std::promise<Answer> reply) {
+        return link.send_now_numbered(engine::RenderCommand{Query{std::move(reply)}});
+    };
+    // `services` stays in this frame, so the link outlives the read.
+    auto reading = reads.read(sent_before, deadline, send_query);
+    co_return co_await std::move(reading);
+}
+
+}  // namespace
+
+boost::asio::awaitable<OpResult<engine::PlaybackStatusSnapshot>> playback_status(
+    ServicesHandle services, std::chrono::steady_clock::duration limit) {
+    auto& reads = services->playback_reads->status;
+    return shared_read<engine::GetPlaybackStatus>(std::move(services), reads, limit);
+}
 
 boost::asio::awaitable<OpResult<engine::PlaybackSnapshot>> playback_snapshot(
     ServicesHandle services, std::chrono::steady_clock::duration limit) {
-    if (services->state_poisoned()) co_return op_err(ErrorKind::StatePoisoned);
-    std::promise<engine::PlaybackSnapshot> reply;
-    auto answer = reply.get_future();
-    auto sent = services->render.send_now(engine::RenderCommand{engine::GetPlaybackSnapshot{std::move(reply)}});
-    if (!sent) co_return util::Err(std::move(sent).error());
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto waiting = engine::await_render_reply_until(std::move(answer), deadline);
-    auto outcome = co_await std::move(waiting);
-    switch (outcome.outcome) {
-        case engine::ReplyOutcome::Answered: co_return std::move(*outcome.value);
-        case engine::ReplyOutcome::Dropped: co_return op_err(ErrorKind::ReplyDropped);
-        case engine::ReplyOutcome::TimedOut: break;
-    }
-    co_return op_err(ErrorKind::ReplyTimedOut);
+    auto& reads = services->playback_reads->snapshot;
+    return shared_read<engine::GetPlaybackSnapshot>(std::move(services), reads, limit);
 }
 
 }  // namespace glowmere::operations

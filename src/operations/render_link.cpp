@@ -21,6 +21,13 @@ OpStatus RenderLink::send_now(engine::RenderCommand message) const {
     return from_outcome(sender_->try_send(std::move(message)));
 }
 
+OpResult<std::uint64_t> RenderLink::send_now_numbered(engine::RenderCommand message) const {
+    if (!sender_) return op_err(ErrorKind::RenderLoopMissing);
+    const auto outcome = sender_->try_send(std::move(message));
+    if (!outcome.sent()) return util::Err(from_outcome(outcome).error());
+    return outcome.number;
+}
+
 OpStatus RenderLink::send_seek(std::uint64_t position_ms) const {
     if (!sender_) return op_err(ErrorKind::RenderLoopMissing);
     return from_outcome(engine::try_send_seek(*sender_, engine::SetSequencePosition{position_ms}));

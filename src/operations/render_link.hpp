@@ -31,6 +31,14 @@ public:
     // Never waits: RenderLoopMissing, QueueFull or QueueClosed.
     OpStatus send_now(engine::RenderCommand message) const;
 
+    // As send_now; gives the number the queue gave the message (see
+    // sent_count).
+    OpResult<std::uint64_t> send_now_numbered(engine::RenderCommand message) const;
+
+    // How many messages the queue has taken so far (0 without a render
+    // loop): whatever was sent before this call has a number at most this.
+    std::uint64_t sent_count() const { return sender_ ? sender_->sent_count() : 0; }
+
     // A seek, never waiting; it takes the place of a seek still waiting at
     // the end of the queue. RenderLoopMissing, QueueFull or QueueClosed.
     OpStatus send_seek(std::uint64_t position_ms) const;

@@ -17,6 +17,7 @@
 #include "operations/cue_store.hpp"
 #include "operations/device_store.hpp"
 #include "operations/intake_store.hpp"
+#include "operations/playback_reads.hpp"
 #include "operations/render_link.hpp"
 #include "platform/blocking_work_pool.hpp"
 #include "platform/shell.hpp"
@@ -47,6 +48,10 @@ struct Services {
     // front door has to remember an event; empty: nobody listens. Weak: the
     // application's shell keeps the services as its managed state.
     std::weak_ptr<platform::Shell> events;
+
+    // The shared timeline reads (each with a lock of its own): whoever
+    // reads the playback state goes through them.
+    std::shared_ptr<PlaybackReads> playback_reads = std::make_shared<PlaybackReads>();
 
     // --- mutable stores, each behind its own lock ---
     util::SharedPoisonFlag poison;

@@ -62,6 +62,17 @@ void Connection::close() {
     });
 }
 
+void Connection::retire() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+        self->retiring_ = true;
+        // Waiting for a request that has not begun: nothing to finish.
+        if (!self->waiting() || self->buffer_.size() != 0) return;
+        boost::system::error_code ignored;
+        self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        self->stream_.socket().close(ignored);
+    });
+}
+
 asio::awaitable<void> Connection::run(std::shared_ptr<Connection> self) { co_await self->run_here(); }
 
 asio::awaitable<void> Connection::run_here() {
@@ -106,7 +117,6 @@ private:
 };
 
 asio::awaitable<void> Connection::serve_requests() {
-    const ServerOptions& options = server_->options();
     bool first = true;
     while (true) {
         // The header block is read whole first and kept as it arrived.
@@ -117,76 +127,97 @@ asio::awaitable<void> Connection::serve_requests() {
         busy();
         std::string raw_head(static_cast<const char*>(buffer_.data().data()), *head_size);
 
-        beast_http::request_parser<beast_http::string_body> parser;
-        parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(options.header_limit, UINT32_MAX)));
-        parser.body_limit(options.body_limit);
-        boost::system::error_code ec;
-        while (!ec && !parser.is_header_done()) {
-            const std::size_t used = parser.put(buffer_.data(), ec);
-            buffer_.consume(used);
-        }
-        if (!ec && !has_framable_transfer_coding(parser.get().base())) ec = beast_http::error::bad_transfer_encoding;
-        if (ec) {
+        RequestParser parser;
+        if (const auto ec = parse_head(parser)) {
             if (is_http_parse_error(ec)) {
                 auto refusing = refuse(ec);
                 co_await std::move(refusing);
             }
             co_return;
         }
-
-        // Credentials, Host and Origin are decided before any body byte is read.
-        if (options.head_check) {
-            const Request head(RequestMessage(parser.get().base()), raw_head);
-            if (auto refused = options.head_check(head)) {
-                // An unread body would be taken for the next request: close then.
-                const bool keep_alive = head.keep_alive() && parser.is_done();
-                auto sending = send_response(*refused, head.version(), keep_alive, head.method() == Method::head);
-                const bool open = co_await std::move(sending);
-                if (!open) {
-                    auto draining = drain_before_close();
-                    co_await std::move(draining);
-                    co_return;
-                }
-                // Refused requests earn no place: until one is let in, the
-                // connection ranks as one still waiting since its accept.
-                if (served_any_) waiting_since(SteadyClock::now(), false);
-                else waiting_since(accepted_, true);
-                continue;
-            }
-        }
+        auto checking = check_head(parser, raw_head);
+        const HeadOutcome checked = co_await std::move(checking);
+        if (checked == HeadOutcome::Closed) co_return;
+        if (checked == HeadOutcome::Refused) continue;
 
         served_any_ = true;
-        if (!parser.is_done()) {
-            stream_.expires_after(options.body_deadline);
-            std::tie(ec, std::ignore) = co_await beast_http::async_read(stream_, buffer_, parser, kAwait);
-            stream_.expires_never();
-        }
-        if (ec) {
-            if (is_http_parse_error(ec) && ec != beast_http::error::end_of_stream &&
-                ec != beast_http::error::partial_message) {
-                auto refusing = refuse(ec);
-                co_await std::move(refusing);
-            }
-            co_return;
-        }
+        count_request();
+        auto reading_body = read_body(parser);
+        if (!co_await std::move(reading_body)) co_return;
 
         Request request(parser.release(), std::move(raw_head));
-        const bool keep_alive = request.keep_alive();
-        const bool head_only = request.method() == Method::head;
-        auto answering = answer(request);
-        Reply reply = co_await std::move(answering);
-
-        bool open = false;
-        if (auto* response = std::get_if<Response>(&reply)) {
-            auto sending = send_response(*response, request.version(), keep_alive, head_only);
-            open = co_await std::move(sending);
-        } else {
-            auto streaming = send_stream(std::get<StreamReply>(reply), request.version(), keep_alive, head_only);
-            open = co_await std::move(streaming);
-        }
-        if (!open) co_return;
+        auto serving = serve(request);
+        if (!co_await std::move(serving)) co_return;
         waiting_since(SteadyClock::now(), false);
     }
+}
+
+// Feeds the held header block to the parser: the parse error, if any.
+boost::system::error_code Connection::parse_head(RequestParser& parser) {
+    const ServerOptions& options = server_->options();
+    parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(options.header_limit, UINT32_MAX)));
+    parser.body_limit(options.body_limit);
+    boost::system::error_code ec;
+    while (!ec && !parser.is_header_done()) {
+        const std::size_t used = parser.put(buffer_.data(), ec);
+        buffer_.consume(used);
+    }
+    if (!ec && !has_framable_transfer_coding(parser.get().base())) ec = beast_http::error::bad_transfer_encoding;
+    return ec;
+}
+
+// Credentials, Host and Origin are decided before any body byte is read.
+asio::awaitable<Connection::HeadOutcome> Connection::check_head(const RequestParser& parser,
+                                                                const std::string& raw_head) {
+    const ServerOptions& options = server_->options();
+    if (!options.head_check) co_return HeadOutcome::Admitted;
+    const Request head(RequestMessage(parser.get().base()), raw_head);
+    auto refused = options.head_check(head);
+    if (!refused) co_return HeadOutcome::Admitted;
+    // An unread body would be taken for the next request: close then.
+    const bool keep_alive = head.keep_alive() && parser.is_done();
+    auto sending = send_response(*refused, head.version(), keep_alive, head.method() == Method::head);
+    const bool open = co_await std::move(sending);
+    if (!open) {
+        auto draining = drain_before_close();
+        co_await std::move(draining);
+        co_return HeadOutcome::Closed;
+    }
+    // Refused requests earn no place: until one is let in, the connection
+    // ranks as one still waiting since its accept.
+    if (served_any_) waiting_since(SteadyClock::now(), false);
+    else waiting_since(accepted_, true);
+    co_return HeadOutcome::Refused;
+}
+
+// The rest of the body within its deadline; false when the connection ends
+// (a refused body is answered first).
+asio::awaitable<bool> Connection::read_body(RequestParser& parser) {
+    if (parser.is_done()) co_return true;
+    boost::system::error_code ec;
+    stream_.expires_after(server_->options().body_deadline);
+    std::tie(ec, std::ignore) = co_await beast_http::async_read(stream_, buffer_, parser, kAwait);
+    stream_.expires_never();
+    if (!ec) co_return true;
+    if (is_http_parse_error(ec) && ec != beast_http::error::end_of_stream && ec != beast_http::error::partial_message) {
+        auto refusing = refuse(ec);
+        co_await std::move(refusing);
+    }
+    co_return false;
+}
+
+// Answers through the handler; true when the connection stays open.
+asio::awaitable<bool> Connection::serve(const Request& request) {
+    const bool keep_alive = request.keep_alive();
+    const bool head_only = request.method() == Method::head;
+    auto answering = answer(request);
+    Reply reply = co_await std::move(answering);
+    if (auto* response = std::get_if<Response>(&reply)) {
+        auto sending = send_response(*response, request.version(), keep_alive, head_only);
+        co_return co_await std::move(sending);
+    }
+    auto streaming = send_stream(std::get<StreamReply>(reply), request.version(), keep_alive, head_only);
+    co_return co_await std::move(streaming);
 }
 
 // Reads until the buffer holds a whole header block; its size, or none
@@ -261,7 +292,7 @@ asio::awaitable<void> Connection::drain_before_close() {
 
 // True when the connection stays open for the next request.
 asio::awaitable<bool> Connection::send_response(Response& response, unsigned version, bool keep_alive, bool head_only) {
-    const bool stays_open = keep_alive && !asks_to_close(response);
+    const bool stays_open = keep_alive && !retiring_ && !asks_to_close(response);
     response.version(version);
     response.prepare_payload();
     response.keep_alive(stays_open);
@@ -284,7 +315,7 @@ asio::awaitable<bool> Connection::send_stream(StreamReply& reply, unsigned versi
     head.erase(beast_http::field::content_length);
     head.chunked(chunked);
     // Without chunks the end of the body is the end of the connection.
-    const bool stays_open = keep_alive && chunked && !asks_to_close(head);
+    const bool stays_open = keep_alive && chunked && !retiring_ && !asks_to_close(head);
     head.keep_alive(stays_open);
 
     stream_.expires_after(server_->options().write_timeout);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -16,6 +17,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include "platform/http/connection_host.hpp"
 #include "platform/http/connection_table.hpp"
@@ -31,6 +34,9 @@ public:
 
     // Closes the socket on the connection's strand; pending operations end.
     void close() override;
+    // On the strand: a request under way is answered with `Connection: close`
+    // and ends the connection; one waiting for a request ends at once.
+    void retire() override;
 
     // The connection travels as a parameter, so it lives as long as its coroutine.
     static boost::asio::awaitable<void> run(std::shared_ptr<Connection> self);
@@ -38,8 +44,15 @@ public:
 private:
     class ChunkWriter;
 
+    using RequestParser = beast_http::request_parser<beast_http::string_body>;
+    enum class HeadOutcome { Admitted, Refused, Closed };  // Refused: answered, the connection stays
+
     boost::asio::awaitable<void> run_here();
     boost::asio::awaitable<void> serve_requests();
+    boost::system::error_code parse_head(RequestParser& parser);
+    boost::asio::awaitable<HeadOutcome> check_head(const RequestParser& parser, const std::string& raw_head);
+    boost::asio::awaitable<bool> read_body(RequestParser& parser);
+    boost::asio::awaitable<bool> serve(const Request& request);
     boost::asio::awaitable<std::optional<std::size_t>> read_head(bool first);
     boost::asio::awaitable<Reply> answer(const Request& request);
     boost::asio::awaitable<void> refuse(boost::system::error_code ec);
@@ -54,6 +67,7 @@ private:
     std::shared_ptr<ConnectionHost> server_;
     SteadyClock::time_point accepted_;
     bool served_any_ = false;  // a request of this connection passed the head check
+    bool retiring_ = false;    // gave its place up: the next answer closes
 };
 
 }  // namespace glowmere::platform::http

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace glowmere::platform::http {
 
@@ -38,6 +39,22 @@ inline constexpr std::chrono::seconds kStallGrace{2};
 // only when no connection waits for its first head past the grace above: a
 // client that asks every few seconds keeps its connection under a flood.
 inline constexpr std::chrono::seconds kIdleGrace{10};
+
+// When neither of the two above is found, a connection that has had its
+// share gives way: the one let in for the most requests among those let in
+// for at least `fair_share` requests, or for at least `busy_minimum` at an
+// average of `busy_rate` a second or more since its accept. It answers the
+// request it is busy with (saying `Connection: close`) and ends, or ends at
+// once when it waits for its next request. Kept-alive connections that loop
+// requests thus cannot hold every place, while a client that asks now and
+// then (the Live Control page polls twice a second) keeps its connection for
+// minutes even under a flood; a browser simply reconnects.
+struct RetireRule {
+    std::uint64_t fair_share = UINT64_MAX;    // default: never
+    std::uint64_t busy_minimum = UINT64_MAX;  // default: never
+    double busy_rate = 0;                     // requests a second
+};
+inline constexpr RetireRule kRetireRule{1000, 10, 10.0};
 
 // The log says once per burst that the server is full; a burst ends after
 // this long without a connection closed for that reason.

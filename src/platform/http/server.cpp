@@ -33,9 +33,11 @@ Server::Server(asio::any_io_executor executor, Handler handler, ServerOptions op
     : executor_(std::move(executor)),
       handler_(std::move(handler)),
       options_(std::move(options)),
-      connections_(std::max<std::size_t>(options_.max_connections, 1), options_.stall_grace, options_.idle_grace),
+      connections_(std::max<std::size_t>(options_.max_connections, 1), options_.stall_grace, options_.idle_grace,
+                   options_.retire_rule),
       refusals_(options_.full_burst_quiet),
-      evictions_(options_.full_burst_quiet) {}
+      evictions_(options_.full_burst_quiet),
+      retirements_(options_.full_burst_quiet) {}
 
 Server::~Server() {
     if (acceptor_) {
@@ -135,6 +137,7 @@ bool Server::admit(const std::shared_ptr<Connection>& connection) {
     ConnectionTable::Admission admission;
     bool log_refusal = false;
     bool log_eviction = false;
+    bool log_retirement = false;
     {
         std::lock_guard lock(mutex_);
         if (stopped_) {
@@ -144,6 +147,7 @@ bool Server::admit(const std::shared_ptr<Connection>& connection) {
         admission = connections_.admit(connection, now);
         if (!admission.admitted) log_refusal = refusals_.occurred(now);
         if (admission.evicted) log_eviction = evictions_.occurred(now);
+        if (admission.retired) log_retirement = retirements_.occurred(now);
     }
     const std::size_t cap = connections_.capacity();
     if (log_refusal)
@@ -153,7 +157,12 @@ bool Server::admit(const std::shared_ptr<Connection>& connection) {
         log::warn(options_.log_target,
                   "{} connection limit reached ({} open): closing connections that wait longest for a request",
                   options_.name, cap);
+    if (log_retirement)
+        log::warn(options_.log_target,
+                  "{} connection limit reached ({} open): closing the connections served most after their answer",
+                  options_.name, cap);
     if (admission.evicted) admission.evicted->close();
+    if (admission.retired) admission.retired->retire();
     if (!admission.admitted) {
         // Never served: closed here, its coroutine never starts.
         connection->close();

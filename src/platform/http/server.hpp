@@ -85,6 +85,7 @@ private:
     ConnectionTable connections_;
     BurstNotice refusals_;
     BurstNotice evictions_;
+    BurstNotice retirements_;
 };
 
 }  // namespace glowmere::platform::http

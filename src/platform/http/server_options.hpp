@@ -21,6 +21,7 @@ struct ServerOptions {
     std::chrono::milliseconds idle_timeout = kKeepAliveIdle;  // between requests
     std::chrono::milliseconds stall_grace = kStallGrace;
     std::chrono::milliseconds idle_grace = kIdleGrace;
+    RetireRule retire_rule = kRetireRule;
     std::chrono::milliseconds full_burst_quiet = kFullBurstQuiet;
     std::chrono::seconds write_timeout{30};  // one write to a peer that reads nothing
     int backlog = 128;

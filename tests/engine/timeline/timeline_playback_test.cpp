@@ -449,6 +449,45 @@ TEST_F(TimelinePlaybackTest, SnapshotCopiesTheSequenceAndTheActiveIds) {
     frames(1);
 }
 
+TEST_F(TimelinePlaybackTest, StatusReportsWhatTheSnapshotWouldWithoutTheSequence) {
+    const auto status = [this] {
+        std::promise<PlaybackStatusSnapshot> promise;
+        auto future = promise.get_future();
+        send(GetPlaybackStatus{std::move(promise)});
+        frames(1);
+        return future.get();
+    };
+    send(SetSequencePosition{700});
+    const auto empty = status();
+    EXPECT_FALSE(empty.has_sequence);
+    EXPECT_EQ(empty.duration_ms, 0u);
+    EXPECT_FALSE(empty.loop_active);
+    EXPECT_TRUE(empty.active_segment_ids.empty());
+    EXPECT_EQ(empty.position_ms, 0u);
+    EXPECT_EQ(empty.state, PlaybackState::Stopped);
+
+    auto s = timeline_test::sequence(
+        10000, {paint("a", 0, 1000, kRed, 0), paint("b", 500, 900, kRed, 2), paint("c", 600, 2000, kRed, 1)});
+    load(s);
+    send(SetSequenceLoop{true});
+    send(SetSequencePosition{700});
+    send(PauseSequence{});
+    send(SetPreviewOverride{5000});  // the position, not the override
+    const auto full = status();
+    EXPECT_TRUE(full.has_sequence);
+    EXPECT_EQ(full.duration_ms, 10000u);
+    EXPECT_TRUE(full.loop_active);
+    EXPECT_EQ(full.active_segment_ids, (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(full.position_ms, 700u);
+    EXPECT_EQ(full.state, PlaybackState::Paused);
+
+    {
+        std::promise<PlaybackStatusSnapshot> gone;
+        send(GetPlaybackStatus{std::move(gone)});
+    }
+    frames(1);
+}
+
 // The transport works on the timeline's own state, without a render loop.
 TEST(TimelineTransport, AStartedLiveEffectStopsPlaybackKeepsThePositionAndReleasesTheSegments) {
     platform::FakeClock clock;

@@ -62,6 +62,55 @@ TEST(ConnectionTable, WhenFullTheRightConnectionGivesWayOrTheNewOneIsRefused) {
     }
 }
 
+TEST(ConnectionTable, WhenNoneWaitsTheConnectionServedMostOfThoseThatHadTheirShareRetires) {
+    // Three connections in a table of three; a share is 1000 requests, or 10
+    // at 10 a second since the accept. A fourth arrives at t0 + 10 s, when
+    // none waits past its grace (each idle for 1 s, or busy).
+    const RetireRule rule{1000, 10, 10.0};
+    struct Case {
+        const char* what;
+        int age_ms;  // of all three at the newcomer's arrival
+        std::uint64_t requests[3];
+        bool busy[3];
+        int expected;  // index that retires, -1: the new one is refused
+    } cases[] = {
+        {"the most served, busy or not", 10000, {150, 900, 300}, {true, true, false}, 1},
+        {"exactly the rate", 10000, {100, 20, 99}, {false, true, true}, 0},
+        {"the oldest of equals", 10000, {5, 400, 400}, {true, true, true}, 1},
+        {"none at the rate", 10000, {99, 0, 42}, {true, true, false}, -1},
+        {"quick but below the minimum", 500, {9, 0, 1}, {true, false, true}, -1},
+        {"slow but past the whole share", 1000000, {999, 1000, 0}, {false, false, true}, 1},
+    };
+    for (const auto& c : cases) {
+        ConnectionTable table(3, 2s, 5s, rule);
+        const auto admitted = t0 + 10s - std::chrono::milliseconds(c.age_ms);
+        std::vector<std::shared_ptr<FakeConnection>> held;
+        for (std::size_t i = 0; i < 3; ++i) {
+            held.push_back(waiting(t0 + 9s, false));
+            for (std::uint64_t r = 0; r < c.requests[i]; ++r) held.back()->count_request();
+            if (c.busy[i]) held.back()->busy();
+            ASSERT_TRUE(table.admit(held.back(), admitted).admitted) << c.what;
+        }
+        const auto admission = table.admit(waiting(t0 + 10s, true), t0 + 10s);
+        EXPECT_EQ(admission.admitted, c.expected >= 0) << c.what;
+        EXPECT_FALSE(admission.evicted) << c.what;
+        if (c.expected >= 0) EXPECT_EQ(admission.retired, held[static_cast<std::size_t>(c.expected)]) << c.what;
+        else EXPECT_FALSE(admission.retired) << c.what;
+        EXPECT_EQ(table.size(), 3u) << c.what;
+    }
+    // A connection that waits past its grace still goes first, closed at once.
+    ConnectionTable table(2, 2s, 5s, rule);
+    auto served = waiting(t0, false);
+    for (int r = 0; r < 2000; ++r) served->count_request();
+    served->busy();
+    auto stalled = waiting(t0, true);
+    ASSERT_TRUE(table.admit(served, t0).admitted);
+    ASSERT_TRUE(table.admit(stalled, t0).admitted);
+    const auto admission = table.admit(waiting(t0 + 3s, true), t0 + 3s);
+    EXPECT_EQ(admission.evicted, stalled);
+    EXPECT_FALSE(admission.retired);
+}
+
 TEST(ConnectionTable, ForgottenAndEndedConnectionsMakeRoom) {
     ConnectionTable table(2, 2s, 5s);
     auto a = waiting(t0, true);
