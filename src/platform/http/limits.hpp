@@ -54,7 +54,7 @@ struct RetireRule {
     std::uint64_t busy_minimum = UINT64_MAX;  // default: never
     double busy_rate = 0;                     // requests a second
 };
-inline constexpr RetireRule kRetireRule{1000, 10, 10.0};
+inline constexpr RetireRule kRetireRule{1000, 3, 10.0};
 
 // The log says once per burst that the server is full; a burst ends after
 // this long without a connection closed for that reason.

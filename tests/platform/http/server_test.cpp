@@ -86,6 +86,10 @@ Router hello_router() {
         co_await sleep_for(50ms);  // answers after a wait that holds no thread
         co_return json_response(Status::ok, "{\"late\":true}");
     });
+    router.add("/slow", {Method::get}, [](const Request&, const PathParams&) -> asio::awaitable<Reply> {
+        co_await sleep_for(500ms);
+        co_return json_response(Status::ok, "{\"slow\":true}");
+    });
     router.add("/echo", {Method::post}, [](const Request& request, const PathParams&) -> asio::awaitable<Reply> {
         co_return make_response(Status::ok, request.body(), kPlainTextUtf8);
     });
@@ -475,6 +479,49 @@ TEST_F(HttpServerTest, WhenFullTheConnectionThatWaitedLongestForItsRequestGivesW
     EXPECT_FALSE(trickling.peer_closed(100));
     EXPECT_TRUE(capture.sink().contains(
         "Test server connection limit reached (2 open): closing connections that wait longest for a request"));
+}
+
+TEST_F(HttpServerTest, WhenFullAConnectionThatHadItsShareRetiresAfterItsAnswer) {
+    glowmere::log::ScopedCapture capture;
+    ServerOptions options;
+    options.max_connections = 2;
+    options.stall_grace = std::chrono::hours(1);
+    options.idle_grace = std::chrono::hours(1);      // nobody gives way for waiting
+    options.retire_rule = RetireRule{1000, 3, 0.0};  // a share: 3 requests
+    options.name = "Test server";
+    start(hello_router().handler(), options);
+    const auto ask = [](RawHttpClient& client, const char* target) {
+        client.send_request("GET", target);
+        return client.read_answer();
+    };
+
+    // Idle when the newcomer comes: closed at once; the one below its share stays.
+    auto served = std::make_unique<RawHttpClient>(port());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ask(*served, "/hello"));
+    RawHttpClient light(port());
+    ASSERT_TRUE(ask(light, "/hello"));
+    RawHttpClient newcomer(port());
+    auto first = ask(newcomer, "/hello");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body, "hello world");
+    EXPECT_TRUE(served->peer_closed());
+    ASSERT_TRUE(ask(light, "/hello"));
+    EXPECT_TRUE(capture.sink().contains(
+        "Test server connection limit reached (2 open): closing the connections served most after their answer"));
+
+    // Busy when the next newcomer comes: its answer arrives, saying it closes.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ask(newcomer, "/hello"));
+    newcomer.send_request("GET", "/slow");
+    std::this_thread::sleep_for(100ms);  // the request is under way
+    RawHttpClient second(port());
+    auto answered = ask(second, "/hello");
+    ASSERT_TRUE(answered);
+    auto late = newcomer.read_answer();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->body, "{\"slow\":true}");
+    EXPECT_EQ(late->header("Connection"), "close");
+    EXPECT_TRUE(newcomer.peer_closed());
+    ASSERT_TRUE(ask(light, "/hello"));
 }
 
 TEST(HttpConnectionCap, AQuarterOfTheOpenFileLimitAtMost256) {
