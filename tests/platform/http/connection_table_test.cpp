@@ -91,7 +91,8 @@ TEST(ConnectionTable, WhenNoneWaitsTheConnectionServedMostOfThoseThatHadTheirSha
             if (c.busy[i]) held.back()->busy();
             ASSERT_TRUE(table.admit(held.back(), admitted).admitted) << c.what;
         }
-        const auto admission = table.admit(waiting(t0 + 10s, true), t0 + 10s);
+        auto fresh = waiting(t0 + 10s, true);
+        const auto admission = table.admit(fresh, t0 + 10s);
         EXPECT_EQ(admission.admitted, c.expected >= 0) << c.what;
         EXPECT_FALSE(admission.evicted) << c.what;
         if (c.expected >= 0) EXPECT_EQ(admission.retired, held[static_cast<std::size_t>(c.expected)]) << c.what;
