@@ -8,8 +8,13 @@
 //    query in flight (no copy of the sequence).
 // Counters per reader count (1 and 64 readers looping on a pool of 4
 // threads, 3 s each): reads answered per second, reads refused for a full
-// queue, and the render thread's mean frame time from its "render-stats"
-// reports, with the ratios shared / per_read.
+// queue, frames per second (one "sequence-state" each) and the render
+// thread's mean time per frame from its "render-stats" reports ("render_ms",
+// the work of a frame without the wait for the next), with the ratios
+// shared / per_read. Per-read queries can keep the render thread draining
+// its queue (every answer brings the next query), so its frames stall; when
+// no frame ends within 10 s after the window, the frame time counted is the
+// whole wait (a lower bound).
 
 #include <benchmark/benchmark.h>
 
@@ -46,10 +51,14 @@ namespace {
 class FrameTimeShell final : public platform::Shell {
 public:
     void emit_event(std::string_view name, std::string payload) override {
+        if (name == "sequence-state") {  // once a frame while a sequence is loaded
+            frames_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
         if (name != "render-stats") return;
-        const auto at = payload.find("\"frame_ms\":");
+        const auto at = payload.find("\"render_ms\":");
         if (at == std::string::npos) return;
-        const double ms = std::strtod(payload.c_str() + at + 11, nullptr);
+        const double ms = std::strtod(payload.c_str() + at + 12, nullptr);
         std::lock_guard lock(mutex_);
         sum_ += ms;
         ++reports_;
@@ -59,7 +68,13 @@ public:
         std::lock_guard lock(mutex_);
         sum_ = 0;
         reports_ = 0;
+        frames_ = 0;
     }
+    int reports() {
+        std::lock_guard lock(mutex_);
+        return reports_;
+    }
+    std::uint64_t frames() const { return frames_.load(); }
     double mean_frame_ms() {
         std::lock_guard lock(mutex_);
         return reports_ ? sum_ / static_cast<double>(reports_) : 0.0;
@@ -69,6 +84,7 @@ private:
     std::mutex mutex_;
     double sum_ = 0;
     int reports_ = 0;
+    std::atomic<std::uint64_t> frames_{0};
 };
 
 engine::Sequence show(std::size_t segments) {
@@ -141,6 +157,7 @@ asio::awaitable<bool> shared_status(operations::ServicesHandle services) {
 struct Window {
     double reads_per_s = 0;
     double refused_per_s = 0;
+    double fps = 0;
     double frame_ms = 0;
 };
 
@@ -182,7 +199,13 @@ Window run_readers(Show& show, int readers, bool shared) {
     Window w;
     w.reads_per_s = static_cast<double>(answered.load() - a0) / seconds;
     w.refused_per_s = static_cast<double>(refused.load() - r0) / seconds;
-    w.frame_ms = show.shell->mean_frame_ms();
+    w.fps = static_cast<double>(show.shell->frames()) / seconds;
+    // A frame longer than the window reports only after it: wait for that,
+    // and when none ends at all, count the whole wait (a lower bound).
+    for (int i = 0; i < 200 && show.shell->reports() == 0; ++i) std::this_thread::sleep_for(50ms);
+    w.frame_ms = show.shell->reports() > 0
+                     ? show.shell->mean_frame_ms()
+                     : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     stop = true;
     while (running.load() > 0) std::this_thread::sleep_for(1ms);
     return w;
@@ -200,6 +223,8 @@ void BM_StatusReads(benchmark::State& state) {
     state.counters["shared_reads_s"] = after.reads_per_s;
     state.counters["per_read_refused_s"] = before.refused_per_s;
     state.counters["shared_refused_s"] = after.refused_per_s;
+    state.counters["per_read_fps"] = before.fps;
+    state.counters["shared_fps"] = after.fps;
     state.counters["per_read_frame_ms"] = before.frame_ms;
     state.counters["shared_frame_ms"] = after.frame_ms;
     state.counters["reads_ratio"] = before.reads_per_s > 0 ? after.reads_per_s / before.reads_per_s : 0;
