@@ -98,7 +98,9 @@ TEST(StatusReads, AReadAfterAnAcceptedRequestSeesItsEffectWhileOthersRead) {
     RemoteSettings settings;
     auto process = start_with_rest(settings);
     ASSERT_EQ(process->call("set_sequence", {{"sequenceJson", one_minute_sequence("show")}})["ok"], nullptr);
-    ASSERT_EQ(process->call("set_cues", {{"cuesJson", "[" + show_cue("2", "Finale") + "]"}})["ok"], nullptr);
+    std::string cues = "[";
+    cues.append(show_cue("2", "Finale")).append("]");
+    ASSERT_EQ(process->call("set_cues", {{"cuesJson", cues}})["ok"], nullptr);
     StatusReaders others(settings.rest_port, 8, 4);
 
     RawHttpClient operator_client(settings.rest_port);
