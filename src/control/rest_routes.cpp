@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -99,12 +100,12 @@ QueryField query_field(ActionArgument argument) {
     return {};
 }
 
-constexpr std::string_view kOkAnswer = R"(`200 {"ok":true}`, or `400 {"error":<text>,"ok":false}`)";
-
+// How REST words an action's answer, chosen by the type of its call: the
+// reference text here, the answer itself in answer_response.
 std::string_view answer_text(const ActionCall& call) {
     return std::visit(
         util::Overloaded{
-            [](SendCall) { return kOkAnswer; },
+            [](SendCall) { return std::string_view(R"(`200 {"ok":true}`, or `400 {"error":<text>,"ok":false}`)"); },
             [](BrightnessCall) {
                 return std::string_view(R"(`200 {"ok":true,"value":<stored>}`, or `400 {"error":<text>,"ok":false}`)");
             },
