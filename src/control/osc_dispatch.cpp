@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "control/remote_actions.hpp"
 #include "util/log.hpp"
 #include "util/saturating_cast.hpp"
 
@@ -35,67 +36,71 @@ std::uint64_t float_to_ms(double value) {
     return static_cast<std::uint64_t>(value);  // truncates towards zero
 }
 
-using OscValue = std::variant<std::monostate, std::uint64_t, float>;
+constexpr std::string_view kRoot = "glowmere";
 
-enum class OscArgKind : std::uint8_t { None, Milliseconds, Brightness };
-
-// One address the server acts on: the dispatch and the command reference
-// read it. "{id}" stands for any one segment.
-struct OscAddress {
-    std::string_view pattern;
-    OscArgKind argument;
-    std::string_view summary;
-    void (*action)(RemoteControl& control, std::string_view id, OscValue value);
-};
-
-void cue_go(RemoteControl& control, std::string_view id, OscValue) {
-    auto result = control.trigger_cue(id);
-    if (!result)
-        log::warn(kTarget, "OSC cue '{}' failed: {}", escape_control_characters(id),
-                  escape_control_characters(result.error()));
-}
-
-constexpr OscAddress kAddresses[] = {
-    {"/glowmere/brightness", OscArgKind::Brightness, "Set the master brightness (clamped to 0..1)",
-     [](RemoteControl& c, std::string_view, OscValue v) { (void)c.apply_master_brightness(std::get<float>(v)); }},
-    {"/glowmere/playback/play", OscArgKind::None, "Play the sequence",
-     [](RemoteControl& c, std::string_view, OscValue) { (void)c.send_play(); }},
-    {"/glowmere/playback/pause", OscArgKind::None, "Pause the sequence",
-     [](RemoteControl& c, std::string_view, OscValue) { (void)c.send_pause(); }},
-    {"/glowmere/playback/stop", OscArgKind::None, "Stop the sequence",
-     [](RemoteControl& c, std::string_view, OscValue) { (void)c.send_stop(); }},
-    {"/glowmere/playback/position", OscArgKind::Milliseconds, "Seek the sequence to a position in milliseconds",
-     [](RemoteControl& c, std::string_view, OscValue v) { (void)c.send_set_position(std::get<std::uint64_t>(v)); }},
-    {"/glowmere/cue/{id}/go", OscArgKind::None, "Fire the cue `id` (a failure is logged)", cue_go},
-};
-
-// The first argument as the address takes it; none when it does not convert.
-std::optional<OscValue> argument_value(OscArgKind kind, const protocol::OscArgument* first) {
+// The first argument as the action takes it; none when it does not convert.
+std::optional<ActionValue> argument_value(ActionArgument kind, const protocol::OscArgument* first) {
     switch (kind) {
-        case OscArgKind::None: return OscValue{};
-        case OscArgKind::Milliseconds:
-            if (const auto ms = osc_arg_to_ms(first)) return OscValue{*ms};
+        case ActionArgument::None: return ActionValue{};
+        case ActionArgument::Milliseconds:
+            if (const auto ms = osc_arg_to_ms(first)) return ActionValue{*ms};
             return std::nullopt;
-        case OscArgKind::Brightness:
-            if (const auto value = osc_arg_to_brightness(first)) return OscValue{*value};
+        case ActionArgument::Brightness:
+            if (const auto value = osc_arg_to_brightness(first)) return ActionValue{*value};
             return std::nullopt;
     }
     return std::nullopt;
 }
 
-std::string_view argument_text(OscArgKind kind) {
+std::string_view argument_text(ActionArgument kind) {
     switch (kind) {
-        case OscArgKind::None: return "";
-        case OscArgKind::Milliseconds:
+        case ActionArgument::None: return "";
+        case ActionArgument::Milliseconds:
             return "int32, int64, float32 or double: milliseconds (negative and NaN: 0, a fraction cut off)";
-        case OscArgKind::Brightness: return "int32, int64, float32 or double: the brightness, read as a 32-bit float";
+        case ActionArgument::Brightness:
+            return "int32, int64, float32 or double: the brightness, read as a 32-bit float";
     }
     return "";
 }
 
-// Whether the address's segments match the pattern's; `id` takes the "{id}" segment.
-bool matches(std::string_view pattern, const std::vector<std::string_view>& segments, std::string_view& id) {
-    const auto wanted = address_segments(pattern);
+// Only a cue's failure is logged; the other actions' errors are dropped.
+bool logs_failure(const ActionCall& call) { return std::holds_alternative<CueCall>(call); }
+
+void log_failure(std::string_view id, const ActionAnswer& answer) {
+    const auto* fired = std::get_if<util::Result<std::string>>(&answer);
+    if (fired && !*fired)
+        log::warn(kTarget, "OSC cue '{}' failed: {}", escape_control_characters(id),
+                  escape_control_characters(fired->error()));
+}
+
+// A control action as an address: "/glowmere/<path>", split once into the
+// segments a message's address is compared with.
+struct OscAddress {
+    std::string address;
+    std::string summary;
+    std::vector<std::string_view> segments;  // "{id}" stands for any one segment, empty too
+    const RemoteAction* action;
+};
+
+const std::vector<OscAddress>& osc_addresses() {
+    static const std::vector<OscAddress> addresses = [] {
+        std::vector<OscAddress> out;
+        for (const RemoteAction& action : remote_actions()) {
+            std::vector<std::string_view> segments = address_segments(action.path);
+            segments.insert(segments.begin(), kRoot);
+            std::string summary(action.summary);
+            if (logs_failure(action.call)) summary += " (a failure is logged)";
+            out.push_back(
+                {fmt::format("/{}/{}", kRoot, action.path), std::move(summary), std::move(segments), &action});
+        }
+        return out;
+    }();
+    return addresses;
+}
+
+// Whether the address's segments match the action's; `id` takes the "{id}" segment.
+bool matches(const std::vector<std::string_view>& wanted, const std::vector<std::string_view>& segments,
+             std::string_view& id) {
     if (wanted.size() != segments.size()) return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i] == "{id}") id = segments[i];
@@ -107,11 +112,12 @@ bool matches(std::string_view pattern, const std::vector<std::string_view>& segm
 void dispatch_message(RemoteControl& control, const protocol::OscMessage& message) {
     const auto segments = address_segments(message.address);
     const protocol::OscArgument* first = message.arguments.empty() ? nullptr : &message.arguments.front();
-    for (const OscAddress& address : kAddresses) {
+    for (const OscAddress& address : osc_addresses()) {
         std::string_view id;
-        if (!matches(address.pattern, segments, id)) continue;
+        if (!matches(address.segments, segments, id)) continue;
         // An argument that does not convert leaves the address without effect.
-        if (const auto value = argument_value(address.argument, first)) address.action(control, id, *value);
+        if (auto value = argument_value(address.action->argument, first))
+            log_failure(id, call_action(*address.action, control, {id, std::move(*value)}));
         return;
     }
     log::debug(kTarget, "OSC unhandled address: {}", escape_control_characters(message.address));
@@ -150,8 +156,8 @@ std::optional<float> osc_arg_to_brightness(const protocol::OscArgument* first) {
 
 std::vector<OscAddressReference> osc_address_reference() {
     std::vector<OscAddressReference> out;
-    for (const OscAddress& address : kAddresses)
-        out.push_back({address.pattern, argument_text(address.argument), address.summary});
+    for (const OscAddress& address : osc_addresses())
+        out.push_back({address.address, argument_text(address.action->argument), address.summary});
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// What an OSC packet does: addresses under /glowmere/ become control actions.
+// What an OSC packet does: "/glowmere/<path>" becomes the control action of
+// that path (control/remote_actions.hpp).
 // Bundles run their elements in order at once, whatever their time tag.
 // Only the first argument of a message is looked at.
 

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "control/live_control_page.hpp"
+#include "control/remote_actions.hpp"
 #include "control/rest_answers.hpp"
 #include "control/rest_guards.hpp"
 #include "control/rest_query.hpp"
 #include "platform/http/router.hpp"
+#include "util/overloaded.hpp"
 
 namespace glowmere::control {
 namespace http = platform::http;
@@ -18,32 +21,24 @@ using boost::asio::awaitable;
 namespace {
 
 using Control = std::shared_ptr<RemoteControl>;
-using QueryValue = std::variant<std::monostate, std::uint64_t, float>;
 
 enum class Methods : std::uint8_t { Get, Post, GetOrPost };
 // What a route may do: the page is served without a token; the routes that
 // change the show also refuse pages of another origin.
 enum class Access : std::uint8_t { Page, Reads, ChangesShow };
-enum class QueryKind : std::uint8_t { None, U64, F32 };
 
-struct Query {
-    std::string_view name;
-    QueryKind kind = QueryKind::None;
-};
+constexpr std::string_view kApiRoot = "/api/";
 
-// One API route: the router serves it, the head check and the command
-// reference read it.
-struct ApiRoute {
+// A route that reads the show's state; only REST offers these. The routes
+// that change the show are the shared control actions (control/remote_actions.hpp).
+struct ApiRead {
     std::string_view pattern;
-    Methods methods;
-    Access access;
-    Query query;
     std::string_view summary;
     std::string_view answer;
-    awaitable<http::Reply> (*action)(Control control, const http::PathParams& params, QueryValue query);
+    awaitable<http::Reply> (*serve)(Control control);
 };
 
-awaitable<http::Reply> rest_status(Control control, const http::PathParams&, QueryValue) {
+awaitable<http::Reply> rest_status(Control control) {
     auto waiting = control->playback_status();
     const util::Result<PlaybackStatus> snapshot = co_await std::move(waiting);
     if (!snapshot) co_return status_response(snapshot, 0.0f, std::nullopt);
@@ -51,89 +46,84 @@ awaitable<http::Reply> rest_status(Control control, const http::PathParams&, Que
     co_return status_response(snapshot, control->read_master_brightness(), active);
 }
 
-awaitable<http::Reply> list_cues(Control control, const http::PathParams&, QueryValue) {
-    co_return cue_list_response(control->list_cues());
-}
+awaitable<http::Reply> list_cues(Control control) { co_return cue_list_response(control->list_cues()); }
 
-awaitable<http::Reply> cue_go(Control control, const http::PathParams& params, QueryValue) {
-    co_return cue_go_response(control->trigger_cue(params.get("id")));
-}
-
-awaitable<http::Reply> play(Control control, const http::PathParams&, QueryValue) {
-    co_return control_result_response(control->send_play());
-}
-
-awaitable<http::Reply> pause(Control control, const http::PathParams&, QueryValue) {
-    co_return control_result_response(control->send_pause());
-}
-
-awaitable<http::Reply> stop(Control control, const http::PathParams&, QueryValue) {
-    co_return control_result_response(control->send_stop());
-}
-
-awaitable<http::Reply> set_position(Control control, const http::PathParams&, QueryValue ms) {
-    co_return control_result_response(control->send_set_position(std::get<std::uint64_t>(ms)));
-}
-
-awaitable<http::Reply> get_brightness(Control control, const http::PathParams&, QueryValue) {
+awaitable<http::Reply> get_brightness(Control control) {
     co_return get_brightness_response(control->read_master_brightness());
 }
 
-awaitable<http::Reply> set_brightness(Control control, const http::PathParams&, QueryValue value) {
-    co_return set_brightness_response(control->apply_master_brightness(std::get<float>(value)));
+constexpr ApiRead kReads[] = {
+    {"/api/status", "Playback state, position and duration, master brightness and the active cue",
+     R"(`200` the status object, or `500 {"error":<text>}`)", rest_status},
+    {"/api/cues", "The cue list", R"(`200 {"cues":[{"kind":…,"label":…,"number":…},…]}`)", list_cues},
+    {"/api/brightness", "The master brightness", R"(`200 {"value":<brightness>}`)", get_brightness},
+};
+
+bool serves_a_read(std::string_view pattern) {
+    return std::any_of(std::begin(kReads), std::end(kReads),
+                       [&](const ApiRead& read) { return read.pattern == pattern; });
 }
 
-constexpr std::string_view kOkAnswer = R"(`200 {"ok":true}`, or `400 {"error":<text>,"ok":false}`)";
+// A control action as a route: "/api/<path>", served for GET and POST alike,
+// but for POST alone where a read already answers GET on the same path.
+struct ApiAction {
+    std::string pattern;
+    Methods methods;
+    const RemoteAction* action;
+};
 
-const std::vector<ApiRoute>& api_routes() {
-    static const std::vector<ApiRoute> routes = {
-        {"/api/status",
-         Methods::Get,
-         Access::Reads,
-         {},
-         "Playback state, position and duration, master brightness and the active cue",
-         R"(`200` the status object, or `500 {"error":<text>}`)",
-         rest_status},
-        {"/api/cues",
-         Methods::Get,
-         Access::Reads,
-         {},
-         "The cue list",
-         R"(`200 {"cues":[{"kind":…,"label":…,"number":…},…]}`)",
-         list_cues},
-        {"/api/cue/{id}/go",
-         Methods::GetOrPost,
-         Access::ChangesShow,
-         {},
-         "Fire the cue `id`",
-         R"(`200 {"cue":<label>,"ok":true}`; `404 {"error":<text>,"ok":false}` when there is no such cue, else `400` alike)",
-         cue_go},
-        {"/api/playback/play", Methods::GetOrPost, Access::ChangesShow, {}, "Play the sequence", kOkAnswer, play},
-        {"/api/playback/pause", Methods::GetOrPost, Access::ChangesShow, {}, "Pause the sequence", kOkAnswer, pause},
-        {"/api/playback/stop", Methods::GetOrPost, Access::ChangesShow, {}, "Stop the sequence", kOkAnswer, stop},
-        {"/api/playback/position",
-         Methods::GetOrPost,
-         Access::ChangesShow,
-         {"ms", QueryKind::U64},
-         "Seek the sequence to `ms` milliseconds",
-         kOkAnswer,
-         set_position},
-        {"/api/brightness",
-         Methods::Get,
-         Access::Reads,
-         {},
-         "The master brightness",
-         R"(`200 {"value":<brightness>}`)",
-         get_brightness},
-        {"/api/brightness",
-         Methods::Post,
-         Access::ChangesShow,
-         {"value", QueryKind::F32},
-         "Set the master brightness (clamped to 0..1)",
-         R"(`200 {"ok":true,"value":<stored>}`, or `400 {"error":<text>,"ok":false}`)",
-         set_brightness},
-    };
+const std::vector<ApiAction>& api_actions() {
+    static const std::vector<ApiAction> routes = [] {
+        std::vector<ApiAction> out;
+        for (const RemoteAction& action : remote_actions()) {
+            std::string pattern = std::string(kApiRoot) + std::string(action.path);
+            const Methods methods = serves_a_read(pattern) ? Methods::Post : Methods::GetOrPost;
+            out.push_back({std::move(pattern), methods, &action});
+        }
+        return out;
+    }();
     return routes;
+}
+
+// The one query field through which a route takes its action's argument.
+struct QueryField {
+    std::string_view name;  // empty: the action takes no argument
+    std::string_view type;
+};
+
+QueryField query_field(ActionArgument argument) {
+    switch (argument) {
+        case ActionArgument::None: return {};
+        case ActionArgument::Milliseconds: return {"ms", "u64"};
+        case ActionArgument::Brightness: return {"value", "f32"};
+    }
+    return {};
+}
+
+// How REST words an action's answer, chosen by the type of its call: the
+// reference text here, the answer itself in answer_response.
+std::string_view answer_text(const ActionCall& call) {
+    return std::visit(
+        util::Overloaded{
+            [](SendCall) { return std::string_view(R"(`200 {"ok":true}`, or `400 {"error":<text>,"ok":false}`)"); },
+            [](BrightnessCall) {
+                return std::string_view(R"(`200 {"ok":true,"value":<stored>}`, or `400 {"error":<text>,"ok":false}`)");
+            },
+            [](CueCall) {
+                return std::string_view(
+                    R"(`200 {"cue":<label>,"ok":true}`; `404 {"error":<text>,"ok":false}` when there is no such cue, else `400` alike)");
+            },
+        },
+        call);
+}
+
+http::Response answer_response(const ActionAnswer& answer) {
+    return std::visit(util::Overloaded{
+                          [](const util::Status& sent) { return control_result_response(sent); },
+                          [](const util::Result<float>& stored) { return set_brightness_response(stored); },
+                          [](const util::Result<std::string>& fired) { return cue_go_response(fired); },
+                      },
+                      answer);
 }
 
 std::initializer_list<http::Method> methods_of(Methods methods) {
@@ -156,8 +146,7 @@ const http::Router& changing_routes() {
             co_return http::make_response(http::Status::internal_server_error, {});
         };
         http::Router table;
-        for (const ApiRoute& route : api_routes())
-            if (route.access == Access::ChangesShow) table.add(route.pattern, methods_of(route.methods), unused);
+        for (const ApiAction& route : api_actions()) table.add(route.pattern, methods_of(route.methods), unused);
         return table;
     }();
     return routes;
@@ -181,33 +170,39 @@ std::optional<std::string_view> query_of(const http::Request& request) {
     return http::split_target(std::string_view(request.target().data(), request.target().size())).query;
 }
 
-// The route's query value; the refusal is the 400 answer.
-util::Result<QueryValue> read_query(const Query& query, const http::Request& request) {
-    switch (query.kind) {
-        case QueryKind::None: return QueryValue{};
-        case QueryKind::U64: {
-            auto value = query_u64(query_of(request), query.name);
+// The action's argument from the query; the refusal is the 400 answer.
+util::Result<ActionValue> read_query(ActionArgument argument, const http::Request& request) {
+    const QueryField field = query_field(argument);
+    switch (argument) {
+        case ActionArgument::None: return ActionValue{};
+        case ActionArgument::Milliseconds: {
+            auto value = query_u64(query_of(request), field.name);
             if (!value) return util::Err(std::move(value).error());
-            return QueryValue{*value};
+            return ActionValue{*value};
         }
-        case QueryKind::F32: {
-            auto value = query_f32(query_of(request), query.name);
+        case ActionArgument::Brightness: {
+            auto value = query_f32(query_of(request), field.name);
             if (!value) return util::Err(std::move(value).error());
-            return QueryValue{*value};
+            return ActionValue{*value};
         }
     }
-    return QueryValue{};
+    return ActionValue{};
 }
 
 http::Router api_router(Control control) {
     http::Router api;
-    for (const ApiRoute& route : api_routes()) {
+    for (const ApiRead& read : kReads) {
+        api.add(read.pattern, {http::Method::get},
+                [control, &read](const http::Request&, const http::PathParams&) { return read.serve(control); });
+    }
+    for (const ApiAction& route : api_actions()) {
+        const RemoteAction& action = *route.action;
         api.add(
             route.pattern, methods_of(route.methods),
-            [control, &route](const http::Request& request, const http::PathParams& params) -> awaitable<http::Reply> {
-                auto query = read_query(route.query, request);
-                if (!query) co_return http::plain_text_response(http::Status::bad_request, std::move(query).error());
-                co_return co_await route.action(control, params, std::move(*query));
+            [control, &action](const http::Request& request, const http::PathParams& params) -> awaitable<http::Reply> {
+                auto value = read_query(action.argument, request);
+                if (!value) co_return http::plain_text_response(http::Status::bad_request, std::move(value).error());
+                co_return answer_response(call_action(action, *control, {params.get("id"), std::move(*value)}));
             });
     }
     return api;
@@ -220,15 +215,6 @@ std::string_view methods_text(Methods methods) {
         case Methods::GetOrPost: return "GET, POST";
     }
     return "GET";
-}
-
-std::string_view query_type_text(QueryKind kind) {
-    switch (kind) {
-        case QueryKind::None: return "";
-        case QueryKind::U64: return "u64";
-        case QueryKind::F32: return "f32";
-    }
-    return "";
 }
 
 std::string_view access_text(Access access) {
@@ -283,9 +269,14 @@ std::vector<RestRouteReference> rest_route_reference() {
     std::vector<RestRouteReference> out;
     for (const auto path : kPagePaths)
         out.push_back({"GET", path, {}, {}, access_text(Access::Page), "The Live Control page", "`200` HTML"});
-    for (const ApiRoute& route : api_routes())
-        out.push_back({methods_text(route.methods), route.pattern, route.query.name, query_type_text(route.query.kind),
-                       access_text(route.access), route.summary, route.answer});
+    for (const ApiRead& read : kReads)
+        out.push_back(
+            {methods_text(Methods::Get), read.pattern, {}, {}, access_text(Access::Reads), read.summary, read.answer});
+    for (const ApiAction& route : api_actions()) {
+        const QueryField query = query_field(route.action->argument);
+        out.push_back({methods_text(route.methods), route.pattern, query.name, query.type,
+                       access_text(Access::ChangesShow), route.action->summary, answer_text(route.action->call)});
+    }
     return out;
 }
 

@@ -3,8 +3,9 @@
 // The REST server's routes: the Live Control page at "/" and "/index.html"
 // (no token asked), and the JSON API under "/api", where the bearer check
 // runs first for every request, also for paths no route serves (404) and
-// methods a path does not serve (405). GET and POST run the same action
-// handler; request bodies are never read.
+// methods a path does not serve (405). The API reads the show's state and
+// serves the control actions (control/remote_actions.hpp) at "/api/<path>";
+// GET and POST run the same action; request bodies are never read.
 //
 // Every request first passes the Host rule of the listener; the routes that
 // change the show refuse pages of another origin. These checks need only the

@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
-
 #include "control/fake_remote_control.hpp"
 #include "control/live_control_page.hpp"
+#include "control/rest_call.hpp"
 #include "control/rest_routes.hpp"
 
 using namespace glowmere;
 using namespace glowmere::control;
 namespace http = platform::http;
-namespace asio = boost::asio;
 
 namespace {
 
@@ -20,18 +16,10 @@ constexpr std::string_view kSecretHash =
 
 class RestRoutesTest : public ::testing::Test {
 protected:
-    // Requests name the loopback host, as every HTTP/1.1 client does, unless
-    // the headers given carry a Host line of their own.
-    http::Response call(http::Method method, std::string target, std::string headers = {}) {
-        if (headers.find("Host:") == std::string::npos) headers = "Host: 127.0.0.1:9848\r\n" + headers;
-        http::Request request(
-            http::RequestMessage(method, target, 11),
-            std::string(http::beast_http::to_string(method)) + " " + target + " HTTP/1.1\r\n" + headers + "\r\n");
-        const auto handler = make_rest_handler(fake_, config_, host_rule_);
-        asio::io_context context;
-        auto future = asio::co_spawn(context, handler(request), asio::use_future);
-        context.run();
-        return std::get<http::Response>(future.get());
+    // Requests name the loopback host unless the headers given carry a Host line of their own.
+    http::Response call(http::Method method, const std::string& target, std::string headers = {}) {
+        return glowmere::testing::rest_answer(make_rest_handler(fake_, config_, host_rule_),
+                                              glowmere::testing::rest_request(method, target, std::move(headers)));
     }
     static std::string line(const http::Response& r) { return std::to_string(r.result_int()) + " " + r.body(); }
 
