@@ -38,7 +38,8 @@ std::string error_text(const operations::OperationError& error, const ErrorWordi
         case ErrorKind::LaunchFailed:
         case ErrorKind::NoDevicesWithFixtures:  // worded by the export commands
         case ErrorKind::DeviceWithoutFixtures:
-        case ErrorKind::UnknownExportFormat: break;
+        case ErrorKind::UnknownExportFormat:
+        case ErrorKind::FramerateOutOfRange: break;
     }
     return error.detail;
 }

@@ -21,17 +21,16 @@ using operations::ExportFormat;
 
 constexpr ErrorWording kExportWording{kMutexLockPrefix, kRenderLoopNotStarted, "", ""};
 
-// The frame rates an export takes: 1 up to 120 for SCN, up to 255 for the
-// other formats. The range is these commands' own: the export operation takes
-// the rate as given (exports have no other front door).
-constexpr std::uint32_t kLowestFramerate = 1;
-
-constexpr std::uint32_t highest_framerate(ExportFormat format) { return format == ExportFormat::Scn ? 120 : 255; }
+// The frame rates an export takes are its format's (1 up to 120 for SCN, up
+// to 255 for the other formats); the operation refuses others too.
+std::string framerate_text(ExportFormat format, std::uint32_t framerate) {
+    const operations::FramerateRange range = operations::find_export_format(format)->framerates;
+    return fmt::format("Ungueltige Framerate: {} (erlaubt: {}-{})", framerate, range.lowest, range.highest);
+}
 
 util::Status check_framerate(ExportFormat format, std::uint32_t framerate) {
-    if (framerate < kLowestFramerate || framerate > highest_framerate(format))
-        return util::Err(fmt::format("Ungueltige Framerate: {} (erlaubt: {}-{})", framerate, kLowestFramerate,
-                                     highest_framerate(format)));
+    if (!operations::find_export_format(format)->framerates.contains(framerate))
+        return util::Err(framerate_text(format, framerate));
     return util::Ok();
 }
 
@@ -65,19 +64,22 @@ util::Result<operations::ExportRequest> checked_request(ExportFormat format, con
     return request;
 }
 
-std::string export_error_text(const operations::OperationError& error) {
+std::string export_error_text(const operations::OperationError& error, ExportFormat format, std::uint32_t framerate) {
     switch (error.kind) {
         case operations::ErrorKind::NoDevicesWithFixtures: return "Keine Geraete mit Fixtures konfiguriert.";
         case operations::ErrorKind::DeviceWithoutFixtures: return "Keine Fixtures in diesem Device konfiguriert.";
         case operations::ErrorKind::UnknownExportFormat: return "Unbekanntes Exportformat";
+        case operations::ErrorKind::FramerateOutOfRange: return framerate_text(format, framerate);
         default: return error_text(error, kExportWording);
     }
 }
 
 awaitable<CommandResult> run_export(CommandEnv env, operations::ExportRequest request) {
+    const ExportFormat format = request.format;
+    const std::uint32_t framerate = request.framerate;
     auto job = operations::run_export_job(env.services, std::move(request));
     auto stats = co_await std::move(job);
-    if (!stats) co_return util::Err(export_error_text(stats.error()));
+    if (!stats) co_return util::Err(export_error_text(stats.error(), format, framerate));
     co_return ok_raw_json(stats_json(*stats));
 }
 

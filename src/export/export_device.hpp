@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "export/export_canvas_layout.hpp"
+#include "engine/output/output_config.hpp"
 #include "export/export_fixture.hpp"
 #include "project/device.hpp"
 
@@ -22,7 +22,7 @@ struct ExportDevice {
     std::vector<ExportFixture> fixtures;
     std::vector<ExportChannelSpan> spans;
     std::vector<std::vector<std::uint8_t>> color_orders;
-    std::optional<CanvasLayout> canvas;  // the device's own, when the canvas places its fixtures
+    std::optional<engine::CanvasLayout> canvas;  // the device's own, when the canvas places its fixtures
 };
 
 // Without a canvas layout: the caller adds the device's own (build_canvas_layout).

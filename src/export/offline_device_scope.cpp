@@ -15,40 +15,28 @@ std::size_t to_size(std::uint64_t v) {
 }
 
 // The canvas positions of the listed cells, each cell with its fixture's LEDs.
-effects::RenderContext canvas_context(std::uint64_t frame, const CanvasLayout& canvas,
+effects::RenderContext canvas_context(std::uint64_t frame, const engine::CanvasLayout& canvas,
                                       std::span<const ExportFixture* const> fixtures,
-                                      std::span<const CanvasFixtureLayout* const> layout, double time_s,
+                                      std::span<const engine::CanvasFixture* const> layout, double time_s,
                                       double delta_s) {
     std::vector<engine::CanvasFixture> cells;
     cells.reserve(layout.size());
     for (std::size_t i = 0; i < layout.size(); ++i) {
-        const CanvasFixtureLayout& e = *layout[i];
-        engine::CanvasFixture cell;
-        cell.pixel_start = to_size(e.pixel_offset);
+        engine::CanvasFixture cell = *layout[i];
         // Two fixtures sharing an offset share a cell; each keeps its own LED
         // count, so the positions always match the effect's buffer.
         cell.pixel_count = to_size(fixtures[i]->led_count);
-        cell.matrix_breite = to_size(e.width);
-        cell.matrix_serpentin = e.matrix_serpentin;
-        cell.matrix_vertikal = e.matrix_vertikal;
-        cell.matrix_start = e.matrix_start;
-        cell.breite = to_size(e.width);
-        cell.hoehe = to_size(e.height);
-        cell.x = e.x;
-        cell.y = e.y;
-        cell.rotation = e.rotation;
         cells.push_back(std::move(cell));
     }
-    return engine::build_render_context(frame, static_cast<std::int32_t>(canvas.width),
-                                        static_cast<std::int32_t>(canvas.height), cells, time_s, delta_s);
+    return engine::build_render_context(frame, canvas.breite, canvas.hoehe, cells, time_s, delta_s);
 }
 
 }  // namespace
 
 effects::RenderContext offline_render_context(std::uint64_t frame, std::size_t led_count,
                                               std::span<const ExportFixture* const> fixtures,
-                                              const CanvasLayout* canvas,
-                                              std::span<const CanvasFixtureLayout* const> layout, double time_s,
+                                              const engine::CanvasLayout* canvas,
+                                              std::span<const engine::CanvasFixture* const> layout, double time_s,
                                               double delta_s) {
     if (canvas && !layout.empty() && layout.size() == fixtures.size())
         return canvas_context(frame, *canvas, fixtures, layout, time_s, delta_s);
@@ -68,7 +56,7 @@ effects::RenderContext offline_render_context(std::uint64_t frame, std::size_t l
 }
 
 OfflineDeviceScope::OfflineDeviceScope(const engine::Sequence& sequence, std::vector<ExportFixture> fixtures,
-                                       const std::optional<CanvasLayout>& canvas)
+                                       const std::optional<engine::CanvasLayout>& canvas)
     : fixtures_(std::move(fixtures)) {
     std::uint64_t total = 0, buffer = 0;
     for (const auto& f : fixtures_) {
@@ -86,11 +74,11 @@ OfflineDeviceScope::OfflineDeviceScope(const engine::Sequence& sequence, std::ve
 
     // The canvas decides the positions only when it places every fixture;
     // a fixture takes the first cell with its pixel offset.
-    std::vector<const CanvasFixtureLayout*> layout;
+    std::vector<const engine::CanvasFixture*> layout;
     if (canvas) {
         for (const auto& f : fixtures_) {
             const auto cell = std::find_if(canvas->fixtures.begin(), canvas->fixtures.end(),
-                                           [&](const auto& e) { return e.pixel_offset == f.pixel_offset; });
+                                           [&](const auto& e) { return e.pixel_start == to_size(f.pixel_offset); });
             if (cell == canvas->fixtures.end()) {
                 layout.clear();
                 break;
@@ -98,7 +86,7 @@ OfflineDeviceScope::OfflineDeviceScope(const engine::Sequence& sequence, std::ve
             layout.push_back(&*cell);
         }
     }
-    const CanvasLayout* placed_canvas = layout.empty() ? nullptr : &*canvas;
+    const engine::CanvasLayout* placed_canvas = layout.empty() ? nullptr : &*canvas;
     // Fixture by fixture on the canvas and across matrices; a fixture whose
     // LEDs lie beyond the effect's pixels (a device whose fixtures do not
     // start at pixel 0) would otherwise show pixels no effect lit.
@@ -118,7 +106,7 @@ OfflineDeviceScope::OfflineDeviceScope(const engine::Sequence& sequence, std::ve
             continue;
         }
         std::vector<std::size_t> matched;
-        std::vector<const CanvasFixtureLayout*> matched_layout;
+        std::vector<const engine::CanvasFixture*> matched_layout;
         for (std::size_t i = 0; i < fixtures_.size(); ++i) {
             if (std::find(targets->begin(), targets->end(), fixtures_[i].id) == targets->end()) continue;
             matched.push_back(i);
@@ -129,8 +117,8 @@ OfflineDeviceScope::OfflineDeviceScope(const engine::Sequence& sequence, std::ve
 }
 
 OfflineSegmentScope OfflineDeviceScope::scope_over(std::vector<std::size_t> fixtures, bool targeted,
-                                                   const CanvasLayout* canvas,
-                                                   std::span<const CanvasFixtureLayout* const> layout) const {
+                                                   const engine::CanvasLayout* canvas,
+                                                   std::span<const engine::CanvasFixture* const> layout) const {
     OfflineSegmentScope scope;
     scope.targeted = targeted;
     std::vector<const ExportFixture*> listed;

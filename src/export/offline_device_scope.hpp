@@ -16,8 +16,8 @@
 
 #include "effects/render_context.hpp"
 #include "engine/output/fixture_mapper.hpp"
+#include "engine/output/output_config.hpp"
 #include "engine/timeline/sequence.hpp"
-#include "export/export_canvas_layout.hpp"
 #include "export/export_fixture.hpp"
 
 namespace glowmere::exports {
@@ -43,14 +43,14 @@ struct OfflineSegmentScope {
 // the first one's width and start corner, else as a strip.
 effects::RenderContext offline_render_context(std::uint64_t frame, std::size_t led_count,
                                               std::span<const ExportFixture* const> fixtures,
-                                              const CanvasLayout* canvas,
-                                              std::span<const CanvasFixtureLayout* const> layout, double time_s,
+                                              const engine::CanvasLayout* canvas,
+                                              std::span<const engine::CanvasFixture* const> layout, double time_s,
                                               double delta_s);
 
 class OfflineDeviceScope {
 public:
     OfflineDeviceScope(const engine::Sequence& sequence, std::vector<ExportFixture> fixtures,
-                       const std::optional<CanvasLayout>& canvas);
+                       const std::optional<engine::CanvasLayout>& canvas);
 
     // Segment `index` of the sequence the scope was made for.
     const OfflineSegmentScope& segment(std::size_t index) const { return segments_[index]; }
@@ -63,8 +63,8 @@ public:
     std::span<const engine::FixtureSlice> slices() const { return slices_; }
 
 private:
-    OfflineSegmentScope scope_over(std::vector<std::size_t> fixtures, bool targeted, const CanvasLayout* canvas,
-                                   std::span<const CanvasFixtureLayout* const> layout) const;
+    OfflineSegmentScope scope_over(std::vector<std::size_t> fixtures, bool targeted, const engine::CanvasLayout* canvas,
+                                   std::span<const engine::CanvasFixture* const> layout) const;
 
     std::vector<ExportFixture> fixtures_;
     std::vector<engine::FixtureSlice> slices_;

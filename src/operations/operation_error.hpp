@@ -41,6 +41,7 @@ enum class ErrorKind {
     NoDevicesWithFixtures,  // an export over every device found none with fixtures
     DeviceWithoutFixtures,  // the exported device has no fixtures
     UnknownExportFormat,    // an export format outside the known ones
+    FramerateOutOfRange,    // an export's frame rate outside its format's range
 };
 
 struct OperationError {

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -12,24 +7,16 @@
 #include "control/fake_remote_control.hpp"
 #include "control/osc_server.hpp"
 #include "support/log_capture.hpp"
+#include "support/loopback_datagrams.hpp"
 #include "util/log.hpp"
 
 using namespace glowmere;
 using namespace glowmere::control;
+using glowmere::test::send_datagram;
 using namespace std::string_literals;
 using namespace std::chrono_literals;
 
 namespace {
-
-void send_datagram(std::uint16_t port, const std::string& bytes) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    ::close(fd);
-}
 
 // Waits until `done` holds (the server works on its own thread).
 template <class F>

@@ -21,8 +21,8 @@ project::CanvasConfig canvas(std::map<std::string, project::CanvasPlatzierung> p
     return c;
 }
 
-std::optional<CanvasLayout> layout_of(const std::optional<project::CanvasConfig>& c,
-                                      const std::vector<project::LedFixture>& fixtures) {
+std::optional<engine::CanvasLayout> layout_of(const std::optional<project::CanvasConfig>& c,
+                                              const std::vector<project::LedFixture>& fixtures) {
     auto built = build_canvas_layout(c, fixtures);
     EXPECT_TRUE(built.ok());
     return built.ok() ? *built : std::nullopt;
@@ -37,35 +37,35 @@ TEST(ExportCanvasLayout, CellsAreTheDevicesPlacedFixturesAroundTheirOwnBounds) {
     ASSERT_TRUE(layout);
     ASSERT_EQ(layout->fixtures.size(), 2u);
     const auto& m = layout->fixtures[0];
-    EXPECT_EQ(m.pixel_offset, 0u);
-    EXPECT_EQ(m.width, 4u);
-    EXPECT_EQ(m.height, 3u);
+    EXPECT_EQ(m.pixel_start, 0u);
+    EXPECT_EQ(m.breite, 4u);
+    EXPECT_EQ(m.hoehe, 3u);
     EXPECT_EQ(m.x, 2);  // 10 − (10 − 2)
     EXPECT_EQ(m.y, 2);
     const auto& s = layout->fixtures[1];
-    EXPECT_EQ(s.pixel_offset, 10u);
-    EXPECT_EQ(s.width, 5u);
-    EXPECT_EQ(s.height, 1u);
+    EXPECT_EQ(s.pixel_start, 10u);
+    EXPECT_EQ(s.breite, 5u);
+    EXPECT_EQ(s.hoehe, 1u);
     EXPECT_EQ(s.x, 4);
     EXPECT_EQ(s.y, 12);
     // x from 10 to 17 (the strip ends at 12 + 5), y from 20 to 31, padding 2 on each side.
-    EXPECT_EQ(layout->width, 7u + 4);
-    EXPECT_EQ(layout->height, 11u + 4);
+    EXPECT_EQ(layout->breite, 7 + 4);
+    EXPECT_EQ(layout->hoehe, 11 + 4);
 }
 
 TEST(ExportCanvasLayout, OnlyQuarterTurnsSwapASidewaysCellForTheSize) {
     struct Case {
         std::uint16_t rotation;
-        std::uint32_t width, height;
+        std::int32_t width, height;
     };
     for (const Case c :
          {Case{0, 6, 1}, Case{90, 1, 6}, Case{180, 6, 1}, Case{270, 1, 6}, Case{45, 6, 1}, Case{450, 1, 6}}) {
         const auto layout = layout_of(canvas({{"s", {3, 4, c.rotation}}}), {fixture("s", 6)});
         ASSERT_TRUE(layout) << c.rotation;
-        EXPECT_EQ(layout->width, c.width) << c.rotation;
-        EXPECT_EQ(layout->height, c.height) << c.rotation;
+        EXPECT_EQ(layout->breite, c.width) << c.rotation;
+        EXPECT_EQ(layout->hoehe, c.height) << c.rotation;
         EXPECT_EQ(layout->fixtures[0].rotation, c.rotation);
-        EXPECT_EQ(layout->fixtures[0].width, 6u) << "the cell keeps its own size";
+        EXPECT_EQ(layout->fixtures[0].breite, 6u) << "the cell keeps its own size";
     }
 }
 

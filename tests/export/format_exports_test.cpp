@@ -16,6 +16,7 @@
 #include "export/tpm2_export.hpp"
 #include "export/wled_export.hpp"
 #include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::exports {
@@ -69,14 +70,6 @@ OfflineRenderPlan plan_of(std::uint64_t frames, std::uint64_t bytes_per_frame, s
 
 class FormatExports : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("glowmere-format-exports-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     static Bytes read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -86,7 +79,8 @@ protected:
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
 
-    fs::path dir_;
+    glowmere::testing::TempDir folder_{"glowmere-format-exports"};
+    const fs::path dir_{folder_.path()};
 };
 
 const std::vector<Bytes> kThreeFrames{bytes_of({1, 2, 3, 4, 5, 6}), bytes_of({7, 8, 9, 10, 11, 12}),

@@ -4,8 +4,7 @@
 #include <limits>
 #include <map>
 
-#include "project/canvas_bounds.hpp"
-#include "project/output_plan/fixture_geometry_of.hpp"
+#include "project/output_plan/canvas_layout.hpp"
 #include "project/output_plan/fixture_slices.hpp"
 
 namespace glowmere::project {
@@ -26,53 +25,13 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-// A fixture's cell size on the canvas: a matrix is `matrix_breite` wide, a
-// strip is one row.
-std::pair<std::uint64_t, std::uint64_t> canvas_size_of(const LedFixture& f) {
-    if (f.matrix_breite > 0) return {f.matrix_breite, f.led_count / f.matrix_breite};
-    return {f.led_count, 1};
-}
-
-// Every placed fixture of the rig with its cell, in device and fixture order.
-template <class Visit>
-std::vector<PlacedCell> placed_cells(const std::vector<Device>& devices, const project::CanvasConfig& canvas,
-                                     Visit&& visit) {
-    std::vector<PlacedCell> cells;
-    for (const auto& device : devices) {
-        for (const auto& fixture : device.fixtures) {
-            auto placed = canvas.platzierungen.find(fixture.id);
-            if (placed == canvas.platzierungen.end()) continue;
-            const auto [w, h] = canvas_size_of(fixture);
-            cells.push_back({placed->second.x, placed->second.y, placed->second.rotation, w, h});
-            visit(fixture);
-        }
-    }
-    return cells;
-}
-
-std::optional<engine::CanvasLayout> build_canvas_layout(const std::vector<Device>& devices,
-                                                        const project::CanvasConfig& canvas) {
+// Every fixture of the rig, in device and fixture order: the live canvas
+// layout places them all on one canvas.
+std::vector<const LedFixture*> rig_fixtures(const std::vector<Device>& devices) {
     std::vector<const LedFixture*> fixtures;
-    const auto cells = placed_cells(devices, canvas, [&](const LedFixture& f) { fixtures.push_back(&f); });
-    const auto bounds = canvas_bounds(cells, canvas.polsterung);
-    if (!bounds) return std::nullopt;
-    engine::CanvasLayout layout;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const LedFixture& f = *fixtures[i];
-        engine::CanvasFixture e;
-        static_cast<engine::FixtureGeometry&>(e) =
-            fixture_geometry_of(f, static_cast<std::size_t>(f.pixel_offset), static_cast<std::size_t>(f.led_count));
-        e.breite = static_cast<std::size_t>(cells[i].width);
-        e.hoehe = static_cast<std::size_t>(cells[i].height);
-        // The left-most and top-most fixtures sit `polsterung` from the edges.
-        e.x = static_cast<std::int32_t>(cells[i].x - bounds->origin_x);
-        e.y = static_cast<std::int32_t>(cells[i].y - bounds->origin_y);
-        e.rotation = cells[i].rotation;
-        layout.fixtures.push_back(std::move(e));
-    }
-    layout.breite = static_cast<std::int32_t>(bounds->width);
-    layout.hoehe = static_cast<std::int32_t>(bounds->height);
-    return layout;
+    for (const auto& device : devices)
+        for (const auto& fixture : device.fixtures) fixtures.push_back(&fixture);
+    return fixtures;
 }
 
 // Gives each of the device's fixtures its place in the pixel buffer, running
@@ -112,12 +71,6 @@ util::Status check_total_leds(std::uint64_t total) {
                      std::to_string(kMaxTotalLeds) + ")");
 }
 
-util::Status check_canvas_size(const std::optional<CanvasBounds>& bounds) {
-    if (!bounds || (bounds->width <= kMaxCanvasSide && bounds->height <= kMaxCanvasSide)) return util::Ok();
-    return util::Err("Canvas-Layout zu gross: " + std::to_string(bounds->width) + " x " +
-                     std::to_string(bounds->height) + " (hoechstens " + std::to_string(kMaxCanvasSide) + " je Seite)");
-}
-
 util::Status check_output_plan_sizes(const std::vector<Device>& devices,
                                      const std::optional<project::CanvasConfig>& canvas) {
     std::uint64_t total = 0;
@@ -128,8 +81,9 @@ util::Status check_output_plan_sizes(const std::vector<Device>& devices,
                         : total + fixture.led_count;
     if (auto leds = check_total_leds(total); !leds) return leds;
     if (!canvas) return util::Ok();
-    return check_canvas_size(
-        canvas_bounds(placed_cells(devices, *canvas, [](const LedFixture&) {}), canvas->polsterung));
+    auto layout = build_canvas_layout(*canvas, rig_fixtures(devices), MatrixRows::Full);
+    if (!layout) return util::Err(std::move(layout).error());
+    return util::Ok();
 }
 
 engine::OutputConfig build_output_plan(std::vector<Device>& devices,
@@ -177,7 +131,10 @@ engine::OutputConfig build_output_plan(std::vector<Device>& devices,
         }
     }
     config.network_interface = network_interface;
-    if (canvas && !canvas->platzierungen.empty()) config.canvas_layout = build_canvas_layout(devices, *canvas);
+    // A layout too large was refused by check_output_plan_sizes.
+    if (canvas && !canvas->platzierungen.empty())
+        if (auto layout = build_canvas_layout(*canvas, rig_fixtures(devices), MatrixRows::Full))
+            config.canvas_layout = std::move(layout).value();
     config.led_count = static_cast<std::size_t>(offset);
     return config;
 }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/output/output_config.hpp"
-#include "project/canvas_bounds.hpp"
 #include "project/device.hpp"
 #include "project/led_layout.hpp"
 #include "util/result.hpp"
@@ -27,10 +26,6 @@ inline constexpr std::uint64_t kMaxTotalLeds = 16'777'216;
 
 // "Zu viele LEDs insgesamt: <n> (hoechstens 16777216)" beyond kMaxTotalLeds.
 util::Status check_total_leds(std::uint64_t total);
-// "Canvas-Layout zu gross: <w> x <h> (hoechstens 2147483647 je Seite)" when a
-// side does not fit the signed 32-bit coordinates (a canvas side must).
-util::Status check_canvas_size(const std::optional<CanvasBounds>& bounds);
-
 // Refuses sizes the render loop could not hold, before anything is changed:
 // "Zu viele LEDs insgesamt: <n> (hoechstens 16777216)" and
 // "Canvas-Layout zu gross: <w> x <h> (hoechstens 2147483647 je Seite)".

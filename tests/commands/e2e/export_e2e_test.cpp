@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "e2e_support.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace glowmere::test;
 using nlohmann::json;
@@ -113,14 +114,6 @@ std::string bytes_of(const fs::path& file) {
 
 class ExportThroughTheBridge : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("glowmere-export-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Device A: two RGB strips on universes 1 and 2; device B: an RGBW strip on universe 3.
     void make_rig(BridgeProcess& p) {
         device_a_ = new_device(p, "add_device", {{"name", "A"}, {"ip", "127.0.0.1"}, {"port", 6454}});
@@ -151,7 +144,8 @@ protected:
         return sequence;
     }
 
-    fs::path dir_;
+    glowmere::testing::TempDir folder_{"glowmere-export-e2e"};
+    const fs::path dir_{folder_.path()};
     std::string device_a_, device_b_;
     std::map<std::string, std::string> ids_;
 };

@@ -3,6 +3,7 @@
 // "sequence-state" events show, and its frames reach an Art-Net receiver.
 
 #include "e2e_support.hpp"
+#include "support/show_fixtures.hpp"
 
 using namespace glowmere::test;
 using glowmere::testing::UdpReceiver;
@@ -11,49 +12,7 @@ using nlohmann::json;
 namespace {
 
 // One green solid-colour segment over the whole minute, on track 0.
-std::string green_sequence() {
-    const json definition = {{"hfx_version", "1.0.0"},
-                             {"id", "volltonfarbe"},
-                             {"metadata",
-                              {{"name", "Volltonfarbe"},
-                               {"author", {{"name", "Test"}, {"store_id", nullptr}, {"url", nullptr}}},
-                               {"description", "d"},
-                               {"detailed_description", nullptr},
-                               {"version", "1.0.0"},
-                               {"tags", json::array()},
-                               {"license", nullptr},
-                               {"preview_image", nullptr},
-                               {"preview_animation", nullptr},
-                               {"created_at", "2025-01-01T00:00:00Z"},
-                               {"updated_at", "2025-01-01T00:00:00Z"}}},
-                             {"parameter", json::array()},
-                             {"computation", {{"model", "BuiltIn"}, {"effect_id", "volltonfarbe"}}},
-                             {"capabilities",
-                              {{"category", "Static"},
-                               {"animated", false},
-                               {"audio_reactive", false},
-                               {"composite", false},
-                               {"min_leds", nullptr},
-                               {"dimensions", json::array()}}}};
-    const json segment = {
-        {"id", "seg-1"},
-        {"label", "Gruen"},
-        {"effect_definition", definition},
-        {"start_ms", 0},
-        {"end_ms", 60000},
-        {"track", 0},
-        {"blend_mode", "Normal"},
-        {"opacity", 1.0},
-        {"transition",
-         {{"fade_in_ms", 0}, {"fade_out_ms", 0}, {"fade_in_easing", "Linear"}, {"fade_out_easing", "Linear"}}},
-        {"parameter",
-         {{"farbe", {{"Color", {{"r", 0.0}, {"g", 1.0}, {"b", 0.0}, {"a", 1.0}, {"w", 0.0}, {"ct", 0.5}}}}}}},
-        {"automations", json::array()},
-        {"color", "#00ff00"}};
-    return json{
-        {"id", "show"}, {"label", "Show"}, {"duration_ms", 60000}, {"segments", {segment}}, {"loop_active", false}}
-        .dump();
-}
+std::string green_sequence() { return one_minute_sequence("show"); }
 
 std::function<bool(const json&)> state_is(const std::string& state) {
     return [state](const json& payload) { return payload["state"] == state; };

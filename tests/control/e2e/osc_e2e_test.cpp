@@ -6,23 +6,14 @@
 
 #include "commands/e2e/e2e_support.hpp"
 #include "control/e2e/control_e2e_support.hpp"
-#include "control/e2e/show_fixtures.hpp"
+#include "support/loopback_datagrams.hpp"
+#include "support/show_fixtures.hpp"
 
 using namespace glowmere::test;
 using json = nlohmann::json;
 using namespace std::string_literals;
 
 namespace {
-
-void send_datagram(std::uint16_t port, const std::string& bytes) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    ::close(fd);
-}
 
 class OscThroughTheProgram : public ::testing::Test {
 protected:

@@ -13,11 +13,13 @@
 
 #include "bridge_test_support.hpp"
 #include "control/e2e/control_e2e_support.hpp"
+#include "support/loopback_datagrams.hpp"
 #include "support/proc_status.hpp"
 #include "support/sanitizer_memory.hpp"
 
 namespace fs = std::filesystem;
 using glowmere::test::BridgeProcess;
+using glowmere::test::send_datagrams;
 using nlohmann::json;
 
 namespace {
@@ -32,20 +34,6 @@ std::string zeros(std::size_t count) {
     s.reserve(2 * count);
     for (std::size_t i = 0; i < count; ++i) s += i ? ",0" : "0";
     return s;
-}
-
-void send_datagrams(std::uint16_t port, const std::vector<std::string>& datagrams) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    for (std::size_t i = 0; i < datagrams.size(); ++i) {
-        ::sendto(fd, datagrams[i].data(), datagrams[i].size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        // Give the receiving socket time to drain now and then.
-        if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ::close(fd);
 }
 
 // An OSC message /glowmere/brightness with one float argument.

@@ -1,7 +1,7 @@
 #pragma once
 
-// Sequences and cues as the front end sends them, for the remote-control
-// end-to-end tests.
+// Sequences and cues as the front end sends them, for the end-to-end tests
+// of the bridge and the remote-control doors.
 
 #include <string>
 
