@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "engine/output/fixture_kinds.hpp"
 #include "project/led_fixture.hpp"
 #include "project/led_layout.hpp"
-#include "protocol/output_kinds.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::exports {
@@ -25,7 +25,7 @@ struct CanvasFixtureLayout {
     std::int32_t x = 0;  // relative to the layout's origin
     std::int32_t y = 0;
     std::uint16_t rotation = 0;  // degrees, as stored
-    protocol::MatrixStart matrix_start = protocol::MatrixStart::ObenLinks;
+    engine::MatrixStart matrix_start = engine::MatrixStart::ObenLinks;
     bool matrix_serpentin = false;
     bool matrix_vertikal = false;
     friend bool operator==(const CanvasFixtureLayout&, const CanvasFixtureLayout&) = default;
