@@ -15,8 +15,8 @@
 namespace {
 
 using namespace glowmere;
+using engine::LedType;
 using engine::LinRgba;
-using protocol::LedType;
 
 constexpr std::size_t kUniverses = 1000;
 
@@ -37,7 +37,7 @@ struct Plan {
 
 // As many whole LEDs of the type as fit into each universe.
 Plan make_plan(LedType type, bool ordered, bool reverse) {
-    const std::size_t k = protocol::led_type_channel_count(type);
+    const std::size_t k = engine::led_type_channel_count(type);
     const std::size_t per_universe = engine::kDmxUniverseSize / k;
     Plan plan;
     plan.leds = per_universe * kUniverses;

@@ -54,7 +54,7 @@ std::vector<Route> make_routes(std::size_t leds, const std::string& target) {
         route.target = target;
         route.universe = static_cast<std::uint16_t>(u);
         engine::FixtureSlice slice;
-        slice.mapper = engine::create_fixture_mapper(protocol::LedType::RGB, 0);
+        slice.mapper = engine::create_fixture_mapper(engine::LedType::RGB, 0);
         slice.pixel_start = start;
         slice.pixel_count = std::min(kLedsPerUniverse, leds - start);
         slice.color_order = {1, 0, 2};  // GRB strips are common

@@ -64,7 +64,7 @@ OutputConfig artnet_config(std::size_t leds, const std::string& target) {
         // Appended, not "F" + ...: GCC 12 at -O3 warns a false -Wrestrict there.
         slice.fixture_id = "F";
         slice.fixture_id += std::to_string(u);
-        slice.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
+        slice.mapper = create_fixture_mapper(engine::LedType::RGB, 0);
         slice.pixel_start = start;
         slice.pixel_count = std::min(kPerUniverse, leds - start);
         route.slices.push_back(std::move(slice));

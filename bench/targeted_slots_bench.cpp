@@ -75,7 +75,7 @@ std::vector<PlannedOutput> routes(std::string (*id_of)(std::size_t) = fixture_id
             const std::size_t stop = std::min(end, (fixture + 1) * kLedsPerFixture);
             FixtureSlice slice;
             slice.fixture_id = id_of(fixture);
-            slice.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
+            slice.mapper = create_fixture_mapper(engine::LedType::RGB, 0);
             slice.pixel_start = at;
             slice.pixel_count = stop - at;
             route.slices.push_back(std::move(slice));

@@ -12,6 +12,7 @@
 #include "protocol/advatek_packet.hpp"
 #include "protocol/artnet_node.hpp"
 #include "protocol/artpoll_packet.hpp"
+#include "protocol/discovery_records_json.hpp"
 
 namespace protocol = glowmere::protocol;
 namespace json = glowmere::json;

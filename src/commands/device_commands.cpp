@@ -2,25 +2,24 @@
 // set their sACN priority. Changes stay in the device store until the front
 // end applies the device configuration.
 
-#include <optional>
 #include <string>
 
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
 #include "operations/device_operations.hpp"
 #include "project/device_json.hpp"
+#include "protocol/output_protocol.hpp"
 
 namespace glowmere::commands {
 namespace {
 
 const ErrorWording kWording{};
 
-// Exactly "Tpm2" or "Sacn".
+// Exactly one of the names the protocol table marks for these commands
+// ("Tpm2", "Sacn"); any other text is refused by the operation.
 operations::ProtocolChoice udp_protocol(std::string text) {
-    std::optional<project::OutputProtocol> protocol;
-    if (text == "Tpm2") protocol = project::OutputProtocol::Tpm2;
-    if (text == "Sacn") protocol = project::OutputProtocol::Sacn;
-    return {protocol, std::move(text)};
+    const auto chosen = protocol::udp_protocol_choice(text);
+    return {chosen, std::move(text)};
 }
 
 CommandResult added(operations::OpResult<project::Device> device) {

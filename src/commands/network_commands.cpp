@@ -7,8 +7,7 @@
 #include "json/writer.hpp"
 #include "operations/device_operations.hpp"
 #include "operations/network_operations.hpp"
-#include "protocol/advatek_controller.hpp"
-#include "protocol/artnet_node.hpp"
+#include "protocol/discovery_records_json.hpp"
 
 namespace glowmere::commands {
 namespace {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <system_error>
 #include <type_traits>
 #include <variant>
@@ -14,6 +15,7 @@
 #include "engine/render_loop_timeline.hpp"
 #include "engine/script_budget.hpp"
 #include "engine/timeline/timeline_playback.hpp"
+#include "protocol/output_protocol.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::engine {
@@ -23,6 +25,20 @@ constexpr const char* kTarget = "render_loop";
 
 std::uint64_t whole_ms(platform::Duration d) {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+// "artnet_uni=2 sacn_uni=1 udp=1" for the statistics line: each protocol's
+// routes under its label, those that send DMX universes first, each group in
+// the protocol table's order. Fits the buffer's inline storage.
+void append_route_counts(fmt::memory_buffer& out, const OutputRouter& outputs) {
+    for (const bool universes : {true, false}) {
+        for (const auto& names : protocol::kOutputProtocols) {
+            if (names.sends_universes != universes) continue;
+            if (out.size() > 0) out.push_back(' ');
+            fmt::format_to(std::back_inserter(out), "{}={}", names.route_count_label,
+                           outputs.route_count(names.protocol));
+        }
+    }
 }
 
 }  // namespace
@@ -272,12 +288,12 @@ bool RenderLoop::run_frame() {
         append_render_stats_payload(stats_payload_, report->fps, round_half_away(report->frame_ms, 2), s.target_fps);
         platform::emit_text_quietly(*s.shell, events::kRenderStats, stats_payload_);
         if (log::enabled(log::Level::Debug)) {
+            fmt::memory_buffer routes;
+            append_route_counts(routes, *s.outputs);
             log::debug(kTarget,
-                       "[PERF] fps={:.1f}/{} frame={:.2f}ms | render={:.2f} preview={:.2f} output={:.2f} | leds={} "
-                       "artnet_uni={} sacn_uni={} udp={}",
+                       "[PERF] fps={:.1f}/{} frame={:.2f}ms | render={:.2f} preview={:.2f} output={:.2f} | leds={} {}",
                        report->fps, s.target_fps, report->frame_ms, report->render_ms, report->preview_ms,
-                       report->output_ms, s.led_count, s.outputs->route_count<ArtNetRoute>(),
-                       s.outputs->route_count<SacnRoute>(), s.outputs->route_count<Tpm2NetRoute>());
+                       report->output_ms, s.led_count, fmt::string_view(routes.data(), routes.size()));
         }
     }
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "protocol/output_kinds.hpp"
+#include "engine/output/fixture_kinds.hpp"
 
 namespace glowmere::exports {
 
-using protocol::LedType;
+using engine::LedType;
 
 // No reverse flag and no colour order: no export reverses LEDs, and the
 // colour order is applied (or not) per format after rendering.
@@ -25,7 +25,7 @@ struct ExportFixture {
     std::uint64_t matrix_breite = 0;  // 0: a strip
     bool matrix_serpentin = false;
     bool matrix_vertikal = false;
-    protocol::MatrixStart matrix_start = protocol::MatrixStart::ObenLinks;
+    engine::MatrixStart matrix_start = engine::MatrixStart::ObenLinks;
     friend bool operator==(const ExportFixture&, const ExportFixture&) = default;
 };
 
@@ -38,6 +38,6 @@ struct ExportChannelSpan {
     friend bool operator==(const ExportChannelSpan&, const ExportChannelSpan&) = default;
 };
 
-inline std::uint64_t channels_of(LedType type) { return protocol::led_type_channel_count(type); }
+inline std::uint64_t channels_of(LedType type) { return engine::led_type_channel_count(type); }
 
 }  // namespace glowmere::exports

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "protocol/output_kinds.hpp"
 #include "project/led_fixture.hpp"
+#include "protocol/output_protocol.hpp"
 
 namespace glowmere::project {
 

@@ -16,17 +16,17 @@
 
 // The shared kinds' forms sit in their own namespace, where argument-dependent
 // lookup from the json containers finds them.
-namespace glowmere::protocol {
+namespace glowmere::engine {
 json::Status read_value(const json::Value& v, LedType& out);
 json::Status read_value(const json::Value& v, MatrixStart& out);
 void write_value(json::Writer& w, LedType type);
 void write_value(json::Writer& w, MatrixStart start);
-}  // namespace glowmere::protocol
+}  // namespace glowmere::engine
 
 namespace glowmere::project {
 
-using protocol::read_value;
-using protocol::write_value;
+using engine::read_value;
+using engine::write_value;
 
 // The names a matrix start is read by, in the enumeration's order.
 inline constexpr std::array<std::string_view, 4> kMatrixStartNames = {"ObenLinks", "ObenRechts", "UntenLinks",

@@ -5,6 +5,7 @@
 #include "json/read.hpp"
 #include "json/record.hpp"
 #include "project/device_json.hpp"
+#include "protocol/output_protocol.hpp"
 
 namespace glowmere::project {
 namespace {
@@ -13,11 +14,10 @@ using json::field;
 using json::Presence;
 
 constexpr std::array<std::string_view, 4> kLedTypeNames = {"RGB", "RGBW", "RGBCCT", "CCT"};
-constexpr std::array<std::string_view, 3> kProtocolNames = {"ArtNet", "Tpm2", "Sacn"};
 constexpr std::array<std::string_view, 3> kStatusNames = {"Connected", "Disconnected", "Error"};
 
 json::Status read_protocol(const json::Value& v, OutputProtocol& out) {
-    return json::read_enum(v, out, kProtocolNames);
+    return json::read_enum(v, out, protocol::kOutputProtocolNames);
 }
 
 template <class T>
@@ -132,11 +132,11 @@ util::Result<std::vector<LedFixture>> deserialize_led_fixture_list(std::string_v
 
 }  // namespace glowmere::project
 
-namespace glowmere::protocol {
+namespace glowmere::engine {
 
 json::Status read_value(const json::Value& v, LedType& out) { return json::read_enum(v, out, project::kLedTypeNames); }
 json::Status read_value(const json::Value& v, MatrixStart& out) {
     return json::read_enum(v, out, project::kMatrixStartNames);
 }
 
-}  // namespace glowmere::protocol
+}  // namespace glowmere::engine

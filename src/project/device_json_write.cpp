@@ -103,9 +103,9 @@ std::string serialize_fixture_gruppe_compact(const FixtureGruppe& group) {
 
 }  // namespace glowmere::project
 
-namespace glowmere::protocol {
+namespace glowmere::engine {
 
 void write_value(json::Writer& w, LedType type) { w.string(led_type_name(type)); }
 void write_value(json::Writer& w, MatrixStart start) { w.string(matrix_start_name(start)); }
 
-}  // namespace glowmere::protocol
+}  // namespace glowmere::engine

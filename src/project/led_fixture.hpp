@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/output_kinds.hpp"
+#include "engine/output/fixture_kinds.hpp"
 
 namespace glowmere::project {
 
-using protocol::led_type_channel_count;
-using protocol::led_type_name;
-using protocol::LedType;
-using protocol::matrix_start_name;
-using protocol::MatrixStart;
+using engine::led_type_channel_count;
+using engine::led_type_name;
+using engine::LedType;
+using engine::matrix_start_name;
+using engine::MatrixStart;
 
 struct LedFixture {
     std::string id;

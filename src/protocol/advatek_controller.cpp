@@ -30,21 +30,4 @@ bool add_by_mac_or_address(std::vector<AdvatekController>& list, AdvatekControll
     return true;
 }
 
-void write_value(json::Writer& w, const AdvatekController& c) {
-    w.begin_object();
-    w.member("ip_adresse", c.ip_adresse)
-        .member("mac_adresse", c.mac_adresse)
-        .member("modell", c.modell)
-        .member("firmware", c.firmware)
-        .member("nickname", c.nickname)
-        .member("generation", c.generation)
-        .member("protokoll", c.protokoll)
-        .member("anzahl_outputs", c.anzahl_outputs);
-    w.end_object();
-}
-
-std::string advatek_controllers_json(const std::vector<AdvatekController>& controllers) {
-    return json::to_json_text(controllers, json::Layout::Compact);
-}
-
 }  // namespace glowmere::protocol

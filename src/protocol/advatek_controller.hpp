@@ -1,14 +1,13 @@
 #pragma once
 
-// An Advatek pixel controller as a discovery pass found it, the rules by
-// which passes and their merge drop duplicates, and the JSON form.
+// An Advatek pixel controller as a discovery pass found it and the rules by
+// which passes and their merge drop duplicates (the JSON form:
+// discovery_records_json.hpp).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "json/writer.hpp"
 
 namespace glowmere::protocol {
 
@@ -37,10 +36,5 @@ bool add_by_mac(std::vector<AdvatekController>& list, AdvatekController controll
 // Mk3 pass and the merge of both passes: appends unless a controller with the
 // same non-empty MAC or the same address text is there (the first one wins).
 bool add_by_mac_or_address(std::vector<AdvatekController>& list, AdvatekController controller);
-
-void write_value(json::Writer& w, const AdvatekController& controller);
-
-// The compact JSON array of controllers.
-std::string advatek_controllers_json(const std::vector<AdvatekController>& controllers);
 
 }  // namespace glowmere::protocol

@@ -59,22 +59,4 @@ bool ArtNetNodeList::add(ArtNetNode node) {
     return false;
 }
 
-void write_value(json::Writer& w, const ArtNetNode& n) {
-    w.begin_object();
-    w.member("ip_adresse", n.ip_adresse)
-        .member("port", n.port)
-        .member("kurzname", n.kurzname)
-        .member("langname", n.langname)
-        .member("mac_adresse", n.mac_adresse)
-        .member("firmware_version", n.firmware_version)
-        .member("universen_eingang", n.universen_eingang)
-        .member("universen_ausgang", n.universen_ausgang)
-        .member("anzahl_ports", n.anzahl_ports);
-    w.end_object();
-}
-
-std::string artnet_nodes_json(const std::vector<ArtNetNode>& nodes) {
-    return json::to_json_text(nodes, json::Layout::Compact);
-}
-
 }  // namespace glowmere::protocol

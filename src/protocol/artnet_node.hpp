@@ -1,7 +1,7 @@
 #pragma once
 
-// An Art-Net node as heard in one ArtPollReply, the list a discovery builds
-// from such records, and their JSON form for the front end.
+// An Art-Net node as heard in one ArtPollReply and the list a discovery
+// builds from such records (their JSON form: discovery_records_json.hpp).
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "json/writer.hpp"
 #include "protocol/artpoll_packet.hpp"
 
 namespace glowmere::protocol {
@@ -53,10 +52,5 @@ public:
 private:
     std::vector<ArtNetNode> nodes_;
 };
-
-void write_value(json::Writer& w, const ArtNetNode& node);
-
-// The compact JSON array of nodes.
-std::string artnet_nodes_json(const std::vector<ArtNetNode>& nodes);
 
 }  // namespace glowmere::protocol

@@ -1,15 +1,11 @@
 #include "protocol/artnet_sender.hpp"
 
-#include <array>
-
 #include "protocol/artnet_packet.hpp"
 #include "protocol/udp_socket.hpp"
 #include "util/log.hpp"
 
 namespace glowmere::protocol {
 namespace {
-
-constexpr std::array<std::uint8_t, kDmxChannels> kNoData{};
 
 constexpr UniverseSender::Protocol kArtNet{
     .packet_size = kArtDmxPacketSize,

@@ -9,10 +9,9 @@ namespace glowmere::protocol {
 
 enum class SendFailure : std::uint8_t {
     None,
-    InvalidUniverse,      // Art-Net port-address above 32767
-    Unresolved,           // the target has no usable address (see the sender's resolve error)
-    Socket,               // the socket call failed; os_error holds errno
-    UnsupportedProtocol,  // a TPM2.net output planned for another protocol
+    InvalidUniverse,  // Art-Net port-address above 32767
+    Unresolved,       // the target has no usable address (see the sender's resolve error)
+    Socket,           // the socket call failed; os_error holds errno
 };
 
 struct PacketSendStatus {

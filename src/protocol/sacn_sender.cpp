@@ -2,14 +2,10 @@
 
 #include <sys/socket.h>
 
-#include <array>
-
 #include "protocol/udp_socket.hpp"
 
 namespace glowmere::protocol {
 namespace {
-
-constexpr std::array<std::uint8_t, kDmxChannels> kNoData{};
 
 constexpr UniverseSender::Protocol kSacn{
     .packet_size = kSacnPacketSize,

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include "protocol/output_protocol.hpp"
 #include "protocol/target_address.hpp"
 #include "protocol/tpm2net_packet.hpp"
 #include "protocol/udp_socket.hpp"
@@ -9,7 +10,7 @@
 
 namespace glowmere::protocol {
 
-util::Result<std::unique_ptr<Tpm2NetSender>> Tpm2NetSender::create(const std::string& target, OutputProtocol protocol,
+util::Result<std::unique_ptr<Tpm2NetSender>> Tpm2NetSender::create(const std::string& target,
                                                                    std::shared_ptr<platform::Clock> clock) {
     auto opened = UdpSocket::open();
     if (!opened) return util::Err("UDP Socket oeffnen fehlgeschlagen: " + opened.error());
@@ -19,15 +20,15 @@ util::Result<std::unique_ptr<Tpm2NetSender>> Tpm2NetSender::create(const std::st
     if (auto s = socket->bind(any); !s) return util::Err("UDP Socket oeffnen fehlgeschlagen: " + s.error());
     if (auto s = socket->set_non_blocking(); !s) return util::Err("Failed to set UDP non-blocking: " + s.error());
 
-    auto sender = std::make_unique<Tpm2NetSender>(target, protocol, std::move(socket), std::move(clock));
-    log::info("udp_protocol", "UDP protocol sender created: {} (protocol: {})", target, output_protocol_name(protocol));
+    auto sender = std::make_unique<Tpm2NetSender>(target, std::move(socket), std::move(clock));
+    log::info("udp_protocol", "UDP protocol sender created: {} (protocol: {})", target,
+              output_protocol_name(OutputProtocol::Tpm2));
     return sender;
 }
 
-Tpm2NetSender::Tpm2NetSender(const std::string& target, OutputProtocol protocol, std::unique_ptr<DatagramSocket> socket,
+Tpm2NetSender::Tpm2NetSender(const std::string& target, std::unique_ptr<DatagramSocket> socket,
                              std::shared_ptr<platform::Clock> clock)
     : target_(target),
-      protocol_(protocol),
       socket_(std::move(socket)),
       endpoint_(split_target_key(target, 0), std::move(clock), /*port_required=*/true) {
     endpoint_.refresh();
@@ -55,10 +56,6 @@ bool Tpm2NetSender::stage_round(SendBatch& batch) {
     if (frame_staged_) return false;
     frame_staged_ = true;
     for (auto& output : outputs_) {
-        if (protocol_ != OutputProtocol::Tpm2) {
-            output.status = {SendFailure::UnsupportedProtocol, 0};
-            continue;
-        }
         if (!endpoint_.address()) endpoint_.refresh();
         const auto& address = endpoint_.address();
         if (!address) {
@@ -87,8 +84,6 @@ void Tpm2NetSender::settle_round(const SendBatch& batch) {
 std::string Tpm2NetSender::error_text(const PacketSendStatus& status) const {
     switch (status.failure) {
         case SendFailure::None: return {};
-        case SendFailure::UnsupportedProtocol:
-            return "Protokoll " + std::string(output_protocol_name(protocol_)) + " wird ueber UDP nicht unterstuetzt";
         case SendFailure::Unresolved: return "UDP Send fehlgeschlagen (" + target_ + "): " + endpoint_.error();
         default: return "UDP Send fehlgeschlagen (" + target_ + "): " + os_error_text(status.os_error);
     }

@@ -2,9 +2,7 @@
 
 // The TPM2.net output node for one target: owns its socket (through the
 // datagram-socket interface), its destination and one staged datagram per
-// output it sends each frame, with all that output's fixtures. It is made
-// with the protocol its device asked for and sends only TPM2.net: any other
-// protocol is a failure of every send.
+// output it sends each frame, with all that output's fixtures.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +14,6 @@
 #include "platform/clock.hpp"
 #include "protocol/datagram_socket.hpp"
 #include "protocol/endpoint.hpp"
-#include "protocol/output_kinds.hpp"
 #include "protocol/send_batch.hpp"
 #include "protocol/packet_send_status.hpp"
 #include "util/result.hpp"
@@ -26,17 +23,15 @@ namespace glowmere::protocol {
 class Tpm2NetSender final : public StagedSender {
 public:
     // Binds to 0.0.0.0:0 and goes non-blocking; logs INFO (target
-    // "udp_protocol") "UDP protocol sender created: <target> (protocol: <p>)".
+    // "udp_protocol") "UDP protocol sender created: <target> (protocol: Tpm2)".
     static util::Result<std::unique_ptr<Tpm2NetSender>> create(
-        const std::string& target, OutputProtocol protocol,
-        std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>());
+        const std::string& target, std::shared_ptr<platform::Clock> clock = std::make_shared<platform::SystemClock>());
 
     // Over a socket that is ready to send (no log line).
-    Tpm2NetSender(const std::string& target, OutputProtocol protocol, std::unique_ptr<DatagramSocket> socket,
+    Tpm2NetSender(const std::string& target, std::unique_ptr<DatagramSocket> socket,
                   std::shared_ptr<platform::Clock> clock);
 
     const std::string& target() const { return target_; }
-    OutputProtocol protocol() const { return protocol_; }
     std::uint16_t local_port() const;
 
     // The outputs sent each frame, in order: clear_stage drops them,
@@ -56,8 +51,7 @@ public:
     bool stage_round(SendBatch& batch) override;
     void settle_round(const SendBatch& batch) override;
 
-    // "UDP Send fehlgeschlagen (<target>): <error>" or
-    // "Protokoll <p> wird ueber UDP nicht unterstuetzt".
+    // "UDP Send fehlgeschlagen (<target>): <error>".
     std::string error_text(const PacketSendStatus& status) const;
 
 private:
@@ -69,7 +63,6 @@ private:
     };
 
     std::string target_;
-    OutputProtocol protocol_;
     std::unique_ptr<DatagramSocket> socket_;
     Endpoint endpoint_;  // split once: resolving again must not allocate per packet
     std::vector<Output> outputs_;

@@ -6,6 +6,7 @@
 // into rounds. A protocol names its packet layout, its sequence rule and its
 // highest universe, and writes each staged packet's header.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,10 @@ public:
     void settle_round(const SendBatch& batch) override;
 
 protected:
+    // The channel data a protocol writes its staged packet's header with:
+    // the mapping fills the channels before each frame.
+    static constexpr std::array<std::uint8_t, kDmxChannels> kNoData{};
+
     // Resolves the target now (and connects when the protocol does).
     UniverseSender(const Protocol& protocol, const TargetAddress& target, std::shared_ptr<DatagramSocket> socket,
                    std::shared_ptr<platform::Clock> clock);

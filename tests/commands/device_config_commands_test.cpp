@@ -99,7 +99,6 @@ TEST(ApplyDeviceConfig, PixelOffsetsRunAcrossAllDevicesAndTheResultShowsThem) {
     ASSERT_EQ(tpm2_outputs.size(), 1u);
     const auto& tpm2 = *tpm2_outputs[0];
     EXPECT_EQ(tpm2.target, "10.0.0.2:65506");
-    EXPECT_EQ(tpm2.protocol, engine::OutputProtocol::Tpm2);
     ASSERT_EQ(tpm2.slices.size(), 1u);
     EXPECT_EQ(tpm2.slices[0].pixel_start, 100u);
     EXPECT_EQ(tpm2.slices[0].pixel_count, 20u);

@@ -148,9 +148,9 @@ TEST_F(ExportCommands, Refusals) {
         return d;
     };
     auto port = [](std::string name, std::uint16_t pixels, std::uint16_t universe, std::uint16_t address, bool aux) {
-        return project::ControllerPort{std::move(name), pixels, address, universe, protocol::LedType::RGB, aux};
+        return project::ControllerPort{std::move(name), pixels, address, universe, engine::LedType::RGB, aux};
     };
-    auto rgbw = strip("w", 10, 2, protocol::LedType::RGBW);
+    auto rgbw = strip("w", 10, 2, engine::LedType::RGBW);
     auto aligned = strip("al", 10, 2);
     aligned.channel_align = true;
     std::vector<project::ControllerPort> ports33;

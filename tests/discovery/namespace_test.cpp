@@ -15,6 +15,7 @@
 #include "discovery/artpoll_responder.hpp"
 #include "discovery/discovery_test_support.hpp"
 #include "protocol/advatek_packet.hpp"
+#include "protocol/discovery_records_json.hpp"
 #include "support/discovery_fakes.hpp"
 #include "support/log_capture.hpp"
 #include "support/netns.hpp"

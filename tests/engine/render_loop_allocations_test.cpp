@@ -38,7 +38,7 @@ OutputConfig universes_to(const std::string& target) {
         route.target = target;
         route.universe = static_cast<std::uint16_t>(u + 1);
         FixtureSlice slice;
-        slice.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
+        slice.mapper = create_fixture_mapper(engine::LedType::RGB, 0);
         slice.pixel_start = u * kLedsPerUniverse;
         slice.pixel_count = kLedsPerUniverse;
         slice.color_order = {1, 0, 2};

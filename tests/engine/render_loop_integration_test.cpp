@@ -22,7 +22,7 @@ namespace {
 FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count, std::uint16_t address = 1) {
     FixtureSlice s;
     s.fixture_id = std::move(id);
-    s.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
+    s.mapper = create_fixture_mapper(engine::LedType::RGB, 0);
     s.pixel_start = start;
     s.pixel_count = count;
     s.start_address = address;
@@ -94,7 +94,6 @@ TEST(RenderLoopIntegration, StreamsALiveSlotOverAllThreeProtocolsInOrder) {
     config.outputs.push_back(route(rx.target(), 2, rgb_slice("F1", 1, 1, 4)));
     PlannedTpm2NetOutput tpm2;
     tpm2.target = rx.target();
-    tpm2.protocol = OutputProtocol::Tpm2;
     tpm2.slices.push_back(rgb_slice("F2", 2, 2));
     config.outputs.push_back(std::move(tpm2));
     config.outputs.push_back(route<PlannedSacnUniverse>(rx.target(), 7, rgb_slice("F3", 4, 1)));

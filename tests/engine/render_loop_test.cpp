@@ -256,8 +256,8 @@ TEST_F(RenderLoopTest, WarmFramesAllocateNothing) {
     CanvasLayout layout;
     layout.breite = 4;
     layout.hoehe = 2;
-    layout.fixtures.push_back({{"F1", 0, 2, 0, false, false, protocol::MatrixStart::ObenLinks}, 2, 1, 0, 0, 0});
-    layout.fixtures.push_back({{"F3", 4, 2, 0, false, false, protocol::MatrixStart::ObenLinks}, 2, 1, 0, 1, 90});
+    layout.fixtures.push_back({{"F1", 0, 2, 0, false, false, engine::MatrixStart::ObenLinks}, 2, 1, 0, 0, 0});
+    layout.fixtures.push_back({{"F3", 4, 2, 0, false, false, engine::MatrixStart::ObenLinks}, 2, 1, 0, 1, 90});
     apply_outputs(layout);
     // An all-LEDs slot on the canvas, a canvas-placed target and a strip target.
     start_solid("all", {0, 0, 1, 1, 0, 0.5f}, FixtureIds{});

@@ -25,7 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 using effects::LinRgba;
 
 inline project::LedFixture strip(std::string id, std::uint64_t leds, std::uint16_t universe = 1,
-                                 protocol::LedType type = protocol::LedType::RGB) {
+                                 engine::LedType type = engine::LedType::RGB) {
     project::LedFixture f;
     f.id = std::move(id);
     f.name = f.id;

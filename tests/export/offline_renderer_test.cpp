@@ -100,11 +100,10 @@ TEST(OfflineRenderer, EffectsThatCannotBeMadeAreLoggedEveryFrameAndSkipped) {
 TEST(OfflineRenderer, EveryLedTypeGivesItsOwnChannels) {
     // Full red with full white and no temperature of its own (0.5).
     const LinRgba red_white{1, 0, 0, 1, 1, 0.5f};
-    auto warm = strip("rgbcct", 1, 3, protocol::LedType::RGBCCT);
+    auto warm = strip("rgbcct", 1, 3, engine::LedType::RGBCCT);
     warm.color_temperature_kelvin = 2700;  // all of the white goes to the warm channel
-    const std::vector<project::Device> rig{
-        device("d", {strip("rgb", 1, 1), strip("rgbw", 1, 2, protocol::LedType::RGBW), warm,
-                     strip("cct", 1, 4, protocol::LedType::CCT)})};
+    const std::vector<project::Device> rig{device("d", {strip("rgb", 1, 1), strip("rgbw", 1, 2, engine::LedType::RGBW),
+                                                        warm, strip("cct", 1, 4, engine::LedType::CCT)})};
     const auto frames = render_frames(rig, sequence(100, {solid("s", red_white, 0, 100)}), 10);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], (Bytes{255, 0, 0,          // RGB: the white has no channel
@@ -116,7 +115,7 @@ TEST(OfflineRenderer, EveryLedTypeGivesItsOwnChannels) {
 TEST(OfflineRenderer, RenderingTwiceGivesTheSameBytes) {
     auto seq = sequence(2000, {segment("r", "regenbogen", 0, 2000, 1), segment("f", "feuer", 500, 1500, 0)});
     seq.segments[1].blend_mode = engine::BlendMode::Screen;
-    const std::vector<project::Device> rig{device("d", {strip("a", 60), strip("b", 40, 2, protocol::LedType::RGBW)})};
+    const std::vector<project::Device> rig{device("d", {strip("a", 60), strip("b", 40, 2, engine::LedType::RGBW)})};
     const auto once = render_frames(rig, seq, 25);
     const auto again = render_frames(rig, seq, 25);
     ASSERT_EQ(once.size(), 50u);
@@ -134,7 +133,7 @@ TEST(OfflineRenderer, FramesSideBySideGiveTheBytesOfOneAfterAnother) {
     seq.segments[2].target_fixture_ids = engine::FixtureIdList{"b"};
     seq.loop_active = true;
     seq.loop_crossfade_ms = 500;
-    const std::vector<project::Device> rig{device("d", {strip("a", 70), strip("b", 30, 2, protocol::LedType::RGBW)})};
+    const std::vector<project::Device> rig{device("d", {strip("a", 70), strip("b", 30, 2, engine::LedType::RGBW)})};
     const auto one_lane = render_frames(rig, seq, 30, 0, 1);
     ASSERT_EQ(one_lane.size(), 75u);
     for (const std::size_t lanes : {2u, 3u, 8u}) EXPECT_EQ(render_frames(rig, seq, 30, 0, lanes), one_lane) << lanes;

@@ -123,7 +123,7 @@ TEST(WledPixels, ThreeByteConversion) {
         const ExportFixture f = fixture(c.type, 1);
         Bytes out;
         wled_frame_to_rgb(c.led, std::span(&f, 1), out);
-        EXPECT_EQ(out, c.pixel) << protocol::led_type_name(c.type);
+        EXPECT_EQ(out, c.pixel) << engine::led_type_name(c.type);
     }
 }
 
@@ -145,7 +145,7 @@ TEST(WledPixels, FourByteConversion) {
         const ExportFixture f = fixture(c.type, 1);
         Bytes out;
         wled_frame_to_rgbw(c.led, std::span(&f, 1), out);
-        EXPECT_EQ(out, c.pixel) << protocol::led_type_name(c.type);
+        EXPECT_EQ(out, c.pixel) << engine::led_type_name(c.type);
     }
 }
 

@@ -39,13 +39,5 @@ TEST(AdvatekControllerLists, MacOrAddressFirstOneWins) {
     EXPECT_EQ(list[0].generation, "Mk1/Mk2");
 }
 
-TEST(AdvatekControllerJson, KeysInRecordOrder) {
-    const AdvatekController c{"10.0.0.20", "AA:BB:CC:DD:EE:FF", "PixLite", "8.1", "", "Mk1/Mk2", "sACN", 16};
-    EXPECT_EQ(advatek_controllers_json({c}),
-              R"([{"ip_adresse":"10.0.0.20","mac_adresse":"AA:BB:CC:DD:EE:FF","modell":"PixLite",)"
-              R"("firmware":"8.1","nickname":"","generation":"Mk1/Mk2","protokoll":"sACN","anzahl_outputs":16}])");
-    EXPECT_EQ(advatek_controllers_json({}), "[]");
-}
-
 }  // namespace
 }  // namespace glowmere::protocol

@@ -125,18 +125,5 @@ TEST(ArtNetNodeList, KeyIsTheAddressTextNotTheMac) {
     EXPECT_EQ(list.nodes()[1].ip_adresse, "10.0.0.8");
 }
 
-TEST(ArtNetNodeJson, KeysInRecordOrder) {
-    ArtNetNode n = node_at("10.0.0.7", {1}, {0, 2}, 3);
-    n.kurzname = "Node \"A\"";
-    n.langname = "Long";
-    n.mac_adresse = "00:11:22:33:44:55";
-    n.firmware_version = "1.4";
-    EXPECT_EQ(artnet_nodes_json({n}),
-              R"([{"ip_adresse":"10.0.0.7","port":6454,"kurzname":"Node \"A\"","langname":"Long",)"
-              R"("mac_adresse":"00:11:22:33:44:55","firmware_version":"1.4","universen_eingang":[1],)"
-              R"("universen_ausgang":[0,2],"anzahl_ports":3}])");
-    EXPECT_EQ(artnet_nodes_json({}), "[]");
-}
-
 }  // namespace
 }  // namespace glowmere::protocol

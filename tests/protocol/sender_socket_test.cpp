@@ -60,8 +60,7 @@ TEST(SenderOverSocket, ArtNetWritesTheArtDmxBytesToItsConnectedTarget) {
 TEST(SenderOverSocket, Tpm2NetWritesOneFramePerPayload) {
     auto socket = std::make_unique<RecordingSocket>();
     auto* wire = socket.get();
-    Tpm2NetSender sender("10.0.0.7:65506", OutputProtocol::Tpm2, std::move(socket),
-                         std::make_shared<platform::FakeClock>());
+    Tpm2NetSender sender("10.0.0.7:65506", std::move(socket), std::make_shared<platform::FakeClock>());
     const Bytes payload = {1, 2, 3};
     ASSERT_TRUE(send_payload(sender, payload));
     ASSERT_EQ(wire->sent.size(), 1u);

@@ -16,7 +16,7 @@ using testing::UdpReceiver;
 TEST(Tpm2NetSender, SendsOneTpm2NetFrameAndLogsItsCreation) {
     log::ScopedCapture capture;
     UdpReceiver receiver;
-    auto created = Tpm2NetSender::create(receiver.target(), OutputProtocol::Tpm2);
+    auto created = Tpm2NetSender::create(receiver.target());
     ASSERT_TRUE(created.ok());
     auto& sender = *created.value();
     const auto records = capture.sink().records();
@@ -41,19 +41,11 @@ TEST(Tpm2NetSender, SendsOneTpm2NetFrameAndLogsItsCreation) {
     EXPECT_EQ((*packet)[3], 0xB8);
 }
 
-TEST(Tpm2NetSender, OtherProtocolsAndBadTargetsAreSendFailures) {
-    UdpReceiver receiver;
-    auto artnet = Tpm2NetSender::create(receiver.target(), OutputProtocol::ArtNet);
-    ASSERT_TRUE(artnet.ok());
+TEST(Tpm2NetSender, ATargetWithoutPortIsASendFailure) {
     const std::vector<std::uint8_t> payload{1, 2, 3};
-    auto status = send_payload(*artnet.value(), payload);
-    EXPECT_EQ(status.failure, SendFailure::UnsupportedProtocol);
-    EXPECT_EQ(artnet.value()->error_text(status), "Protokoll ArtNet wird ueber UDP nicht unterstuetzt");
-    EXPECT_TRUE(receiver.idle());
-
-    auto no_port = Tpm2NetSender::create("127.0.0.1", OutputProtocol::Tpm2);
+    auto no_port = Tpm2NetSender::create("127.0.0.1");
     ASSERT_TRUE(no_port.ok());
-    status = send_payload(*no_port.value(), payload);
+    const auto status = send_payload(*no_port.value(), payload);
     EXPECT_EQ(status.failure, SendFailure::Unresolved);
     EXPECT_EQ(no_port.value()->error_text(status), "UDP Send fehlgeschlagen (127.0.0.1): invalid socket address");
 }

@@ -22,7 +22,7 @@ namespace glowmere::testing {
 inline engine::FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count) {
     engine::FixtureSlice s;
     s.fixture_id = std::move(id);
-    s.mapper = engine::create_fixture_mapper(protocol::LedType::RGB, 0);
+    s.mapper = engine::create_fixture_mapper(engine::LedType::RGB, 0);
     s.pixel_start = start;
     s.pixel_count = count;
     return s;
@@ -42,7 +42,6 @@ inline engine::OutputConfig three_fixture_outputs(const std::string& artnet_targ
     }
     engine::PlannedTpm2NetOutput tpm2;
     tpm2.target = tpm2_target;
-    tpm2.protocol = engine::OutputProtocol::Tpm2;
     tpm2.slices.push_back(rgb_slice("F3", 4, 2));
     config.outputs.push_back(std::move(tpm2));
     config.led_count = 6;

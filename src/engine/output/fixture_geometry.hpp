@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "protocol/output_kinds.hpp"
+#include "engine/output/fixture_kinds.hpp"
 
 namespace glowmere::engine {
 
@@ -18,7 +18,7 @@ struct FixtureGeometry {
     std::size_t matrix_breite = 0;  // 0: a strip
     bool matrix_serpentin = false;
     bool matrix_vertikal = false;
-    protocol::MatrixStart matrix_start = protocol::MatrixStart::ObenLinks;
+    MatrixStart matrix_start = MatrixStart::ObenLinks;
 
     friend bool operator==(const FixtureGeometry&, const FixtureGeometry&) = default;
 };

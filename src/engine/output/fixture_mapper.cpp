@@ -75,12 +75,12 @@ std::size_t BrightnessCctMapper::map(const LinRgba& c, std::span<std::uint8_t> o
 }
 std::vector<std::string> BrightnessCctMapper::channel_names() const { return {"Brightness", "Color Temperature"}; }
 
-std::unique_ptr<FixtureMapper> create_fixture_mapper(protocol::LedType led_type, std::uint16_t kelvin) {
+std::unique_ptr<FixtureMapper> create_fixture_mapper(LedType led_type, std::uint16_t kelvin) {
     switch (led_type) {
-        case protocol::LedType::RGB: return std::make_unique<RgbMapper>();
-        case protocol::LedType::RGBW: return std::make_unique<RgbwMapper>();
-        case protocol::LedType::RGBCCT: return std::make_unique<RgbWarmColdMapper>(kelvin);
-        case protocol::LedType::CCT: return std::make_unique<BrightnessCctMapper>();
+        case LedType::RGB: return std::make_unique<RgbMapper>();
+        case LedType::RGBW: return std::make_unique<RgbwMapper>();
+        case LedType::RGBCCT: return std::make_unique<RgbWarmColdMapper>(kelvin);
+        case LedType::CCT: return std::make_unique<BrightnessCctMapper>();
     }
     return std::make_unique<RgbMapper>();
 }

@@ -15,7 +15,7 @@
 
 #include "effects/lin_rgba.hpp"
 #include "engine/output/fixture_geometry.hpp"
-#include "protocol/output_kinds.hpp"
+#include "engine/output/fixture_kinds.hpp"
 
 namespace glowmere::engine {
 
@@ -47,7 +47,7 @@ public:
     virtual std::vector<std::string> channel_names() const = 0;
     // Lets the per-slice mapping pick its loop once per slice instead of
     // calling `map` for every LED.
-    virtual protocol::LedType led_type() const = 0;
+    virtual LedType led_type() const = 0;
 };
 
 class RgbMapper final : public FixtureMapper {
@@ -55,7 +55,7 @@ public:
     std::size_t map(const LinRgba& colour, std::span<std::uint8_t> out) const override;
     std::size_t channel_count() const override { return 3; }
     std::vector<std::string> channel_names() const override;
-    protocol::LedType led_type() const override { return protocol::LedType::RGB; }
+    LedType led_type() const override { return LedType::RGB; }
 };
 
 class RgbwMapper final : public FixtureMapper {
@@ -63,7 +63,7 @@ public:
     std::size_t map(const LinRgba& colour, std::span<std::uint8_t> out) const override;
     std::size_t channel_count() const override { return 4; }
     std::vector<std::string> channel_names() const override;
-    protocol::LedType led_type() const override { return protocol::LedType::RGBW; }
+    LedType led_type() const override { return LedType::RGBW; }
 };
 
 // RGB plus warm and cold white; the white amount is shared between the two by
@@ -74,7 +74,7 @@ public:
     std::size_t map(const LinRgba& colour, std::span<std::uint8_t> out) const override;
     std::size_t channel_count() const override { return 5; }
     std::vector<std::string> channel_names() const override;
-    protocol::LedType led_type() const override { return protocol::LedType::RGBCCT; }
+    LedType led_type() const override { return LedType::RGBCCT; }
     std::uint16_t kelvin() const { return kelvin_; }
 
 private:
@@ -87,11 +87,11 @@ public:
     std::size_t map(const LinRgba& colour, std::span<std::uint8_t> out) const override;
     std::size_t channel_count() const override { return 2; }
     std::vector<std::string> channel_names() const override;
-    protocol::LedType led_type() const override { return protocol::LedType::CCT; }
+    LedType led_type() const override { return LedType::CCT; }
 };
 
 // The kelvin value only matters for RGBCCT. Never fails.
-std::unique_ptr<FixtureMapper> create_fixture_mapper(protocol::LedType led_type, std::uint16_t kelvin);
+std::unique_ptr<FixtureMapper> create_fixture_mapper(LedType led_type, std::uint16_t kelvin);
 
 // The part of one fixture routed to one universe (Art-Net, sACN) or one
 // output (TPM2.net): the fixture's shape over the slice's pixels, and how

@@ -80,8 +80,8 @@ std::size_t write_slice(const FixtureSlice& slice, std::span<const LinRgba> pixe
     const SliceWalk walk = walk_of(slice, pixels);
     if (walk.count == 0) return pos;
     const FixtureMapper& mapper = *slice.mapper;
-    const protocol::LedType type = mapper.led_type();
-    const std::size_t k = protocol::led_type_channel_count(type);
+    const LedType type = mapper.led_type();
+    const std::size_t k = led_type_channel_count(type);
 
     // A colour order of another length than the channel count regroups the
     // bytes; that rare case keeps the per-LED path throughout.
@@ -105,15 +105,15 @@ std::size_t write_slice(const FixtureSlice& slice, std::span<const LinRgba> pixe
     const auto& table = channels::gamma_steps();
     const LinRgba* base = pixels.data();
     switch (type) {
-        case protocol::LedType::RGB:
+        case LedType::RGB:
             pos = write_whole_leds<3>([&](const LinRgba& c, std::uint8_t* out) { channels::rgb(table, c, out); },
                                       identity, base, walk, j, whole, from, dest, pos);
             break;
-        case protocol::LedType::RGBW:
+        case LedType::RGBW:
             pos = write_whole_leds<4>([&](const LinRgba& c, std::uint8_t* out) { channels::rgbw(table, c, out); },
                                       identity, base, walk, j, whole, from, dest, pos);
             break;
-        case protocol::LedType::RGBCCT: {
+        case LedType::RGBCCT: {
             const auto& warm_cold = static_cast<const RgbWarmColdMapper&>(mapper);
             const float fixture_cold = channels::kelvin_cold_share(warm_cold.kelvin());
             pos = write_whole_leds<5>(
@@ -121,7 +121,7 @@ std::size_t write_slice(const FixtureSlice& slice, std::span<const LinRgba> pixe
                 identity, base, walk, j, whole, from, dest, pos);
             break;
         }
-        case protocol::LedType::CCT:
+        case LedType::CCT:
             pos = write_whole_leds<2>(
                 [&](const LinRgba& c, std::uint8_t* out) { channels::brightness_cct(table, c, out); }, identity, base,
                 walk, j, whole, from, dest, pos);

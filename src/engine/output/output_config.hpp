@@ -15,12 +15,8 @@
 
 #include "engine/output/fixture_geometry.hpp"
 #include "engine/output/fixture_mapper.hpp"
-#include "protocol/output_kinds.hpp"
 
 namespace glowmere::engine {
-
-using protocol::output_protocol_name;
-using protocol::OutputProtocol;
 
 // The planned outputs, one type per protocol: where the channel data goes
 // and the fixture slices it is mapped from.
@@ -31,11 +27,9 @@ struct PlannedArtNetUniverse {
 };
 
 // One output of a TPM2.net device: every fixture whole in one datagram per
-// frame. `protocol` is the one the device asked for; anything but TPM2.net
-// fails at each send.
+// frame.
 struct PlannedTpm2NetOutput {
     std::string target;  // "host:port", the sender's key
-    OutputProtocol protocol = OutputProtocol::Tpm2;
     std::vector<FixtureSlice> slices;
 };
 
@@ -51,9 +45,6 @@ struct PlannedSacnUniverse {
 // universe, each protocol's in plan order.
 using PlannedOutput = std::variant<PlannedArtNetUniverse, PlannedTpm2NetOutput, PlannedSacnUniverse>;
 
-inline const std::string& target_of(const PlannedOutput& output) {
-    return std::visit([](const auto& planned) -> const std::string& { return planned.target; }, output);
-}
 inline std::span<const FixtureSlice> slices_of(const PlannedOutput& output) {
     return std::visit([](const auto& planned) { return std::span<const FixtureSlice>(planned.slices); }, output);
 }

@@ -57,7 +57,7 @@ void OutputRouter::build_routes() {
                 Route route;
                 route.plan = &plan;
                 routes_.emplace_back(std::move(route));
-                ++route_counts_[kRouteIndex<Route>];
+                ++route_counts_[protocol::output_protocol_index(Route::kProtocol)];
             },
             output);
     });

@@ -20,9 +20,10 @@
 #include "engine/output/fixture_mapper.hpp"
 #include "engine/output/output_config.hpp"
 #include "engine/output/output_route.hpp"
+#include "engine/output/sender_pool.hpp"
 #include "platform/clock.hpp"
 #include "platform/worker_pool.hpp"
-#include "engine/output/sender_pool.hpp"
+#include "protocol/output_protocol.hpp"
 #include "protocol/send_batch.hpp"
 
 namespace glowmere::engine {
@@ -77,10 +78,13 @@ public:
                     std::optional<std::size_t> monitor_index = std::nullopt, DmxMonitorTake* monitor = nullptr);
 
     std::size_t route_count() const { return routes_.size(); }
-    // The routes of one type (ArtNetRoute, ...).
+    // The routes of one protocol, or of one route type (ArtNetRoute, ...).
+    std::size_t route_count(OutputProtocol protocol) const {
+        return route_counts_[protocol::output_protocol_index(protocol)];
+    }
     template <class Route>
     std::size_t route_count() const {
-        return route_counts_[kRouteIndex<Route>];
+        return route_count(Route::kProtocol);
     }
     const std::optional<std::string>& network_interface() const { return network_interface_; }
 
@@ -103,8 +107,8 @@ private:
     std::vector<PlannedOutput> outputs_;
     std::optional<std::string> network_interface_;
 
-    std::vector<OutputRoute> routes_;  // in output order
-    std::array<std::size_t, std::variant_size_v<OutputRoute>> route_counts_{};
+    std::vector<OutputRoute> routes_;                                         // in output order
+    std::array<std::size_t, protocol::kOutputProtocolCount> route_counts_{};  // by protocol
     SenderPool pool_;
     // Every sender of the pool, in the order of its first route.
     std::vector<protocol::StagedSender*> senders_;

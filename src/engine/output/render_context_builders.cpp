@@ -11,8 +11,6 @@
 namespace glowmere::engine {
 namespace {
 
-using protocol::MatrixStart;
-
 // Shapes are cached per process and never dropped: a frame then costs one
 // lookup under a short lock instead of rebuilding thousands of pairs.
 struct PositionCaches {

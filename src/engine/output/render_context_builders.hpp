@@ -16,8 +16,8 @@
 #include "effects/lin_rgba.hpp"
 #include "effects/render_context.hpp"
 #include "engine/output/fixture_index.hpp"
+#include "engine/output/fixture_kinds.hpp"
 #include "engine/output/output_config.hpp"
-#include "protocol/output_kinds.hpp"
 
 namespace glowmere::engine {
 
@@ -34,7 +34,7 @@ struct GridCell {
 
 // Index along the wiring chain -> cell of a w x h grid.
 GridCell matrix_index_to_xy(std::size_t index, std::size_t width, std::size_t height, bool serpentine, bool vertical,
-                            protocol::MatrixStart corner);
+                            MatrixStart corner);
 
 // i / (n - 1) per LED, shared from the cache.
 Positions1D strip_positions_1d(std::size_t led_count);
@@ -42,8 +42,8 @@ Positions1D strip_positions_1d(std::size_t led_count);
 RenderContext build_strip_render_context(std::uint64_t frame, std::size_t led_count, double time, double delta);
 
 RenderContext build_matrix_render_context(std::uint64_t frame, std::size_t led_count, std::size_t width,
-                                          std::size_t height, bool serpentine, bool vertical,
-                                          protocol::MatrixStart corner, double time, double delta);
+                                          std::size_t height, bool serpentine, bool vertical, MatrixStart corner,
+                                          double time, double delta);
 
 // Positions on a canvas of W x H cells, fixture by fixture, each with its
 // pixel count of LEDs (not cached).

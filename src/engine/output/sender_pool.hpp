@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/output_kinds.hpp"
+#include "protocol/output_protocol.hpp"
 #include "protocol/send_batch.hpp"
 
 namespace glowmere::engine {

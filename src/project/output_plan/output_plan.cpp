@@ -108,7 +108,6 @@ engine::OutputConfig build_output_plan(std::vector<Device>& devices,
                 if (device.fixtures.empty()) break;
                 engine::PlannedTpm2NetOutput output;
                 output.target = plain_target(device);
-                output.protocol = engine::OutputProtocol::Tpm2;
                 // TPM2.net carries each fixture whole, in one frame.
                 place_fixtures(device, offset, [&](const LedFixture& fixture, std::size_t start) {
                     output.slices.push_back(fixture_slice(fixture, start, static_cast<std::size_t>(fixture.led_count),

@@ -13,7 +13,7 @@
 namespace glowmere::engine {
 namespace {
 
-using protocol::LedType;
+using engine::LedType;
 using Bytes = std::vector<std::uint8_t>;
 
 // The rule as the mapping Part states it, one byte at a time.

@@ -11,7 +11,7 @@
 namespace glowmere::engine {
 namespace {
 
-using protocol::LedType;
+using engine::LedType;
 using Bytes = std::vector<std::uint8_t>;
 
 LinRgba rgba(float r, float g, float b, float a, float w = 0.0f, float ct = 0.5f) { return {r, g, b, a, w, ct}; }

@@ -38,7 +38,7 @@ const LinRgba kBlueish = rgba(64.0f / 255, 128.0f / 255, 192.0f / 255, 1);
 
 FixtureSlice rgb_slice(std::size_t start, std::size_t count) {
     FixtureSlice slice;
-    slice.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
+    slice.mapper = create_fixture_mapper(engine::LedType::RGB, 0);
     slice.pixel_start = start;
     slice.pixel_count = count;
     return slice;

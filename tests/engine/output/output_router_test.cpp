@@ -24,7 +24,7 @@ const std::vector<LinRgba> kPixels{rgba(1, 0.5f, 0, 1), rgba(64.0f / 255, 128.0f
 
 FixtureSlice rgb(std::size_t start, std::size_t count, std::uint16_t address = 1) {
     FixtureSlice slice;
-    slice.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
+    slice.mapper = create_fixture_mapper(engine::LedType::RGB, 0);
     slice.pixel_start = start;
     slice.pixel_count = count;
     slice.start_address = address;
@@ -39,11 +39,9 @@ PlannedArtNetUniverse route(const std::string& target, std::uint16_t universe, F
     return r;
 }
 
-PlannedTpm2NetOutput tpm2_route(const std::string& target, FixtureSlice slice,
-                                OutputProtocol protocol = OutputProtocol::Tpm2) {
+PlannedTpm2NetOutput tpm2_route(const std::string& target, FixtureSlice slice) {
     PlannedTpm2NetOutput r;
     r.target = target;
-    r.protocol = protocol;
     r.slices.push_back(std::move(slice));
     return r;
 }
@@ -205,7 +203,8 @@ TEST(OutputRouter, SendFailuresAreLoggedOnlyEvery300thOr60thFrame) {
     OutputRouter router;
     OutputConfig config;
     config.outputs.push_back(route(artnet_rx.target(), 32768, rgb(0, 1)));
-    config.outputs.push_back(tpm2_route(udp_rx.target(), rgb(0, 1), OutputProtocol::ArtNet));
+    // A target without a port resolves to nothing: every send of the output fails.
+    config.outputs.push_back(tpm2_route("127.0.0.1", rgb(0, 1)));
     router.apply_config(std::move(config));
     capture.sink().clear();
 
@@ -216,7 +215,7 @@ TEST(OutputRouter, SendFailuresAreLoggedOnlyEvery300thOr60thFrame) {
                                     " universe 32768 failed: Invalid universe address 32768: Art-Net PortAddress "
                                     "must be from 0 to 32_767. Got 32768";
     const std::string udp_line =
-        "UDP send failed (" + udp_rx.target() + " ArtNet): Protokoll ArtNet wird ueber UDP nicht unterstuetzt";
+        "UDP send failed (127.0.0.1 Tpm2): UDP Send fehlgeschlagen (127.0.0.1): invalid socket address";
     // The log keeps 10 lines of one kind a minute and counts the rest.
     const std::string udp_summary = "suppressed 1 repeated lines: UDP send failed ({} {}): {}";
     int errors = 0, warnings = 0, summaries = 0;

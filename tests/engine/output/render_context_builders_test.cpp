@@ -6,7 +6,7 @@
 
 using namespace glowmere;
 using namespace glowmere::engine;
-using protocol::MatrixStart;
+using engine::MatrixStart;
 
 namespace {
 
@@ -14,7 +14,7 @@ FixtureSlice slice(std::string id, std::size_t start, std::size_t count, std::si
                    MatrixStart corner = MatrixStart::ObenLinks) {
     FixtureSlice s;
     s.fixture_id = std::move(id);
-    s.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
+    s.mapper = create_fixture_mapper(engine::LedType::RGB, 0);
     s.pixel_start = start;
     s.pixel_count = count;
     s.matrix_breite = matrix_breite;

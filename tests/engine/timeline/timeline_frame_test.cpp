@@ -24,7 +24,7 @@ namespace {
 FixtureSlice rgb_slice(std::string id, std::size_t start, std::size_t count) {
     FixtureSlice s;
     s.fixture_id = std::move(id);
-    s.mapper = create_fixture_mapper(protocol::LedType::RGB, 0);
+    s.mapper = create_fixture_mapper(engine::LedType::RGB, 0);
     s.pixel_start = start;
     s.pixel_count = count;
     return s;

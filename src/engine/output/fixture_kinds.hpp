@@ -1,29 +1,18 @@
 #pragma once
 
-// The kinds that devices, the output plan and the senders share: how a
-// device is driven, what one LED takes on the wire, and where a matrix starts.
+// What a fixture is made of: the type of its LEDs (and so the DMX channels
+// one LED takes) and the corner where a matrix's first LED sits. Fixture
+// concepts, not wire ones; they sit here, beside the fixture's geometry,
+// because the mapping and the LED layouts below the project's records need
+// them, and this is the lowest layer that knows fixtures.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace glowmere::protocol {
+namespace glowmere::engine {
 
-// The protocol kind of an output device, in declared order.
-enum class OutputProtocol : std::uint8_t { ArtNet, Tpm2, Sacn };
-
-// "ArtNet", "Tpm2", "Sacn" as log texts print them.
-constexpr std::string_view output_protocol_name(OutputProtocol protocol) {
-    switch (protocol) {
-        case OutputProtocol::ArtNet: return "ArtNet";
-        case OutputProtocol::Tpm2: return "Tpm2";
-        case OutputProtocol::Sacn: return "Sacn";
-    }
-    return "ArtNet";
-}
-
-// The LED type of a fixture, in declared order. The channel count is how many
-// DMX channels one LED of that type takes.
+// The LED type of a fixture, in declared order.
 enum class LedType : std::uint8_t { RGB, RGBW, RGBCCT, CCT };
 
 // The corner of a matrix where its first LED sits (German names as stored).
@@ -59,4 +48,4 @@ constexpr std::string_view matrix_start_name(MatrixStart start) {
     return "ObenLinks";
 }
 
-}  // namespace glowmere::protocol
+}  // namespace glowmere::engine
