@@ -15,7 +15,7 @@
 
 #include "commands/e2e/e2e_support.hpp"
 #include "control/e2e/control_e2e_support.hpp"
-#include "control/e2e/show_fixtures.hpp"
+#include "support/show_fixtures.hpp"
 #include "support/http_client.hpp"
 
 using namespace glowmere::test;
