@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "effects/instantiate_effect.hpp"
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 #include "engine/timeline/keyframe_interpolation.hpp"
 #include "engine/timeline/layer_batch.hpp"
 #include "engine/timeline/layer_buffer.hpp"
