@@ -149,11 +149,11 @@ commands::DispatcherContext dispatcher_context(const AppShell& app) {
     };
 }
 
-// The configuration, with the embedded files the shell serves.
-std::shared_ptr<ApplicationContext> build_configuration(platform::HeadlessShell& shell) {
+// The configuration, with the embedded files the shell serves; the shell's
+// asset handler keeps it.
+void build_configuration(platform::HeadlessShell& shell) {
     auto context = std::make_shared<ApplicationContext>(build_context_on_large_stack());
     shell.set_asset_handler([context](std::string_view path) { return serve_front_end_file(context->files, path); });
-    return context;
 }
 
 // Set-up builds the application on the shell, pool and subsystems; a failure
@@ -218,7 +218,7 @@ int run_with(RunOptions options) {
     AppShell app = make_app_shell(program.stdio);
     commands::Dispatcher dispatcher(dispatcher_context(app));
     commands::register_all_commands(dispatcher);
-    const auto context = build_configuration(*app.shell);
+    build_configuration(*app.shell);
     build_application(app, std::move(registry), options, program, stderr_writer);
     run_event_loop(app, dispatcher, stop_signals);
     stop_application(app, *stderr_writer);
