@@ -64,7 +64,7 @@ tsan: bootstrap
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && ctest --output-on-failure -j $(JOBS)
 
-# The C++ files of src/, tests/, bench/ and fuzz/ as .clang-format says.
+# The C++ files of src/, tests/, bench/, fuzz/ and tools/ as .clang-format says.
 format-check:
 	@bash scripts/check_format.sh
 

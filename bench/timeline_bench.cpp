@@ -14,7 +14,7 @@
 
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/instantiate_effect.hpp"
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 #include "engine/render_loop_state.hpp"
 #include "engine/render_loop_timeline.hpp"
 #include "engine/timeline/layer_batch.hpp"

@@ -8,7 +8,7 @@
 
 #include "effects/lin_rgba.hpp"
 #include "effects/lua/lua_effect.hpp"
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 #include "fuzz_support.hpp"
 
 using namespace glowmere;

@@ -43,12 +43,14 @@ app 10
 
 # Sub-folders ranked inside their folder, lowest first; the entry of the
 # folder's own name ranks the files directly in it. In engine/ the outputs sit
-# below the timeline, and the render loop's own files above both: the timeline
-# never includes the loop's state.
+# lowest, the render contexts (the effects' LED positions, found through the
+# fixture index) above them, the timeline above both, and the render loop's
+# own files on top: the timeline never includes the loop's state.
 sublayers='
 engine/output 0
-engine/timeline 1
-engine 2
+engine/render_context 1
+engine/timeline 2
+engine 3
 '
 
 # One "from to file" line per quoted include of another src/ folder, or of

@@ -1,6 +1,6 @@
 #include "app/deep_link.hpp"
 
-#include "engine/event_names.hpp"
+#include "app/app_event_names.hpp"
 #include "operations/intake_operations.hpp"
 #include "app/command_line.hpp"
 #include "json/reader.hpp"
@@ -32,7 +32,7 @@ void handle_deep_link(platform::HeadlessShell& shell, std::string_view payload_j
         // A poisoned state keeps nothing; the event goes out all the same.
         if (auto services = shell.state<operations::Services>())
             (void)operations::keep_pending_deep_link(*services, url);
-        shell.emit_event(engine::events::kDeepLinkPending, "null");
+        shell.emit_event(events::kDeepLinkPending, "null");
         shell.focus_window("main");
     }
 }

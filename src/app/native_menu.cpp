@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/event_names.hpp"
+#include "app/app_event_names.hpp"
 #include "json/writer.hpp"
 
 namespace glowmere::app {
@@ -44,7 +44,7 @@ void handle_menu_event(platform::Shell& shell, std::string_view item_id) {
     if (std::find(kOwnMenuItemIds.begin(), kOwnMenuItemIds.end(), item_id) == kOwnMenuItemIds.end()) return;
     std::string payload;
     json::append_quoted(payload, item_id);
-    shell.emit_event(engine::events::kMenuAction, std::move(payload));
+    shell.emit_event(events::kMenuAction, std::move(payload));
 }
 
 util::Status install_app_menu(platform::HeadlessShell& shell, platform::MenuBar menu) {

@@ -1,7 +1,7 @@
 #include "app/run_events.hpp"
 
 #include "app/command_line.hpp"
-#include "engine/event_names.hpp"
+#include "app/app_event_names.hpp"
 #include "json/writer.hpp"
 #include "operations/intake_operations.hpp"
 #include "util/url.hpp"
@@ -33,7 +33,7 @@ void handle_run_event(platform::HeadlessShell& shell, const platform::RunEvent& 
         if (!path || !is_project_file_name(*path)) continue;
         std::string payload;
         json::append_quoted(payload, *path);
-        shell.emit_event(engine::events::kOpenProjectFile, std::move(payload));
+        shell.emit_event(events::kOpenProjectFile, std::move(payload));
         // A poisoned state keeps nothing; the event went out all the same.
         if (auto services = shell.state<operations::Services>())
             (void)operations::keep_pending_open_file(*services, *path);

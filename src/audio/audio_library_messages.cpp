@@ -14,7 +14,7 @@
 namespace glowmere::audio {
 namespace {
 
-void alsa_message(const char* file, int line, const char* function, int err, const char* format, ...) {
+void alsa_message(const char* /*file*/, int /*line*/, const char* function, int /*err*/, const char* format, ...) {
     if (!log::enabled(log::Level::Debug)) return;
     char text[512];
     va_list args;

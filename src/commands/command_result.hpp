@@ -53,9 +53,5 @@ inline CommandResult null_or_error(const util::Status& status) {
     if (!status) return util::Err(status.error());
     return ok_null();
 }
-inline CommandResult text_or_error(const util::Result<std::string>& text) {
-    if (!text) return util::Err(text.error());
-    return ok_text(*text);
-}
 
 }  // namespace glowmere::commands

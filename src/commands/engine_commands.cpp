@@ -54,7 +54,7 @@ awaitable<CommandResult> get_active_effects(CommandEnv env) {
 }
 
 awaitable<CommandResult> set_master_brightness(CommandEnv env, float value) {
-    auto stored = co_await operations::set_master_brightness(env.services, value);
+    auto stored = operations::set_master_brightness(*env.services, value);
     if (!stored) co_return util::Err(error_text(stored.error(), kBareWording));
     co_return ok_null();
 }

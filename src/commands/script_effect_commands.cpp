@@ -16,7 +16,7 @@
 #include "effects/parameter_definition_json.hpp"
 #include "effects/parameter_value_object.hpp"
 #include "operations/effect_operations.hpp"
-#include "operations/script_effect_definition.hpp"
+#include "commands/script_effect_definition.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -62,8 +62,7 @@ CommandResult start_lua_effect(const CommandEnv& env, std::string source_code, s
                                std::optional<std::string> initial_parameter_json) {
     auto parameters = parameters_from(parameter_json);
     if (!parameters) return util::Err(std::move(parameters).error());
-    auto definition =
-        operations::live_script_definition(std::move(name), std::move(source_code), std::move(parameters).value());
+    auto definition = live_script_definition(std::move(name), std::move(source_code), std::move(parameters).value());
     const auto wording = script_wording("Senden des Lua-Effekts fehlgeschlagen: ");
     auto instance = operations::prepare_effect(*env.services, std::move(definition));
     if (!instance) return util::Err(error_text(instance.error(), wording));
@@ -93,8 +92,8 @@ CommandResult create_hfx_from_script(const CommandEnv&, std::string name, std::s
     auto parameters = parameters_from(parameter_json);
     if (!parameters) return util::Err(std::move(parameters).error());
     // The script is neither compiled nor run here.
-    auto definition = operations::effect_file_script_definition(std::move(name), std::move(description),
-                                                                std::move(source_code), std::move(parameters).value());
+    auto definition = effect_file_script_definition(std::move(name), std::move(description), std::move(source_code),
+                                                    std::move(parameters).value());
     return ok_text(effects::effect_definition_to_pretty_json(definition));
 }
 

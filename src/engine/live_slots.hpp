@@ -18,7 +18,7 @@
 #include "engine/live_slot_gate.hpp"
 #include "engine/output/fixture_index.hpp"
 #include "engine/output/output_config.hpp"
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 #include "engine/render_command.hpp"
 #include "platform/clock.hpp"
 #include "platform/shell.hpp"

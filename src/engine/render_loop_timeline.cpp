@@ -32,20 +32,29 @@ std::vector<std::string> active_segment_ids(const TimelineState& tl) {
     return ids;
 }
 
+// The rule opposite to yield_to_live_effect: a sequence that is loaded,
+// played or sought takes the output from the live effects, so every live slot
+// stops, each with "effekt-gestoppt".
+void yield_to_sequence(RenderLoopState& state) { state.slots.stop_all_slots(*state.shell); }
+
+// A created sequence takes the output the same way, but its slots go without
+// "effekt-gestoppt": the edit's one event is "sequence-replaced".
+void yield_to_created_sequence(RenderLoopState& state) { state.slots.clear(); }
+
 }  // namespace
 
 void handle_set_sequence(RenderLoopState& state, SetSequence&& message) {
-    state.slots.stop_all_slots(*state.shell);
+    yield_to_sequence(state);
     load_sequence(state.timeline, std::move(message.sequence), std::move(message.registry));
 }
 
 void handle_play_sequence(RenderLoopState& state) {
-    if (play_sequence(state.timeline, *state.clock)) state.slots.stop_all_slots(*state.shell);
+    if (play_sequence(state.timeline, *state.clock)) yield_to_sequence(state);
 }
 
 void handle_set_sequence_position(RenderLoopState& state, const SetSequencePosition& message) {
     seek_sequence(state.timeline, message.position_ms, *state.clock);
-    if (state.timeline.loaded()) state.slots.stop_all_slots(*state.shell);
+    if (state.timeline.loaded()) yield_to_sequence(state);
 }
 
 void handle_set_segment_parameter(RenderLoopState& state, SetSegmentParameter&& message) {
@@ -82,7 +91,7 @@ void handle_get_playback_status(RenderLoopState& state, GetPlaybackStatus&& mess
 void handle_edit_sequence(RenderLoopState& state, EditSequence&& message) {
     // No edit: the reply is dropped unanswered and the requester sees that.
     if (!message.edit) return;
-    if (message.edit->creates_sequence()) state.slots.clear();  // no "effekt-gestoppt" here
+    if (message.edit->creates_sequence()) yield_to_created_sequence(state);
     auto applied = edit_sequence(state.timeline, std::move(*message.edit));
     if (applied) {
         platform::emit_quietly(*state.shell, events::kSequenceReplaced,

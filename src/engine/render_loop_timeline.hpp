@@ -2,7 +2,8 @@
 
 // The render loop's side of the timeline: the timeline commands with what
 // they mean for the live slots (loading, playing or seeking a sequence stops
-// the live effects), their replies and events, and the timeline step of a
+// the live effects: yield_to_sequence, the rule opposite to
+// yield_to_live_effect), their replies and events, and the timeline step of a
 // frame with the "sequence-state" event.
 
 #include "engine/render_command.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 #include "engine/timeline/segment_rendering.hpp"
 #include "export/saturating_math.hpp"
 

@@ -163,15 +163,6 @@ RequestField<Rec> optional_count(std::string_view name, std::optional<std::uint6
     return detail::optional_field({name, FieldKind::OptionalCount, description, d}, m, read_strict_count_field);
 }
 
-// A request record's name (in reading errors and the schema) and its field
-// table: the record's own members, or, for a record defined in another layer
-// (the engine's timeline edits), a specialisation beside the tool records.
-template <class Rec>
-struct RequestRecord {
-    static constexpr std::string_view kName = Rec::kName;
-    static const RequestFields<Rec>& fields() { return Rec::fields(); }
-};
-
 // --- reading a record ---
 namespace detail {
 // Calls `read_field(index, value)` for the present fields in key byte order,
@@ -184,7 +175,7 @@ template <class Rec>
 const std::vector<FieldInfo>& infos_of() {
     static const std::vector<FieldInfo> infos = [] {
         std::vector<FieldInfo> out;
-        for (const auto& f : RequestRecord<Rec>::fields()) out.push_back(f.info);
+        for (const auto& f : Rec::fields()) out.push_back(f.info);
         return out;
     }();
     return infos;
@@ -196,8 +187,8 @@ const std::vector<FieldInfo>& infos_of() {
 template <class Rec>
 util::Result<Rec> read_request(const json::Value* arguments) {
     Rec out{};
-    const auto& fields = RequestRecord<Rec>::fields();
-    auto done = detail::read_fields(arguments, RequestRecord<Rec>::kName, detail::infos_of<Rec>(),
+    const auto& fields = Rec::fields();
+    auto done = detail::read_fields(arguments, Rec::kName, detail::infos_of<Rec>(),
                                     [&](std::size_t i, const json::Value& v) { return fields[i].read(v, out); });
     if (!done) return util::Err(std::move(done).error());
     return out;

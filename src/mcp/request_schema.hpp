@@ -36,7 +36,7 @@ SharedSchema input_schema_of(std::string_view type_name, const std::vector<Field
 
 template <class Rec>
 SharedSchema input_schema() {
-    static const SharedSchema schema = input_schema_of(RequestRecord<Rec>::kName, request_field_infos<Rec>());
+    static const SharedSchema schema = input_schema_of(Rec::kName, request_field_infos<Rec>());
     return schema;
 }
 

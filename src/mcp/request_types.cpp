@@ -94,19 +94,19 @@ const RequestFields<CreateSequenceRequest>& CreateSequenceRequest::fields() {
     return table;
 }
 
-const RequestFields<UpdateSequenceMetaRequest>& RequestRecord<UpdateSequenceMetaRequest>::fields() {
+const RequestFields<UpdateSequenceMetaRequest>& UpdateSequenceMetaRequest::fields() {
     using R = UpdateSequenceMetaRequest;
     static const RequestFields<R> table{
-        optional_text("label", &R::label, "New display name. Omit to keep current.", kDefaultNull),
-        optional_millis("duration_ms", &R::duration_ms, "New total duration in milliseconds. Omit to keep current.",
-                        kDefaultNull),
-        optional_decimal("bpm", &R::bpm, "New tempo in BPM. Omit to keep current.", kDefaultNull),
-        optional_flag("loop_active", &R::loop_active, "Enable/disable loop. Omit to keep current.", kDefaultNull),
-        optional_millis("loop_crossfade_ms", &R::loop_crossfade_ms,
-                        "Seamless-loop crossfade duration in milliseconds (0 = off). When looping,\nthe end of the "
-                        "timeline overlaps its first `loop_crossfade_ms` and fades\ninto the start. Only effective "
-                        "while `0 < value < duration_ms`. Omit to\nkeep current.",
-                        kDefaultNull),
+        optional_text<R>("label", &R::label, "New display name. Omit to keep current.", kDefaultNull),
+        optional_millis<R>("duration_ms", &R::duration_ms, "New total duration in milliseconds. Omit to keep current.",
+                           kDefaultNull),
+        optional_decimal<R>("bpm", &R::bpm, "New tempo in BPM. Omit to keep current.", kDefaultNull),
+        optional_flag<R>("loop_active", &R::loop_active, "Enable/disable loop. Omit to keep current.", kDefaultNull),
+        optional_millis<R>("loop_crossfade_ms", &R::loop_crossfade_ms,
+                           "Seamless-loop crossfade duration in milliseconds (0 = off). When looping,\nthe end of the "
+                           "timeline overlaps its first `loop_crossfade_ms` and fades\ninto the start. Only effective "
+                           "while `0 < value < duration_ms`. Omit to\nkeep current.",
+                           kDefaultNull),
     };
     return table;
 }
@@ -123,24 +123,24 @@ const RequestFields<AddTrackRequest>& AddTrackRequest::fields() {
     return table;
 }
 
-const RequestFields<RemoveTrackRequest>& RequestRecord<RemoveTrackRequest>::fields() {
+const RequestFields<RemoveTrackRequest>& RemoveTrackRequest::fields() {
     using R = RemoveTrackRequest;
     static const RequestFields<R> table{
-        text("track_id", &R::track_id, "UUID of the track to remove (also removes its segments)."),
+        text<R>("track_id", &R::track_id, "UUID of the track to remove (also removes its segments)."),
     };
     return table;
 }
 
-const RequestFields<UpdateTrackRequest>& RequestRecord<UpdateTrackRequest>::fields() {
+const RequestFields<UpdateTrackRequest>& UpdateTrackRequest::fields() {
     using R = UpdateTrackRequest;
     static const RequestFields<R> table{
-        text("track_id", &R::track_id, "UUID of the track to update."),
-        optional_text("name", &R::name, {}, kDefaultNull),
-        optional_text("color", &R::color, {}, kDefaultNull),
-        optional_flag("mute", &R::mute, {}, kDefaultNull),
-        optional_flag("solo", &R::solo, {}, kDefaultNull),
-        optional_flag("lock", &R::lock, {}, kDefaultNull),
-        optional_id_list("target_fixture_ids", &R::target_fixture_ids, {}, kDefaultNull),
+        text<R>("track_id", &R::track_id, "UUID of the track to update."),
+        optional_text<R>("name", &R::name, {}, kDefaultNull),
+        optional_text<R>("color", &R::color, {}, kDefaultNull),
+        optional_flag<R>("mute", &R::mute, {}, kDefaultNull),
+        optional_flag<R>("solo", &R::solo, {}, kDefaultNull),
+        optional_flag<R>("lock", &R::lock, {}, kDefaultNull),
+        optional_id_list<R>("target_fixture_ids", &R::target_fixture_ids, {}, kDefaultNull),
     };
     return table;
 }
@@ -162,23 +162,23 @@ const RequestFields<AddSegmentRequest>& AddSegmentRequest::fields() {
     return table;
 }
 
-const RequestFields<RemoveSegmentRequest>& RequestRecord<RemoveSegmentRequest>::fields() {
+const RequestFields<RemoveSegmentRequest>& RemoveSegmentRequest::fields() {
     using R = RemoveSegmentRequest;
     static const RequestFields<R> table{
-        text("segment_id", &R::segment_id, "UUID of the segment to remove."),
+        text<R>("segment_id", &R::segment_id, "UUID of the segment to remove."),
     };
     return table;
 }
 
-const RequestFields<MoveSegmentRequest>& RequestRecord<MoveSegmentRequest>::fields() {
+const RequestFields<MoveSegmentRequest>& MoveSegmentRequest::fields() {
     using R = MoveSegmentRequest;
     static const RequestFields<R> table{
-        text("segment_id", &R::segment_id, "UUID of the segment to move."),
-        optional_millis("start_ms", &R::start_ms, "New start time in milliseconds. Omit to keep current.",
-                        kDefaultNull),
-        optional_millis("end_ms", &R::end_ms, "New end time in milliseconds. Omit to keep current.", kDefaultNull),
-        optional_text("track_id", &R::track_id, "Move to another track (UUID). Omit to keep current track.",
-                      kDefaultNull),
+        text<R>("segment_id", &R::segment_id, "UUID of the segment to move."),
+        optional_millis<R>("start_ms", &R::start_ms, "New start time in milliseconds. Omit to keep current.",
+                           kDefaultNull),
+        optional_millis<R>("end_ms", &R::end_ms, "New end time in milliseconds. Omit to keep current.", kDefaultNull),
+        optional_text<R>("track_id", &R::track_id, "Move to another track (UUID). Omit to keep current track.",
+                         kDefaultNull),
     };
     return table;
 }

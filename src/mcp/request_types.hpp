@@ -23,16 +23,6 @@ using IdList = std::vector<std::string>;
     static constexpr std::string_view kName = #Type; \
     static const RequestFields<Type>& fields()
 
-// A timeline edit the tool passes on as read: the engine's record under the
-// tool's request name, with its field table in request_types.cpp.
-#define GLOWMERE_MCP_ENGINE_REQUEST(Name, Record)        \
-    using Name = Record;                                 \
-    template <>                                          \
-    struct RequestRecord<Record> {                       \
-        static constexpr std::string_view kName = #Name; \
-        static const RequestFields<Record>& fields();    \
-    }
-
 struct StartEffectRequest {
     std::string effect_id;
     std::optional<IdList> target_fixture_ids;
@@ -85,7 +75,12 @@ struct CreateSequenceRequest {
     GLOWMERE_MCP_REQUEST(CreateSequenceRequest);
 };
 
-GLOWMERE_MCP_ENGINE_REQUEST(UpdateSequenceMetaRequest, engine::UpdateSequenceMeta);
+// A timeline edit the tool passes on as read: the engine's record, declared
+// as a request like the others. Its members belong to the engine's type, so
+// its field table (request_types.cpp) names the request type to each maker.
+struct UpdateSequenceMetaRequest : engine::UpdateSequenceMeta {
+    GLOWMERE_MCP_REQUEST(UpdateSequenceMetaRequest);
+};
 
 struct AddTrackRequest {
     std::string name;
@@ -94,9 +89,13 @@ struct AddTrackRequest {
     GLOWMERE_MCP_REQUEST(AddTrackRequest);
 };
 
-GLOWMERE_MCP_ENGINE_REQUEST(RemoveTrackRequest, engine::RemoveTrack);
+struct RemoveTrackRequest : engine::RemoveTrack {
+    GLOWMERE_MCP_REQUEST(RemoveTrackRequest);
+};
 
-GLOWMERE_MCP_ENGINE_REQUEST(UpdateTrackRequest, engine::UpdateTrack);
+struct UpdateTrackRequest : engine::UpdateTrack {
+    GLOWMERE_MCP_REQUEST(UpdateTrackRequest);
+};
 
 struct AddSegmentRequest {
     std::string effect_id;
@@ -110,9 +109,13 @@ struct AddSegmentRequest {
     GLOWMERE_MCP_REQUEST(AddSegmentRequest);
 };
 
-GLOWMERE_MCP_ENGINE_REQUEST(RemoveSegmentRequest, engine::RemoveSegment);
+struct RemoveSegmentRequest : engine::RemoveSegment {
+    GLOWMERE_MCP_REQUEST(RemoveSegmentRequest);
+};
 
-GLOWMERE_MCP_ENGINE_REQUEST(MoveSegmentRequest, engine::MoveSegment);
+struct MoveSegmentRequest : engine::MoveSegment {
+    GLOWMERE_MCP_REQUEST(MoveSegmentRequest);
+};
 
 struct UpdateSegmentRequest {
     std::string segment_id;
@@ -204,6 +207,5 @@ struct AddFixtureRequest {
 };
 
 #undef GLOWMERE_MCP_REQUEST
-#undef GLOWMERE_MCP_ENGINE_REQUEST
 
 }  // namespace glowmere::mcp

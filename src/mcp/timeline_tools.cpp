@@ -74,7 +74,8 @@ Reply create_sequence(ToolEnv env, CreateSequenceRequest request) {
 Reply update_sequence_meta(ToolEnv env, UpdateSequenceMetaRequest request) {
     auto bpm = checked_bpm(request.bpm);
     if (!bpm) co_return util::Err(std::move(bpm).error());
-    auto sending = send_edit(std::move(env), std::move(request), "Sequence metadata updated");
+    engine::UpdateSequenceMeta edit = std::move(request);
+    auto sending = send_edit(std::move(env), std::move(edit), "Sequence metadata updated");
     co_return co_await std::move(sending);
 }
 
@@ -91,13 +92,15 @@ Reply add_track(ToolEnv env, AddTrackRequest request) {
 
 Reply remove_track(ToolEnv env, RemoveTrackRequest request) {
     std::string text = "Removed track '" + request.track_id + "'";
-    auto sending = send_edit(std::move(env), std::move(request), std::move(text));
+    engine::RemoveTrack edit = std::move(request);
+    auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
     co_return co_await std::move(sending);
 }
 
 Reply update_track(ToolEnv env, UpdateTrackRequest request) {
     std::string text = "Updated track '" + request.track_id + "'";
-    auto sending = send_edit(std::move(env), std::move(request), std::move(text));
+    engine::UpdateTrack edit = std::move(request);
+    auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
     co_return co_await std::move(sending);
 }
 
@@ -123,13 +126,15 @@ Reply add_segment(ToolEnv env, AddSegmentRequest request) {
 
 Reply remove_segment(ToolEnv env, RemoveSegmentRequest request) {
     std::string text = "Removed segment '" + request.segment_id + "'";
-    auto sending = send_edit(std::move(env), std::move(request), std::move(text));
+    engine::RemoveSegment edit = std::move(request);
+    auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
     co_return co_await std::move(sending);
 }
 
 Reply move_segment(ToolEnv env, MoveSegmentRequest request) {
     std::string text = "Moved segment '" + request.segment_id + "'";
-    auto sending = send_edit(std::move(env), std::move(request), std::move(text));
+    engine::MoveSegment edit = std::move(request);
+    auto sending = send_edit(std::move(env), std::move(edit), std::move(text));
     co_return co_await std::move(sending);
 }
 

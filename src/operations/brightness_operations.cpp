@@ -7,13 +7,10 @@
 
 namespace glowmere::operations {
 
-namespace {
-
 // Clamps, stores and hands the value to the render loop, all under the
 // store's lock: concurrent callers cannot leave one value stored and another
-// on the wire. StatePoisoned (nothing stored); QueueClosed (stored, the
-// render loop is gone). Without a render loop the value is only stored.
-OpResult<float> store_and_publish(const Services& services, float value) {
+// on the wire.
+OpResult<float> set_master_brightness(const Services& services, float value) {
     auto locked = services.brightness->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
     const float clamped = engine::clamp_master_brightness(value);
@@ -25,12 +22,6 @@ OpResult<float> store_and_publish(const Services& services, float value) {
     return clamped;
 }
 
-}  // namespace
-
-boost::asio::awaitable<OpResult<float>> set_master_brightness(ServicesHandle services, float value) {
-    co_return store_and_publish(*services, value);
-}
-
 OpResult<float> master_brightness(const Services& services) {
     auto locked = services.brightness->lock();
     if (!locked) return op_err(ErrorKind::StatePoisoned);
@@ -38,7 +29,7 @@ OpResult<float> master_brightness(const Services& services) {
 }
 
 OpResult<float> set_and_announce_master_brightness(const Services& services, float value) {
-    auto stored = store_and_publish(services, value);
+    auto stored = set_master_brightness(services, value);
     if (!stored) return stored;
     announce(services, engine::events::kMasterBrightness, engine::master_brightness_payload(*stored));
     return stored;

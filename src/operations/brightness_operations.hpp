@@ -6,8 +6,6 @@
 // as a queued message, so no stream of brightness changes can fill the queue,
 // and the stored value is always the one applied.
 
-#include <boost/asio/awaitable.hpp>
-
 #include "operations/operation_error.hpp"
 #include "operations/services.hpp"
 
@@ -17,7 +15,7 @@ namespace glowmere::operations {
 // as 0, +∞ as 1, −0 as 0), stores it and hands it to the render loop. Never
 // waits. StatePoisoned, QueueClosed (the value stays stored). Returns the
 // value stored.
-boost::asio::awaitable<OpResult<float>> set_master_brightness(ServicesHandle services, float value);
+OpResult<float> set_master_brightness(const Services& services, float value);
 
 // The stored value; StatePoisoned.
 OpResult<float> master_brightness(const Services& services);

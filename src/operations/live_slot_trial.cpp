@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "effects/lua/lua_effect.hpp"
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 #include "engine/script_budget.hpp"
 
 namespace glowmere::operations {

@@ -1,8 +1,8 @@
 #pragma once
 
-// ASCII letter case and the visible-ASCII class, for protocol texts (header
-// values, media types, file extensions, number words) where only ASCII
-// letters fold and Unicode rules must not apply.
+// ASCII letter case, hex digits and the visible-ASCII class, for protocol
+// texts (header values, media types, file extensions, number words, URLs)
+// where only ASCII letters fold and Unicode rules must not apply.
 
 #include <string>
 #include <string_view>
@@ -11,7 +11,12 @@ namespace glowmere::util {
 
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+inline bool is_ascii_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The value of a hex digit (one that is_ascii_hex_digit accepts).
+inline int ascii_hex_value(char c) { return is_ascii_digit(c) ? c - '0' : ascii_lower(c) - 'a' + 10; }
 
 inline std::string ascii_lower(std::string_view text) {
     std::string out(text);

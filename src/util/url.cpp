@@ -1,85 +1,19 @@
 #include "util/url.hpp"
 
 #include "util/ascii.hpp"
-#include "util/utf8.hpp"
+#include "util/url_host.hpp"
+#include "util/url_percent_encoding.hpp"
 
-#include <array>
-#include <charconv>
+#include <optional>
 
 #include <fmt/format.h>
 
 namespace glowmere::util {
 namespace {
 
-// --- character classes and percent-encode sets ---
+// --- character classes ---
 
 bool is_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_hex(unsigned char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(unsigned char c) {
-    if (is_ascii_digit(c)) return c - '0';
-    return ascii_lower(static_cast<char>(c)) - 'a' + 10;
-}
-
-enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
-
-bool in_set(unsigned char c, EncodeSet set) {
-    if (c < 0x20 || c > 0x7e) return true;
-    switch (set) {
-        case EncodeSet::C0Control: return false;
-        case EncodeSet::Fragment: return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-        case EncodeSet::Query: return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-        case EncodeSet::SpecialQuery: return in_set(c, EncodeSet::Query) || c == '\'';
-        case EncodeSet::Path: return in_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' || c == '}';
-        case EncodeSet::Userinfo:
-            return in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
-                   (c >= '[' && c <= '^') || c == '|';
-    }
-    return false;
-}
-
-void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
-    if (in_set(c, set)) {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        out += '%';
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    } else {
-        out += static_cast<char>(c);
-    }
-}
-
-std::string encode(std::string_view text, EncodeSet set) {
-    std::string out;
-    for (unsigned char c : text) append_encoded(out, c, set);
-    return out;
-}
-
-bool is_forbidden_host_char(unsigned char c) {
-    switch (c) {
-        case 0x00:
-        case '\t':
-        case '\n':
-        case '\r':
-        case ' ':
-        case '#':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|': return true;
-        default: return false;
-    }
-}
-
-bool is_forbidden_domain_char(unsigned char c) {
-    return is_forbidden_host_char(c) || c <= 0x1f || c == '%' || c == 0x7f;
-}
 
 bool is_special_scheme(std::string_view scheme) {
     return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
@@ -109,202 +43,8 @@ bool is_double_dot(std::string_view s) {
     return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
 }
 
-// --- hosts ---
-
 using Fail = ErrValue<std::string>;
 Fail fail(std::string_view reason) { return Err(fmt::format("invalid URL: {}", reason)); }
-
-Result<std::string> parse_ipv6(std::string_view input) {
-    std::array<std::uint16_t, 8> address{};
-    int piece = 0;
-    std::optional<int> compress;
-    std::size_t p = 0;
-    auto at = [&](std::size_t i) -> int { return i < input.size() ? static_cast<unsigned char>(input[i]) : -1; };
-    if (at(p) == ':') {
-        if (at(p + 1) != ':') return fail("invalid IPv6 address");
-        p += 2;
-        compress = ++piece;
-    }
-    while (at(p) != -1) {
-        if (piece == 8) return fail("invalid IPv6 address");
-        if (at(p) == ':') {
-            if (compress) return fail("invalid IPv6 address");
-            ++p;
-            compress = ++piece;
-            continue;
-        }
-        int value = 0, length = 0;
-        while (length < 4 && at(p) != -1 && is_hex(static_cast<unsigned char>(at(p)))) {
-            value = value * 16 + hex_value(static_cast<unsigned char>(at(p)));
-            ++p;
-            ++length;
-        }
-        if (at(p) == '.') {
-            if (length == 0) return fail("invalid IPv6 address");
-            p -= static_cast<std::size_t>(length);
-            if (piece > 6) return fail("invalid IPv6 address");
-            int numbers_seen = 0;
-            while (at(p) != -1) {
-                int ipv4_piece = -1;
-                if (numbers_seen > 0) {
-                    if (at(p) == '.' && numbers_seen < 4) ++p;
-                    else return fail("invalid IPv6 address");
-                }
-                if (at(p) == -1 || !is_ascii_digit(static_cast<unsigned char>(at(p))))
-                    return fail("invalid IPv6 address");
-                while (at(p) != -1 && is_ascii_digit(static_cast<unsigned char>(at(p)))) {
-                    int number = at(p) - '0';
-                    if (ipv4_piece == -1) ipv4_piece = number;
-                    else if (ipv4_piece == 0) return fail("invalid IPv6 address");
-                    else ipv4_piece = ipv4_piece * 10 + number;
-                    if (ipv4_piece > 255) return fail("invalid IPv6 address");
-                    ++p;
-                }
-                address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + ipv4_piece);
-                ++numbers_seen;
-                if (numbers_seen == 2 || numbers_seen == 4) ++piece;
-            }
-            if (numbers_seen != 4) return fail("invalid IPv6 address");
-            break;
-        } else if (at(p) == ':') {
-            ++p;
-            if (at(p) == -1) return fail("invalid IPv6 address");
-        } else if (at(p) != -1) {
-            return fail("invalid IPv6 address");
-        }
-        address[piece] = static_cast<std::uint16_t>(value);
-        ++piece;
-    }
-    if (compress) {
-        int swaps = piece - *compress;
-        piece = 7;
-        while (piece != 0 && swaps > 0) {
-            std::swap(address[piece], address[*compress + swaps - 1]);
-            --piece;
-            --swaps;
-        }
-    } else if (piece != 8) {
-        return fail("invalid IPv6 address");
-    }
-
-    // Serialise: the first longest run of two or more zero pieces becomes "::".
-    int best_start = -1, best_len = 1;
-    for (int i = 0; i < 8;) {
-        if (address[i] != 0) {
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j < 8 && address[j] == 0) ++j;
-        if (j - i > best_len) best_start = i, best_len = j - i;
-        i = j;
-    }
-    std::string out = "[";
-    bool ignore0 = false;
-    for (int i = 0; i < 8; ++i) {
-        if (ignore0 && address[i] == 0) continue;
-        ignore0 = false;
-        if (best_start == i) {
-            out += (i == 0) ? "::" : ":";
-            ignore0 = true;
-            continue;
-        }
-        out += fmt::format("{:x}", address[i]);
-        if (i != 7) out += ':';
-    }
-    out += ']';
-    return out;
-}
-
-// One IPv4 part: decimal, 0x hex or 0-prefixed octal. nullopt: not a number.
-std::optional<std::uint64_t> parse_ipv4_number(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    int radix = 10;
-    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        s.remove_prefix(2);
-        radix = 16;
-    } else if (s.size() >= 2 && s[0] == '0') {
-        s.remove_prefix(1);
-        radix = 8;
-    }
-    if (s.empty()) return 0;
-    std::uint64_t value = 0;
-    for (unsigned char c : s) {
-        int d;
-        if (radix == 16 && is_hex(c)) d = hex_value(c);
-        else if (radix == 10 && is_ascii_digit(c)) d = c - '0';
-        else if (radix == 8 && c >= '0' && c <= '7') d = c - '0';
-        else return std::nullopt;
-        value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
-        if (value > 0xffffffffull * 256) value = 0xffffffffull * 256;  // saturate: too big anyway
-    }
-    return value;
-}
-
-std::vector<std::string_view> split_dots(std::string_view s) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t dot = s.find('.', start);
-        if (dot == std::string_view::npos) {
-            parts.push_back(s.substr(start));
-            break;
-        }
-        parts.push_back(s.substr(start, dot - start));
-        start = dot + 1;
-    }
-    return parts;
-}
-
-bool ends_in_number(std::string_view domain) {
-    auto parts = split_dots(domain);
-    if (parts.back().empty()) {
-        if (parts.size() == 1) return false;
-        parts.pop_back();
-    }
-    std::string_view last = parts.back();
-    if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) return true;
-    return parse_ipv4_number(last).has_value();
-}
-
-Result<std::string> parse_ipv4(std::string_view domain) {
-    auto parts = split_dots(domain);
-    if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-    if (parts.size() > 4) return fail("invalid IPv4 address");
-    std::vector<std::uint64_t> numbers;
-    for (auto part : parts) {
-        auto n = parse_ipv4_number(part);
-        if (!n) return fail("invalid IPv4 address");
-        numbers.push_back(*n);
-    }
-    for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
-        if (numbers[i] > 255) return fail("invalid IPv4 address");
-    const std::uint64_t limit = 1ull << (8 * (5 - numbers.size()));
-    if (numbers.back() >= limit) return fail("invalid IPv4 address");
-    std::uint64_t ipv4 = numbers.back();
-    for (std::size_t i = 0; i + 1 < numbers.size(); ++i) ipv4 += numbers[i] << (8 * (3 - i));
-    return fmt::format("{}.{}.{}.{}", (ipv4 >> 24) & 255, (ipv4 >> 16) & 255, (ipv4 >> 8) & 255, ipv4 & 255);
-}
-
-Result<std::string> parse_host(std::string_view input, bool not_special) {
-    if (!input.empty() && input.front() == '[') {
-        if (input.back() != ']' || input.size() < 2) return fail("invalid IPv6 address");
-        return parse_ipv6(input.substr(1, input.size() - 2));
-    }
-    if (not_special) {
-        for (unsigned char c : input)
-            if (is_forbidden_host_char(c)) return fail("forbidden host code point");
-        return encode(input, EncodeSet::C0Control);
-    }
-    std::string domain = percent_decode(input);
-    if (!is_valid_utf8(domain)) return fail("invalid host");
-    std::string ascii = ascii_lower(domain);
-    if (ascii.empty()) return fail("empty host");
-    for (unsigned char c : ascii)
-        if (is_forbidden_domain_char(c)) return fail("forbidden domain code point");
-    if (ends_in_number(ascii)) return parse_ipv4(ascii);
-    return ascii;
-}
 
 // --- the state machine ---
 
@@ -482,7 +222,7 @@ private:
                 password_token_seen_ = true;
                 continue;
             }
-            append_encoded(password_token_seen_ ? url_.password : url_.username, b, EncodeSet::Userinfo);
+            append_percent_encoded(password_token_seen_ ? url_.password : url_.username, b, PercentEncodeSet::Userinfo);
         }
         buffer_.clear();
     }
@@ -507,8 +247,8 @@ private:
     }
 
     Status take_host() {
-        auto host = parse_host(buffer_, !special_);
-        if (!host) return Err(host.error());
+        auto host = parse_url_host(buffer_, special_);
+        if (!host) return fail(host.error());
         url_.host = std::move(*host);
         buffer_.clear();
         return Ok();
@@ -575,8 +315,8 @@ private:
             url_.host = std::string();
             state_ = State::PathStart;
         } else {
-            auto host = parse_host(buffer_, false);
-            if (!host) return Err(host.error());
+            auto host = parse_url_host(buffer_, true);
+            if (!host) return fail(host.error());
             url_.host = (*host == "localhost") ? std::string() : std::move(*host);
             buffer_.clear();
             state_ = State::PathStart;
@@ -612,7 +352,7 @@ private:
 
     void in_path(int c) {
         if (!ends_component(c)) {
-            append_encoded(buffer_, byte_of(c), EncodeSet::Path);
+            append_percent_encoded(buffer_, byte_of(c), PercentEncodeSet::Path);
             return;
         }
         end_path_segment(c == '/' || (special_ && c == '\\'));
@@ -639,7 +379,7 @@ private:
     void in_opaque_path(int c) {
         if (c == '?') start_query();
         else if (c == '#') start_fragment();
-        else if (c != kEof) append_encoded(url_.path.front(), byte_of(c), EncodeSet::C0Control);
+        else if (c != kEof) append_percent_encoded(url_.path.front(), byte_of(c), PercentEncodeSet::C0Control);
     }
 
     void in_query(int c) {
@@ -647,13 +387,13 @@ private:
             buffer_ += static_cast<char>(c);
             return;
         }
-        *url_.query += encode(buffer_, special_ ? EncodeSet::SpecialQuery : EncodeSet::Query);
+        *url_.query += percent_encode(buffer_, special_ ? PercentEncodeSet::SpecialQuery : PercentEncodeSet::Query);
         buffer_.clear();
         if (c == '#') start_fragment();
     }
 
     void in_fragment(int c) {
-        if (c != kEof) append_encoded(*url_.fragment, byte_of(c), EncodeSet::Fragment);
+        if (c != kEof) append_percent_encoded(*url_.fragment, byte_of(c), PercentEncodeSet::Fragment);
     }
 
     std::string input_;
@@ -706,22 +446,6 @@ std::string Url::serialize() const {
     if (fragment) {
         out += '#';
         out += *fragment;
-    }
-    return out;
-}
-
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && is_hex(static_cast<unsigned char>(text[i + 1])) &&
-            is_hex(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(hex_value(static_cast<unsigned char>(text[i + 1])) * 16 +
-                                     hex_value(static_cast<unsigned char>(text[i + 2])));
-            i += 2;
-        } else {
-            out += text[i];
-        }
     }
     return out;
 }

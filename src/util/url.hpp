@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "util/result.hpp"
+#include "util/url_percent_encoding.hpp"
 
 namespace glowmere::util {
 
@@ -39,8 +40,5 @@ struct Url {
 
 // Error text: "invalid URL: <reason>".
 Result<Url> parse_url(std::string_view input);
-
-// "%41" -> "A"; a '%' not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
 
 }  // namespace glowmere::util

@@ -78,7 +78,7 @@ protected:
                        return CommandResult(commands::ok_raw_json(Json{{"on", on}, {"value", value}, {"x", x}}.dump()));
                    });
         d.add_sync("needs_state", commands::no_args(), Uses::State,
-                   [](const CommandEnv& env) { return CommandResult(commands::ok_null()); });
+                   [](const CommandEnv&) { return CommandResult(commands::ok_null()); });
         d.add_sync("fails", commands::no_args(), Uses::Nothing,
                    [](const CommandEnv&) -> CommandResult { return util::Err("Ungueltiges JSON-Format: x"); });
         d.add_sync("throws", commands::no_args(), Uses::Nothing,

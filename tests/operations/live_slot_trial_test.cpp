@@ -12,9 +12,9 @@
 
 #include "effects/builtin/register_builtin_effects.hpp"
 #include "effects/instantiate_effect.hpp"
+#include "effects/scripted_effect_definition.hpp"
 #include "engine/script_budget.hpp"
 #include "operations/builtin_effect_definition.hpp"
-#include "operations/script_effect_definition.hpp"
 
 namespace effects = glowmere::effects;
 namespace engine = glowmere::engine;
@@ -31,7 +31,8 @@ effects::EffectInstancePtr made(const effects::EffectDefinition& definition) {
 }
 
 effects::EffectDefinition script(const char* source) {
-    return operations::live_script_definition(std::nullopt, source, {});
+    return effects::scripted_effect_definition({"Custom Lua Script", "User", "Custom Lua Script Effect", {"lua"}},
+                                               source, {});
 }
 
 }  // namespace

@@ -66,8 +66,6 @@ template <class D, class L>
 }
 
 // The SSE forms, for callers and tests that take two lanes at a time.
-[[gnu::always_inline]] inline D2 splat2(double v) { return splat<D2>(v); }
-[[gnu::always_inline]] inline D2 abs2(D2 x) { return abs_lanes<D2, L2>(x); }
 [[gnu::always_inline]] inline D2 trunc2(D2 x) { return trunc_lanes<D2, L2>(x); }
 [[gnu::always_inline]] inline D2 fmod_small_divisor2(D2 a, double m, L2& ok) {
     return fmod_small_divisor_lanes<D2, L2>(a, m, ok);

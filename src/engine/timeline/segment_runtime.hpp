@@ -6,7 +6,7 @@
 
 #include "effects/effect_instance.hpp"
 #include "engine/output/fixture_index.hpp"
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 #include "engine/timeline/keyframe_interpolation.hpp"
 
 namespace glowmere::engine {

@@ -13,7 +13,7 @@
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_value.hpp"
 #include "engine/output/fixture_index.hpp"
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 #include "engine/timeline/keyframe_interpolation.hpp"
 #include "engine/timeline/layer_batch.hpp"
 #include "engine/timeline/opaque_box.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "effects/builtin/register_builtin_effects.hpp"
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 #include "engine/timeline/keyframe_interpolation.hpp"
 #include "engine/timeline/timeline_evaluation.hpp"
 #include "engine/timeline/timeline_frame.hpp"

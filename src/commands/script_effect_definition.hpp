@@ -1,8 +1,8 @@
 #pragma once
 
-// How a Lua script becomes an effect definition, for each way a script
-// arrives. The labels (name, author, description, tags) are stored with the
-// definition, so each arrival keeps its own; the rest is
+// How a Lua script that arrives through a front-end command becomes an effect
+// definition. The labels (name, author, description, tags) are stored with
+// the definition, so each command keeps its own; the rest is
 // effects::scripted_effect_definition.
 
 #include <optional>
@@ -12,7 +12,7 @@
 #include "effects/effect_definition.hpp"
 #include "effects/parameter_definition.hpp"
 
-namespace glowmere::operations {
+namespace glowmere::commands {
 
 // A script run in a live slot by the front end: "Custom Lua Script" when
 // unnamed, author "User", tag "lua".
@@ -25,4 +25,4 @@ effects::EffectDefinition effect_file_script_definition(std::string name, std::s
                                                         std::string source_code,
                                                         std::vector<effects::ParameterDefinition> parameters);
 
-}  // namespace glowmere::operations
+}  // namespace glowmere::commands

@@ -1,4 +1,4 @@
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 
 #include <algorithm>
 #include <map>

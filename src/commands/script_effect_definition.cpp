@@ -1,8 +1,8 @@
-#include "operations/script_effect_definition.hpp"
+#include "commands/script_effect_definition.hpp"
 
 #include "effects/scripted_effect_definition.hpp"
 
-namespace glowmere::operations {
+namespace glowmere::commands {
 
 effects::EffectDefinition live_script_definition(std::optional<std::string> name, std::string source_code,
                                                  std::vector<effects::ParameterDefinition> parameters) {
@@ -18,4 +18,4 @@ effects::EffectDefinition effect_file_script_definition(std::string name, std::s
                                                std::move(source_code), std::move(parameters));
 }
 
-}  // namespace glowmere::operations
+}  // namespace glowmere::commands

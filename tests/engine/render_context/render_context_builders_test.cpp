@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/output/fixture_index.hpp"
-#include "engine/output/render_context_builders.hpp"
+#include "engine/render_context/render_context_builders.hpp"
 #include "support/allocation_counter.hpp"
 
 using namespace glowmere;

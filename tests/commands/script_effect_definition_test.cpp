@@ -1,13 +1,13 @@
 // Each way a script arrives labels its definition in its own way; the script
 // itself is kept as given.
 
-#include "operations/script_effect_definition.hpp"
+#include "commands/script_effect_definition.hpp"
 
 #include <gtest/gtest.h>
 
 #include <variant>
 
-namespace operations = glowmere::operations;
+namespace commands = glowmere::commands;
 namespace effects = glowmere::effects;
 
 TEST(ScriptEffectDefinition, EachArrivalKeepsItsLabelsAndTheScript) {
@@ -17,13 +17,13 @@ TEST(ScriptEffectDefinition, EachArrivalKeepsItsLabelsAndTheScript) {
         std::vector<std::string> tags;
     };
     const Case cases[] = {
-        {operations::live_script_definition(std::nullopt, "src", {}),
+        {commands::live_script_definition(std::nullopt, "src", {}),
          "Custom Lua Script",
          "User",
          "Custom Lua Script Effect",
          {"lua"}},
-        {operations::live_script_definition("Glow", "src", {}), "Glow", "User", "Custom Lua Script Effect", {"lua"}},
-        {operations::effect_file_script_definition("Glow", "soft light", "src", {}),
+        {commands::live_script_definition("Glow", "src", {}), "Glow", "User", "Custom Lua Script Effect", {"lua"}},
+        {commands::effect_file_script_definition("Glow", "soft light", "src", {}),
          "Glow",
          "User",
          "soft light",
