@@ -248,7 +248,9 @@ bool RenderLoop::run_frame() {
     const auto frame_start = clock.now();
     const auto gap = pacer_.begin_frame(frame_start);
 
-    if (!drain()) {
+    const bool go_on = drain();
+    answer_snapshot_readers(s);
+    if (!go_on) {
         shutdown();
         return false;
     }

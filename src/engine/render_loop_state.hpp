@@ -17,6 +17,7 @@
 #include "engine/output/fixture_index.hpp"
 #include "engine/output/output_config.hpp"
 #include "engine/output/output_router.hpp"
+#include "engine/render_command.hpp"
 #include "engine/render_queue.hpp"
 #include "engine/timeline/timeline_state.hpp"
 #include "platform/clock.hpp"
@@ -48,6 +49,8 @@ struct RenderLoopState {
     LedPreview preview;
     DmxMonitor dmx_monitor;
     std::uint64_t frame_counter = 0;
+    // Snapshot readers of this frame, answered once its commands are taken.
+    std::vector<ReplySender<PlaybackSnapshot>> snapshot_readers;
 
     // End of the previous render step: source of the time since the last frame.
     platform::TimePoint last_render{};

@@ -63,6 +63,11 @@ void handle_set_segment_parameter(RenderLoopState& state, SetSegmentParameter&& 
 }
 
 void handle_get_playback_snapshot(RenderLoopState& state, GetPlaybackSnapshot&& message) {
+    state.snapshot_readers.push_back(std::move(message.reply));
+}
+
+void answer_snapshot_readers(RenderLoopState& state) {
+    if (state.snapshot_readers.empty()) return;
     const auto& tl = state.timeline;
     PlaybackSnapshot snapshot;
     if (tl.loaded()) {
@@ -71,7 +76,8 @@ void handle_get_playback_snapshot(RenderLoopState& state, GetPlaybackSnapshot&& 
     }
     snapshot.position_ms = tl.position_ms;
     snapshot.state = tl.playback_state;
-    reply_quietly(message.reply, std::move(snapshot));
+    for (auto& reply : state.snapshot_readers) reply_quietly(reply, snapshot);
+    state.snapshot_readers.clear();
 }
 
 void handle_get_playback_status(RenderLoopState& state, GetPlaybackStatus&& message) {

@@ -17,7 +17,11 @@ void handle_set_sequence(RenderLoopState& state, SetSequence&& message);
 void handle_play_sequence(RenderLoopState& state);
 void handle_set_sequence_position(RenderLoopState& state, const SetSequencePosition& message);
 void handle_set_segment_parameter(RenderLoopState& state, SetSegmentParameter&& message);
+// A snapshot reader waits for the end of the frame's commands, when
+// answer_snapshot_readers answers every reader of that frame from one copy of
+// the sequence: however many ask, the sequence is copied at most once a frame.
 void handle_get_playback_snapshot(RenderLoopState& state, GetPlaybackSnapshot&& message);
+void answer_snapshot_readers(RenderLoopState& state);
 // The status readers' answer: no copy of the sequence.
 void handle_get_playback_status(RenderLoopState& state, GetPlaybackStatus&& message);
 // Applies the edit, and after a success emits "sequence-replaced" before it

@@ -488,6 +488,33 @@ TEST_F(TimelinePlaybackTest, StatusReportsWhatTheSnapshotWouldWithoutTheSequence
     frames(1);
 }
 
+// Snapshot readers of one frame share one copy of the sequence, taken after
+// every command of that frame, also those queued behind the readers.
+TEST_F(TimelinePlaybackTest, SnapshotReadersOfOneFrameShareOneCopyOfTheSequence) {
+    load(timeline_test::sequence(10000, {paint("a", 0, 1000, kRed)}));
+    std::promise<PlaybackSnapshot> first_asked;
+    std::promise<PlaybackSnapshot> second_asked;
+    auto first = first_asked.get_future();
+    auto second = second_asked.get_future();
+    send(GetPlaybackSnapshot{std::move(first_asked)});
+    send(GetPlaybackSnapshot{std::move(second_asked)});
+    send(SetSequencePosition{400});
+    frames(1);
+    const auto a = first.get();
+    const auto b = second.get();
+    ASSERT_NE(a.sequence, nullptr);
+    EXPECT_EQ(a.sequence, b.sequence);
+    EXPECT_EQ(a.position_ms, 400u);
+    EXPECT_EQ(b.position_ms, 400u);
+    EXPECT_EQ(a.active_segment_ids, (std::vector<std::string>{"a"}));
+
+    std::promise<PlaybackSnapshot> later_asked;
+    auto later = later_asked.get_future();
+    send(GetPlaybackSnapshot{std::move(later_asked)});
+    frames(1);
+    EXPECT_NE(later.get().sequence, a.sequence);  // a new frame, a new copy
+}
+
 // The transport works on the timeline's own state, without a render loop.
 TEST(TimelineTransport, AStartedLiveEffectStopsPlaybackKeepsThePositionAndReleasesTheSegments) {
     platform::FakeClock clock;
