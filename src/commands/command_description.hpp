@@ -119,6 +119,7 @@ struct ArgDescription {
     std::string type;
     bool optional = false;   // absent or null is none
     bool json_text = false;  // a string that holds JSON
+    std::string holds;       // for JSON text: the document's type, linking its record entry
     friend bool operator==(const ArgDescription&, const ArgDescription&) = default;
 };
 
@@ -128,7 +129,7 @@ ArgDescription describe_arg(const Arg<T>& a) {
     using Inner = typename std::conditional_t<optional, T, std::optional<T>>::value_type;
     const bool json_text = std::is_same_v<Inner, std::string> && is_json_text_key(a.key);
     return {std::string(a.key), json_text ? std::string(kJsonTextType) : ArgTypeText<Inner>::text(), optional,
-            json_text};
+            json_text, a.holds != nullptr ? a.holds() : std::string()};
 }
 
 template <class... T>
