@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "commands/command_args.hpp"
@@ -115,6 +116,15 @@ constexpr bool is_json_text_key(std::string_view key) { return key.size() > 4 &&
 inline constexpr std::string_view kJsonTextType = "JSON text (string)";
 
 struct ArgDescription {
+    ArgDescription() = default;
+    ArgDescription(std::string name_, std::string type_, bool optional_ = false, bool json_text_ = false,
+                   std::string holds_ = {})
+        : name(std::move(name_)),
+          type(std::move(type_)),
+          optional(optional_),
+          json_text(json_text_),
+          holds(std::move(holds_)) {}
+
     std::string name;
     std::string type;
     bool optional = false;   // absent or null is none

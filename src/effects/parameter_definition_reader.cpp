@@ -194,7 +194,7 @@ json::VariantDescription describe_parameter_type() {
 }
 
 std::string json_type_text(json::TypeTag<ParameterType>) { return json::record_link("ParameterType"); }
-std::string json_type_text(json::TypeTag<Point2D>) { return "[x, y]: array of 2 f64"; }
+std::string json_type_text(json::TypeTag<Point2D>) { return "`[x, y]` (two f64)"; }
 
 namespace {
 

@@ -64,7 +64,7 @@ const json::RecordTable<ParameterAutomation>& record_table(json::TypeTag<Paramet
     return table;
 }
 
-std::string json_type_text(json::TypeTag<Tangent>) { return "[x, y]: array of 2 f64"; }
+std::string json_type_text(json::TypeTag<Tangent>) { return "`[x, y]` (two f64)"; }
 
 json::Status read_value(const json::Value& v, Easing& out) { return json::read_enum(v, out, kEasingNames); }
 

@@ -15,8 +15,8 @@ namespace glowmere::test {
 namespace {
 
 nlohmann::json fixture(const std::string& id, int universe, int leds) {
-    return {{"id", id},         {"name", id},       {"led_type", "RGB"}, {"start_address", 1},
-            {"universe", universe}, {"led_count", leds}};
+    return {{"id", id},           {"name", id},           {"led_type", "RGB"},
+            {"start_address", 1}, {"universe", universe}, {"led_count", leds}};
 }
 
 nlohmann::json device(const std::string& id, const std::string& name, const std::string& protocol, int port,
