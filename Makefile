@@ -71,7 +71,7 @@ format-check:
 format:
 	@bash scripts/check_format.sh --fix
 
-# docs/commands.md written anew from the program's tables (commit it with the change).
+# docs/commands.md and docs/records.md written anew from the program's tables (commit them with the change).
 .PHONY: docs
 docs: build-program
 	cmake --build $(BUILD) -j $(JOBS) --target docs

@@ -76,10 +76,11 @@ void register_canvas_commands(Dispatcher& d) {
     d.about("Read the canvas", Answer::object("the canvas").or_null());
     d.add_sync("get_canvas_config", no_args(), Uses::State, get_canvas_config);
     d.about("Replace the whole LED layout", Answer::null());
-    d.add_sync("set_led_layout", args(arg<std::string>("layoutJson")), Uses::State, set_led_layout);
+    d.add_sync("set_led_layout", args(json_arg<project::LedLayout>("layoutJson")), Uses::State, set_led_layout);
     d.about("Set or clear a device's export ports", Answer::null());
     d.add_sync("set_export_konfiguration",
-               args(arg<std::string>("deviceId"), arg<std::optional<std::string>>("exportKonfigurationJson")),
+               args(arg<std::string>("deviceId"),
+                    json_arg<project::ExportKonfiguration, std::optional<std::string>>("exportKonfigurationJson")),
                Uses::State, set_export_konfiguration);
 }
 

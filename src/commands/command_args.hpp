@@ -26,6 +26,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "json/record_doc.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 #include "platform/command_call.hpp"
@@ -60,10 +61,19 @@ struct ArgReader<ChannelArg> {
 template <class T>
 struct Arg {
     std::string_view key;
+    // For a string holding a JSON document: the document's type text in the
+    // record reference (json::type_text of what the command reads it as).
+    std::string (*holds)() = nullptr;
 };
 template <class T>
 constexpr Arg<T> arg(std::string_view key) {
     return Arg<T>{key};
+}
+// A string argument (`T` std::string or its optional) holding a JSON
+// document of type `Doc`; the reference links the argument to Doc's entry.
+template <class Doc, class T = std::string>
+constexpr Arg<T> json_arg(std::string_view key) {
+    return Arg<T>{key, &json::type_text<Doc>};
 }
 
 template <class... T>

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "commands/command_args.hpp"
@@ -115,10 +116,20 @@ constexpr bool is_json_text_key(std::string_view key) { return key.size() > 4 &&
 inline constexpr std::string_view kJsonTextType = "JSON text (string)";
 
 struct ArgDescription {
+    ArgDescription() = default;
+    ArgDescription(std::string name_, std::string type_, bool optional_ = false, bool json_text_ = false,
+                   std::string holds_ = {})
+        : name(std::move(name_)),
+          type(std::move(type_)),
+          optional(optional_),
+          json_text(json_text_),
+          holds(std::move(holds_)) {}
+
     std::string name;
     std::string type;
     bool optional = false;   // absent or null is none
     bool json_text = false;  // a string that holds JSON
+    std::string holds;       // for JSON text: the document's type, linking its record entry
     friend bool operator==(const ArgDescription&, const ArgDescription&) = default;
 };
 
@@ -128,7 +139,7 @@ ArgDescription describe_arg(const Arg<T>& a) {
     using Inner = typename std::conditional_t<optional, T, std::optional<T>>::value_type;
     const bool json_text = std::is_same_v<Inner, std::string> && is_json_text_key(a.key);
     return {std::string(a.key), json_text ? std::string(kJsonTextType) : ArgTypeText<Inner>::text(), optional,
-            json_text};
+            json_text, a.holds != nullptr ? a.holds() : std::string()};
 }
 
 template <class... T>

@@ -32,7 +32,7 @@ CommandResult trigger_cue(const CommandEnv& env, std::string id) {
 
 void register_cue_commands(Dispatcher& d) {
     d.about("Replace the cue list", Answer::null());
-    d.add_sync("set_cues", args(arg<std::string>("cuesJson")), Uses::State, set_cues);
+    d.add_sync("set_cues", args(json_arg<std::vector<project::Cue>>("cuesJson")), Uses::State, set_cues);
     d.about("Fire a cue by its id", Answer::text("the cue's label (its number when the label is empty)"));
     d.add_sync("trigger_cue", args(arg<std::string>("id")), Uses::State, trigger_cue);
 }

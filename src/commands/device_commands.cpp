@@ -82,7 +82,10 @@ void register_device_commands(Dispatcher& d) {
         "update_device",
         args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("ip"), arg<std::uint16_t>("port")),
         Uses::State, update_device);
-    d.about("Add a TPM2.net or sACN device (protocol Tpm2 or Sacn)", Answer::object("the new device"));
+    d.about(
+        "Add a TPM2.net or sACN device (protocol Tpm2 or Sacn; an sACN fixture's universe is its E1.31 universe, 1 to "
+        "63999)",
+        Answer::object("the new device"));
     d.add_sync("add_udp_protocol_device",
                args(arg<std::string>("name"), arg<std::string>("ip"), arg<std::uint16_t>("port"),
                     arg<std::string>("protocol")),
@@ -92,7 +95,8 @@ void register_device_commands(Dispatcher& d) {
                args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("ip"),
                     arg<std::uint16_t>("port"), arg<std::string>("protocol")),
                Uses::State, update_udp_protocol_device);
-    d.about("Set a device's sACN priority (capped at 200)", Answer::null());
+    d.about("Set a device's sACN priority (capped at 200); it reaches the wire at the next `apply_device_config`",
+            Answer::null());
     d.add_sync("set_sacn_priority", args(arg<std::string>("deviceId"), arg<std::uint8_t>("priority")), Uses::State,
                [](const CommandEnv& env, std::string device_id, std::uint8_t priority) {
                    return changed(operations::set_sacn_priority(*env.services, device_id, priority));

@@ -75,9 +75,11 @@ void register_effect_commands(Dispatcher& d) {
     d.about("Change the fixtures a live slot renders to (absent: all)", Answer::null());
     d.add_sync("update_target_fixtures", args(arg<std::string>("slotId"), arg<FixtureIdList>("targetFixtureIds")),
                Uses::State, update_target_fixtures);
-    d.about("Set a parameter of a live slot (a tagged value as JSON)", Answer::null());
-    d.add_sync("set_parameter", args(arg<std::string>("slotId"), arg<std::string>("id"), arg<std::string>("valueJson")),
-               Uses::State, set_parameter);
+    d.about("Set a parameter of a live slot (a tagged parameter value as JSON)", Answer::null());
+    d.add_sync(
+        "set_parameter",
+        args(arg<std::string>("slotId"), arg<std::string>("id"), json_arg<effects::TaggedParameterValue>("valueJson")),
+        Uses::State, set_parameter);
     d.about("List the built-in effects", Answer::list("effect catalogue records"));
     d.add_sync("list_effects", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         return ok_raw_json(effects::builtin_effect_catalogue_json(json::Layout::Compact));

@@ -101,7 +101,7 @@ void register_engine_commands(Dispatcher& d) {
                     auto status = co_await operations::set_preview_interval(env.services, frames);
                     co_return setting_result(status);
                 });
-    d.about("Set the render loop's frame rate", Answer::null());
+    d.about("Set the render loop's frame rate, held to 1 to 240 (0 runs at 1 fps, 1000 at 240)", Answer::null());
     d.add_async("set_target_fps", args(arg<std::uint32_t>("fps")), Uses::State,
                 [](CommandEnv env, std::uint32_t fps) -> awaitable<CommandResult> {
                     auto status = co_await operations::set_target_fps(env.services, fps);

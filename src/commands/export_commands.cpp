@@ -116,8 +116,8 @@ awaitable<CommandResult> export_artnet_stream(CommandEnv env, std::string sequen
 void register_export_commands(Dispatcher& d) {
     d.about("Render a sequence offline into an .scn file for one device", Answer::object("the export summary"));
     d.add_async("export_scn",
-                args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),
-                     arg<std::string>("deviceId")),
+                args(json_arg<engine::Sequence>("sequenceJson"), arg<std::string>("path"),
+                     arg<std::uint32_t>("framerate"), arg<std::string>("deviceId")),
                 Uses::State,
                 [](CommandEnv env, std::string sequence_json, std::string path, std::uint32_t framerate,
                    std::string device_id) {
@@ -126,8 +126,8 @@ void register_export_commands(Dispatcher& d) {
                 });
     d.about("Render a sequence offline into a WLED file for one device", Answer::object("the export summary"));
     d.add_async("export_wled",
-                args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),
-                     arg<std::string>("deviceId")),
+                args(json_arg<engine::Sequence>("sequenceJson"), arg<std::string>("path"),
+                     arg<std::uint32_t>("framerate"), arg<std::string>("deviceId")),
                 Uses::State,
                 [](CommandEnv env, std::string sequence_json, std::string path, std::uint32_t framerate,
                    std::string device_id) {
@@ -137,14 +137,15 @@ void register_export_commands(Dispatcher& d) {
     d.about("Render a sequence offline into a TPM2 stream for one device (variant serial or net)",
             Answer::object("the export summary"));
     d.add_async("export_tpm2",
-                args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate"),
-                     arg<std::string>("deviceId"), arg<std::string>("variant")),
+                args(json_arg<engine::Sequence>("sequenceJson"), arg<std::string>("path"),
+                     arg<std::uint32_t>("framerate"), arg<std::string>("deviceId"), arg<std::string>("variant")),
                 Uses::State, export_tpm2);
     d.about("Render a sequence offline into an Art-Net stream of every device with fixtures",
             Answer::object("the export summary"));
-    d.add_async("export_artnet_stream",
-                args(arg<std::string>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate")),
-                Uses::State, export_artnet_stream);
+    d.add_async(
+        "export_artnet_stream",
+        args(json_arg<engine::Sequence>("sequenceJson"), arg<std::string>("path"), arg<std::uint32_t>("framerate")),
+        Uses::State, export_artnet_stream);
 }
 
 }  // namespace glowmere::commands

@@ -89,7 +89,10 @@ CommandResult update_fixture(const CommandEnv& env, std::string device_id, std::
 }  // namespace
 
 void register_fixture_commands(Dispatcher& d) {
-    d.about("Add an LED fixture to a device (ledType RGB, RGBW, RGBCCT or CCT)", Answer::object("the new fixture"));
+    d.about(
+        "Add an LED fixture to a device (ledType RGB, RGBW, RGBCCT or CCT; on an sACN device the universe is the E1.31 "
+        "universe: receivers ignore 0, take 1 to 63999)",
+        Answer::object("the new fixture"));
     d.add_sync("add_fixture",
                args(arg<std::string>("deviceId"), arg<std::uint16_t>("universe"), arg<std::string>("name"),
                     arg<std::string>("ledType"), arg<std::uint16_t>("startAddress"), arg<Usize>("ledCount"),

@@ -8,6 +8,9 @@
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
 #include "operations/preset_operations.hpp"
+#include "engine/timeline/sequence_json.hpp"
+#include "project/cue.hpp"
+#include "project/preset_store.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -25,8 +28,9 @@ void register_preset_commands(Dispatcher& d) {
                     [](const CommandEnv&) { return file_text_or_error(operations::load_presets()); });
     d.about("Save a preset of effect slots (and optionally a sequence)", Answer::text("the new preset's id"));
     d.add_file_sync("save_preset",
-                    args(arg<std::string>("name"), arg<std::string>("description"), arg<std::string>("slotsJson"),
-                         arg<std::string>("color"), arg<std::optional<std::string>>("sequenceJson")),
+                    args(arg<std::string>("name"), arg<std::string>("description"),
+                         json_arg<std::vector<project::SlotSnapshot>>("slotsJson"), arg<std::string>("color"),
+                         json_arg<engine::Sequence, std::optional<std::string>>("sequenceJson")),
                     Uses::Nothing,
                     [](const CommandEnv&, std::string name, std::string description, std::string slots_json,
                        std::string color, std::optional<std::string> sequence_json) {
@@ -34,16 +38,16 @@ void register_preset_commands(Dispatcher& d) {
                             operations::add_preset({name, description, slots_json, color, view_of(sequence_json)}));
                     });
     d.about("Change a preset", Answer::null());
-    d.add_file_sync(
-        "update_preset",
-        args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("description"),
-             arg<std::string>("slotsJson"), arg<std::string>("color"), arg<std::optional<std::string>>("sequenceJson")),
-        Uses::Nothing,
-        [](const CommandEnv&, std::string id, std::string name, std::string description, std::string slots_json,
-           std::string color, std::optional<std::string> sequence_json) {
-            return file_null_or_error(
-                operations::update_preset(id, {name, description, slots_json, color, view_of(sequence_json)}));
-        });
+    d.add_file_sync("update_preset",
+                    args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("description"),
+                         json_arg<std::vector<project::SlotSnapshot>>("slotsJson"), arg<std::string>("color"),
+                         json_arg<engine::Sequence, std::optional<std::string>>("sequenceJson")),
+                    Uses::Nothing,
+                    [](const CommandEnv&, std::string id, std::string name, std::string description,
+                       std::string slots_json, std::string color, std::optional<std::string> sequence_json) {
+                        return file_null_or_error(operations::update_preset(
+                            id, {name, description, slots_json, color, view_of(sequence_json)}));
+                    });
     d.about("Delete a preset", Answer::null());
     d.add_file_sync(
         "delete_preset", args(arg<std::string>("id")), Uses::Nothing,
@@ -52,7 +56,7 @@ void register_preset_commands(Dispatcher& d) {
     d.add_file_sync("clear_presets", no_args(), Uses::Nothing,
                     [](const CommandEnv&) { return file_null_or_error(operations::clear_presets()); });
     d.about("Replace the presets file's content", Answer::null());
-    d.add_file_sync("write_presets", args(arg<std::string>("presetsJson")), Uses::Nothing,
+    d.add_file_sync("write_presets", args(json_arg<project::PresetCollection>("presetsJson")), Uses::Nothing,
                     [](const CommandEnv&, std::string presets_json) {
                         return file_null_or_error(operations::write_presets(presets_json));
                     });

@@ -8,6 +8,9 @@
 #include "operations/device_operations.hpp"
 #include "operations/project_file_operations.hpp"
 #include "project/project_devices.hpp"
+#include "project/project_file.hpp"
+#include "project/device_json.hpp"
+#include "project/recent_projects.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -25,8 +28,8 @@ CommandResult set_project_devices(const CommandEnv& env, std::string_view device
 
 void register_project_commands(Dispatcher& d) {
     d.about("Write a project document to a file", Answer::null());
-    d.add_file_sync("save_project", args(arg<std::string>("projectJson"), arg<std::string>("path")), Uses::Nothing,
-                    [](const CommandEnv&, std::string project_json, std::string path) {
+    d.add_file_sync("save_project", args(json_arg<project::ProjectFile>("projectJson"), arg<std::string>("path")),
+                    Uses::Nothing, [](const CommandEnv&, std::string project_json, std::string path) {
                         return file_null_or_error(operations::save_project(project_json, path));
                     });
     d.about("Read a project file", Answer::json_text("the project document"));
@@ -34,14 +37,14 @@ void register_project_commands(Dispatcher& d) {
         "load_project", args(arg<std::string>("path")), Uses::Nothing,
         [](const CommandEnv&, std::string path) { return file_text_or_error(operations::load_project(path)); });
     d.about("Replace the device list with a loaded project's devices", Answer::null());
-    d.add_sync("set_project_devices", args(arg<std::string>("devicesJson")), Uses::State,
+    d.add_sync("set_project_devices", args(json_arg<std::vector<project::Device>>("devicesJson")), Uses::State,
                [](const CommandEnv& env, std::string devices_json) { return set_project_devices(env, devices_json); });
     d.about("Write the autosave copy of the project being edited", Answer::text("the autosave file's path"));
-    d.add_file_sync("project_autosave", args(arg<std::string>("projectJson")), Uses::Nothing,
+    d.add_file_sync("project_autosave", args(json_arg<project::ProjectFile>("projectJson")), Uses::Nothing,
                     [](const CommandEnv&, std::string project_json) {
                         return file_text_or_error(operations::project_autosave(project_json));
                     });
-    d.about("Read the autosave copy, if there is one", Answer::text("the autosave file's content").or_null());
+    d.about("Look for the autosave copy", Answer::text("the autosave file's path").or_null());
     d.add_file_sync("check_project_autosave", no_args(), Uses::Nothing, [](const CommandEnv&) -> CommandResult {
         auto found = operations::check_project_autosave();
         if (!found) return util::Err(found.error().detail);
@@ -54,7 +57,7 @@ void register_project_commands(Dispatcher& d) {
     d.add_file_sync("load_recent_projects", no_args(), Uses::Nothing,
                     [](const CommandEnv&) { return file_text_or_error(operations::load_recent_projects()); });
     d.about("Write the recent-projects list", Answer::null());
-    d.add_file_sync("save_recent_projects", args(arg<std::string>("listJson")), Uses::Nothing,
+    d.add_file_sync("save_recent_projects", args(json_arg<project::RecentProjectList>("listJson")), Uses::Nothing,
                     [](const CommandEnv&, std::string list_json) {
                         return file_null_or_error(operations::save_recent_projects(list_json));
                     });

@@ -17,6 +17,7 @@
 #include "effects/parameter_value_object.hpp"
 #include "operations/effect_operations.hpp"
 #include "commands/script_effect_definition.hpp"
+#include "effects/parameter_value_parser.hpp"
 
 namespace glowmere::commands {
 namespace {
@@ -129,14 +130,16 @@ void register_script_effect_commands(Dispatcher& d) {
     d.about("Start a Lua script as an effect in a new live slot", Answer::text("the slot id"));
     d.add_sync("start_lua_effect",
                args(arg<std::string>("sourceCode"), arg<std::optional<std::string>>("name"),
-                    arg<std::optional<std::string>>("parameterJson"), arg<FixtureIdList>("targetFixtureIds"),
-                    arg<std::optional<std::string>>("initialParameterJson")),
+                    json_arg<std::vector<effects::ParameterDefinition>, std::optional<std::string>>("parameterJson"),
+                    arg<FixtureIdList>("targetFixtureIds"),
+                    json_arg<std::map<std::string, effects::TaggedParameterValue>, std::optional<std::string>>(
+                        "initialParameterJson")),
                Uses::State, start_lua_effect);
     d.about("Check that a Lua script compiles and defines render()", Answer::null());
     d.add_sync("validate_lua_script", args(arg<std::string>("sourceCode")), Uses::Nothing, validate_lua_script);
     d.about("Write an effect definition to a .hfx file", Answer::null());
-    d.add_file_sync("export_hfx", args(arg<std::string>("definitionJson"), arg<std::string>("path")), Uses::Nothing,
-                    export_hfx);
+    d.add_file_sync("export_hfx", args(json_arg<effects::EffectDefinition>("definitionJson"), arg<std::string>("path")),
+                    Uses::Nothing, export_hfx);
     d.about("Read a .hfx file", Answer::text("the file's content"));
     d.add_file_sync("import_hfx", args(arg<std::string>("path")), Uses::Nothing, import_hfx);
     d.about("Start the effect of a .hfx file in a new live slot", Answer::text("the effect's name"));
@@ -144,7 +147,7 @@ void register_script_effect_commands(Dispatcher& d) {
     d.about("Build an effect definition from a Lua script", Answer::json_text("the effect definition, indented"));
     d.add_sync("create_hfx_from_script",
                args(arg<std::string>("name"), arg<std::string>("description"), arg<std::string>("sourceCode"),
-                    arg<std::optional<std::string>>("parameterJson")),
+                    json_arg<std::vector<effects::ParameterDefinition>, std::optional<std::string>>("parameterJson")),
                Uses::Nothing, create_hfx_from_script);
 }
 

@@ -6,6 +6,7 @@
 #include "commands/command_support.hpp"
 #include "commands/register_commands.hpp"
 #include "operations/script_library_operations.hpp"
+#include "effects/parameter_definition_json.hpp"
 
 namespace glowmere::commands {
 
@@ -16,7 +17,7 @@ void register_script_library_commands(Dispatcher& d) {
     d.about("Save a Lua script to the library", Answer::text("the new script's id"));
     d.add_file_sync("save_script_to_library",
                     args(arg<std::string>("name"), arg<std::string>("description"), arg<std::string>("sourceCode"),
-                         arg<std::string>("parameterJson")),
+                         json_arg<std::vector<effects::ParameterDefinition>>("parameterJson")),
                     Uses::Nothing,
                     [](const CommandEnv&, std::string name, std::string description, std::string source_code,
                        std::string parameter_json) {
@@ -24,15 +25,16 @@ void register_script_library_commands(Dispatcher& d) {
                             operations::save_script_to_library({name, description, source_code, parameter_json}));
                     });
     d.about("Change a saved Lua script", Answer::null());
-    d.add_file_sync("update_script_in_library",
-                    args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("description"),
-                         arg<std::string>("sourceCode"), arg<std::string>("parameterJson")),
-                    Uses::Nothing,
-                    [](const CommandEnv&, std::string id, std::string name, std::string description,
-                       std::string source_code, std::string parameter_json) {
-                        return file_null_or_error(
-                            operations::update_script_in_library(id, {name, description, source_code, parameter_json}));
-                    });
+    d.add_file_sync(
+        "update_script_in_library",
+        args(arg<std::string>("id"), arg<std::string>("name"), arg<std::string>("description"),
+             arg<std::string>("sourceCode"), json_arg<std::vector<effects::ParameterDefinition>>("parameterJson")),
+        Uses::Nothing,
+        [](const CommandEnv&, std::string id, std::string name, std::string description, std::string source_code,
+           std::string parameter_json) {
+            return file_null_or_error(
+                operations::update_script_in_library(id, {name, description, source_code, parameter_json}));
+        });
     d.about("Delete a saved Lua script", Answer::null());
     d.add_file_sync("delete_script_from_library", args(arg<std::string>("id")), Uses::Nothing,
                     [](const CommandEnv&, std::string id) {

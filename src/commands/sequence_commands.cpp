@@ -42,14 +42,15 @@ CommandResult set_segment_parameter(const CommandEnv& env, std::string segment_i
 
 void register_sequence_commands(Dispatcher& d) {
     d.about("Hand a sequence (timeline) to the render loop", Answer::null());
-    d.add_sync("set_sequence", args(arg<std::string>("sequenceJson")), Uses::State, set_sequence);
+    d.add_sync("set_sequence", args(json_arg<engine::Sequence>("sequenceJson")), Uses::State, set_sequence);
     d.about("Play the loaded sequence", Answer::null());
     d.add_sync("play_sequence", no_args(), Uses::State,
                [](const CommandEnv& env) { return transport_result(operations::play_sequence(*env.services)); });
-    d.about("Pause the sequence", Answer::null());
+    d.about("Pause the sequence (a paused sequence still sends `sequence-state` every frame)", Answer::null());
     d.add_sync("pause_sequence", no_args(), Uses::State,
                [](const CommandEnv& env) { return transport_result(operations::pause_sequence(*env.services)); });
-    d.about("Stop the sequence and go back to its start", Answer::null());
+    d.about("Stop the sequence and go back to its start (a stopped sequence still sends `sequence-state` every frame)",
+            Answer::null());
     d.add_sync("stop_sequence", no_args(), Uses::State,
                [](const CommandEnv& env) { return transport_result(operations::stop_sequence(*env.services)); });
     d.about("Seek the sequence to a position in milliseconds", Answer::null());
@@ -62,9 +63,10 @@ void register_sequence_commands(Dispatcher& d) {
                [](const CommandEnv& env, std::optional<std::uint64_t> preview_ms) {
                    return transport_result(operations::set_preview_override(*env.services, preview_ms));
                });
-    d.about("Set a parameter of a timeline segment (a tagged value as JSON)", Answer::null());
+    d.about("Set a parameter of a timeline segment (a tagged parameter value as JSON)", Answer::null());
     d.add_sync("set_segment_parameter",
-               args(arg<std::string>("segmentId"), arg<std::string>("parameterId"), arg<std::string>("valueJson")),
+               args(arg<std::string>("segmentId"), arg<std::string>("parameterId"),
+                    json_arg<effects::TaggedParameterValue>("valueJson")),
                Uses::State, set_segment_parameter);
     d.about("Loop the sequence at its end, or not", Answer::null());
     d.add_sync("set_sequence_loop", args(arg<bool>("loopActive")), Uses::State, [](const CommandEnv& env, bool on) {

@@ -86,7 +86,7 @@ void register_settings_commands(Dispatcher& d) {
     d.about("Read the REST and OSC settings", Answer::json_text("the REST and OSC settings"));
     d.add_sync("control_get_settings", no_args(), Uses::State, control_get_settings);
     d.about("Replace the REST and OSC settings (taken at the servers' next start)", Answer::null());
-    d.add_file_sync("control_update_settings", args(arg<std::string>("settingsJson")), Uses::State,
+    d.add_file_sync("control_update_settings", args(json_arg<project::ControlConfig>("settingsJson")), Uses::State,
                     control_update_settings);
     d.about("Set the REST bearer token (empty: none)", Answer::null());
     d.add_file_sync("control_set_rest_token", args(arg<std::string>("token")), Uses::State,

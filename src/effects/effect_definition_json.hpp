@@ -7,6 +7,7 @@
 
 #include "effects/effect_definition.hpp"
 #include "json/error.hpp"
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "util/result.hpp"
@@ -14,6 +15,17 @@
 namespace glowmere::effects {
 
 // Writers: every member in declared order, absent optionals as null.
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<AuthorInfo>& record_table(json::TypeTag<AuthorInfo>);
+const json::RecordTable<EffectMetadata>& record_table(json::TypeTag<EffectMetadata>);
+const json::RecordTable<EffectCapabilities>& record_table(json::TypeTag<EffectCapabilities>);
+const json::RecordTable<EffectDefinition>& record_table(json::TypeTag<EffectDefinition>);
+// "computation": {"model": "BuiltIn", "effect_id": …} or {"model": "Lua", "source_code": …}.
+json::VariantDescription describe_computation_model();
+std::string json_type_text(json::TypeTag<ComputationModel>);
+// A definition's "computation" member on its own.
+json::Result<ComputationModel> deserialize_computation_model(const json::Value& value);
+
 void write_value(json::Writer& w, const EffectDefinition& definition);
 
 // Writes the document at the writer's position and depth (nested inside a

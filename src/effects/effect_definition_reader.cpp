@@ -15,35 +15,23 @@ constexpr std::string_view kCategoryNames[] = {"Static", "Animated", "Reactive",
 constexpr std::string_view kDimensionNames[] = {"Strip1D", "Matrix2D"};
 constexpr std::string_view kModelNames[] = {"BuiltIn", "Lua"};
 
+}  // namespace
+
+std::span<const std::string_view> enum_names(json::TypeTag<EffectCategory>) { return kCategoryNames; }
+std::span<const std::string_view> enum_names(json::TypeTag<EffectDimension>) { return kDimensionNames; }
+
+namespace {
+
 json::Status read_author(const json::Value& v, AuthorInfo& out) {
     AuthorInfo author;
-    GLOWMERE_JSON_TRY(json::read_record(v, "AuthorInfo", author,
-                                        {
-                                            json::field("name", &AuthorInfo::name),
-                                            json::field("store_id", &AuthorInfo::store_id, json::Presence::Optional),
-                                            json::field("url", &AuthorInfo::url, json::Presence::Optional),
-                                        }));
+    GLOWMERE_JSON_TRY(json::read_record(v, author, record_table(json::type_tag<AuthorInfo>)));
     out = std::move(author);
     return json::ok();
 }
 
 json::Status read_metadata(const json::Value& v, EffectMetadata& out) {
     EffectMetadata m;
-    GLOWMERE_JSON_TRY(json::read_record(
-        v, "EffectMetadata", m,
-        {
-            json::field("name", &EffectMetadata::name),
-            json::field("author", &EffectMetadata::author, json::Presence::Required, read_author),
-            json::field("description", &EffectMetadata::description),
-            json::field("detailed_description", &EffectMetadata::detailed_description, json::Presence::Optional),
-            json::field("version", &EffectMetadata::version),
-            json::field("tags", &EffectMetadata::tags),
-            json::field("license", &EffectMetadata::license, json::Presence::Optional),
-            json::field("preview_image", &EffectMetadata::preview_image, json::Presence::Optional),
-            json::field("preview_animation", &EffectMetadata::preview_animation, json::Presence::Optional),
-            json::field("created_at", &EffectMetadata::created_at),
-            json::field("updated_at", &EffectMetadata::updated_at),
-        }));
+    GLOWMERE_JSON_TRY(json::read_record(v, m, record_table(json::type_tag<EffectMetadata>)));
     out = std::move(m);
     return json::ok();
 }
@@ -67,16 +55,7 @@ json::Status read_dimensions(const json::Value& v, std::vector<EffectDimension>&
 
 json::Status read_capabilities(const json::Value& v, EffectCapabilities& out) {
     EffectCapabilities c;
-    GLOWMERE_JSON_TRY(json::read_record(
-        v, "EffectCapabilities", c,
-        {
-            json::field("category", &EffectCapabilities::category, json::Presence::Required, read_category),
-            json::field("animated", &EffectCapabilities::animated),
-            json::field("audio_reactive", &EffectCapabilities::audio_reactive),
-            json::field("composite", &EffectCapabilities::composite),
-            json::field("min_leds", &EffectCapabilities::min_leds, json::Presence::Optional),
-            json::field("dimensions", &EffectCapabilities::dimensions, json::Presence::Required, read_dimensions),
-        }));
+    GLOWMERE_JSON_TRY(json::read_record(v, c, record_table(json::type_tag<EffectCapabilities>)));
     out = std::move(c);
     return json::ok();
 }
@@ -144,6 +123,80 @@ json::Status read_parameters(const json::Value& v, std::vector<ParameterDefiniti
 
 }  // namespace
 
+const json::RecordTable<AuthorInfo>& record_table(json::TypeTag<AuthorInfo>) {
+    static const json::RecordTable<AuthorInfo> table{
+        "AuthorInfo",
+        {
+            json::field("name", &AuthorInfo::name),
+            json::field("store_id", &AuthorInfo::store_id, json::Presence::Optional),
+            json::field("url", &AuthorInfo::url, json::Presence::Optional),
+        }};
+    return table;
+}
+
+const json::RecordTable<EffectMetadata>& record_table(json::TypeTag<EffectMetadata>) {
+    static const json::RecordTable<EffectMetadata> table{
+        "EffectMetadata",
+        {
+            json::field("name", &EffectMetadata::name),
+            json::field("author", &EffectMetadata::author, json::Presence::Required, read_author),
+            json::field("description", &EffectMetadata::description),
+            json::field("detailed_description", &EffectMetadata::detailed_description, json::Presence::Optional),
+            json::field("version", &EffectMetadata::version),
+            json::field("tags", &EffectMetadata::tags),
+            json::field("license", &EffectMetadata::license, json::Presence::Optional),
+            json::field("preview_image", &EffectMetadata::preview_image, json::Presence::Optional),
+            json::field("preview_animation", &EffectMetadata::preview_animation, json::Presence::Optional),
+            json::field("created_at", &EffectMetadata::created_at),
+            json::field("updated_at", &EffectMetadata::updated_at),
+        }};
+    return table;
+}
+
+const json::RecordTable<EffectCapabilities>& record_table(json::TypeTag<EffectCapabilities>) {
+    static const json::RecordTable<EffectCapabilities> table{
+        "EffectCapabilities",
+        {
+            json::field("category", &EffectCapabilities::category, json::Presence::Required, read_category),
+            json::field("animated", &EffectCapabilities::animated),
+            json::field("audio_reactive", &EffectCapabilities::audio_reactive),
+            json::field("composite", &EffectCapabilities::composite),
+            json::field("min_leds", &EffectCapabilities::min_leds, json::Presence::Optional),
+            json::field("dimensions", &EffectCapabilities::dimensions, json::Presence::Required, read_dimensions),
+        }};
+    return table;
+}
+
+const json::RecordTable<EffectDefinition>& record_table(json::TypeTag<EffectDefinition>) {
+    static const json::RecordTable<EffectDefinition> table{
+        "EffectDefinition",
+        {
+            json::field("hfx_version", &EffectDefinition::hfx_version),
+            json::field("id", &EffectDefinition::id),
+            json::field("metadata", &EffectDefinition::metadata, json::Presence::Required, read_metadata),
+            json::field("parameter", &EffectDefinition::parameter, json::Presence::Required, read_parameters),
+            json::field("computation", &EffectDefinition::computation, json::Presence::Required, read_computation),
+            json::field("capabilities", &EffectDefinition::capabilities, json::Presence::Required, read_capabilities),
+        }};
+    return table;
+}
+
+json::VariantDescription describe_computation_model() {
+    return {"ComputationModel",
+            "an object whose `model` names the variant, beside the variant's own key (also accepted as the array "
+            "`[model, text]`)",
+            {{std::string(kModelNames[0]), "`effect_id`: string (a built-in effect's id)"},
+             {std::string(kModelNames[1]), "`source_code`: string (the Lua script)"}}};
+}
+
+std::string json_type_text(json::TypeTag<ComputationModel>) { return json::record_link("ComputationModel"); }
+
+json::Result<ComputationModel> deserialize_computation_model(const json::Value& value) {
+    ComputationModel model;
+    GLOWMERE_JSON_TRY(read_computation(value, model));
+    return model;
+}
+
 json::Result<EffectDimension> visit_layout_dimensions_name(const json::Value& value) {
     auto index = json::read_unit_variant(value, kDimensionNames);
     if (!index) return util::Err(std::move(index).error());
@@ -158,16 +211,7 @@ json::Result<ComputationModelTag> visit_computation_model_tag(const json::Value&
 
 json::Result<EffectDefinition> deserialize_effect_definition(const json::Value& value) {
     EffectDefinition d;
-    GLOWMERE_JSON_TRY(json::read_record(
-        value, "EffectDefinition", d,
-        {
-            json::field("hfx_version", &EffectDefinition::hfx_version),
-            json::field("id", &EffectDefinition::id),
-            json::field("metadata", &EffectDefinition::metadata, json::Presence::Required, read_metadata),
-            json::field("parameter", &EffectDefinition::parameter, json::Presence::Required, read_parameters),
-            json::field("computation", &EffectDefinition::computation, json::Presence::Required, read_computation),
-            json::field("capabilities", &EffectDefinition::capabilities, json::Presence::Required, read_capabilities),
-        }));
+    GLOWMERE_JSON_TRY(json::read_record(value, d, record_table(json::type_tag<EffectDefinition>)));
     return d;
 }
 

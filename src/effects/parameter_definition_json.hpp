@@ -9,6 +9,7 @@
 
 #include "effects/parameter_definition.hpp"
 #include "json/error.hpp"
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "util/result.hpp"
@@ -16,6 +17,23 @@
 namespace glowmere::effects {
 
 // Writers: members in declared order, absent optionals as null.
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<ParameterDefinition>& record_table(json::TypeTag<ParameterDefinition>);
+const json::RecordTable<ColorStopDef>& record_table(json::TypeTag<ColorStopDef>);
+const json::RecordTable<EnumOption>& record_table(json::TypeTag<EnumOption>);
+const json::RecordTable<IntegerConfig>& record_table(json::TypeTag<IntegerConfig>);
+const json::RecordTable<FloatConfig>& record_table(json::TypeTag<FloatConfig>);
+const json::RecordTable<BooleanConfig>& record_table(json::TypeTag<BooleanConfig>);
+const json::RecordTable<ColorConfig>& record_table(json::TypeTag<ColorConfig>);
+const json::RecordTable<ColorPaletteConfig>& record_table(json::TypeTag<ColorPaletteConfig>);
+const json::RecordTable<EnumConfig>& record_table(json::TypeTag<EnumConfig>);
+const json::RecordTable<Point2DConfig>& record_table(json::TypeTag<Point2DConfig>);
+const json::RecordTable<CurveConfig>& record_table(json::TypeTag<CurveConfig>);
+// "param_type": {"type": "<kind>", "config": {…}}, each kind with its config record.
+json::VariantDescription describe_parameter_type();
+std::string json_type_text(json::TypeTag<ParameterType>);
+std::string json_type_text(json::TypeTag<Point2D>);
+
 void write_value(json::Writer& w, const ParameterDefinition& definition);
 void write_value(json::Writer& w, const ParameterType& type);
 

@@ -45,92 +45,158 @@ json::Status read_point(const json::Value& v, Point2D& out) {
 
 json::Status read_stop(const json::Value& v, ColorStopDef& out) {
     ColorStopDef stop;
-    GLOWMERE_JSON_TRY(
-        json::read_record(v, "ColorStopDef", stop,
-                          {json::field("position", &ColorStopDef::position),
-                           json::field("color", &ColorStopDef::color, json::Presence::Required, read_rgba)}));
+    GLOWMERE_JSON_TRY(json::read_record(v, stop, record_table(json::type_tag<ColorStopDef>)));
     out = std::move(stop);
     return json::ok();
 }
 
 json::Status read_option(const json::Value& v, EnumOption& out) {
     EnumOption option;
-    GLOWMERE_JSON_TRY(json::read_record(
-        v, "EnumOption", option, {json::field("value", &EnumOption::value), json::field("label", &EnumOption::label)}));
+    GLOWMERE_JSON_TRY(json::read_record(v, option, record_table(json::type_tag<EnumOption>)));
     out = std::move(option);
     return json::ok();
 }
 
+template <class Config>
+json::Result<ParameterType> read_config_as(const json::Value& v) {
+    Config c;
+    GLOWMERE_JSON_TRY(json::read_record(v, c, record_table(json::type_tag<Config>)));
+    return ParameterType(std::move(c));
+}
+
+// The kinds in kTypeNames order.
 json::Result<ParameterType> read_config(const json::Value& v, std::size_t kind) {
     switch (kind) {
-        case 0: {
-            IntegerConfig c;
-            GLOWMERE_JSON_TRY(json::read_record(
-                v, "IntegerConfig", c,
-                {json::field("default", &IntegerConfig::default_value), json::field("min", &IntegerConfig::min),
-                 json::field("max", &IntegerConfig::max), json::field("step", &IntegerConfig::step),
-                 json::field("unit", &IntegerConfig::unit, json::Presence::Optional)}));
-            return ParameterType(std::move(c));
-        }
-        case 1: {
-            FloatConfig c;
-            GLOWMERE_JSON_TRY(json::read_record(
-                v, "FloatConfig", c,
-                {json::field("default", &FloatConfig::default_value), json::field("min", &FloatConfig::min),
-                 json::field("max", &FloatConfig::max), json::field("step", &FloatConfig::step),
-                 json::field("unit", &FloatConfig::unit, json::Presence::Optional)}));
-            return ParameterType(std::move(c));
-        }
-        case 2: {
-            BooleanConfig c;
-            GLOWMERE_JSON_TRY(
-                json::read_record(v, "BooleanConfig", c, {json::field("default", &BooleanConfig::default_value)}));
-            return ParameterType(c);
-        }
-        case 3: {
-            ColorConfig c;
-            GLOWMERE_JSON_TRY(json::read_record(
-                v, "ColorConfig", c,
-                {json::field("default", &ColorConfig::default_value, json::Presence::Required, read_rgba)}));
-            return ParameterType(c);
-        }
-        case 4: {
-            ColorPaletteConfig c;
-            GLOWMERE_JSON_TRY(
-                json::read_record(v, "ColorPaletteConfig", c,
-                                  {json::field("default", &ColorPaletteConfig::default_value, json::Presence::Required,
-                                               [](const json::Value& d, std::vector<ColorStopDef>& out) {
-                                                   return json::read_list(d, out, read_stop);
-                                               })}));
-            return ParameterType(std::move(c));
-        }
-        case 5: {
-            EnumConfig c;
-            GLOWMERE_JSON_TRY(json::read_record(v, "EnumConfig", c,
-                                                {json::field("default", &EnumConfig::default_value),
-                                                 json::field("options", &EnumConfig::options, json::Presence::Required,
-                                                             [](const json::Value& o, std::vector<EnumOption>& out) {
-                                                                 return json::read_list(o, out, read_option);
-                                                             })}));
-            return ParameterType(std::move(c));
-        }
-        case 6: {
-            Point2DConfig c;
-            GLOWMERE_JSON_TRY(json::read_record(
-                v, "Point2DConfig", c,
-                {json::field("default", &Point2DConfig::default_value, json::Presence::Required, read_point)}));
-            return ParameterType(c);
-        }
-        default: {
-            CurveConfig c;
-            GLOWMERE_JSON_TRY(json::read_record(
-                v, "CurveConfig", c,
-                {json::field("default", &CurveConfig::default_value, json::Presence::Required,
-                             [](const json::Value& d, Curve& out) { return json::read_list(d, out, read_point); })}));
-            return ParameterType(std::move(c));
-        }
+        case 0: return read_config_as<IntegerConfig>(v);
+        case 1: return read_config_as<FloatConfig>(v);
+        case 2: return read_config_as<BooleanConfig>(v);
+        case 3: return read_config_as<ColorConfig>(v);
+        case 4: return read_config_as<ColorPaletteConfig>(v);
+        case 5: return read_config_as<EnumConfig>(v);
+        case 6: return read_config_as<Point2DConfig>(v);
+        default: return read_config_as<CurveConfig>(v);
     }
 }
+
+}  // namespace
+
+const json::RecordTable<ColorStopDef>& record_table(json::TypeTag<ColorStopDef>) {
+    static const json::RecordTable<ColorStopDef> table{
+        "ColorStopDef",
+        {json::field("position", &ColorStopDef::position),
+         json::field("color", &ColorStopDef::color, json::Presence::Required, read_rgba)}};
+    return table;
+}
+
+const json::RecordTable<EnumOption>& record_table(json::TypeTag<EnumOption>) {
+    static const json::RecordTable<EnumOption> table{
+        "EnumOption", {json::field("value", &EnumOption::value), json::field("label", &EnumOption::label)}};
+    return table;
+}
+
+const json::RecordTable<IntegerConfig>& record_table(json::TypeTag<IntegerConfig>) {
+    static const json::RecordTable<IntegerConfig> table{
+        "IntegerConfig",
+        {json::field("default", &IntegerConfig::default_value), json::field("min", &IntegerConfig::min),
+         json::field("max", &IntegerConfig::max), json::field("step", &IntegerConfig::step),
+         json::field("unit", &IntegerConfig::unit, json::Presence::Optional)}};
+    return table;
+}
+
+const json::RecordTable<FloatConfig>& record_table(json::TypeTag<FloatConfig>) {
+    static const json::RecordTable<FloatConfig> table{
+        "FloatConfig",
+        {json::field("default", &FloatConfig::default_value), json::field("min", &FloatConfig::min),
+         json::field("max", &FloatConfig::max), json::field("step", &FloatConfig::step),
+         json::field("unit", &FloatConfig::unit, json::Presence::Optional)}};
+    return table;
+}
+
+const json::RecordTable<BooleanConfig>& record_table(json::TypeTag<BooleanConfig>) {
+    static const json::RecordTable<BooleanConfig> table{"BooleanConfig",
+                                                        {json::field("default", &BooleanConfig::default_value)}};
+    return table;
+}
+
+const json::RecordTable<ColorConfig>& record_table(json::TypeTag<ColorConfig>) {
+    static const json::RecordTable<ColorConfig> table{
+        "ColorConfig", {json::field("default", &ColorConfig::default_value, json::Presence::Required, read_rgba)}};
+    return table;
+}
+
+const json::RecordTable<ColorPaletteConfig>& record_table(json::TypeTag<ColorPaletteConfig>) {
+    static const json::RecordTable<ColorPaletteConfig> table{
+        "ColorPaletteConfig",
+        {json::field(
+            "default", &ColorPaletteConfig::default_value, json::Presence::Required,
+            [](const json::Value& d, std::vector<ColorStopDef>& out) { return json::read_list(d, out, read_stop); })}};
+    return table;
+}
+
+const json::RecordTable<EnumConfig>& record_table(json::TypeTag<EnumConfig>) {
+    static const json::RecordTable<EnumConfig> table{
+        "EnumConfig",
+        {json::field("default", &EnumConfig::default_value),
+         json::field(
+             "options", &EnumConfig::options, json::Presence::Required,
+             [](const json::Value& o, std::vector<EnumOption>& out) { return json::read_list(o, out, read_option); })}};
+    return table;
+}
+
+const json::RecordTable<Point2DConfig>& record_table(json::TypeTag<Point2DConfig>) {
+    static const json::RecordTable<Point2DConfig> table{
+        "Point2DConfig", {json::field("default", &Point2DConfig::default_value, json::Presence::Required, read_point)}};
+    return table;
+}
+
+const json::RecordTable<CurveConfig>& record_table(json::TypeTag<CurveConfig>) {
+    static const json::RecordTable<CurveConfig> table{
+        "CurveConfig",
+        {json::field("default", &CurveConfig::default_value, json::Presence::Required,
+                     [](const json::Value& d, Curve& out) { return json::read_list(d, out, read_point); })}};
+    return table;
+}
+
+const json::RecordTable<ParameterDefinition>& record_table(json::TypeTag<ParameterDefinition>) {
+    static const json::RecordTable<ParameterDefinition> table{
+        "ParameterDefinition",
+        {
+            json::field("id", &ParameterDefinition::id),
+            json::field("name", &ParameterDefinition::name),
+            json::field("description", &ParameterDefinition::description, json::Presence::Optional),
+            json::field("group", &ParameterDefinition::group, json::Presence::Optional),
+            json::custom_field<ParameterDefinition>("param_type", json::Presence::Required,
+                                                    [](const json::Value& v, ParameterDefinition& out) -> json::Status {
+                                                        auto type = deserialize_parameter_type(v);
+                                                        if (!type) return util::Err(std::move(type).error());
+                                                        out.param_type = std::move(type).value();
+                                                        return json::ok();
+                                                    })
+                .holds<ParameterType>(),
+            json::field("automatable", &ParameterDefinition::automatable),
+        }};
+    return table;
+}
+
+json::VariantDescription describe_parameter_type() {
+    json::VariantDescription out{"ParameterType",
+                                 "an object `{\"type\": \"<kind>\", \"config\": {…}}` (the two keys in either order; "
+                                 "also accepted as the array `[kind, config]`)",
+                                 {}};
+    const std::string configs[] = {json::type_text<IntegerConfig>(),      json::type_text<FloatConfig>(),
+                                   json::type_text<BooleanConfig>(),      json::type_text<ColorConfig>(),
+                                   json::type_text<ColorPaletteConfig>(), json::type_text<EnumConfig>(),
+                                   json::type_text<Point2DConfig>(),      json::type_text<CurveConfig>()};
+    static_assert(std::size(kTypeNames) == std::size(configs));
+    for (std::size_t i = 0; i < std::size(kTypeNames); ++i)
+        out.variants.push_back({std::string(kTypeNames[i]), std::string("`config`: ").append(configs[i])});
+    return out;
+}
+
+std::string json_type_text(json::TypeTag<ParameterType>) { return json::record_link("ParameterType"); }
+std::string json_type_text(json::TypeTag<Point2D>) { return "`[x, y]` (two f64)"; }
+
+namespace {
 
 std::string missing(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
 std::string duplicate(std::string_view key) { return "duplicate field `" + std::string(key) + "`"; }
@@ -193,22 +259,7 @@ json::Result<ParameterType> deserialize_parameter_type(const json::Value& value)
 
 json::Result<ParameterDefinition> deserialize_parameter_definition(const json::Value& value) {
     ParameterDefinition definition;
-    GLOWMERE_JSON_TRY(json::read_record(
-        value, "ParameterDefinition", definition,
-        {
-            json::field("id", &ParameterDefinition::id),
-            json::field("name", &ParameterDefinition::name),
-            json::field("description", &ParameterDefinition::description, json::Presence::Optional),
-            json::field("group", &ParameterDefinition::group, json::Presence::Optional),
-            json::custom_field<ParameterDefinition>("param_type", json::Presence::Required,
-                                                    [](const json::Value& v, ParameterDefinition& out) -> json::Status {
-                                                        auto type = deserialize_parameter_type(v);
-                                                        if (!type) return util::Err(std::move(type).error());
-                                                        out.param_type = std::move(type).value();
-                                                        return json::ok();
-                                                    }),
-            json::field("automatable", &ParameterDefinition::automatable),
-        }));
+    GLOWMERE_JSON_TRY(json::read_record(value, definition, record_table(json::type_tag<ParameterDefinition>)));
     return definition;
 }
 

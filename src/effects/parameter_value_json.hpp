@@ -9,11 +9,19 @@
 #include "effects/lin_rgba.hpp"
 #include "effects/parameter_value.hpp"
 #include "json/error.hpp"
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::effects {
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<LinRgba>& record_table(json::TypeTag<LinRgba>);
+const json::RecordTable<ColorStop>& record_table(json::TypeTag<ColorStop>);
+// A stored parameter value: {"<kind>": data}.
+json::VariantDescription describe_parameter_value();
+std::string json_type_text(json::TypeTag<ParameterValue>);
 
 // Writes the single-key object at the writer's position (LinRgba channels as
 // their f32 text: 0.1f is written 0.1).

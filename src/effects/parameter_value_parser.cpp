@@ -62,6 +62,49 @@ util::Result<ParameterValue> parse_point(const json::Value& v) {
     return ParameterValue(Point2D{items[0].as_f64(), items[1].as_f64()});
 }
 
+util::Result<ParameterValue> parse_integer(const json::Value& content) {
+    auto i = content.is_integer() ? content.as_i64() : std::nullopt;
+    if (!i) return Err("Integer-Wert muss eine Ganzzahl sein");
+    return ParameterValue(*i);
+}
+
+util::Result<ParameterValue> parse_float(const json::Value& content) {
+    if (!content.is_number()) return Err("Float-Wert muss eine Zahl sein");
+    return ParameterValue(content.as_f64());
+}
+
+util::Result<ParameterValue> parse_boolean(const json::Value& content) {
+    if (!content.is_bool()) return Err("Boolean-Wert muss ein Boolean sein");
+    return ParameterValue(content.as_bool());
+}
+
+util::Result<ParameterValue> parse_enum(const json::Value& content) {
+    if (!content.is_string()) return Err("Enum-Wert muss ein String sein");
+    return ParameterValue(EnumValue{std::string(content.as_string())});
+}
+
+struct TaggedKind {
+    std::string_view name;
+    std::string_view data;  // for the record reference
+    util::Result<ParameterValue> (*parse)(const json::Value&);
+};
+
+// The kinds a tagged value may name, in the order the refusal lists them.
+constexpr TaggedKind kTaggedKinds[] = {
+    {"Integer", "integer (i64)", parse_integer},
+    {"Float", "number (f64)", parse_float},
+    {"Boolean", "bool", parse_boolean},
+    {"Color", "object `{r, g, b, a}` of numbers, `w` (0 when absent) and `ct` (0.5 when absent) optional", parse_color},
+    {"Enum", "string", parse_enum},
+    {"Point2D", "[x, y]: array of exactly 2 numbers", parse_point},
+};
+
+std::string tagged_kind_names() {
+    std::string out;
+    for (const auto& kind : kTaggedKinds) out.append(out.empty() ? "" : ", ").append(kind.name);
+    return out;
+}
+
 }  // namespace
 
 util::Result<ParameterValue> parse_parameter_value(const json::Value& value) {
@@ -72,28 +115,20 @@ util::Result<ParameterValue> parse_parameter_value(const json::Value& value) {
     }
     const std::string_view key = value.members().back().key;
     const json::Value& content = value.members().back().value;
+    for (const auto& kind : kTaggedKinds)
+        if (key == kind.name) return kind.parse(content);
+    return Err("Unbekannter Parameterwert-Typ: '" + std::string(key) + "'. Erlaubt: " + tagged_kind_names());
+}
 
-    if (key == "Integer") {
-        auto i = content.is_integer() ? content.as_i64() : std::nullopt;
-        if (!i) return Err("Integer-Wert muss eine Ganzzahl sein");
-        return ParameterValue(*i);
-    }
-    if (key == "Float") {
-        if (!content.is_number()) return Err("Float-Wert muss eine Zahl sein");
-        return ParameterValue(content.as_f64());
-    }
-    if (key == "Boolean") {
-        if (!content.is_bool()) return Err("Boolean-Wert muss ein Boolean sein");
-        return ParameterValue(content.as_bool());
-    }
-    if (key == "Color") return parse_color(content);
-    if (key == "Enum") {
-        if (!content.is_string()) return Err("Enum-Wert muss ein String sein");
-        return ParameterValue(EnumValue{std::string(content.as_string())});
-    }
-    if (key == "Point2D") return parse_point(content);
-    return Err("Unbekannter Parameterwert-Typ: '" + std::string(key) +
-               "'. Erlaubt: Integer, Float, Boolean, Color, Enum, Point2D");
+std::string json_type_text(json::TypeTag<TaggedParameterValue>) { return json::record_link("TaggedParameterValue"); }
+
+json::VariantDescription describe_tagged_parameter_value() {
+    json::VariantDescription out{"TaggedParameterValue",
+                                 "an object with exactly one key, the kind, whose value is the data: "
+                                 "`{\"Float\": 3.0}`, `{\"Color\": {\"r\": 1.0, \"g\": 0.5, \"b\": 0.0, \"a\": 1.0}}`",
+                                 {}};
+    for (const auto& kind : kTaggedKinds) out.variants.push_back({std::string(kind.name), std::string(kind.data)});
+    return out;
 }
 
 }  // namespace glowmere::effects

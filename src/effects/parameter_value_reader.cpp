@@ -1,6 +1,7 @@
 // General reader of parameter values and maps in stored documents.
 #include <utility>
 
+#include "effects/parameter_definition_json.hpp"
 #include "effects/parameter_value_json.hpp"
 #include "json/read.hpp"
 #include "json/reader.hpp"
@@ -28,29 +29,16 @@ json::Status read_point(const json::Value& v, Point2D& out) {
 }
 
 json::Status read_lin_rgba(const json::Value& v, LinRgba& out) {
-    LinRgba color{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f};
-    GLOWMERE_JSON_TRY(json::read_record(v, "LinRgba", color,
-                                        {
-                                            json::field("r", &LinRgba::r),
-                                            json::field("g", &LinRgba::g),
-                                            json::field("b", &LinRgba::b),
-                                            json::field("a", &LinRgba::a),
-                                            json::field("w", &LinRgba::w, json::Presence::Default),
-                                            json::field("ct", &LinRgba::ct, json::Presence::Default),
-                                        }));
+    const auto& table = record_table(json::type_tag<LinRgba>);
+    LinRgba color = table.initial;
+    GLOWMERE_JSON_TRY(json::read_record(v, color, table));
     out = color;
     return json::ok();
 }
 
 json::Status read_color_stop(const json::Value& v, ColorStop& out) {
     ColorStop stop;
-    GLOWMERE_JSON_TRY(json::read_record(
-        v, "ColorStop", stop,
-        {
-            json::field("position", &ColorStop::position),
-            json::custom_field<ColorStop>("color", json::Presence::Required,
-                                          [](const json::Value& c, ColorStop& s) { return read_lin_rgba(c, s.color); }),
-        }));
+    GLOWMERE_JSON_TRY(json::read_record(v, stop, record_table(json::type_tag<ColorStop>)));
     out = std::move(stop);
     return json::ok();
 }
@@ -63,6 +51,47 @@ json::Result<ParameterValue> read_as(const json::Value& v) {
 }
 
 }  // namespace
+
+const json::RecordTable<LinRgba>& record_table(json::TypeTag<LinRgba>) {
+    static const json::RecordTable<LinRgba> table{"LinRgba",
+                                                  {
+                                                      json::field("r", &LinRgba::r),
+                                                      json::field("g", &LinRgba::g),
+                                                      json::field("b", &LinRgba::b),
+                                                      json::field("a", &LinRgba::a),
+                                                      json::field("w", &LinRgba::w, json::Presence::Default),
+                                                      json::field("ct", &LinRgba::ct, json::Presence::Default),
+                                                  },
+                                                  LinRgba{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f}};
+    return table;
+}
+
+const json::RecordTable<ColorStop>& record_table(json::TypeTag<ColorStop>) {
+    static const json::RecordTable<ColorStop> table{
+        "ColorStop",
+        {
+            json::field("position", &ColorStop::position),
+            json::custom_field<ColorStop>("color", json::Presence::Required,
+                                          [](const json::Value& c, ColorStop& s) { return read_lin_rgba(c, s.color); })
+                .holds<LinRgba>(),
+        }};
+    return table;
+}
+
+json::VariantDescription describe_parameter_value() {
+    // The data of each kind, in kVariantNames order (the reader's switch).
+    const std::string data[] = {json::type_text<std::int64_t>(), json::type_text<double>(),
+                                json::type_text<bool>(),         json::type_text<LinRgba>(),
+                                json::type_text<ColorPalette>(), json::type_text<std::string>(),
+                                json::type_text<Point2D>(),      json::type_text<Curve>()};
+    static_assert(std::size(kVariantNames) == std::size(data));
+    json::VariantDescription out{
+        "ParameterValue", "an object with one key, the kind, whose value is the data: `{\"Float\": 0.5}`", {}};
+    for (std::size_t i = 0; i < std::size(data); ++i) out.variants.push_back({std::string(kVariantNames[i]), data[i]});
+    return out;
+}
+
+std::string json_type_text(json::TypeTag<ParameterValue>) { return json::record_link("ParameterValue"); }
 
 json::Result<ParameterValue> visit_parameter_value(const json::Value& value) {
     auto variant = json::read_variant(value, kVariantNames);

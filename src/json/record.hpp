@@ -38,6 +38,7 @@
 #include "json/error.hpp"
 #include "json/read.hpp"
 #include "json/reader.hpp"
+#include "json/record_doc.hpp"
 #include "json/value.hpp"
 
 namespace glowmere::json {
@@ -54,18 +55,50 @@ struct Field {
     Presence presence = Presence::Required;
     std::function<Status(const Value&, Rec&)> read;
     std::string_view alias{};  // a second key naming the same field
+    // For the record reference: the value's type, and the default an absent
+    // field leaves (from the record the reader starts with).
+    std::string (*type)() = nullptr;
+    std::function<std::string(const Rec&)> default_value{};
 
     // json::field("effect_definition", &S::def).also("effekt_definition")
     Field also(std::string_view second_key) && {
         alias = second_key;
         return std::move(*this);
     }
+    // The type a custom field's reader reads (custom_field(...).holds<T>()).
+    template <class T>
+    Field holds() && {
+        type = &type_text<T>;
+        return std::move(*this);
+    }
+    // The member a custom field's reader fills: its type, and its default
+    // when the field may be left out.
+    template <class T>
+    Field holds(T Rec::*member) &&;
 };
+
+namespace detail {
+template <class Rec, class T>
+std::function<std::string(const Rec&)> member_default(T Rec::*member, Presence presence) {
+    if (presence == Presence::Required) return {};
+    return [member](const Rec& initial) { return default_text(initial.*member); };
+}
+}  // namespace detail
+
+template <class Rec>
+template <class T>
+Field<Rec> Field<Rec>::holds(T Rec::*member) && {
+    type = &type_text<T>;
+    default_value = detail::member_default(member, presence);
+    return std::move(*this);
+}
 
 // A field stored in `member`, read by the read_value overload of its type.
 template <class Rec, class T>
 Field<Rec> field(std::string_view key, T Rec::*member, Presence presence = Presence::Required) {
-    return Field<Rec>{key, presence, [member](const Value& v, Rec& r) -> Status { return read_value(v, r.*member); }};
+    return Field<Rec>{
+        key, presence,      [member](const Value& v, Rec& r) -> Status { return read_value(v, r.*member); },
+        {},  &type_text<T>, detail::member_default(member, presence)};
 }
 
 // A field stored in `member`, read by `reader(const Value&, T&) -> Status`
@@ -73,17 +106,38 @@ Field<Rec> field(std::string_view key, T Rec::*member, Presence presence = Prese
 template <class Rec, class T, class Reader>
 requires std::is_invocable_r_v<Status, Reader, const Value&, T&> Field<Rec> field(std::string_view key, T Rec::*member,
                                                                                   Presence presence, Reader reader) {
-    return Field<Rec>{key, presence,
-                      [member, reader](const Value& v, Rec& r) -> Status { return reader(v, r.*member); }};
+    return Field<Rec>{
+        key, presence,      [member, reader](const Value& v, Rec& r) -> Status { return reader(v, r.*member); },
+        {},  &type_text<T>, detail::member_default(member, presence)};
 }
 
 // A field read by `fn(const Value&, Rec&) -> Status` (several members, a
-// computed value, ...).
+// computed value, ...); `.holds<T>()` names its type for the reference.
 template <class Rec, class Fn>
 requires std::is_invocable_r_v<Status, Fn, const Value&, Rec&> Field<Rec> custom_field(std::string_view key,
                                                                                        Presence presence, Fn fn) {
     return Field<Rec>{key, presence, std::move(fn)};
 }
+
+// A record's name and fields, kept where its reader and the record
+// reference both find it; `initial` is the record an absent field leaves
+// untouched (its defaults).
+template <class Rec>
+struct RecordTable {
+    std::string_view name;
+    std::vector<Field<Rec>> fields;
+    Rec initial{};
+
+    RecordDescription describe() const {
+        RecordDescription out{std::string(name), {}};
+        for (const auto& f : fields) {
+            out.fields.push_back({std::string(f.key), std::string(f.alias),
+                                  f.type != nullptr ? f.type() : std::string(), f.presence == Presence::Required,
+                                  f.default_value ? f.default_value(initial) : std::string()});
+        }
+        return out;
+    }
+};
 
 namespace detail {
 struct FieldInfo {
@@ -109,6 +163,12 @@ template <class Rec>
 Status read_record(const Value& v, std::string_view name, Rec& out,
                    std::type_identity_t<std::initializer_list<Field<Rec>>> fields) {
     return read_record(v, name, out, std::span<const Field<Rec>>(fields.begin(), fields.size()));
+}
+
+// Reads `v` into `out` with a record table (absent fields keep what `out` holds).
+template <class Rec>
+Status read_record(const Value& v, Rec& out, const RecordTable<Rec>& table) {
+    return read_record(v, table.name, out, std::span<const Field<Rec>>(table.fields));
 }
 
 // --- enumerations ---

@@ -2,6 +2,9 @@
 
 #include "operations/state_events.hpp"
 #include "project/output_plan/output_plan.hpp"
+#include "project/output_plan/sacn_universe_range.hpp"
+#include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace glowmere::operations {
 
@@ -20,6 +23,11 @@ static OpResult<std::vector<project::Device>> send_device_config(const Services&
     auto config = project::build_output_plan(state.devices, state.network_interface, canvas);
     auto sent = services.render.send_now(engine::ApplyDeviceConfig{std::move(config)});
     if (!sent) return util::Err(std::move(sent).error());
+    for (const auto& route : project::unreceivable_sacn_universes(state.devices)) {
+        log::warn(util::kDeviceCommandsLogTarget,
+                  "sACN device '{}' sends universe {}, which E1.31 receivers ignore (they take {} to {})",
+                  route.device_name, route.universe, project::kFirstSacnUniverse, project::kLastSacnUniverse);
+    }
     return state.devices;
 }
 

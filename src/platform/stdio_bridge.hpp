@@ -20,8 +20,10 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/value.hpp"
 #include "platform/command_call.hpp"
@@ -48,7 +50,24 @@ public:
     // has its answer, or `limit` has passed. True when none is left.
     bool wait_for_pending(std::chrono::milliseconds limit);
 
+    // What the command reference lists of a shell request.
+    struct ShellRequestReference {
+        std::string_view name;
+        std::string_view arguments;  // the message's other members; "" when none
+        std::string_view summary;
+    };
+    // The shell requests the bridge serves, from the table it serves them by.
+    static std::vector<ShellRequestReference> shell_request_reference();
+
 private:
+    struct ShellRequest;  // name, arguments, one line, the member that serves it
+    static std::span<const ShellRequest> shell_requests();
+    void serve_open_channel(const json::Value& message, const json::Value* id);
+    void serve_menu(const json::Value& message, const json::Value* id);
+    void serve_open_urls(const json::Value& message, const json::Value* id);
+    void serve_deep_link(const json::Value& message, const json::Value* id);
+    void serve_asset(const json::Value& message, const json::Value* id);
+
     void handle_too_long_line(std::string_view prefix);
     void handle_call(const json::Value& message, const json::Value* id);
     void handle_shell_request(const json::Value& message, const json::Value* id, std::string_view request);

@@ -3,6 +3,9 @@
 #include <array>
 
 #include "effects/slot_snapshot_fields.hpp"
+#include "effects/effect_definition_json.hpp"
+#include "effects/parameter_value_json.hpp"
+#include "engine/timeline/sequence_json.hpp"
 #include "json/read.hpp"
 #include "json/record.hpp"
 
@@ -15,10 +18,9 @@ constexpr std::array<std::string_view, 2> kKindNames = {"look", "show"};
 
 }  // namespace
 
-// Record readers, found by argument-dependent lookup from the list readers.
-json::Status read_value(const json::Value& v, SlotSnapshot& out) {
-    return json::read_record(
-        v, "SlotSnapshot", out,
+const json::RecordTable<SlotSnapshot>& record_table(json::TypeTag<SlotSnapshot>) {
+    static const json::RecordTable<SlotSnapshot> table{
+        "SlotSnapshot",
         {
             json::custom_field<SlotSnapshot>("effect_definition", Presence::Required,
                                              [](const json::Value& value, SlotSnapshot& s) -> json::Status {
@@ -27,7 +29,8 @@ json::Status read_value(const json::Value& v, SlotSnapshot& out) {
                                                  s.effect_definition = std::move(definition).value();
                                                  return json::ok();
                                              })
-                .also("effekt_definition"),
+                .also("effekt_definition")
+                .holds<effects::EffectDefinition>(),
             json::custom_field<SlotSnapshot>("parameter", Presence::Default,
                                              [](const json::Value& value, SlotSnapshot& s) -> json::Status {
                                                  // The error is copied out: g++ 12 misreads a moved-out
@@ -36,12 +39,39 @@ json::Status read_value(const json::Value& v, SlotSnapshot& out) {
                                                  if (!map) return util::Err(map.error());
                                                  s.parameter = std::move(map).value();
                                                  return json::ok();
-                                             }),
+                                             })
+                .holds(&SlotSnapshot::parameter),
             json::field("target_fixture_ids", &SlotSnapshot::target_fixture_ids, Presence::Optional),
-        });
+        }};
+    return table;
+}
+
+const json::RecordTable<Cue>& record_table(json::TypeTag<Cue>) {
+    static const json::RecordTable<Cue> table{"Cue",
+                                              {
+                                                  json::field("number", &Cue::number),
+                                                  json::field("label", &Cue::label, Presence::Default),
+                                                  json::field("action", &Cue::action),
+                                              }};
+    return table;
+}
+
+// Record readers, found by argument-dependent lookup from the list readers.
+json::Status read_value(const json::Value& v, SlotSnapshot& out) {
+    return json::read_record(v, out, record_table(json::type_tag<SlotSnapshot>));
 }
 
 json::Status read_value(const json::Value& v, CueAction& out);
+
+json::VariantDescription describe_cue_action() {
+    return {"CueAction",
+            "an object whose `kind` names the variant, beside the variant's own key (also accepted as the array "
+            "`[kind, data]`)",
+            {{std::string(kKindNames[0]), std::string("`slots`: array of ").append(json::type_text<SlotSnapshot>())},
+             {std::string(kKindNames[1]), std::string("`sequence`: ").append(json::type_text<engine::Sequence>())}}};
+}
+
+std::string json_type_text(json::TypeTag<CueAction>) { return json::record_link("CueAction"); }
 
 namespace {
 
@@ -76,12 +106,7 @@ json::Status read_value(const json::Value& v, CueAction& out) {
 }
 
 json::Status read_value(const json::Value& v, Cue& out) {
-    return json::read_record(v, "Cue", out,
-                             {
-                                 json::field("number", &Cue::number),
-                                 json::field("label", &Cue::label, Presence::Default),
-                                 json::field("action", &Cue::action),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<Cue>));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "effects/effect_definition.hpp"
 #include "effects/parameter_value.hpp"
+#include "json/record.hpp"
 #include "json/error.hpp"
 #include "json/value.hpp"
 #include "project/project_sequences.hpp"
@@ -36,6 +37,14 @@ struct Cue {
     std::string label;
     CueAction action;
 };
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<SlotSnapshot>& record_table(json::TypeTag<SlotSnapshot>);
+const json::RecordTable<Cue>& record_table(json::TypeTag<Cue>);
+
+// A cue's action: {"kind": "look", "slots": […]} or {"kind": "show", "sequence": {…}}.
+json::VariantDescription describe_cue_action();
+std::string json_type_text(json::TypeTag<CueAction>);
 
 json::Status read_value(const json::Value& v, SlotSnapshot& out);
 json::Status read_value(const json::Value& v, CueAction& out);

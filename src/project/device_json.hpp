@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/error.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
@@ -21,7 +22,13 @@ json::Status read_value(const json::Value& v, LedType& out);
 json::Status read_value(const json::Value& v, MatrixStart& out);
 void write_value(json::Writer& w, LedType type);
 void write_value(json::Writer& w, MatrixStart start);
+std::span<const std::string_view> enum_names(json::TypeTag<LedType>);
+std::span<const std::string_view> enum_names(json::TypeTag<MatrixStart>);
 }  // namespace glowmere::engine
+
+namespace glowmere::protocol {
+std::span<const std::string_view> enum_names(json::TypeTag<OutputProtocol>);
+}  // namespace glowmere::protocol
 
 namespace glowmere::project {
 
@@ -31,6 +38,18 @@ using engine::write_value;
 // The names a matrix start is read by, in the enumeration's order.
 inline constexpr std::array<std::string_view, 4> kMatrixStartNames = {"ObenLinks", "ObenRechts", "UntenLinks",
                                                                       "UntenRechts"};
+
+// "status": "Connected", "Disconnected" or {"Error": "<text>"}.
+json::VariantDescription describe_device_status();
+std::string json_type_text(json::TypeTag<DeviceStatus>);
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<ConnectionInfo>& record_table(json::TypeTag<ConnectionInfo>);
+const json::RecordTable<ControllerPort>& record_table(json::TypeTag<ControllerPort>);
+const json::RecordTable<ExportKonfiguration>& record_table(json::TypeTag<ExportKonfiguration>);
+const json::RecordTable<FixtureGruppe>& record_table(json::TypeTag<FixtureGruppe>);
+const json::RecordTable<LedFixture>& record_table(json::TypeTag<LedFixture>);
+const json::RecordTable<Device>& record_table(json::TypeTag<Device>);
 
 // --- reading (found by argument-dependent lookup from the json containers) ---
 json::Status read_value(const json::Value& v, DeviceStatus& out);

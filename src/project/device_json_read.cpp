@@ -28,6 +28,97 @@ util::Result<T> text_result(json::Result<T> r) {
 
 }  // namespace
 
+const json::RecordTable<ConnectionInfo>& record_table(json::TypeTag<ConnectionInfo>) {
+    static const json::RecordTable<ConnectionInfo> table{
+        "ConnectionInfo", {field("ip", &ConnectionInfo::ip), field("port", &ConnectionInfo::port)}};
+    return table;
+}
+
+const json::RecordTable<ControllerPort>& record_table(json::TypeTag<ControllerPort>) {
+    static const json::RecordTable<ControllerPort> table{
+        "ControllerPort",
+        {
+            field("name", &ControllerPort::name),
+            field("pixel_count", &ControllerPort::pixel_count),
+            field("start_address", &ControllerPort::start_address),
+            field("start_universe", &ControllerPort::start_universe),
+            field("led_type", &ControllerPort::led_type),
+            field("ist_aux", &ControllerPort::ist_aux, Presence::Default),
+        }};
+    return table;
+}
+
+const json::RecordTable<ExportKonfiguration>& record_table(json::TypeTag<ExportKonfiguration>) {
+    static const json::RecordTable<ExportKonfiguration> table{
+        "ExportKonfiguration",
+        {
+            field("ports", &ExportKonfiguration::ports),
+            field("controller_port_anzahl", &ExportKonfiguration::controller_port_anzahl),
+        }};
+    return table;
+}
+
+const json::RecordTable<FixtureGruppe>& record_table(json::TypeTag<FixtureGruppe>) {
+    static const json::RecordTable<FixtureGruppe> table{"FixtureGruppe",
+                                                        {
+                                                            field("id", &FixtureGruppe::id),
+                                                            field("name", &FixtureGruppe::name),
+                                                            field("fixture_ids", &FixtureGruppe::fixture_ids),
+                                                        }};
+    return table;
+}
+
+const json::RecordTable<LedFixture>& record_table(json::TypeTag<LedFixture>) {
+    static const json::RecordTable<LedFixture> table{
+        "LedFixture",
+        {
+            field("id", &LedFixture::id),
+            field("name", &LedFixture::name),
+            field("led_type", &LedFixture::led_type),
+            field("start_address", &LedFixture::start_address),
+            field("universe", &LedFixture::universe),
+            field("led_count", &LedFixture::led_count, Presence::Required, json::read_usize),
+            field("pixel_offset", &LedFixture::pixel_offset, Presence::Default, json::read_usize),
+            field("color_order", &LedFixture::color_order, Presence::Default),
+            field("color_temperature_kelvin", &LedFixture::color_temperature_kelvin, Presence::Default),
+            field("matrix_breite", &LedFixture::matrix_breite, Presence::Default, json::read_usize),
+            field("matrix_serpentin", &LedFixture::matrix_serpentin, Presence::Default),
+            field("matrix_vertikal", &LedFixture::matrix_vertikal, Presence::Default),
+            field("matrix_start", &LedFixture::matrix_start, Presence::Default),
+            field("channel_align", &LedFixture::channel_align, Presence::Default),
+            field("reverse", &LedFixture::reverse, Presence::Default),
+        }};
+    return table;
+}
+
+const json::RecordTable<Device>& record_table(json::TypeTag<Device>) {
+    static const json::RecordTable<Device> table{
+        "Device",
+        {
+            field("id", &Device::id),
+            field("name", &Device::name),
+            field("protocol", &Device::protocol, Presence::Required, read_protocol),
+            field("connection", &Device::connection),
+            field("fixtures", &Device::fixtures),
+            field("status", &Device::status),
+            field("export_konfiguration", &Device::export_konfiguration, Presence::Optional),
+            field("fixture_gruppen", &Device::fixture_gruppen, Presence::Default),
+            field("sacn_priority", &Device::sacn_priority, Presence::Default),
+        }};
+    return table;
+}
+
+json::VariantDescription describe_device_status() {
+    return {"DeviceStatus",
+            "a string naming the state, or an object with one key for a state that carries data (written by the "
+            "program; any of these is accepted)",
+            {{std::string(kStatusNames[0]), "none"},
+             {std::string(kStatusNames[1]), "none"},
+             {std::string(kStatusNames[2]), "string (the error text)"}}};
+}
+
+std::string json_type_text(json::TypeTag<DeviceStatus>) { return json::record_link("DeviceStatus"); }
+
 json::Status read_value(const json::Value& v, DeviceStatus& out) {
     auto var = json::read_variant(v, kStatusNames);
     if (!var) return util::Err(std::move(var).error());
@@ -45,74 +136,27 @@ json::Status read_value(const json::Value& v, DeviceStatus& out) {
 }
 
 json::Status read_value(const json::Value& v, ConnectionInfo& out) {
-    return json::read_record(v, "ConnectionInfo", out,
-                             {field("ip", &ConnectionInfo::ip), field("port", &ConnectionInfo::port)});
+    return json::read_record(v, out, record_table(json::type_tag<ConnectionInfo>));
 }
 
 json::Status read_value(const json::Value& v, ControllerPort& out) {
-    return json::read_record(v, "ControllerPort", out,
-                             {
-                                 field("name", &ControllerPort::name),
-                                 field("pixel_count", &ControllerPort::pixel_count),
-                                 field("start_address", &ControllerPort::start_address),
-                                 field("start_universe", &ControllerPort::start_universe),
-                                 field("led_type", &ControllerPort::led_type),
-                                 field("ist_aux", &ControllerPort::ist_aux, Presence::Default),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<ControllerPort>));
 }
 
 json::Status read_value(const json::Value& v, ExportKonfiguration& out) {
-    return json::read_record(v, "ExportKonfiguration", out,
-                             {
-                                 field("ports", &ExportKonfiguration::ports),
-                                 field("controller_port_anzahl", &ExportKonfiguration::controller_port_anzahl),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<ExportKonfiguration>));
 }
 
 json::Status read_value(const json::Value& v, FixtureGruppe& out) {
-    return json::read_record(v, "FixtureGruppe", out,
-                             {
-                                 field("id", &FixtureGruppe::id),
-                                 field("name", &FixtureGruppe::name),
-                                 field("fixture_ids", &FixtureGruppe::fixture_ids),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<FixtureGruppe>));
 }
 
 json::Status read_value(const json::Value& v, LedFixture& out) {
-    return json::read_record(
-        v, "LedFixture", out,
-        {
-            field("id", &LedFixture::id),
-            field("name", &LedFixture::name),
-            field("led_type", &LedFixture::led_type),
-            field("start_address", &LedFixture::start_address),
-            field("universe", &LedFixture::universe),
-            field("led_count", &LedFixture::led_count, Presence::Required, json::read_usize),
-            field("pixel_offset", &LedFixture::pixel_offset, Presence::Default, json::read_usize),
-            field("color_order", &LedFixture::color_order, Presence::Default),
-            field("color_temperature_kelvin", &LedFixture::color_temperature_kelvin, Presence::Default),
-            field("matrix_breite", &LedFixture::matrix_breite, Presence::Default, json::read_usize),
-            field("matrix_serpentin", &LedFixture::matrix_serpentin, Presence::Default),
-            field("matrix_vertikal", &LedFixture::matrix_vertikal, Presence::Default),
-            field("matrix_start", &LedFixture::matrix_start, Presence::Default),
-            field("channel_align", &LedFixture::channel_align, Presence::Default),
-            field("reverse", &LedFixture::reverse, Presence::Default),
-        });
+    return json::read_record(v, out, record_table(json::type_tag<LedFixture>));
 }
 
 json::Status read_value(const json::Value& v, Device& out) {
-    return json::read_record(v, "Device", out,
-                             {
-                                 field("id", &Device::id),
-                                 field("name", &Device::name),
-                                 field("protocol", &Device::protocol, Presence::Required, read_protocol),
-                                 field("connection", &Device::connection),
-                                 field("fixtures", &Device::fixtures),
-                                 field("status", &Device::status),
-                                 field("export_konfiguration", &Device::export_konfiguration, Presence::Optional),
-                                 field("fixture_gruppen", &Device::fixture_gruppen, Presence::Default),
-                                 field("sacn_priority", &Device::sacn_priority, Presence::Default),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<Device>));
 }
 
 util::Result<std::vector<Device>> deserialize_device_list(std::string_view text) {
@@ -134,9 +178,18 @@ util::Result<std::vector<LedFixture>> deserialize_led_fixture_list(std::string_v
 
 namespace glowmere::engine {
 
+std::span<const std::string_view> enum_names(json::TypeTag<LedType>) { return project::kLedTypeNames; }
+std::span<const std::string_view> enum_names(json::TypeTag<MatrixStart>) { return project::kMatrixStartNames; }
+
 json::Status read_value(const json::Value& v, LedType& out) { return json::read_enum(v, out, project::kLedTypeNames); }
 json::Status read_value(const json::Value& v, MatrixStart& out) {
     return json::read_enum(v, out, project::kMatrixStartNames);
 }
 
 }  // namespace glowmere::engine
+
+namespace glowmere::protocol {
+
+std::span<const std::string_view> enum_names(json::TypeTag<OutputProtocol>) { return kOutputProtocolNames; }
+
+}  // namespace glowmere::protocol

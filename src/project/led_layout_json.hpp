@@ -5,12 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "json/record.hpp"
 #include "json/error.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "project/led_layout.hpp"
 
 namespace glowmere::project {
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<FixturePosition>& record_table(json::TypeTag<FixturePosition>);
+const json::RecordTable<CanvasPlatzierung>& record_table(json::TypeTag<CanvasPlatzierung>);
+const json::RecordTable<CanvasConfig>& record_table(json::TypeTag<CanvasConfig>);
+const json::RecordTable<LedLayout>& record_table(json::TypeTag<LedLayout>);
 
 json::Status read_value(const json::Value& v, FixturePosition& out);
 json::Status read_value(const json::Value& v, CanvasPlatzierung& out);

@@ -76,26 +76,37 @@ constexpr JsonListFile kPresetsFile{
 
 }  // namespace
 
+const json::RecordTable<Preset>& record_table(json::TypeTag<Preset>) {
+    static const json::RecordTable<Preset> table{"Preset",
+                                                 {
+                                                     field("id", &Preset::id),
+                                                     field("name", &Preset::name),
+                                                     field("description", &Preset::description),
+                                                     field("slots_json", &Preset::slots_json),
+                                                     field("color", &Preset::color),
+                                                     field("created_at", &Preset::created_at),
+                                                     field("updated_at", &Preset::updated_at),
+                                                     field("sequence_json", &Preset::sequence_json, Presence::Optional),
+                                                 }};
+    return table;
+}
+
+const json::RecordTable<PresetCollection>& record_table(json::TypeTag<PresetCollection>) {
+    static const json::RecordTable<PresetCollection> table{
+        "PresetCollection",
+        {
+            field("version", &PresetCollection::version),
+            field("voreinstellungen", &PresetCollection::voreinstellungen),
+        }};
+    return table;
+}
+
 json::Status read_value(const json::Value& v, Preset& out) {
-    return json::read_record(v, "Preset", out,
-                             {
-                                 field("id", &Preset::id),
-                                 field("name", &Preset::name),
-                                 field("description", &Preset::description),
-                                 field("slots_json", &Preset::slots_json),
-                                 field("color", &Preset::color),
-                                 field("created_at", &Preset::created_at),
-                                 field("updated_at", &Preset::updated_at),
-                                 field("sequence_json", &Preset::sequence_json, Presence::Optional),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<Preset>));
 }
 
 json::Status read_value(const json::Value& v, PresetCollection& out) {
-    return json::read_record(v, "PresetCollection", out,
-                             {
-                                 field("version", &PresetCollection::version),
-                                 field("voreinstellungen", &PresetCollection::voreinstellungen),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<PresetCollection>));
 }
 
 void write_value(json::Writer& w, const Preset& p) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/record.hpp"
 #include "json/error.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
@@ -18,6 +19,10 @@
 namespace glowmere::project {
 
 inline constexpr std::string_view kPresetsFileName = "voreinstellungen.json";
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<Preset>& record_table(json::TypeTag<Preset>);
+const json::RecordTable<PresetCollection>& record_table(json::TypeTag<PresetCollection>);
 
 json::Status read_value(const json::Value& v, Preset& out);
 json::Status read_value(const json::Value& v, PresetCollection& out);

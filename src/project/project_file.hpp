@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/error.hpp"
 #include "json/value.hpp"
 #include "project/device.hpp"
@@ -61,6 +62,13 @@ struct ProjectFile {
     std::uint32_t target_fps = 60;
     AudioSettings audio_settings;
 };
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<ProjectMetadata>& record_table(json::TypeTag<ProjectMetadata>);
+const json::RecordTable<EffectConfiguration>& record_table(json::TypeTag<EffectConfiguration>);
+const json::RecordTable<UiState>& record_table(json::TypeTag<UiState>);
+const json::RecordTable<AudioSettings>& record_table(json::TypeTag<AudioSettings>);
+const json::RecordTable<ProjectFile>& record_table(json::TypeTag<ProjectFile>);
 
 // The newest format version this program reads.
 inline constexpr std::uint32_t kProjectFormatVersion = 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/record.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::project {
@@ -17,5 +18,9 @@ util::Result<std::string> load_recent_projects();
 
 // Writes `list_json` unchanged (atomically), creating the directory first.
 util::Status save_recent_projects(std::string_view list_json);
+
+// Names the list's document for the record reference: any JSON, never read.
+struct RecentProjectList {};
+inline std::string json_type_text(json::TypeTag<RecentProjectList>) { return json::record_link("RecentProjectList"); }
 
 }  // namespace glowmere::project

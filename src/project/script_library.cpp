@@ -17,22 +17,32 @@ constexpr JsonListFile kLibraryFile{
 
 }  // namespace
 
+const json::RecordTable<SavedScript>& record_table(json::TypeTag<SavedScript>) {
+    static const json::RecordTable<SavedScript> table{"SavedScript",
+                                                      {
+                                                          field("id", &SavedScript::id),
+                                                          field("name", &SavedScript::name),
+                                                          field("description", &SavedScript::description),
+                                                          field("source_code", &SavedScript::source_code),
+                                                          field("parameter_json", &SavedScript::parameter_json),
+                                                          field("created_at", &SavedScript::created_at),
+                                                          field("updated_at", &SavedScript::updated_at),
+                                                      }};
+    return table;
+}
+
+const json::RecordTable<ScriptLibrary>& record_table(json::TypeTag<ScriptLibrary>) {
+    static const json::RecordTable<ScriptLibrary> table{
+        "ScriptLibrary", {field("version", &ScriptLibrary::version), field("skripte", &ScriptLibrary::skripte)}};
+    return table;
+}
+
 json::Status read_value(const json::Value& v, SavedScript& out) {
-    return json::read_record(v, "SavedScript", out,
-                             {
-                                 field("id", &SavedScript::id),
-                                 field("name", &SavedScript::name),
-                                 field("description", &SavedScript::description),
-                                 field("source_code", &SavedScript::source_code),
-                                 field("parameter_json", &SavedScript::parameter_json),
-                                 field("created_at", &SavedScript::created_at),
-                                 field("updated_at", &SavedScript::updated_at),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<SavedScript>));
 }
 
 json::Status read_value(const json::Value& v, ScriptLibrary& out) {
-    return json::read_record(v, "ScriptLibrary", out,
-                             {field("version", &ScriptLibrary::version), field("skripte", &ScriptLibrary::skripte)});
+    return json::read_record(v, out, record_table(json::type_tag<ScriptLibrary>));
 }
 
 void write_value(json::Writer& w, const SavedScript& s) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/record.hpp"
 #include "json/error.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
@@ -15,6 +16,10 @@
 namespace glowmere::project {
 
 inline constexpr std::string_view kScriptLibraryFileName = "skript_bibliothek.json";
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<SavedScript>& record_table(json::TypeTag<SavedScript>);
+const json::RecordTable<ScriptLibrary>& record_table(json::TypeTag<ScriptLibrary>);
 
 json::Status read_value(const json::Value& v, SavedScript& out);
 json::Status read_value(const json::Value& v, ScriptLibrary& out);

@@ -8,40 +8,72 @@ namespace glowmere::project {
 using json::field;
 using json::Presence;
 
+const json::RecordTable<RestConfig>& record_table(json::TypeTag<RestConfig>) {
+    static const json::RecordTable<RestConfig> table{
+        "RestConfig",
+        {
+            field("enabled", &RestConfig::enabled),
+            field("port", &RestConfig::port),
+            field("bind", &RestConfig::bind, Presence::Default),
+            field("password_hash", &RestConfig::password_hash, Presence::Default),
+        }};
+    return table;
+}
+
+const json::RecordTable<OscConfig>& record_table(json::TypeTag<OscConfig>) {
+    static const json::RecordTable<OscConfig> table{"OscConfig",
+                                                    {
+                                                        field("enabled", &OscConfig::enabled),
+                                                        field("port", &OscConfig::port),
+                                                        field("bind", &OscConfig::bind, Presence::Default),
+                                                    }};
+    return table;
+}
+
+const json::RecordTable<ControlConfig>& record_table(json::TypeTag<ControlConfig>) {
+    static const json::RecordTable<ControlConfig> table{"ControlConfig",
+                                                        {
+                                                            field("rest", &ControlConfig::rest, Presence::Default),
+                                                            field("osc", &ControlConfig::osc, Presence::Default),
+                                                        }};
+    return table;
+}
+
+const json::RecordTable<McpConfig>& record_table(json::TypeTag<McpConfig>) {
+    static const json::RecordTable<McpConfig> table{
+        "McpConfig",
+        {
+            field("enabled", &McpConfig::enabled),
+            field("port", &McpConfig::port),
+            field("password_hash", &McpConfig::password_hash, Presence::Default),
+        }};
+    return table;
+}
+
+const json::RecordTable<McpUpdate>& record_table(json::TypeTag<McpUpdate>) {
+    static const json::RecordTable<McpUpdate> table{"McpUpdate",
+                                                    {
+                                                        field("enabled", &McpUpdate::enabled, Presence::Optional),
+                                                        field("port", &McpUpdate::port, Presence::Optional),
+                                                        field("password", &McpUpdate::password, Presence::Optional),
+                                                    }};
+    return table;
+}
+
 json::Status read_value(const json::Value& v, RestConfig& out) {
-    return json::read_record(v, "RestConfig", out,
-                             {
-                                 field("enabled", &RestConfig::enabled),
-                                 field("port", &RestConfig::port),
-                                 field("bind", &RestConfig::bind, Presence::Default),
-                                 field("password_hash", &RestConfig::password_hash, Presence::Default),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<RestConfig>));
 }
 
 json::Status read_value(const json::Value& v, OscConfig& out) {
-    return json::read_record(v, "OscConfig", out,
-                             {
-                                 field("enabled", &OscConfig::enabled),
-                                 field("port", &OscConfig::port),
-                                 field("bind", &OscConfig::bind, Presence::Default),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<OscConfig>));
 }
 
 json::Status read_value(const json::Value& v, ControlConfig& out) {
-    return json::read_record(v, "ControlConfig", out,
-                             {
-                                 field("rest", &ControlConfig::rest, Presence::Default),
-                                 field("osc", &ControlConfig::osc, Presence::Default),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<ControlConfig>));
 }
 
 json::Status read_value(const json::Value& v, McpConfig& out) {
-    return json::read_record(v, "McpConfig", out,
-                             {
-                                 field("enabled", &McpConfig::enabled),
-                                 field("port", &McpConfig::port),
-                                 field("password_hash", &McpConfig::password_hash, Presence::Default),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<McpConfig>));
 }
 
 json::Status read_value(const json::Value& v, McpUpdate& out) {
@@ -50,12 +82,7 @@ json::Status read_value(const json::Value& v, McpUpdate& out) {
         return json::fail(
             "invalid length " + std::to_string(v.items().size()) + ", expected struct McpUpdate with 3 elements",
             v.end());
-    return json::read_record(v, "McpUpdate", out,
-                             {
-                                 field("enabled", &McpUpdate::enabled, Presence::Optional),
-                                 field("port", &McpUpdate::port, Presence::Optional),
-                                 field("password", &McpUpdate::password, Presence::Optional),
-                             });
+    return json::read_record(v, out, record_table(json::type_tag<McpUpdate>));
 }
 
 namespace {

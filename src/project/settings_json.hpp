@@ -6,12 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "json/record.hpp"
 #include "json/error.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "project/settings.hpp"
 
 namespace glowmere::project {
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<RestConfig>& record_table(json::TypeTag<RestConfig>);
+const json::RecordTable<OscConfig>& record_table(json::TypeTag<OscConfig>);
+const json::RecordTable<ControlConfig>& record_table(json::TypeTag<ControlConfig>);
+const json::RecordTable<McpConfig>& record_table(json::TypeTag<McpConfig>);
+const json::RecordTable<McpUpdate>& record_table(json::TypeTag<McpUpdate>);
 
 json::Status read_value(const json::Value& v, RestConfig& out);
 json::Status read_value(const json::Value& v, OscConfig& out);

@@ -37,6 +37,35 @@ void write_tangent(json::Writer& w, const Tangent& t) {
 
 }  // namespace
 
+const json::RecordTable<Keyframe>& record_table(json::TypeTag<Keyframe>) {
+    static const json::RecordTable<Keyframe> table{
+        "Keyframe",
+        {
+            field("time_ms", &Keyframe::time_ms),
+            json::custom_field<Keyframe>(
+                "value", Presence::Required,
+                [](const json::Value& x, Keyframe& k) { return read_parameter_value(x, k.value); })
+                .holds<effects::ParameterValue>(),
+            field("easing", &Keyframe::easing),
+            field("interp", &Keyframe::interp, Presence::Optional),
+            field("out_tangent", &Keyframe::out_tangent, Presence::Optional),
+            field("in_tangent", &Keyframe::in_tangent, Presence::Optional),
+        }};
+    return table;
+}
+
+const json::RecordTable<ParameterAutomation>& record_table(json::TypeTag<ParameterAutomation>) {
+    static const json::RecordTable<ParameterAutomation> table{
+        "ParameterAutomation",
+        {
+            field("parameter_id", &ParameterAutomation::parameter_id),
+            field("keyframes", &ParameterAutomation::keyframes),
+        }};
+    return table;
+}
+
+std::string json_type_text(json::TypeTag<Tangent>) { return "`[x, y]` (two f64)"; }
+
 json::Status read_value(const json::Value& v, Easing& out) { return json::read_enum(v, out, kEasingNames); }
 
 json::Status read_value(const json::Value& v, KeyframeInterp& out) {
@@ -58,29 +87,14 @@ json::Status read_value(const json::Value& v, Tangent& out) {
 
 json::Status read_value(const json::Value& v, Keyframe& out) {
     Keyframe keyframe;
-    GLOWMERE_JSON_TRY(json::read_record(v, "Keyframe", keyframe,
-                                        {
-                                            field("time_ms", &Keyframe::time_ms),
-                                            json::custom_field<Keyframe>("value", Presence::Required,
-                                                                         [](const json::Value& x, Keyframe& k) {
-                                                                             return read_parameter_value(x, k.value);
-                                                                         }),
-                                            field("easing", &Keyframe::easing),
-                                            field("interp", &Keyframe::interp, Presence::Optional),
-                                            field("out_tangent", &Keyframe::out_tangent, Presence::Optional),
-                                            field("in_tangent", &Keyframe::in_tangent, Presence::Optional),
-                                        }));
+    GLOWMERE_JSON_TRY(json::read_record(v, keyframe, record_table(json::type_tag<Keyframe>)));
     out = std::move(keyframe);
     return json::ok();
 }
 
 json::Status read_value(const json::Value& v, ParameterAutomation& out) {
     ParameterAutomation automation;
-    GLOWMERE_JSON_TRY(json::read_record(v, "ParameterAutomation", automation,
-                                        {
-                                            field("parameter_id", &ParameterAutomation::parameter_id),
-                                            field("keyframes", &ParameterAutomation::keyframes),
-                                        }));
+    GLOWMERE_JSON_TRY(json::read_record(v, automation, record_table(json::type_tag<ParameterAutomation>)));
     out = std::move(automation);
     return json::ok();
 }

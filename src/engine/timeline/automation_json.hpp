@@ -12,10 +12,18 @@
 
 #include "engine/timeline/sequence.hpp"
 #include "json/error.hpp"
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 
 namespace glowmere::engine {
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<Keyframe>& record_table(json::TypeTag<Keyframe>);
+const json::RecordTable<ParameterAutomation>& record_table(json::TypeTag<ParameterAutomation>);
+inline std::span<const std::string_view> enum_names(json::TypeTag<Easing>) { return kEasingNames; }
+inline std::span<const std::string_view> enum_names(json::TypeTag<KeyframeInterp>) { return kKeyframeInterpNames; }
+std::string json_type_text(json::TypeTag<Tangent>);
 
 json::Status read_value(const json::Value& v, Easing& out);
 json::Status read_value(const json::Value& v, KeyframeInterp& out);

@@ -11,10 +11,16 @@
 
 #include "engine/timeline/sequence.hpp"
 #include "json/error.hpp"
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 
 namespace glowmere::engine {
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<SegmentTransition>& record_table(json::TypeTag<SegmentTransition>);
+const json::RecordTable<SequenceSegment>& record_table(json::TypeTag<SequenceSegment>);
+inline std::span<const std::string_view> enum_names(json::TypeTag<BlendMode>) { return kBlendModeNames; }
 
 json::Status read_value(const json::Value& v, BlendMode& out);
 json::Status read_value(const json::Value& v, SegmentTransition& out);

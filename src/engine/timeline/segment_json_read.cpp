@@ -40,43 +40,56 @@ json::Result<T> read_text_as(std::string_view text, json::Result<T> (*read)(cons
 
 }  // namespace
 
-json::Status read_value(const json::Value& v, BlendMode& out) { return json::read_enum(v, out, kBlendModeNames); }
-
-json::Status read_value(const json::Value& v, SegmentTransition& out) {
-    SegmentTransition transition;
-    GLOWMERE_JSON_TRY(json::read_record(v, "SegmentTransition", transition,
-                                        {
-                                            field("fade_in_ms", &SegmentTransition::fade_in_ms),
-                                            field("fade_out_ms", &SegmentTransition::fade_out_ms),
-                                            field("fade_in_easing", &SegmentTransition::fade_in_easing),
-                                            field("fade_out_easing", &SegmentTransition::fade_out_easing),
-                                        }));
-    out = transition;
-    return json::ok();
+const json::RecordTable<SegmentTransition>& record_table(json::TypeTag<SegmentTransition>) {
+    static const json::RecordTable<SegmentTransition> table{
+        "SegmentTransition",
+        {
+            field("fade_in_ms", &SegmentTransition::fade_in_ms),
+            field("fade_out_ms", &SegmentTransition::fade_out_ms),
+            field("fade_in_easing", &SegmentTransition::fade_in_easing),
+            field("fade_out_easing", &SegmentTransition::fade_out_easing),
+        }};
+    return table;
 }
 
-json::Status read_value(const json::Value& v, SequenceSegment& out) {
-    SequenceSegment segment;
-    GLOWMERE_JSON_TRY(json::read_record(
-        v, "SequenceSegment", segment,
+const json::RecordTable<SequenceSegment>& record_table(json::TypeTag<SequenceSegment>) {
+    static const json::RecordTable<SequenceSegment> table{
+        "SequenceSegment",
         {
             field("id", &SequenceSegment::id),
             field("label", &SequenceSegment::label),
             custom_field<SequenceSegment>("effect_definition", Presence::Required, read_effect_definition)
-                .also("effekt_definition"),
+                .also("effekt_definition")
+                .holds<effects::EffectDefinition>(),
             field("start_ms", &SequenceSegment::start_ms),
             field("end_ms", &SequenceSegment::end_ms),
             field("track", &SequenceSegment::track),
             field("blend_mode", &SequenceSegment::blend_mode),
             field("opacity", &SequenceSegment::opacity),
             field("transition", &SequenceSegment::transition),
-            custom_field<SequenceSegment>("parameter", Presence::Required, read_parameter_map),
+            custom_field<SequenceSegment>("parameter", Presence::Required, read_parameter_map)
+                .holds<effects::ParameterMap>(),
             field("automations", &SequenceSegment::automations),
             field("color", &SequenceSegment::color),
             field("target_fixture_ids", &SequenceSegment::target_fixture_ids, Presence::Optional),
             field("loop_dauer_ms", &SequenceSegment::loop_dauer_ms, Presence::Optional),
             field("track_id", &SequenceSegment::track_id, Presence::Optional),
-        }));
+        }};
+    return table;
+}
+
+json::Status read_value(const json::Value& v, BlendMode& out) { return json::read_enum(v, out, kBlendModeNames); }
+
+json::Status read_value(const json::Value& v, SegmentTransition& out) {
+    SegmentTransition transition;
+    GLOWMERE_JSON_TRY(json::read_record(v, transition, record_table(json::type_tag<SegmentTransition>)));
+    out = transition;
+    return json::ok();
+}
+
+json::Status read_value(const json::Value& v, SequenceSegment& out) {
+    SequenceSegment segment;
+    GLOWMERE_JSON_TRY(json::read_record(v, segment, record_table(json::type_tag<SequenceSegment>)));
     out = std::move(segment);
     return json::ok();
 }

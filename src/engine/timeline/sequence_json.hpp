@@ -18,11 +18,19 @@
 
 #include "engine/timeline/sequence.hpp"
 #include "json/error.hpp"
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "util/result.hpp"
 
 namespace glowmere::engine {
+
+// The field tables the readers read with (and docs/records.md prints).
+const json::RecordTable<Track>& record_table(json::TypeTag<Track>);
+const json::RecordTable<SequenceMarker>& record_table(json::TypeTag<SequenceMarker>);
+const json::RecordTable<Soundtrack>& record_table(json::TypeTag<Soundtrack>);
+const json::RecordTable<Sequence>& record_table(json::TypeTag<Sequence>);
+inline std::span<const std::string_view> enum_names(json::TypeTag<MarkerKind>) { return kMarkerKindNames; }
 
 json::Status read_value(const json::Value& v, MarkerKind& out);
 json::Status read_value(const json::Value& v, Track& out);

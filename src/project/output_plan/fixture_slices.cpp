@@ -19,11 +19,20 @@ engine::FixtureSlice fixture_slice(const LedFixture& fixture, std::size_t pixel_
     return slice;
 }
 
+UniverseSplitInput universe_split_input(const LedFixture& fixture, std::size_t pixel_base, bool channel_align) {
+    return {channels_per_led(fixture.led_type),
+            fixture.universe,
+            fixture.start_address,
+            fixture.led_count,
+            pixel_base,
+            channel_align,
+            fixture.reverse};
+}
+
 std::vector<UniverseSlice> split_fixture_universes(const LedFixture& fixture, std::size_t pixel_base,
                                                    bool channel_align) {
     const unsigned c = channels_per_led(fixture.led_type);
-    const auto ranges = split_universes(
-        {c, fixture.universe, fixture.start_address, fixture.led_count, pixel_base, channel_align, fixture.reverse});
+    const auto ranges = split_universes(universe_split_input(fixture, pixel_base, channel_align));
     if (ranges.size() >= 2) {
         log::info(util::kDeviceCommandsLogTarget,
                   "Fixture '{}' ({}, {} LEDs, {} ch/LED) exceeds universe {} from addr {} \u2192 split across "

@@ -11,6 +11,7 @@
 
 #include "engine/output/fixture_mapper.hpp"
 #include "project/led_fixture.hpp"
+#include "project/output_plan/universe_split.hpp"
 
 namespace glowmere::project {
 
@@ -20,6 +21,9 @@ using UniverseSlice = std::pair<std::uint16_t, engine::FixtureSlice>;
 // with its own channel mapper and the fixture's colour order and shape.
 engine::FixtureSlice fixture_slice(const LedFixture& fixture, std::size_t pixel_start, std::size_t pixel_count,
                                    std::size_t skip_channels, std::uint16_t start_address);
+
+// The universe split of `fixture`'s LEDs from frame index `pixel_base`.
+UniverseSplitInput universe_split_input(const LedFixture& fixture, std::size_t pixel_base, bool channel_align);
 
 // Never fails. Logs one INFO line (target "device_commands") when the fixture
 // needs more than one universe.

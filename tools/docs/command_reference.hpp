@@ -1,6 +1,6 @@
 #pragma once
 
-// docs/commands.md: every bridge command, MCP tool, REST route and OSC
+// docs/commands.md: every bridge command and shell request, MCP tool, REST route and OSC
 // address, written from the tables the doors dispatch from, so the reference
 // changes whenever a door does.
 
@@ -11,11 +11,13 @@
 #include "control/osc_dispatch.hpp"
 #include "control/rest_routes.hpp"
 #include "mcp/tool_catalogue.hpp"
+#include "platform/stdio_bridge.hpp"
 
-namespace glowmere::app {
+namespace glowmere::docs {
 
 struct ReferenceTables {
     std::vector<commands::CommandDescription> commands;
+    std::vector<platform::StdioBridge::ShellRequestReference> shell_requests;
     std::vector<mcp::ToolRoute> tools;
     std::vector<control::RestRouteReference> rest_routes;
     std::vector<control::OscAddressReference> osc_addresses;
@@ -28,4 +30,4 @@ ReferenceTables program_reference_tables();
 // The whole Markdown text.
 std::string command_reference_markdown(const ReferenceTables& tables);
 
-}  // namespace glowmere::app
+}  // namespace glowmere::docs

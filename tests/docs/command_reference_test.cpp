@@ -6,15 +6,15 @@
 
 #include <functional>
 
-#include "app/command_reference.hpp"
+#include "docs/command_reference.hpp"
 
 using namespace glowmere;
-using app::ReferenceTables;
+using docs::ReferenceTables;
 
 namespace {
 
 TEST(CommandReferenceTest, EveryCommandHasAGroupALineAndAnAnswer) {
-    const ReferenceTables tables = app::program_reference_tables();
+    const ReferenceTables tables = docs::program_reference_tables();
     EXPECT_EQ(tables.commands.size(), 103u);
     for (const auto& command : tables.commands) {
         EXPECT_FALSE(command.group.empty()) << command.name;
@@ -24,7 +24,7 @@ TEST(CommandReferenceTest, EveryCommandHasAGroupALineAndAnAnswer) {
 }
 
 TEST(CommandReferenceTest, ACommandsSectionListsItsArgumentsModeAndAnswer) {
-    const std::string text = app::command_reference_markdown(app::program_reference_tables());
+    const std::string text = docs::command_reference_markdown(docs::program_reference_tables());
     const auto at = text.find("#### `export_tpm2`");
     ASSERT_NE(at, std::string::npos);
     const std::string section = text.substr(at, text.find("####", at + 1) - at);
@@ -40,21 +40,23 @@ TEST(CommandReferenceTest, ACommandsSectionListsItsArgumentsModeAndAnswer) {
 }
 
 TEST(CommandReferenceTest, EveryChangeToATableChangesTheText) {
-    const ReferenceTables program = app::program_reference_tables();
-    const std::string unchanged = app::command_reference_markdown(program);
+    const ReferenceTables program = docs::program_reference_tables();
+    const std::string unchanged = docs::command_reference_markdown(program);
     const std::pair<std::string_view, std::function<void(ReferenceTables&)>> changes[] = {
         {"command added", [](ReferenceTables& t) { t.commands.push_back(t.commands.back()); }},
         {"command removed", [](ReferenceTables& t) { t.commands.pop_back(); }},
         {"command renamed", [](ReferenceTables& t) { t.commands.front().name += "x"; }},
         {"argument added",
          [](ReferenceTables& t) {
-             t.commands.front().args.push_back({"extra", "u8", true, false});
+             t.commands.front().args.push_back({"extra", "u8", true, false, {}});
          }},
         {"argument removed", [](ReferenceTables& t) { t.commands.front().args.clear(); }},
         {"argument type changed", [](ReferenceTables& t) { t.commands.front().args.front().type = "u8"; }},
         {"argument made optional", [](ReferenceTables& t) { t.commands.front().args.front().optional = true; }},
         {"mode changed", [](ReferenceTables& t) { t.commands.front().mode = commands::CommandMode::Async; }},
         {"answer changed", [](ReferenceTables& t) { t.commands.front().answer = commands::Answer::number("n"); }},
+        {"shell request removed", [](ReferenceTables& t) { t.shell_requests.pop_back(); }},
+        {"shell request members changed", [](ReferenceTables& t) { t.shell_requests.front().arguments = "`x`"; }},
         {"tool removed", [](ReferenceTables& t) { t.tools.pop_back(); }},
         {"tool parameters changed",
          [](ReferenceTables& t) { std::swap(t.tools[1].input_schema, t.tools[2].input_schema); }},
@@ -67,7 +69,7 @@ TEST(CommandReferenceTest, EveryChangeToATableChangesTheText) {
     for (const auto& [what, change] : changes) {
         ReferenceTables changed = program;
         change(changed);
-        EXPECT_NE(app::command_reference_markdown(changed), unchanged) << what;
+        EXPECT_NE(docs::command_reference_markdown(changed), unchanged) << what;
     }
 }
 

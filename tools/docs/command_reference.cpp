@@ -1,4 +1,4 @@
-#include "app/command_reference.hpp"
+#include "docs/command_reference.hpp"
 
 #include <string_view>
 
@@ -6,7 +6,7 @@
 
 #include "commands/register_commands.hpp"
 
-namespace glowmere::app {
+namespace glowmere::docs {
 namespace {
 
 // A table cell: a pipe would end it, a line break the row.
@@ -22,12 +22,24 @@ std::string cell(std::string_view text) {
 
 std::string code(std::string_view text) { return fmt::format("`{}`", text); }
 
+// The links of a record type text point into records.md.
+std::string linked_into_records(std::string_view type) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = type.find("](#"); at != std::string_view::npos; at = type.find("](#", from)) {
+        out.append(type.substr(from, at - from)).append("](records.md#");
+        from = at + 3;
+    }
+    return out.append(type.substr(from));
+}
+
 void write_contents(std::string& out, const ReferenceTables& tables) {
     out += "# Command reference\n\n";
     out +=
         "Written by `glowmere_docs` from the tables the program dispatches from; do not edit it by hand. "
         "`make docs` writes it anew, and a test fails when it differs from what the program says.\n\n";
     out += fmt::format("- [Bridge commands](#bridge-commands) ({})\n", tables.commands.size());
+    out += fmt::format("- [Bridge shell requests](#bridge-shell-requests) ({})\n", tables.shell_requests.size());
     out += fmt::format("- [MCP tools](#mcp-tools) ({})\n", tables.tools.size());
     out += fmt::format("- [REST routes](#rest-routes) ({})\n", tables.rest_routes.size());
     out += fmt::format("- [OSC addresses](#osc-addresses) ({})\n\n", tables.osc_addresses.size());
@@ -46,6 +58,9 @@ void write_command(std::string& out, const commands::CommandDescription& command
     for (const auto& arg : command.args)
         out += fmt::format("| {} | {} | {} |\n", code(arg.name), cell(arg.type), arg.optional ? "yes" : "no");
     out += "\n";
+    // What each JSON text holds, linked to its record entry.
+    for (const auto& arg : command.args)
+        if (!arg.holds.empty()) out += fmt::format("JSON in `{}`: {}.\n\n", arg.name, linked_into_records(arg.holds));
 }
 
 void write_commands(std::string& out, const std::vector<commands::CommandDescription>& commands) {
@@ -55,9 +70,12 @@ void write_commands(std::string& out, const std::vector<commands::CommandDescrip
         "`{\"id\": 1, \"cmd\": \"<name>\", \"args\": {\"<argument>\": <value>, ...}}`, and answers on standard "
         "output with `{\"id\": 1, \"ok\": <result>}` or `{\"id\": 1, \"error\": <text>}`; a result of kind bytes "
         "comes as `{\"id\": 1, \"ok_bytes\": \"<base64>\"}`. An optional argument may be left out or be null. "
-        "A *JSON text (string)* argument is a JSON document passed as a string, escaped inside the call. "
-        "Sync commands answer one after another; async ones run as tasks and may answer after later calls. "
-        "Mode *sync (file worker)*: synchronous, on the thread that reads and writes files.\n\n";
+        "A *JSON text (string)* argument is a JSON document passed as a string, escaped inside the call; its "
+        "type links to the record it holds in the [record reference](records.md). "
+        "Answers are matched to calls by `id`, not by their order: a *sync (file worker)* command runs on the "
+        "thread that reads and writes files and may answer after a later call on another thread, and an *async* "
+        "command runs as a task. A command's effect is visible once it has answered; a call sent before that "
+        "answer may still see the state before it.\n\n";
     std::string group;
     for (const auto& command : commands) {
         if (command.group != group || &command == &commands.front()) {
@@ -66,6 +84,20 @@ void write_commands(std::string& out, const std::vector<commands::CommandDescrip
         }
         write_command(out, command);
     }
+}
+
+void write_shell_requests(std::string& out, const std::vector<platform::StdioBridge::ShellRequestReference>& requests) {
+    out += "## Bridge shell requests\n\n";
+    out +=
+        "Besides commands, the bridge takes requests to the shell itself, one per line: "
+        "`{\"id\": 1, \"shell\": \"<request>\", <its members>}`. A request with an `id` is answered "
+        "`{\"id\": 1, \"ok\": <result>}` (null when it has none) or `{\"id\": 1, \"error\": <text>}`; "
+        "one without an `id` is answered only when it fails.\n\n";
+    out += "| request | members | what it does |\n|---|---|---|\n";
+    for (const auto& request : requests)
+        out += fmt::format("| {} | {} | {} |\n", code(request.name),
+                           request.arguments.empty() ? "none" : cell(request.arguments), cell(request.summary));
+    out += "\n";
 }
 
 // "string", "integer (uint64)", "array of string or null", ...
@@ -136,13 +168,22 @@ void write_rest_routes(std::string& out, const std::vector<control::RestRouteRef
         "The REST server (switched on in `control.json`) answers on its bind address and port. Every request must "
         "name the listener in its Host header. Where a token is set, the API asks for "
         "`Authorization: Bearer <token>`. A HEAD request is served like GET; a path served under other methods "
-        "answers 405. Request bodies are never read: arguments come in the path and the query.\n\n";
+        "answers 405. Request bodies are never read: arguments come in the path and the query. A query argument "
+        "that is missing or does not read as its type is answered `400` with a `text/plain` body, "
+        "`Failed to deserialize query string: …` (for example `Failed to deserialize query string: missing field "
+        "'ms'`), before the route runs.\n\n";
     out += "| method | path | query | auth | what it does | answer |\n|---|---|---|---|---|---|\n";
     for (const auto& route : routes) {
         const std::string query =
             route.query.empty() ? "" : fmt::format("`{}` ({}, required)", route.query, route.query_type);
+        std::string answer(route.answer);
+        if (!route.query.empty())
+            answer += fmt::format(
+                "; `400` `text/plain` `Failed to deserialize query string: …` when `{}` is missing "
+                "or not a {}",
+                route.query, route.query_type);
         out += fmt::format("| {} | {} | {} | {} | {} | {} |\n", route.methods, code(route.path), query,
-                           cell(route.auth), cell(route.summary), cell(route.answer));
+                           cell(route.auth), cell(route.summary), cell(answer));
     }
     out += "\n";
 }
@@ -164,18 +205,19 @@ void write_osc_addresses(std::string& out, const std::vector<control::OscAddress
 ReferenceTables program_reference_tables() {
     commands::Dispatcher dispatcher(commands::DispatcherContext{});
     commands::register_all_commands(dispatcher);
-    return {dispatcher.descriptions(), mcp::tool_routes(), control::rest_route_reference(),
-            control::osc_address_reference()};
+    return {dispatcher.descriptions(), platform::StdioBridge::shell_request_reference(), mcp::tool_routes(),
+            control::rest_route_reference(), control::osc_address_reference()};
 }
 
 std::string command_reference_markdown(const ReferenceTables& tables) {
     std::string out;
     write_contents(out, tables);
     write_commands(out, tables.commands);
+    write_shell_requests(out, tables.shell_requests);
     write_tools(out, tables.tools);
     write_rest_routes(out, tables.rest_routes);
     write_osc_addresses(out, tables.osc_addresses);
     return out;
 }
 
-}  // namespace glowmere::app
+}  // namespace glowmere::docs
