@@ -94,9 +94,7 @@ std::string bytes_payload_text(std::string_view command, std::string_view key);
 namespace detail {
 
 template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+using IsOptional = json::detail::IsOptionalType<T>;
 
 template <class T>
 util::Result<T> take_argument(std::string_view command, const platform::CommandPayload& payload, std::string_view key) {

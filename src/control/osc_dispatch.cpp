@@ -66,6 +66,7 @@ std::string_view argument_text(ActionArgument kind) {
 // Only a cue's failure is logged; the other actions' errors are dropped.
 bool logs_failure(const ActionCall& call) { return std::holds_alternative<CueCall>(call); }
 
+// The cue's answer: its failure, if any, goes to the log.
 void log_failure(std::string_view id, const ActionAnswer& answer) {
     const auto* fired = std::get_if<util::Result<std::string>>(&answer);
     if (fired && !*fired)
@@ -80,6 +81,7 @@ struct OscAddress {
     std::string summary;
     std::vector<std::string_view> segments;  // "{id}" stands for any one segment, empty too
     const RemoteAction* action;
+    bool logs_failure;  // its summary says so, and dispatch does it
 };
 
 const std::vector<OscAddress>& osc_addresses() {
@@ -88,10 +90,11 @@ const std::vector<OscAddress>& osc_addresses() {
         for (const RemoteAction& action : remote_actions()) {
             std::vector<std::string_view> segments = address_segments(action.path);
             segments.insert(segments.begin(), kRoot);
+            const bool logged = logs_failure(action.call);
             std::string summary(action.summary);
-            if (logs_failure(action.call)) summary += " (a failure is logged)";
+            if (logged) summary += " (a failure is logged)";
             out.push_back(
-                {fmt::format("/{}/{}", kRoot, action.path), std::move(summary), std::move(segments), &action});
+                {fmt::format("/{}/{}", kRoot, action.path), std::move(summary), std::move(segments), &action, logged});
         }
         return out;
     }();
@@ -116,8 +119,10 @@ void dispatch_message(RemoteControl& control, const protocol::OscMessage& messag
         std::string_view id;
         if (!matches(address.segments, segments, id)) continue;
         // An argument that does not convert leaves the address without effect.
-        if (auto value = argument_value(address.action->argument, first))
-            log_failure(id, call_action(*address.action, control, {id, std::move(*value)}));
+        if (auto value = argument_value(address.action->argument, first)) {
+            auto answer = call_action(*address.action, control, {id, std::move(*value)});
+            if (address.logs_failure) log_failure(id, answer);
+        }
         return;
     }
     log::debug(kTarget, "OSC unhandled address: {}", escape_control_characters(message.address));

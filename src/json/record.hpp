@@ -71,10 +71,6 @@ struct Field {
         type = &type_text<T>;
         return std::move(*this);
     }
-    // The member a custom field's reader fills: its type, and its default
-    // when the field may be left out.
-    template <class T>
-    Field holds(T Rec::*member) &&;
 };
 
 namespace detail {
@@ -84,14 +80,6 @@ std::function<std::string(const Rec&)> member_default(T Rec::*member, Presence p
     return [member](const Rec& initial) { return default_text(initial.*member); };
 }
 }  // namespace detail
-
-template <class Rec>
-template <class T>
-Field<Rec> Field<Rec>::holds(T Rec::*member) && {
-    type = &type_text<T>;
-    default_value = detail::member_default(member, presence);
-    return std::move(*this);
-}
 
 // A field stored in `member`, read by the read_value overload of its type.
 template <class Rec, class T>

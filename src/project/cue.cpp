@@ -31,16 +31,15 @@ const json::RecordTable<SlotSnapshot>& record_table(json::TypeTag<SlotSnapshot>)
                                              })
                 .also("effekt_definition")
                 .holds<effects::EffectDefinition>(),
-            json::custom_field<SlotSnapshot>("parameter", Presence::Default,
-                                             [](const json::Value& value, SlotSnapshot& s) -> json::Status {
-                                                 // The error is copied out: g++ 12 misreads a moved-out
-                                                 // error here as freeing the map (-Wfree-nonheap-object).
-                                                 auto map = effects::content_next_value_parameter_map(value);
-                                                 if (!map) return util::Err(map.error());
-                                                 s.parameter = std::move(map).value();
-                                                 return json::ok();
-                                             })
-                .holds(&SlotSnapshot::parameter),
+            json::field("parameter", &SlotSnapshot::parameter, Presence::Default,
+                        [](const json::Value& value, effects::ParameterMap& parameter) -> json::Status {
+                            // The error is copied out: g++ 12 misreads a moved-out
+                            // error here as freeing the map (-Wfree-nonheap-object).
+                            auto map = effects::content_next_value_parameter_map(value);
+                            if (!map) return util::Err(map.error());
+                            parameter = std::move(map).value();
+                            return json::ok();
+                        }),
             json::field("target_fixture_ids", &SlotSnapshot::target_fixture_ids, Presence::Optional),
         }};
     return table;

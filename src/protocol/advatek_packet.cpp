@@ -38,13 +38,16 @@ struct AdarReplyJson {
     std::optional<std::string> mac;
 };
 
+// Built once: every discovery reply is read with the same table.
 json::Status read_value(const json::Value& v, AdarReplyJson& out) {
-    return json::read_record(v, "AdarReplyJson", out,
-                             {json::field("ipAddr", &AdarReplyJson::ipAddr, json::Presence::Optional),
-                              json::field("prodName", &AdarReplyJson::prodName, json::Presence::Optional),
-                              json::field("fwVer", &AdarReplyJson::fwVer, json::Presence::Optional),
-                              json::field("nickname", &AdarReplyJson::nickname, json::Presence::Optional),
-                              json::field("mac", &AdarReplyJson::mac, json::Presence::Optional)});
+    static const json::RecordTable<AdarReplyJson> table{
+        "AdarReplyJson",
+        {json::field("ipAddr", &AdarReplyJson::ipAddr, json::Presence::Optional),
+         json::field("prodName", &AdarReplyJson::prodName, json::Presence::Optional),
+         json::field("fwVer", &AdarReplyJson::fwVer, json::Presence::Optional),
+         json::field("nickname", &AdarReplyJson::nickname, json::Presence::Optional),
+         json::field("mac", &AdarReplyJson::mac, json::Presence::Optional)}};
+    return json::read_record(v, out, table);
 }
 
 std::string ascii_upper(std::string text) {

@@ -107,7 +107,8 @@ TEST(RecordReferenceTest, EveryJsonTextArgumentLinksToItsRecordEntry) {
             EXPECT_TRUE(anchors.contains(links.front())) << command.name << " " << arg.name;
         }
     }
-    EXPECT_EQ(uses, 26u);
+    // sequenceJson 7, parameterJson 4, valueJson, slotsJson and projectJson 2 each, nine names once.
+    EXPECT_EQ(uses, 7u + 4u + 3u * 2u + 9u);
     const std::string text = docs::command_reference_markdown(tables);
     EXPECT_NE(text.find("JSON in `sequenceJson`: [`Sequence`](records.md#sequence).\n"), std::string::npos);
     EXPECT_NE(text.find("JSON in `valueJson`: [`TaggedParameterValue`](records.md#taggedparametervalue).\n"),

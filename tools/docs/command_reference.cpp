@@ -4,23 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "docs/markdown_cell.hpp"
+
 #include "commands/register_commands.hpp"
+#include "json/record_doc.hpp"
 
 namespace glowmere::docs {
 namespace {
-
-// A table cell: a pipe would end it, a line break the row.
-std::string cell(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '|') out += "\\|";
-        else if (c == '\n') out += ' ';
-        else out += c;
-    }
-    return out;
-}
-
-std::string code(std::string_view text) { return fmt::format("`{}`", text); }
 
 // The links of a record type text point into records.md.
 std::string linked_into_records(std::string_view type) {
@@ -56,7 +46,8 @@ void write_command(std::string& out, const commands::CommandDescription& command
     }
     out += "| argument | type | optional |\n|---|---|---|\n";
     for (const auto& arg : command.args)
-        out += fmt::format("| {} | {} | {} |\n", code(arg.name), cell(arg.type), arg.optional ? "yes" : "no");
+        out += fmt::format("| {} | {} | {} |\n", json::code_text(arg.name), table_cell(arg.type),
+                           arg.optional ? "yes" : "no");
     out += "\n";
     // What each JSON text holds, linked to its record entry.
     for (const auto& arg : command.args)
@@ -95,8 +86,9 @@ void write_shell_requests(std::string& out, const std::vector<platform::StdioBri
         "one without an `id` is answered only when it fails.\n\n";
     out += "| request | members | what it does |\n|---|---|---|\n";
     for (const auto& request : requests)
-        out += fmt::format("| {} | {} | {} |\n", code(request.name),
-                           request.arguments.empty() ? "none" : cell(request.arguments), cell(request.summary));
+        out += fmt::format("| {} | {} | {} |\n", json::code_text(request.name),
+                           request.arguments.empty() ? "none" : table_cell(request.arguments),
+                           table_cell(request.summary));
     out += "\n";
 }
 
@@ -147,8 +139,9 @@ void write_tool(std::string& out, const mcp::ToolRoute& tool) {
         const json::Value* default_value = member.value.find("default");
         std::string required = is_required(*tool.input_schema, member.key) ? "yes" : "no";
         if (default_value != nullptr && default_value->is_null()) required += " (default null)";
-        out += fmt::format("| {} | {} | {} | {} |\n", code(member.key.view()), cell(schema_type_text(member.value)),
-                           required, cell(string_member(member.value, "description")));
+        out += fmt::format("| {} | {} | {} | {} |\n", json::code_text(member.key.view()),
+                           table_cell(schema_type_text(member.value)), required,
+                           table_cell(string_member(member.value, "description")));
     }
     out += "\n";
 }
@@ -182,8 +175,8 @@ void write_rest_routes(std::string& out, const std::vector<control::RestRouteRef
                 "; `400` `text/plain` `Failed to deserialize query string: …` when `{}` is missing "
                 "or not a {}",
                 route.query, route.query_type);
-        out += fmt::format("| {} | {} | {} | {} | {} | {} |\n", route.methods, code(route.path), query,
-                           cell(route.auth), cell(route.summary), cell(answer));
+        out += fmt::format("| {} | {} | {} | {} | {} | {} |\n", route.methods, json::code_text(route.path), query,
+                           table_cell(route.auth), table_cell(route.summary), table_cell(answer));
     }
     out += "\n";
 }
@@ -196,8 +189,9 @@ void write_osc_addresses(std::string& out, const std::vector<control::OscAddress
         "an address whose argument does not convert does nothing. Other addresses are ignored.\n\n";
     out += "| address | first argument | what it does |\n|---|---|---|\n";
     for (const auto& address : addresses)
-        out += fmt::format("| {} | {} | {} |\n", code(address.address),
-                           address.argument.empty() ? "none" : cell(address.argument), cell(address.summary));
+        out +=
+            fmt::format("| {} | {} | {} |\n", json::code_text(address.address),
+                        address.argument.empty() ? "none" : table_cell(address.argument), table_cell(address.summary));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "docs/markdown_cell.hpp"
+
 #include "effects/effect_definition_json.hpp"
 #include "effects/parameter_definition_json.hpp"
 #include "effects/parameter_value_json.hpp"
@@ -181,23 +183,13 @@ std::vector<RecordEntry> preset_and_project_entries() {
     };
 }
 
-// A table cell: a pipe would end it.
-std::string cell(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '|') out += "\\|";
-        else out += c;
-    }
-    return out;
-}
-
 void write_record(std::string& out, const json::RecordDescription& record) {
     out += "| key | type | required | when left out |\n|---|---|---|---|\n";
     for (const auto& f : record.fields) {
         std::string key = json::code_text(f.key);
         if (!f.alias.empty()) key.append(" (also ").append(json::code_text(f.alias)).append(")");
-        out += fmt::format("| {} | {} | {} | {} |\n", key, cell(f.type), f.required ? "yes" : "no",
-                           f.required ? "" : cell(f.default_value));
+        out += fmt::format("| {} | {} | {} | {} |\n", key, table_cell(f.type), f.required ? "yes" : "no",
+                           f.required ? "" : table_cell(f.default_value));
     }
     out +=
         "\nAn object with these keys in any order; also read as an array of the values in this order, "
@@ -208,7 +200,7 @@ void write_variant(std::string& out, const json::VariantDescription& variant) {
     out += fmt::format("Written as {}.\n\n", variant.form);
     if (variant.variants.empty()) return;
     out += "| kind | data |\n|---|---|\n";
-    for (const auto& v : variant.variants) out += fmt::format("| `{}` | {} |\n", v.name, cell(v.data));
+    for (const auto& v : variant.variants) out += fmt::format("| `{}` | {} |\n", v.name, table_cell(v.data));
     out += "\n";
 }
 

@@ -67,11 +67,9 @@ static_assert(std::variant_size_v<OutputRoute> == std::variant_size_v<PlannedOut
 static_assert(detail::RouteProtocols<OutputRoute>::one_per_protocol,
               "one route type per protocol of the protocol table");
 
-// The route type of a planned output type, and a route type's place in the list's variant.
+// The route type of a planned output type.
 template <class Plan>
 using RouteFor = std::variant_alternative_t<detail::IndexIn<Plan, PlannedOutput>::value, OutputRoute>;
-template <class Route>
-inline constexpr std::size_t kRouteIndex = detail::IndexIn<Route, OutputRoute>::value;
 
 // Frames whose counter is not a multiple of this log no route's failure.
 inline constexpr std::uint64_t kLogFailuresCheckEvery = detail::RouteProtocols<OutputRoute>::log_check_every;
