@@ -54,9 +54,12 @@ struct HttpAnswer {
 
 class RawHttpClient {
 public:
-    explicit RawHttpClient(std::uint16_t port) {
+    // `receive_buffer`: the socket's receive buffer in bytes (0: the system's),
+    // small to make the server's writes wait for this client's reads.
+    explicit RawHttpClient(std::uint16_t port, int receive_buffer = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) throw std::runtime_error("socket");
+        if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -3,6 +3,7 @@
 // Log records kept in memory, so a test (or a benchmark that wants the log
 // quiet) can read what was logged.
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,12 @@ public:
         for (const auto& r : records_)
             if (r.message == message) return true;
         return false;
+    }
+    std::size_t count(std::string_view message) const {
+        std::lock_guard lock(mutex_);
+        std::size_t n = 0;
+        for (const auto& r : records_) n += r.message == message;
+        return n;
     }
     void clear() {
         std::lock_guard lock(mutex_);

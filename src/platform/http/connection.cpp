@@ -37,6 +37,8 @@ namespace {
 
 constexpr std::string_view kLogTarget = "http";
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+constexpr std::string_view kBodyRoomRefusal =
+    "Service Unavailable: too many large request bodies at once; try again shortly";
 
 bool asks_to_close(const beast_http::fields& fields) {
     const auto it = fields.find(beast_http::field::connection);
@@ -50,7 +52,10 @@ bool is_http_parse_error(const boost::system::error_code& ec) {
 }  // namespace
 
 Connection::Connection(tcp::socket socket, std::shared_ptr<ConnectionHost> server)
-    : stream_(std::move(socket)), server_(std::move(server)), accepted_(SteadyClock::now()) {
+    : stream_(std::move(socket)),
+      buffer_(server->options().header_limit + kReadBufferSlack),
+      server_(std::move(server)),
+      accepted_(SteadyClock::now()) {
     waiting_since(accepted_, true);
 }
 
@@ -63,10 +68,12 @@ void Connection::close() {
 }
 
 void Connection::retire() {
+    // Set at once, not on the strand: an answer whose head is being decided
+    // now must see it.
+    retiring_.store(true);
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
-        self->retiring_ = true;
         // Waiting for a request that has not begun: nothing to finish.
-        if (!self->waiting() || self->buffer_.size() != 0) return;
+        if (!self->waiting_for_head() || self->buffer_.size() != 0) return;
         boost::system::error_code ignored;
         self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
         self->stream_.socket().close(ignored);
@@ -82,6 +89,12 @@ asio::awaitable<void> Connection::run_here() {
     } catch (const std::exception& e) {
         log::error(kLogTarget, "connection failed: {}", e.what());
     }
+    // Ended by a retirement with more of the peer's bytes unread: closing
+    // now would reset the connection and could lose the answer just sent.
+    if (retiring_.load() && has_unread_bytes()) {
+        auto draining = drain_before_close();
+        co_await std::move(draining);
+    }
     boost::system::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.socket().close(ignored);
@@ -92,6 +105,8 @@ class Connection::ChunkWriter final : public StreamWriter {
 public:
     ChunkWriter(Connection& connection, bool chunked) : connection_(connection), chunked_(chunked) {}
     asio::awaitable<bool> write(std::string_view data) override {
+        // A retired stream ends at its next write.
+        if (connection_.retiring_.load()) failed_ = true;
         if (failed_) co_return false;
         if (data.empty()) co_return true;
         auto& stream = connection_.stream_;
@@ -142,8 +157,11 @@ asio::awaitable<void> Connection::serve_requests() {
 
         served_any_ = true;
         count_request();
-        auto reading_body = read_body(parser);
+        // Declared before the request, so it is given back after the body's memory.
+        BodyBudget::Share room = server_->body_budget().share();
+        auto reading_body = read_body(parser, room);
         if (!co_await std::move(reading_body)) co_return;
+        busy();
 
         Request request(parser.release(), std::move(raw_head));
         auto serving = serve(request);
@@ -191,12 +209,33 @@ asio::awaitable<Connection::HeadOutcome> Connection::check_head(const RequestPar
 }
 
 // The rest of the body within its deadline; false when the connection ends
-// (a refused body is answered first).
-asio::awaitable<bool> Connection::read_body(RequestParser& parser) {
+// (a refused body is answered first). A body larger than the server's small
+// size takes room in its body budget first: its whole length when it says it,
+// else (chunked) as it grows. Each read tells the table how the body comes.
+asio::awaitable<bool> Connection::read_body(RequestParser& parser, BodyBudget::Share& room) {
     if (parser.is_done()) co_return true;
+    const auto began = SteadyClock::now();
+    body_arriving(began);
+    if (!take_room(parser, room)) {
+        auto refusing = refuse_for_room();
+        co_await std::move(refusing);
+        co_return false;
+    }
+    std::uint64_t arrived = 0;
     boost::system::error_code ec;
-    stream_.expires_after(server_->options().body_deadline);
-    std::tie(ec, std::ignore) = co_await beast_http::async_read(stream_, buffer_, parser, kAwait);
+    stream_.expires_at(began + server_->options().body_deadline);
+    while (!ec && !parser.is_done()) {
+        std::size_t n = 0;
+        std::tie(ec, n) = co_await beast_http::async_read_some(stream_, buffer_, parser, kAwait);
+        arrived += n;
+        body_progress(SteadyClock::now(), arrived);
+        if (!ec && !take_room(parser, room)) {
+            stream_.expires_never();
+            auto refusing = refuse_for_room();
+            co_await std::move(refusing);
+            co_return false;
+        }
+    }
     stream_.expires_never();
     if (!ec) co_return true;
     if (is_http_parse_error(ec) && ec != beast_http::error::end_of_stream && ec != beast_http::error::partial_message) {
@@ -204,6 +243,29 @@ asio::awaitable<bool> Connection::read_body(RequestParser& parser) {
         co_await std::move(refusing);
     }
     co_return false;
+}
+
+// Room for the body in the server's budget, beyond the small size every body
+// may use; false when it does not fit.
+bool Connection::take_room(const RequestParser& parser, BodyBudget::Share& room) {
+    const std::size_t small = server_->options().small_body;
+    const auto length = parser.content_length();
+    const std::size_t needed = length ? static_cast<std::size_t>(*length) : parser.get().body().size();
+    if (needed <= small) return true;
+    // A chunked body grows in steps of the small size, so it asks rarely.
+    const std::size_t wanted = length ? needed : (needed / small + 1) * small;
+    return needed <= room.bytes() || room.grow_to(wanted);
+}
+
+// A body for which the budget has no room: 503, and the connection closes.
+asio::awaitable<void> Connection::refuse_for_room() {
+    server_->body_refused();
+    Response response = plain_text_response(Status::service_unavailable, std::string(kBodyRoomRefusal));
+    response.set(beast_http::field::retry_after, "1");
+    auto sending = send_response(response, 11, false, false);
+    co_await std::move(sending);
+    auto draining = drain_before_close();
+    co_await std::move(draining);
 }
 
 // Answers through the handler; true when the connection stays open.
@@ -290,12 +352,25 @@ asio::awaitable<void> Connection::drain_before_close() {
     stream_.expires_never();
 }
 
+// Whether the connection stays open after an answer: the client and the
+// answer ask for it, and the connection has not given its place up. Asked as
+// the answer's head is written (what it says) and again once the answer is
+// out (a retirement that came meanwhile ends the connection all the same).
+bool Connection::stays_open(bool asked) const { return asked && !retiring_.load(); }
+
+// Bytes of the peer's that nobody read yet.
+bool Connection::has_unread_bytes() {
+    boost::system::error_code ec;
+    const std::size_t waiting = stream_.socket().available(ec);
+    return buffer_.size() != 0 || (!ec && waiting != 0);
+}
+
 // True when the connection stays open for the next request.
 asio::awaitable<bool> Connection::send_response(Response& response, unsigned version, bool keep_alive, bool head_only) {
-    const bool stays_open = keep_alive && !retiring_ && !asks_to_close(response);
+    const bool announced = stays_open(keep_alive && !asks_to_close(response));
     response.version(version);
     response.prepare_payload();
-    response.keep_alive(stays_open);
+    response.keep_alive(announced);
     stream_.expires_after(server_->options().write_timeout);
     boost::system::error_code ec;
     if (head_only) {
@@ -305,7 +380,7 @@ asio::awaitable<bool> Connection::send_response(Response& response, unsigned ver
         std::tie(ec, std::ignore) = co_await beast_http::async_write(stream_, response, kAwait);
     }
     stream_.expires_never();
-    co_return !ec && stays_open;
+    co_return !ec && stays_open(announced);
 }
 
 asio::awaitable<bool> Connection::send_stream(StreamReply& reply, unsigned version, bool keep_alive, bool head_only) {
@@ -315,15 +390,15 @@ asio::awaitable<bool> Connection::send_stream(StreamReply& reply, unsigned versi
     head.erase(beast_http::field::content_length);
     head.chunked(chunked);
     // Without chunks the end of the body is the end of the connection.
-    const bool stays_open = keep_alive && chunked && !retiring_ && !asks_to_close(head);
-    head.keep_alive(stays_open);
+    const bool announced = stays_open(keep_alive && chunked && !asks_to_close(head));
+    head.keep_alive(announced);
 
     stream_.expires_after(server_->options().write_timeout);
     beast_http::response_serializer<beast_http::empty_body> serializer(head);
     auto [ec, ignored] = co_await beast_http::async_write_header(stream_, serializer, kAwait);
     stream_.expires_never();
     if (ec) co_return false;
-    if (head_only) co_return stays_open && !chunked;
+    if (head_only) co_return stays_open(announced) && !chunked;
 
     ChunkWriter writer(*this, chunked);
     auto body_or_hangup = run_body(reply.body, writer) || watch_peer();
@@ -336,7 +411,7 @@ asio::awaitable<bool> Connection::send_stream(StreamReply& reply, unsigned versi
         stream_.expires_never();
         if (ec) co_return false;
     }
-    co_return stays_open;
+    co_return stays_open(announced);
 }
 
 asio::awaitable<void> Connection::run_body(const StreamBody& body, StreamWriter& writer) {
@@ -354,9 +429,16 @@ asio::awaitable<void> Connection::run_body(const StreamBody& body, StreamWriter&
 // Bytes that arrive meanwhile (the next request) are kept for the parser.
 asio::awaitable<void> Connection::watch_peer() {
     auto& socket = stream_.socket();
-    auto [ec, n] = co_await socket.async_read_some(buffer_.prepare(4096), kAwait);
-    if (ec) co_return;
-    buffer_.commit(n);
+    const std::size_t room = std::min<std::size_t>(4096, buffer_.max_size() - buffer_.size());
+    if (room == 0) {
+        // The buffer is full: only watch for the socket to become readable.
+        auto [ec] = co_await socket.async_wait(tcp::socket::wait_read, kAwait);
+        if (ec) co_return;
+    } else {
+        auto [ec, n] = co_await socket.async_read_some(buffer_.prepare(room), kAwait);
+        if (ec) co_return;
+        buffer_.commit(n);
+    }
     asio::steady_timer forever(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
     auto [wait_ec] = co_await forever.async_wait(kAwait);
     (void)wait_ec;

@@ -2,10 +2,13 @@
 
 // One accepted connection of a Server, on its own strand: reads each request
 // head whole within its deadline, lets the server's head check refuse it
-// before any body byte is read, reads the body, answers through the handler
-// (a whole response or a streamed body) and keeps the connection alive for
-// the next request, or answers a refusal and drains before it closes.
+// before any body byte is read, reads the body (a large one only with room in
+// the server's body budget), answers through the handler (a whole response or
+// a streamed body) and keeps the connection alive for the next request, or
+// answers a refusal and drains before it closes. It tells the server's table
+// where it is in its request, so that one between requests can give way.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -34,8 +37,10 @@ public:
 
     // Closes the socket on the connection's strand; pending operations end.
     void close() override;
-    // On the strand: a request under way is answered with `Connection: close`
-    // and ends the connection; one waiting for a request ends at once.
+    // From now on: a request under way is answered with `Connection: close`
+    // (unless its answer's head already went out) and the connection ends
+    // after that answer; an event stream ends at its next write; one waiting
+    // for a request ends at once.
     void retire() override;
 
     // The connection travels as a parameter, so it lives as long as its coroutine.
@@ -51,12 +56,16 @@ private:
     boost::asio::awaitable<void> serve_requests();
     boost::system::error_code parse_head(RequestParser& parser);
     boost::asio::awaitable<HeadOutcome> check_head(const RequestParser& parser, const std::string& raw_head);
-    boost::asio::awaitable<bool> read_body(RequestParser& parser);
+    boost::asio::awaitable<bool> read_body(RequestParser& parser, BodyBudget::Share& room);
+    bool take_room(const RequestParser& parser, BodyBudget::Share& room);
+    boost::asio::awaitable<void> refuse_for_room();
     boost::asio::awaitable<bool> serve(const Request& request);
     boost::asio::awaitable<std::optional<std::size_t>> read_head(bool first);
     boost::asio::awaitable<Reply> answer(const Request& request);
     boost::asio::awaitable<void> refuse(boost::system::error_code ec);
     boost::asio::awaitable<void> drain_before_close();
+    bool stays_open(bool asked) const;
+    bool has_unread_bytes();
     boost::asio::awaitable<bool> send_response(Response& response, unsigned version, bool keep_alive, bool head_only);
     boost::asio::awaitable<bool> send_stream(StreamReply& reply, unsigned version, bool keep_alive, bool head_only);
     static boost::asio::awaitable<void> run_body(const StreamBody& body, StreamWriter& writer);
@@ -66,8 +75,8 @@ private:
     boost::beast::flat_buffer buffer_;
     std::shared_ptr<ConnectionHost> server_;
     SteadyClock::time_point accepted_;
-    bool served_any_ = false;  // a request of this connection passed the head check
-    bool retiring_ = false;    // gave its place up: the next answer closes
+    bool served_any_ = false;            // a request of this connection passed the head check
+    std::atomic<bool> retiring_{false};  // gave its place up: ends after the answer under way
 };
 
 }  // namespace glowmere::platform::http

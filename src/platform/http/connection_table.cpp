@@ -7,22 +7,55 @@
 
 namespace glowmere::platform::http {
 
+std::optional<TrackedConnection::Waiting> TrackedConnection::between_requests(SteadyClock::time_point now,
+                                                                              const PlaceRules& rules) const {
+    switch (phase_.load()) {
+        case Phase::Waiting: return Waiting{at(waiting_since_), first_.load() ? Between::FirstHead : Between::NextHead};
+        case Phase::Body: {
+            const auto last_byte = at(last_byte_);
+            if (now - last_byte >= rules.body_stall) return Waiting{last_byte, Between::StalledBody};
+            // A trickle: only the average since the head shows it.
+            const auto began = at(body_began_);
+            const auto arriving = now - began;
+            const double seconds = std::chrono::duration<double>(arriving).count();
+            if (arriving >= rules.body_stall &&
+                static_cast<double>(body_bytes_.load()) < rules.slow_body_rate * seconds)
+                return Waiting{began, Between::StalledBody};
+            return std::nullopt;
+        }
+        case Phase::Busy: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void ConnectionTable::drop_expired() {
     std::erase_if(connections_, [](const Entry& entry) { return entry.connection.expired(); });
 }
 
-// Ranked: waiting for a first head before kept alive, then the longest wait;
-// only past the grace of its kind.
-ConnectionTable::Place ConnectionTable::longest_waiting(SteadyClock::time_point now) {
+bool ConnectionTable::any_giving_way(GivingWay how) const {
+    return std::any_of(connections_.begin(), connections_.end(),
+                       [how](const Entry& entry) { return entry.giving_way == how; });
+}
+
+// The one that has waited longest between requests, past the grace of its
+// kind; none already giving way. Those that never finished a head since their
+// accept, and stalled bodies, go before connections kept open after an
+// answer: a flood of connections that never complete a request cannot push
+// out the clients it serves, such as a page that polls every half second.
+ConnectionTable::Place ConnectionTable::longest_between_requests(SteadyClock::time_point now) {
+    using Between = TrackedConnection::Between;
     auto chosen = connections_.end();
-    std::optional<std::pair<bool, SteadyClock::time_point>> best;
+    std::optional<std::pair<bool, SteadyClock::time_point>> best;  // (kept open, since)
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if (it->giving_way != GivingWay::No) continue;
         const auto held = it->connection.lock();
-        const auto since = held ? held->waiting() : std::nullopt;
-        if (!since) continue;
-        const bool first = held->waiting_for_first_head();
-        if (now - *since < (first ? stall_grace_ : idle_grace_)) continue;
-        const std::pair<bool, SteadyClock::time_point> rank{!first, *since};
+        const auto waiting = held ? held->between_requests(now, rules_) : std::nullopt;
+        if (!waiting) continue;
+        const auto grace = waiting->kind == Between::FirstHead  ? rules_.stall_grace
+                           : waiting->kind == Between::NextHead ? rules_.idle_grace
+                                                                : SteadyClock::duration::zero();
+        if (now - waiting->since < grace) continue;
+        const std::pair<bool, SteadyClock::time_point> rank{waiting->kind == Between::NextHead, waiting->since};
         if (!best || rank < *best) {
             best = rank;
             chosen = it;
@@ -32,18 +65,19 @@ ConnectionTable::Place ConnectionTable::longest_waiting(SteadyClock::time_point 
 }
 
 bool ConnectionTable::had_its_share(std::uint64_t requests, SteadyClock::duration age) const {
-    if (requests >= retire_.fair_share) return true;
-    if (requests < retire_.busy_minimum) return false;
+    if (requests >= rules_.retire.fair_share) return true;
+    if (requests < rules_.retire.busy_minimum) return false;
     const double seconds = std::chrono::duration<double>(age).count();
-    return static_cast<double>(requests) >= retire_.busy_rate * seconds;
+    return static_cast<double>(requests) >= rules_.retire.busy_rate * seconds;
 }
 
 // The one let in for the most requests among those that had their share;
-// the oldest of equals.
+// the oldest of equals; none already giving way.
 ConnectionTable::Place ConnectionTable::most_served(SteadyClock::time_point now) {
     auto chosen = connections_.end();
     std::uint64_t most = 0;
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if (it->giving_way != GivingWay::No) continue;
         const auto held = it->connection.lock();
         const std::uint64_t requests = held ? held->requests() : 0;
         if (requests > most && had_its_share(requests, now - it->admitted)) {
@@ -56,21 +90,36 @@ ConnectionTable::Place ConnectionTable::most_served(SteadyClock::time_point now)
 
 ConnectionTable::Admission ConnectionTable::admit(const std::shared_ptr<TrackedConnection>& connection,
                                                   SteadyClock::time_point now) {
+    using Outcome = Admission::Outcome;
     drop_expired();
     Admission admission;
-    if (connections_.size() >= capacity_) {
-        if (auto waiting = longest_waiting(now); waiting != connections_.end()) {
-            admission.evicted = waiting->connection.lock();
-            connections_.erase(waiting);
-        } else if (auto served = most_served(now); served != connections_.end()) {
-            admission.retired = served->connection.lock();
-            connections_.erase(served);
-        } else {
-            return admission;
-        }
+    if (connections_.size() < capacity_) {
+        connections_.push_back({connection, now});
+        admission.outcome = Outcome::Admitted;
+        return admission;
     }
-    connections_.push_back({connection, now});
-    admission.admitted = true;
+    // One closing at once frees its place in a moment.
+    if (any_giving_way(GivingWay::Closing)) {
+        admission.outcome = Outcome::Wait;
+        return admission;
+    }
+    if (auto between = longest_between_requests(now); between != connections_.end()) {
+        between->giving_way = GivingWay::Closing;
+        admission.giving_way = between->connection.lock();
+        admission.outcome = Outcome::Wait;
+        return admission;
+    }
+    // One already retiring frees its place after its answer.
+    if (any_giving_way(GivingWay::Retiring)) {
+        admission.outcome = Outcome::Wait;
+        return admission;
+    }
+    if (auto served = most_served(now); served != connections_.end()) {
+        served->giving_way = GivingWay::Retiring;
+        admission.giving_way = served->connection.lock();
+        admission.retire = true;
+        admission.outcome = Outcome::Wait;
+    }
     return admission;
 }
 

@@ -29,32 +29,52 @@ inline constexpr std::chrono::seconds kBodyDeadline{30};
 // request.
 inline constexpr std::chrono::seconds kKeepAliveIdle{60};
 
-// When a server is full, a connection that has waited at least this long for
-// its first request head (connected, then sending slowly or nothing) is closed
-// to make room for a new one; connections busy with a request are never closed
-// for room.
-inline constexpr std::chrono::seconds kStallGrace{2};
+// When a server is full, a newcomer takes the place of a connection that is
+// between requests: accepted with no complete head yet, kept open waiting
+// for its next head, or with a body that has stalled (below). The one waiting
+// longest gives way, at once, with no minimum wait: only a request in
+// progress (its head arrived whole, its body arriving, its answer being made
+// or written) holds its place. A client whose idle kept-open connection is
+// closed opens a new one, as HTTP/1.1 clients do.
+//
+// A body arriving counts as between requests once no byte of it came for
+// `kBodyStall`, or once it has been arriving for `kBodyStall` at less than
+// `kSlowBodyRate` on average: a body that came fast and then stopped, and one
+// that trickles, hold no place.
+inline constexpr std::chrono::seconds kBodyStall{1};
+inline constexpr double kSlowBodyRate = 8 * 1024;  // bytes a second
 
-// Likewise a kept-alive connection idle this long after its last answer, but
-// only when no connection waits for its first head past the grace above: a
-// client that asks every few seconds keeps its connection under a flood.
-inline constexpr std::chrono::seconds kIdleGrace{10};
-
-// When neither of the two above is found, a connection that has had its
-// share gives way: the one let in for the most requests among those let in
-// for at least `fair_share` requests, or for at least `busy_minimum` at an
-// average of `busy_rate` a second or more since its accept. It answers the
-// request it is busy with (saying `Connection: close`) and ends, or ends at
-// once when it waits for its next request. Kept-alive connections that loop
-// requests thus cannot hold every place, while a client that asks now and
-// then (the Live Control page polls twice a second) keeps its connection for
-// minutes even under a flood; a browser simply reconnects.
+// When no connection is between requests, one that has had its share gives
+// way: the one let in for the most requests among those let in for at least
+// `fair_share` requests, or for at least `busy_minimum` at an average of
+// `busy_rate` a second or more since its accept. It answers the request it is
+// busy with (saying `Connection: close`) and ends, or ends at once when it
+// waits for its next request. This is for connections that are never between
+// requests (pipelining, or requests looped without a pause).
 struct RetireRule {
     std::uint64_t fair_share = UINT64_MAX;    // default: never
     std::uint64_t busy_minimum = UINT64_MAX;  // default: never
     double busy_rate = 0;                     // requests a second
 };
 inline constexpr RetireRule kRetireRule{1000, 3, 10.0};
+
+// A connection that gives way stays counted until its socket is closed; the
+// newcomer waits for that place (accepting pauses meanwhile; the kernel's
+// backlog holds the next ones) at most this long, then it is closed.
+inline constexpr std::chrono::seconds kPlaceWait{2};
+
+// Request bodies in memory. A body of up to `kSmallBody` always has room (the
+// connection cap bounds what those hold: 256 x 64 KiB = 16 MiB); a larger one
+// takes its size from the server's one budget of `kLargeBodyBudget`, shared
+// by every large body being read or served, and is answered 503 with its
+// connection closed when it does not fit. A flood of large bodies thus costs
+// at most 32 MiB a server.
+inline constexpr std::size_t kSmallBody = 64 * 1024;
+inline constexpr std::size_t kLargeBodyBudget = 16 * 1024 * 1024;
+
+// What a connection's read buffer may hold: a whole head at the header limit
+// plus a read's worth (the body goes from it into the request as it arrives).
+inline constexpr std::size_t kReadBufferSlack = 16 * 1024;
 
 // The log says once per burst that the server is full; a burst ends after
 // this long without a connection closed for that reason.

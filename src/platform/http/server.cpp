@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
@@ -13,6 +14,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
 
 #include "platform/http/connection.hpp"
 #include "platform/socket_address.hpp"
@@ -27,17 +29,27 @@ namespace {
 
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 
+// "16 MiB", or the bytes when they are no whole number of MiB.
+std::string size_text(std::size_t bytes) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    if (bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
+    return fmt::format("{} bytes", bytes);
+}
+
 }  // namespace
 
 Server::Server(asio::any_io_executor executor, Handler handler, ServerOptions options)
     : executor_(std::move(executor)),
       handler_(std::move(handler)),
       options_(std::move(options)),
-      connections_(std::max<std::size_t>(options_.max_connections, 1), options_.stall_grace, options_.idle_grace,
-                   options_.retire_rule),
+      body_budget_(std::make_shared<BodyBudget>(options_.large_body_budget)),
+      connections_(std::max<std::size_t>(options_.max_connections, 1),
+                   PlaceRules{options_.stall_grace, options_.idle_grace, options_.body_stall, options_.slow_body_rate,
+                              options_.retire_rule}),
       refusals_(options_.full_burst_quiet),
       evictions_(options_.full_burst_quiet),
-      retirements_(options_.full_burst_quiet) {}
+      retirements_(options_.full_burst_quiet),
+      body_refusals_(options_.full_burst_quiet) {}
 
 Server::~Server() {
     if (acceptor_) {
@@ -88,6 +100,7 @@ asio::awaitable<util::Result<std::shared_ptr<Server>>> Server::bind(asio::any_io
         }
         std::shared_ptr<Server> server(new Server(executor, std::move(handler), options));
         server->local_endpoint_ = acceptor->local_endpoint(ec);
+        server->place_freed_ = std::make_unique<asio::steady_timer>(acceptor->get_executor());
         server->acceptor_ = std::move(acceptor);
         co_return server;
     }
@@ -121,7 +134,8 @@ asio::awaitable<util::Result<util::Unit>> Server::serve() {
             boost::system::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             auto connection = std::make_shared<Connection>(std::move(socket), self);
-            if (!self->admit(connection)) continue;
+            auto admitting = self->admit(connection);
+            if (!co_await std::move(admitting)) continue;
             auto executor = connection->executor();
             asio::co_spawn(executor, Connection::run(std::move(connection)), asio::detached);
         }
@@ -132,27 +146,58 @@ asio::awaitable<util::Result<util::Unit>> Server::serve() {
     co_return util::Unit{};
 }
 
-bool Server::admit(const std::shared_ptr<Connection>& connection) {
+// A full server makes room by closing a connection between requests, or by
+// retiring one that had its share; either stays counted until its socket is
+// closed, and the newcomer waits for that (at most the place wait).
+asio::awaitable<bool> Server::admit(std::shared_ptr<Connection> connection) {
+    using Outcome = ConnectionTable::Admission::Outcome;
+    const auto give_up_at = SteadyClock::now() + options_.place_wait;
+    while (true) {
+        const bool last_try = SteadyClock::now() >= give_up_at;
+        bool log_refusal = false;
+        const auto admission = try_admit(connection, last_try, log_refusal);
+        if (admission.giving_way) {
+            if (admission.retire) admission.giving_way->retire();
+            else admission.giving_way->close();
+        }
+        if (admission.outcome == Outcome::Admitted) co_return true;
+        if (admission.outcome == Outcome::Refused) {
+            if (log_refusal)
+                log::warn(options_.log_target, "{} connection limit reached ({} open): closing new connections",
+                          options_.name, connections_.capacity());
+            // Never served: closed here, its coroutine never starts.
+            connection->close();
+            co_return false;
+        }
+        place_freed_->expires_at(give_up_at);
+        auto waiting = place_freed_->async_wait(kAwait);
+        auto [ec] = co_await std::move(waiting);
+        (void)ec;
+    }
+}
+
+ConnectionTable::Admission Server::try_admit(const std::shared_ptr<Connection>& connection, bool last_try,
+                                             bool& log_refusal) {
+    using Outcome = ConnectionTable::Admission::Outcome;
     const auto now = SteadyClock::now();
     ConnectionTable::Admission admission;
-    bool log_refusal = false;
     bool log_eviction = false;
     bool log_retirement = false;
     {
         std::lock_guard lock(mutex_);
         if (stopped_) {
-            connection->close();
-            return false;
+            newcomer_waiting_ = false;
+            return admission;  // refused, and nothing to log
         }
         admission = connections_.admit(connection, now);
-        if (!admission.admitted) log_refusal = refusals_.occurred(now);
-        if (admission.evicted) log_eviction = evictions_.occurred(now);
-        if (admission.retired) log_retirement = retirements_.occurred(now);
+        // The place it waited for did not come in time.
+        if (admission.outcome == Outcome::Wait && last_try) admission.outcome = Outcome::Refused;
+        newcomer_waiting_ = admission.outcome == Outcome::Wait;
+        if (admission.outcome == Outcome::Refused) log_refusal = refusals_.occurred(now);
+        if (admission.giving_way && !admission.retire) log_eviction = evictions_.occurred(now);
+        if (admission.giving_way && admission.retire) log_retirement = retirements_.occurred(now);
     }
     const std::size_t cap = connections_.capacity();
-    if (log_refusal)
-        log::warn(options_.log_target, "{} connection limit reached ({} open): closing new connections", options_.name,
-                  cap);
     if (log_eviction)
         log::warn(options_.log_target,
                   "{} connection limit reached ({} open): closing connections that wait longest for a request",
@@ -161,14 +206,7 @@ bool Server::admit(const std::shared_ptr<Connection>& connection) {
         log::warn(options_.log_target,
                   "{} connection limit reached ({} open): closing the connections served most after their answer",
                   options_.name, cap);
-    if (admission.evicted) admission.evicted->close();
-    if (admission.retired) admission.retired->retire();
-    if (!admission.admitted) {
-        // Never served: closed here, its coroutine never starts.
-        connection->close();
-        return false;
-    }
-    return true;
+    return admission;
 }
 
 void Server::stop() {
@@ -183,14 +221,40 @@ void Server::stop() {
         asio::post(acceptor_->get_executor(), [self = shared_from_this()] {
             boost::system::error_code ignored;
             self->acceptor_->close(ignored);
+            self->place_freed_->cancel();
         });
     }
     for (auto& connection : open) connection->close();
 }
 
 void Server::forget(const TrackedConnection* connection) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        connections_.forget(connection);
+        wake = newcomer_waiting_;
+    }
+    if (wake) wake_newcomer();
+}
+
+void Server::wake_newcomer() {
+    asio::post(acceptor_->get_executor(), [self = shared_from_this()] { self->place_freed_->cancel(); });
+}
+
+std::size_t Server::open_connections() {
     std::lock_guard lock(mutex_);
-    connections_.forget(connection);
+    return connections_.size();
+}
+
+void Server::body_refused() {
+    bool log_refusal = false;
+    {
+        std::lock_guard lock(mutex_);
+        log_refusal = body_refusals_.occurred(SteadyClock::now());
+    }
+    if (log_refusal)
+        log::warn(options_.log_target, "{} request bodies at their memory limit ({}): answering larger ones 503",
+                  options_.name, size_text(body_budget_->limit()));
 }
 
 }  // namespace glowmere::platform::http

@@ -8,14 +8,16 @@
 // the peer goes away.
 //
 // Where it meets the network it holds the limits of limits.hpp: a cap on open
-// connections, a deadline for the whole head and one for the whole body, and
-// the head check (credentials, Host, Origin) decided before any body byte is
-// read. A refused request that announced a body is answered and its
-// connection closed, so the body is never read.
+// connections, where only a request in progress holds its place; a deadline
+// for the whole head and one for the whole body; a memory budget the large
+// bodies share; and the head check (credentials, Host, Origin) decided before
+// any body byte is read. A refused request that announced a body is answered
+// and its connection closed, so the body is never read.
 //
 // The Server is the listener: binding, accepting and the admission of each
-// new connection under the cap; each connection's requests are served by
-// connection.hpp.
+// new connection under the cap (connection_table.hpp decides who gives way;
+// the newcomer waits here until that one's socket is closed); each
+// connection's requests are served by connection.hpp.
 
 #include <chrono>
 #include <cstddef>
@@ -28,7 +30,9 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
+#include "platform/http/body_budget.hpp"
 #include "platform/http/connection_host.hpp"
 #include "platform/http/connection_table.hpp"
 #include "platform/http/limits.hpp"
@@ -66,26 +70,45 @@ public:
     // Closes the listener and every open connection; safe from any thread.
     void stop();
 
+    // Open connections, those giving their place up included.
+    std::size_t open_connections();
+    // The memory the server's large request bodies share.
+    BodyBudget& body_budget() override { return *body_budget_; }
+
 private:
     Server(boost::asio::any_io_executor executor, Handler handler, ServerOptions options);
 
     const ServerOptions& options() const override { return options_; }
     const Handler& handler() const override { return handler_; }
+    void body_refused() override;
     void forget(const TrackedConnection* connection) override;
-    // Takes a new connection into the table (false: closed at once, full).
-    bool admit(const std::shared_ptr<Connection>& connection);
+    // On the listener's strand: takes a new connection into the table, once
+    // there is a place for it (false: closed, the server is full or stopped).
+    boost::asio::awaitable<bool> admit(std::shared_ptr<Connection> connection);
+    // Under the lock: one admission attempt, its log lines noted.
+    // On the last try a newcomer that would have to wait is refused.
+    ConnectionTable::Admission try_admit(const std::shared_ptr<Connection>& connection, bool last_try,
+                                         bool& log_refusal);
+    // Wakes the newcomer waiting for a place (on the listener's strand).
+    void wake_newcomer();
 
     boost::asio::any_io_executor executor_;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
     boost::asio::ip::tcp::endpoint local_endpoint_;
     Handler handler_;
     ServerOptions options_;
+    std::shared_ptr<BodyBudget> body_budget_;
     std::mutex mutex_;
     bool stopped_ = false;
     ConnectionTable connections_;
+    // A newcomer waits on the listener's strand for a place; a socket closed
+    // (or the stop) wakes it.
+    std::unique_ptr<boost::asio::steady_timer> place_freed_;
+    bool newcomer_waiting_ = false;
     BurstNotice refusals_;
     BurstNotice evictions_;
     BurstNotice retirements_;
+    BurstNotice body_refusals_;
 };
 
 }  // namespace glowmere::platform::http

@@ -19,9 +19,16 @@ struct ServerOptions {
     std::chrono::milliseconds head_deadline = kHeadDeadline;
     std::chrono::milliseconds body_deadline = kBodyDeadline;
     std::chrono::milliseconds idle_timeout = kKeepAliveIdle;  // between requests
-    std::chrono::milliseconds stall_grace = kStallGrace;
-    std::chrono::milliseconds idle_grace = kIdleGrace;
+    // The least time a connection between requests must have waited before
+    // it gives way to a newcomer: for its first head, for a later one. None.
+    std::chrono::milliseconds stall_grace{0};
+    std::chrono::milliseconds idle_grace{0};
+    std::chrono::milliseconds body_stall = kBodyStall;
+    double slow_body_rate = kSlowBodyRate;
     RetireRule retire_rule = kRetireRule;
+    std::chrono::milliseconds place_wait = kPlaceWait;
+    std::size_t small_body = kSmallBody;
+    std::size_t large_body_budget = kLargeBodyBudget;
     std::chrono::milliseconds full_burst_quiet = kFullBurstQuiet;
     std::chrono::seconds write_timeout{30};  // one write to a peer that reads nothing
     int backlog = 128;

@@ -283,11 +283,12 @@ TEST(HttpDoorLimits, TricklingHeadsBeyondTheDescriptorLimitStarveNeitherClientsN
 
     const std::string log = process->read_app_log();
     EXPECT_EQ(log.find("Too many open files"), std::string::npos);
+    // A trickling head is between requests: the one waiting longest gives way to each newcomer.
     for (const std::string server : {"REST control API", "MCP server"}) {
-        const auto refusals =
-            count_lines(log, server + " connection limit reached (256 open): closing new connections");
-        EXPECT_GE(refusals, 1u) << server;
-        EXPECT_LE(refusals, 2u) << server << ": one line per burst";
+        const auto evictions = count_lines(
+            log, server + " connection limit reached (256 open): closing connections that wait longest for a request");
+        EXPECT_GE(evictions, 1u) << server;
+        EXPECT_LE(evictions, 2u) << server << ": one line per burst";
     }
 }
 

@@ -9,6 +9,7 @@ namespace glowmere::platform::http {
 namespace {
 
 using namespace std::chrono_literals;
+using Outcome = ConnectionTable::Admission::Outcome;
 
 struct FakeConnection final : TrackedConnection {
     void close() override { ++closed; }
@@ -23,108 +24,222 @@ std::shared_ptr<FakeConnection> waiting(SteadyClock::time_point since, bool firs
 
 const SteadyClock::time_point t0 = SteadyClock::time_point() + 1h;
 
-TEST(ConnectionTable, WhenFullTheRightConnectionGivesWayOrTheNewOneIsRefused) {
-    // Three connections in a table of three, graces 2 s (first head) and 5 s
-    // (kept alive); a fourth arrives at t0 + 10 s.
+// Where a connection is in its request when the newcomer comes.
+struct Held {
+    enum Kind { FirstHead, NextHead, Body, Busy } kind;
+    int since_ms;          // waiting since / body began, after t0
+    int last_byte_ms = 0;  // Body: its last byte, after t0
+    long bytes = 0;        // Body: bytes so far
+};
+
+std::shared_ptr<FakeConnection> make(const Held& h) {
+    auto c = std::make_shared<FakeConnection>();
+    const auto since = t0 + std::chrono::milliseconds(h.since_ms);
+    switch (h.kind) {
+        case Held::FirstHead:
+        case Held::NextHead: c->waiting_since(since, h.kind == Held::FirstHead); break;
+        case Held::Body:
+            c->body_arriving(since);
+            c->body_progress(t0 + std::chrono::milliseconds(h.last_byte_ms), static_cast<std::uint64_t>(h.bytes));
+            break;
+        case Held::Busy: c->busy(); break;
+    }
+    return c;
+}
+
+TEST(ConnectionTable, WhenFullTheConnectionLongestBetweenRequestsGivesWayAtOnce) {
+    // Three connections in a table of three; a fourth arrives at t0 + 10 s.
+    // Between requests: waiting for a first or a later head, or a body with
+    // no byte for 1 s, or arriving for 1 s at under 8 KiB a second. Those
+    // awaiting their first head and stalled bodies go before kept-open ones.
+    const PlaceRules rules{};  // no minimum wait
     struct Case {
         const char* what;
-        // per connection: seconds after t0 it began waiting, first head?, busy?
-        struct Held {
-            int since_s;
-            bool first;
-            bool busy;
-        } held[3];
-        int expected;  // index that gives way, -1: the new one is refused
+        Held held[3];
+        int expected;  // index that gives way, -1: the newcomer is refused
     } cases[] = {
-        {"the longest waiter for a first head", {{1, true, false}, {0, true, false}, {5, true, false}}, 1},
-        {"a first head before an older kept-alive idle", {{0, false, false}, {7, true, false}, {3, false, false}}, 1},
-        {"kept-alive idle when no first head waits long", {{2, false, false}, {9, true, false}, {1, false, false}}, 2},
-        {"kept-alive idle only past its own grace", {{6, false, false}, {9, true, false}, {4, false, false}}, 2},
-        {"kept-alive idle not before", {{6, false, false}, {9, true, false}, {7, false, false}}, -1},
-        {"busy connections never", {{0, true, true}, {0, false, true}, {9, true, false}}, -1},
-        {"none past the grace", {{9, true, false}, {9, false, false}, {10, true, false}}, -1},
-        {"exactly the grace is enough", {{9, true, false}, {5, false, false}, {8, true, false}}, 2},
+        {"the longest waiter for a first head",
+         {{Held::FirstHead, 9000}, {Held::FirstHead, 8000}, {Held::FirstHead, 9500}},
+         1},
+        {"no head yet before kept open, whatever their waits",
+         {{Held::FirstHead, 9999}, {Held::NextHead, 9990}, {Held::Busy, 0}},
+         0},
+        {"the kept-open one idle longest when no head is awaited",
+         {{Held::NextHead, 9000}, {Held::NextHead, 7000}, {Held::Busy, 0}},
+         1},
+        {"a kept-open connection idle a moment is between requests",
+         {{Held::Busy, 0}, {Held::NextHead, 9999}, {Held::Busy, 0}},
+         1},
+        {"a body arriving is a request in progress",
+         {{Held::Body, 0, 9990, 900'000}, {Held::Busy, 0}, {Held::Body, 9500, 9999, 10}},
+         -1},
+        {"a body with no byte for a second has stalled, since its last byte",
+         {{Held::Body, 0, 9000, 900'000}, {Held::FirstHead, 8500}, {Held::Busy, 0}},
+         1},
+        {"the stalled body when it waited longer",
+         {{Held::Body, 0, 8000, 900'000}, {Held::FirstHead, 8500}, {Held::Busy, 0}},
+         0},
+        {"a stalled body before kept open",
+         {{Held::Body, 0, 9000, 900'000}, {Held::NextHead, 1000}, {Held::Busy, 0}},
+         0},
+        {"a body that trickles, since it began",
+         {{Held::Body, 7000, 9990, 20'000}, {Held::FirstHead, 7500}, {Held::Busy, 0}},
+         0},
+        {"at the rate a body is no trickle",
+         {{Held::Body, 7000, 9990, 3 * 8192}, {Held::Busy, 0}, {Held::Busy, 0}},
+         -1},
+        {"busy connections never", {{Held::Busy, 0}, {Held::Busy, 0}, {Held::Busy, 0}}, -1},
     };
     for (const auto& c : cases) {
-        ConnectionTable table(3, 2s, 5s);
+        ConnectionTable table(3, rules);
         std::vector<std::shared_ptr<FakeConnection>> held;
         for (const auto& h : c.held) {
-            held.push_back(waiting(t0 + std::chrono::seconds(h.since_s), h.first));
-            if (h.busy) held.back()->busy();
-            ASSERT_TRUE(table.admit(held.back(), t0 + std::chrono::seconds(h.since_s)).admitted) << c.what;
+            held.push_back(make(h));
+            ASSERT_EQ(table.admit(held.back(), t0).outcome, Outcome::Admitted) << c.what;
         }
         auto fresh = waiting(t0 + 10s, true);
         const auto admission = table.admit(fresh, t0 + 10s);
-        EXPECT_EQ(admission.admitted, c.expected >= 0) << c.what;
-        if (c.expected >= 0) EXPECT_EQ(admission.evicted, held[static_cast<std::size_t>(c.expected)]) << c.what;
-        else EXPECT_FALSE(admission.evicted) << c.what;
-        EXPECT_EQ(table.size(), 3u) << c.what;
+        if (c.expected >= 0) {
+            EXPECT_EQ(admission.outcome, Outcome::Wait) << c.what;
+            EXPECT_EQ(admission.giving_way, held[static_cast<std::size_t>(c.expected)]) << c.what;
+            EXPECT_FALSE(admission.retire) << c.what;
+        } else {
+            EXPECT_EQ(admission.outcome, Outcome::Refused) << c.what;
+            EXPECT_FALSE(admission.giving_way) << c.what;
+        }
+        EXPECT_EQ(table.size(), 3u) << c.what;  // the one giving way is counted until forgotten
     }
 }
 
-TEST(ConnectionTable, WhenNoneWaitsTheConnectionServedMostOfThoseThatHadTheirShareRetires) {
-    // Three connections in a table of three; a share is 1000 requests, or 10
-    // at 10 a second since the accept. A fourth arrives at t0 + 10 s, when
-    // none waits past its grace (each idle for 1 s, or busy).
-    const RetireRule rule{1000, 10, 10.0};
+TEST(ConnectionTable, GracesWhenSetAreTheLeastWaitOfEachKind) {
+    // First heads 2 s, later heads 5 s; a stalled body has none beyond its stall.
+    PlaceRules rules;
+    rules.stall_grace = 2s;
+    rules.idle_grace = 5s;
+    struct Case {
+        const char* what;
+        Held held[3];
+        int expected;
+    } cases[] = {
+        {"kept-open idle only past its grace",
+         {{Held::NextHead, 6000}, {Held::FirstHead, 9000}, {Held::NextHead, 4000}},
+         2},
+        {"none past its grace", {{Held::NextHead, 6000}, {Held::FirstHead, 9000}, {Held::Busy, 0}}, -1},
+        {"exactly the grace is enough", {{Held::FirstHead, 8000}, {Held::NextHead, 6000}, {Held::Busy, 0}}, 0},
+        {"a stalled body", {{Held::Body, 0, 8900, 10'000'000}, {Held::FirstHead, 9000}, {Held::Busy, 0}}, 0},
+    };
+    for (const auto& c : cases) {
+        ConnectionTable table(3, rules);
+        std::vector<std::shared_ptr<FakeConnection>> held;
+        for (const auto& h : c.held) {
+            held.push_back(make(h));
+            ASSERT_EQ(table.admit(held.back(), t0).outcome, Outcome::Admitted) << c.what;
+        }
+        const auto admission = table.admit(waiting(t0 + 10s, true), t0 + 10s);
+        if (c.expected >= 0) EXPECT_EQ(admission.giving_way, held[static_cast<std::size_t>(c.expected)]) << c.what;
+        else EXPECT_EQ(admission.outcome, Outcome::Refused) << c.what;
+    }
+}
+
+TEST(ConnectionTable, WhenNoneIsBetweenRequestsTheConnectionServedMostOfThoseThatHadTheirShareRetires) {
+    // Three busy connections in a table of three; a share is 1000 requests,
+    // or 10 at 10 a second since the accept. A fourth arrives at t0 + 10 s.
+    PlaceRules rules;
+    rules.retire = RetireRule{1000, 10, 10.0};
     struct Case {
         const char* what;
         int age_ms;  // of all three at the newcomer's arrival
         std::uint64_t requests[3];
-        bool busy[3];
         int expected;  // index that retires, -1: the new one is refused
     } cases[] = {
-        {"the most served, busy or not", 10000, {150, 900, 300}, {true, true, false}, 1},
-        {"exactly the rate", 10000, {100, 20, 99}, {false, true, true}, 0},
-        {"the oldest of equals", 10000, {5, 400, 400}, {true, true, true}, 1},
-        {"none at the rate", 10000, {99, 0, 42}, {true, true, false}, -1},
-        {"quick but below the minimum", 500, {9, 0, 1}, {true, false, true}, -1},
-        {"slow but past the whole share", 1000000, {999, 1000, 0}, {false, false, true}, 1},
+        {"the most served", 10000, {150, 900, 300}, 1},
+        {"exactly the rate", 10000, {100, 20, 99}, 0},
+        {"the oldest of equals", 10000, {5, 400, 400}, 1},
+        {"none at the rate", 10000, {99, 0, 42}, -1},
+        {"quick but below the minimum", 500, {9, 0, 1}, -1},
+        {"slow but past the whole share", 1000000, {999, 1000, 0}, 1},
     };
     for (const auto& c : cases) {
-        ConnectionTable table(3, 2s, 5s, rule);
+        ConnectionTable table(3, rules);
         const auto admitted = t0 + 10s - std::chrono::milliseconds(c.age_ms);
         std::vector<std::shared_ptr<FakeConnection>> held;
         for (std::size_t i = 0; i < 3; ++i) {
-            held.push_back(waiting(t0 + 9s, false));
+            held.push_back(std::make_shared<FakeConnection>());
+            held.back()->busy();
             for (std::uint64_t r = 0; r < c.requests[i]; ++r) held.back()->count_request();
-            if (c.busy[i]) held.back()->busy();
-            ASSERT_TRUE(table.admit(held.back(), admitted).admitted) << c.what;
+            ASSERT_EQ(table.admit(held.back(), admitted).outcome, Outcome::Admitted) << c.what;
         }
-        auto fresh = waiting(t0 + 10s, true);
-        const auto admission = table.admit(fresh, t0 + 10s);
-        EXPECT_EQ(admission.admitted, c.expected >= 0) << c.what;
-        EXPECT_FALSE(admission.evicted) << c.what;
-        if (c.expected >= 0) EXPECT_EQ(admission.retired, held[static_cast<std::size_t>(c.expected)]) << c.what;
-        else EXPECT_FALSE(admission.retired) << c.what;
+        const auto admission = table.admit(waiting(t0 + 10s, true), t0 + 10s);
+        if (c.expected >= 0) {
+            EXPECT_EQ(admission.outcome, Outcome::Wait) << c.what;
+            EXPECT_EQ(admission.giving_way, held[static_cast<std::size_t>(c.expected)]) << c.what;
+            EXPECT_TRUE(admission.retire) << c.what;
+        } else {
+            EXPECT_EQ(admission.outcome, Outcome::Refused) << c.what;
+        }
         EXPECT_EQ(table.size(), 3u) << c.what;
     }
-    // A connection that waits past its grace still goes first, closed at once.
-    ConnectionTable table(2, 2s, 5s, rule);
-    auto served = waiting(t0, false);
-    for (int r = 0; r < 2000; ++r) served->count_request();
+}
+
+TEST(ConnectionTable, OneGivingWayHoldsItsPlaceUntilItsSocketIsClosed) {
+    PlaceRules rules;
+    rules.retire = RetireRule{1000, 1, 0.0};  // any connection let in once had its share
+    ConnectionTable table(2, rules);
+    auto served = std::make_shared<FakeConnection>();
+    served->count_request();
     served->busy();
-    auto stalled = waiting(t0, true);
-    ASSERT_TRUE(table.admit(served, t0).admitted);
-    ASSERT_TRUE(table.admit(stalled, t0).admitted);
-    const auto admission = table.admit(waiting(t0 + 3s, true), t0 + 3s);
-    EXPECT_EQ(admission.evicted, stalled);
-    EXPECT_FALSE(admission.retired);
+    auto idle = waiting(t0, false);
+    ASSERT_EQ(table.admit(served, t0).outcome, Outcome::Admitted);
+    ASSERT_EQ(table.admit(idle, t0).outcome, Outcome::Admitted);
+
+    // The idle one is closed for the first newcomer; until its socket is
+    // closed, newcomers wait and nobody else is chosen.
+    auto first = waiting(t0 + 1s, true);
+    auto admission = table.admit(first, t0 + 1s);
+    EXPECT_EQ(admission.outcome, Outcome::Wait);
+    EXPECT_EQ(admission.giving_way, idle);
+    admission = table.admit(first, t0 + 1s);
+    EXPECT_EQ(admission.outcome, Outcome::Wait);
+    EXPECT_FALSE(admission.giving_way);
+    EXPECT_EQ(table.size(), 2u);
+    table.forget(idle.get());
+    EXPECT_EQ(table.admit(first, t0 + 1s).outcome, Outcome::Admitted);
+
+    // Nobody between requests: the one that had its share retires, and it too
+    // stays counted (and closed by take_all) until forgotten.
+    first->busy();
+    auto second = waiting(t0 + 2s, true);
+    admission = table.admit(second, t0 + 2s);
+    EXPECT_EQ(admission.outcome, Outcome::Wait);
+    EXPECT_EQ(admission.giving_way, served);
+    EXPECT_TRUE(admission.retire);
+    admission = table.admit(second, t0 + 2s);
+    EXPECT_EQ(admission.outcome, Outcome::Wait);
+    EXPECT_FALSE(admission.giving_way);
+    EXPECT_EQ(table.size(), 2u);
+    // A connection between requests still gives way beside a retiring one.
+    first->waiting_since(t0 + 2s, false);
+    admission = table.admit(second, t0 + 2s);
+    EXPECT_EQ(admission.giving_way, first);
+    EXPECT_FALSE(admission.retire);
+    EXPECT_EQ(table.take_all().size(), 2u);
+    EXPECT_EQ(table.size(), 0u);
 }
 
 TEST(ConnectionTable, ForgottenAndEndedConnectionsMakeRoom) {
-    ConnectionTable table(2, 2s, 5s);
+    ConnectionTable table(2, PlaceRules{});
     auto a = waiting(t0, true);
+    a->busy();
     auto b = std::make_shared<FakeConnection>();  // busy
     b->busy();
-    ASSERT_TRUE(table.admit(a, t0).admitted);
-    ASSERT_TRUE(table.admit(b, t0).admitted);
+    ASSERT_EQ(table.admit(a, t0).outcome, Outcome::Admitted);
+    ASSERT_EQ(table.admit(b, t0).outcome, Outcome::Admitted);
     auto c = waiting(t0, true);
-    EXPECT_FALSE(table.admit(c, t0 + 1s).admitted);
+    EXPECT_EQ(table.admit(c, t0 + 1s).outcome, Outcome::Refused);
     table.forget(a.get());
-    EXPECT_TRUE(table.admit(c, t0 + 1s).admitted);
+    EXPECT_EQ(table.admit(c, t0 + 1s).outcome, Outcome::Admitted);
     b.reset();  // its last owner let go: the slot is free
-    EXPECT_TRUE(table.admit(waiting(t0, true), t0 + 1s).admitted);
+    EXPECT_EQ(table.admit(waiting(t0, true), t0 + 1s).outcome, Outcome::Admitted);
     EXPECT_EQ(table.take_all().size(), 1u);  // c; the last one had no owner left
     EXPECT_EQ(table.size(), 0u);
 }

@@ -419,6 +419,7 @@ TEST_F(HttpServerTest, BeyondTheConnectionCapNewConnectionsAreClosedAtOnceAndLog
     ServerOptions options;
     options.max_connections = 3;
     options.stall_grace = std::chrono::hours(1);  // nobody gives way here
+    options.idle_grace = std::chrono::hours(1);
     options.name = "Test server";
     options.log_target = "test";
     start(hello_router().handler(), options);
@@ -522,6 +523,224 @@ TEST_F(HttpServerTest, WhenFullAConnectionThatHadItsShareRetiresAfterItsAnswer) 
     EXPECT_EQ(late->header("Connection"), "close");
     EXPECT_TRUE(newcomer.peer_closed());
     ASSERT_TRUE(ask(light, "/hello"));
+}
+
+// Polls `condition` until it holds or `limit` passes: waits for a state of
+// the server that a client cannot see directly.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST_F(HttpServerTest, WhenFullOnlyARequestInProgressHoldsItsPlace) {
+    glowmere::log::ScopedCapture capture;
+    Router router = hello_router();
+    router.add("/held", {Method::get}, [](const Request&, const PathParams&) -> asio::awaitable<Reply> {
+        co_await sleep_for(1500ms);
+        co_return make_response(Status::ok, "held");
+    });
+    ServerOptions options;
+    options.max_connections = 2;
+    options.body_stall = 200ms;
+    options.retire_rule = RetireRule{};  // nobody retires here
+    options.name = "Test server";
+    start(router.handler(), options);
+    const auto ask = [](RawHttpClient& client, const char* target) {
+        client.send_request("GET", target);
+        return client.read_answer();
+    };
+
+    // Kept open after an answer: the one idle longest gives way at once, however briefly it waited.
+    RawHttpClient older(port()), newer(port());
+    ASSERT_TRUE(ask(older, "/hello"));
+    ASSERT_TRUE(ask(newer, "/hello"));
+    RawHttpClient first(port());
+    auto answer = ask(first, "/hello");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "hello world");
+    EXPECT_TRUE(older.peer_closed());
+    ASSERT_TRUE(ask(newer, "/hello"));
+    EXPECT_TRUE(capture.sink().contains(
+        "Test server connection limit reached (2 open): closing connections that wait longest for a request"));
+
+    // A request in progress keeps its place; a body that stopped coming does not.
+    newer.send_request("GET", "/held");
+    first.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nhalf");
+    std::this_thread::sleep_for(300ms);  // longer than the body's stall
+    RawHttpClient second(port());
+    answer = ask(second, "/hello");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "hello world");
+    EXPECT_TRUE(first.peer_closed());
+    // Its answer read, the second is between requests a moment later.
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        RawHttpClient third(port());
+        served = ask(third, "/hello").has_value();
+        if (!served) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(second.peer_closed());
+    auto held = newer.read_answer();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->body, "held");
+}
+
+TEST_F(HttpServerTest, ARetirementWhileALargeAnswerIsWrittenEndsTheConnectionAfterItAndStaysCountedTillThen) {
+    glowmere::log::ScopedCapture capture;
+    const std::string large(16 * 1024 * 1024, 'x');
+    auto writing = std::make_shared<std::atomic<int>>(0);
+    Router router = hello_router();
+    router.add("/large", {Method::get}, [large, writing](const Request&, const PathParams&) -> asio::awaitable<Reply> {
+        ++*writing;
+        co_return make_response(Status::ok, large);
+    });
+    ServerOptions options;
+    options.max_connections = 2;
+    options.stall_grace = std::chrono::hours(1);  // nobody gives way for waiting
+    options.idle_grace = std::chrono::hours(1);
+    options.retire_rule = RetireRule{1000, 1, 0.0};  // a share: one request
+    options.place_wait = 60s;                        // the newcomer waits as long as the answer takes
+    options.full_burst_quiet = 0ms;                  // every retirement is logged
+    options.name = "Test server";
+    start(router.handler(), options);
+    const std::string retired =
+        "Test server connection limit reached (2 open): closing the connections served most after their answer";
+
+    // Beside a connection that sent nothing yet, one whose large answer waits for its reader.
+    RawHttpClient silent(port());
+    RawHttpClient reader(port(), 4096);
+    reader.send_request("GET", "/large");
+    ASSERT_TRUE(eventually([&] { return writing->load() == 1; }));
+    RawHttpClient newcomer(port());
+    newcomer.send_request("GET", "/hello");
+    ASSERT_TRUE(eventually([&] { return capture.sink().count(retired) == 1; }));
+    // Retired, not yet closed: still one of the two open, and the newcomer waits.
+    EXPECT_EQ(server_->open_connections(), 2u);
+    EXPECT_FALSE(newcomer.read_answer(false, 200));
+    EXPECT_EQ(server_->open_connections(), 2u);
+
+    // The whole answer arrives; then the connection closes and the newcomer is let in.
+    auto answer = reader.read_answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body.size(), large.size());
+    EXPECT_TRUE(reader.peer_closed());
+    auto hello = newcomer.read_answer();
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->body, "hello world");
+    EXPECT_EQ(server_->open_connections(), 2u);
+
+    // Retired while writing again: stop() closes it with the rest.
+    RawHttpClient second_reader(port(), 4096);  // the idle newcomer retires at once for it
+    second_reader.send_request("GET", "/large");
+    ASSERT_TRUE(eventually([&] { return writing->load() == 2; }));
+    RawHttpClient last(port());
+    last.send_request("GET", "/hello");
+    ASSERT_TRUE(eventually([&] { return capture.sink().count(retired) == 3; }));
+    EXPECT_EQ(server_->open_connections(), 2u);
+    server_->stop();
+    std::string seen;
+    while (true) {
+        const std::string piece = second_reader.read_some(2000);
+        if (piece.empty()) break;
+        seen += piece;
+    }
+    EXPECT_TRUE(second_reader.peer_closed(0));
+    EXPECT_LT(seen.size(), large.size());
+    EXPECT_TRUE(silent.peer_closed());
+    EXPECT_FALSE(last.read_answer(false, 200));
+}
+
+TEST_F(HttpServerTest, ARetiredEventStreamEndsAtItsNextWrite) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    Router router = hello_router();
+    router.add("/events", {Method::get}, [ended](const Request&, const PathParams&) -> asio::awaitable<Reply> {
+        StreamReply reply;
+        reply.head.result(Status::ok);
+        reply.body = [ended](StreamWriter& writer) -> asio::awaitable<void> {
+            while (co_await writer.write(":\n\n")) co_await sleep_for(50ms);
+            *ended = true;
+        };
+        co_return reply;
+    });
+    ServerOptions options;
+    options.max_connections = 1;
+    options.retire_rule = RetireRule{1000, 1, 0.0};
+    start(router.handler(), options);
+    RawHttpClient stream(port());
+    stream.send_request("GET", "/events");
+    std::string seen;
+    for (int i = 0; i < 50 && seen.find(":\n\n") == std::string::npos; ++i) seen += stream.read_some(100);
+    EXPECT_NE(seen.find(":\n\n"), std::string::npos);
+    RawHttpClient newcomer(port());
+    newcomer.send_request("GET", "/hello");
+    auto answer = newcomer.read_answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "hello world");
+    EXPECT_TRUE(stream.peer_closed());
+    EXPECT_TRUE(eventually([&] { return ended->load(); }));
+}
+
+TEST_F(HttpServerTest, LargeBodiesShareTheServersBudgetAndOneThatDoesNotFitIsRefused) {
+    glowmere::log::ScopedCapture capture;
+    ServerOptions options;
+    options.small_body = 1000;
+    options.large_body_budget = 3000;
+    options.name = "Test server";
+    start(hello_router().handler(), options);
+    const auto post = [](RawHttpClient& client, const std::string& body) {
+        client.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                    body);
+        return client.read_answer();
+    };
+
+    // 2,500 bytes announced and under way hold 2,500 of the 3,000.
+    RawHttpClient holding(port());
+    holding.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2500\r\n\r\n" + std::string(100, 'a'));
+    ASSERT_TRUE(eventually([&] { return server_->body_budget().in_use() == 2500; }));
+    RawHttpClient large(port());
+    auto refused = post(large, std::string(1001, 'b'));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(refused->body, "Service Unavailable: too many large request bodies at once; try again shortly");
+    EXPECT_EQ(refused->header("Connection"), "close");
+    EXPECT_EQ(refused->header("Retry-After"), "1");
+    EXPECT_TRUE(large.peer_closed());
+    EXPECT_TRUE(capture.sink().contains(
+        "Test server request bodies at their memory limit (3000 bytes): answering larger ones 503"));
+    // A small body always has room; so has a large one beside it that fits.
+    RawHttpClient small(port());
+    auto echoed = post(small, std::string(1000, 'c'));
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(echoed->body, std::string(1000, 'c'));
+    RawHttpClient fits(port());
+    echoed = post(fits, std::string(500, 'd'));
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(echoed->status, 200);
+
+    // Once answered, a body gives its room back.
+    holding.send(std::string(2400, 'a'));
+    echoed = holding.read_answer();
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(echoed->body, std::string(2500, 'a'));
+    RawHttpClient again(port());
+    echoed = post(again, std::string(3000, 'e'));
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(echoed->status, 200);
+
+    // A chunked body takes its room as it grows.
+    RawHttpClient chunked(port());
+    chunked.send("POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    for (int i = 0; i < 5; ++i) chunked.send(fmt_hex(900) + "\r\n" + std::string(900, 'f') + "\r\n");
+    chunked.send("0\r\n\r\n");
+    auto grown = chunked.read_answer();
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown->status, 503);
 }
 
 TEST(HttpConnectionCap, AQuarterOfTheOpenFileLimitAtMost256) {
