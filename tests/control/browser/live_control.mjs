@@ -5,27 +5,17 @@
 //
 // Prints one JSON line with what was seen. Exit status: 0 when every check
 // held, 1 when one failed, 77 when the browser could not be started.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from './chromium.mjs';
 
 const [base, screenshot, cueNumber] = process.argv.slice(2);
-const profile = mkdtempSync(join(tmpdir(), 'glowmere-chromium-'));
-let browser;
+let chromium;
 try {
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-dev-shm-usage'],
-  });
+  chromium = await launchChromium();
 } catch (e) {
   console.log(JSON.stringify({ skipped: 'browser did not start: ' + e.message }));
-  rmSync(profile, { recursive: true, force: true });
   process.exit(77);
 }
+const { browser } = chromium;
 
 const failures = [];
 const seen = {};
@@ -78,8 +68,7 @@ try {
 } catch (e) {
   failures.push(String(e && e.stack || e));
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await chromium.close();
 }
 console.log(JSON.stringify({ seen, failures }));
 process.exit(failures.length ? 1 : 0);
