@@ -55,9 +55,7 @@ Connection::Connection(tcp::socket socket, std::shared_ptr<ConnectionHost> serve
     : stream_(std::move(socket)),
       buffer_(server->options().header_limit + kReadBufferSlack),
       server_(std::move(server)),
-      accepted_(SteadyClock::now()) {
-    waiting_since(accepted_, true);
-}
+      accepted_(SteadyClock::now()) {}
 
 void Connection::close() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
@@ -302,6 +300,10 @@ asio::awaitable<std::optional<std::size_t>> Connection::read_head(bool first) {
         if (!deadline && !held.empty()) deadline = SteadyClock::now() + options.head_deadline;
         if (deadline) stream_.expires_at(*deadline);
         else stream_.expires_after(options.idle_timeout);
+        // A new connection counts as waiting for its first head only once
+        // nothing more is there to read: until its bytes were looked at, it
+        // may hold a whole request, and a newcomer must not close it for one.
+        if (first && !waiting_for_head() && nothing_to_read()) waiting_since(accepted_, true);
         auto [ec, n] = co_await stream_.async_read_some(buffer_.prepare(4096), kAwait);
         stream_.expires_never();
         if (ec) co_return std::nullopt;
@@ -359,10 +361,13 @@ asio::awaitable<void> Connection::drain_before_close() {
 bool Connection::stays_open(bool asked) const { return asked && !retiring_.load(); }
 
 // Bytes of the peer's that nobody read yet.
-bool Connection::has_unread_bytes() {
+bool Connection::has_unread_bytes() { return buffer_.size() != 0 || !nothing_to_read(); }
+
+// Nothing from the peer waits in the socket.
+bool Connection::nothing_to_read() {
     boost::system::error_code ec;
     const std::size_t waiting = stream_.socket().available(ec);
-    return buffer_.size() != 0 || (!ec && waiting != 0);
+    return ec || waiting == 0;
 }
 
 // True when the connection stays open for the next request.

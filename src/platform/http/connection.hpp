@@ -66,6 +66,7 @@ private:
     boost::asio::awaitable<void> drain_before_close();
     bool stays_open(bool asked) const;
     bool has_unread_bytes();
+    bool nothing_to_read();
     boost::asio::awaitable<bool> send_response(Response& response, unsigned version, bool keep_alive, bool head_only);
     boost::asio::awaitable<bool> send_stream(StreamReply& reply, unsigned version, bool keep_alive, bool head_only);
     static boost::asio::awaitable<void> run_body(const StreamBody& body, StreamWriter& writer);
