@@ -70,7 +70,8 @@ void register_canvas_commands(Dispatcher& d) {
                [](const CommandEnv& env, std::string fixture_id) {
                    return done(operations::remove_canvas_fixture(*env.services, fixture_id));
                });
-    d.about("Take every fixture off the canvas", Answer::null());
+    d.about("Remove the whole canvas: its size, padding and every placement (`get_canvas_config` then answers null)",
+            Answer::null());
     d.add_sync("clear_canvas", no_args(), Uses::State,
                [](const CommandEnv& env) { return done(operations::clear_canvas(*env.services)); });
     d.about("Read the canvas", Answer::object("the canvas").or_null());

@@ -43,7 +43,11 @@ CommandResult set_segment_parameter(const CommandEnv& env, std::string segment_i
 void register_sequence_commands(Dispatcher& d) {
     d.about("Hand a sequence (timeline) to the render loop", Answer::null());
     d.add_sync("set_sequence", args(json_arg<engine::Sequence>("sequenceJson")), Uses::State, set_sequence);
-    d.about("Play the loaded sequence", Answer::null());
+    d.about(
+        "Play the loaded sequence from its position; one that has played to its end answers ok and stays at "
+        "its end, stopped, until `stop_sequence` or `set_sequence_position` moves it (with the loop switched on "
+        "it starts over)",
+        Answer::null());
     d.add_sync("play_sequence", no_args(), Uses::State,
                [](const CommandEnv& env) { return transport_result(operations::play_sequence(*env.services)); });
     d.about("Pause the sequence (a paused sequence still sends `sequence-state` every frame)", Answer::null());

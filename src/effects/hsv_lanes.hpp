@@ -5,7 +5,8 @@
 // divide, compare and select round the same way, and the target has no fused
 // multiply-add), so every pixel comes out bit for bit as hsv_to_rgb would
 // write it. Hues the subtraction cannot wrap (|h| >= 360, NaN) are rare and
-// go through the scalar function.
+// go through the scalar function. Vectors come in by const reference, as in
+// fmod_lanes.hpp, so no ABI note is printed for the 32-byte ones.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,7 @@
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"  // inlined only: no call passes an AVX vector
+#pragma GCC diagnostic ignored "-Wpsabi"  // inlined only: no call returns an AVX vector
 #endif
 
 namespace glowmere::effects {
@@ -35,7 +36,7 @@ template <class F>
 }
 
 template <class F, class I>
-[[gnu::always_inline]] inline F abs_f(F x) {
+[[gnu::always_inline]] inline F abs_f(const F& x) {
     return (F)((I)x & 0x7fffffff);
 }
 
@@ -47,7 +48,7 @@ struct Rgb {
 // The colour of a vector of hues with saturation and value already clamped;
 // |h| < 360 on every lane the caller keeps.
 template <class F, class I>
-[[gnu::always_inline]] inline Rgb<F> hsv_lanes(F h, F sat, F val) {
+[[gnu::always_inline]] inline Rgb<F> hsv_lanes(const F& h, const F& sat, const F& val) {
     // The first remainder by 360 is h itself here.
     const F shifted = h + 360.0f;
     const F wrapped = shifted >= 720.0f ? shifted - 720.0f : shifted >= 360.0f ? shifted - 360.0f : shifted;

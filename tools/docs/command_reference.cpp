@@ -1,5 +1,6 @@
 #include "docs/command_reference.hpp"
 
+#include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -7,6 +8,7 @@
 #include "docs/markdown_cell.hpp"
 
 #include "commands/register_commands.hpp"
+#include "control/rest_query.hpp"
 #include "json/record_doc.hpp"
 
 namespace glowmere::docs {
@@ -162,19 +164,18 @@ void write_rest_routes(std::string& out, const std::vector<control::RestRouteRef
         "name the listener in its Host header. Where a token is set, the API asks for "
         "`Authorization: Bearer <token>`. A HEAD request is served like GET; a path served under other methods "
         "answers 405. Request bodies are never read: arguments come in the path and the query. A query argument "
-        "that is missing or does not read as its type is answered `400` with a `text/plain` body, "
-        "`Failed to deserialize query string: …` (for example `Failed to deserialize query string: missing field "
-        "'ms'`), before the route runs.\n\n";
+        "that is missing or does not read as its type is answered `400` with a `text/plain` body, ";
+    // The example is the text the route itself answers to a query without `ms`.
+    out += fmt::format("`{}…` (for example {}), before the route runs.\n\n", control::kQueryRejectionPrefix,
+                       code_span(control::query_u64(std::nullopt, "ms").error()));
     out += "| method | path | query | auth | what it does | answer |\n|---|---|---|---|---|---|\n";
     for (const auto& route : routes) {
         const std::string query =
             route.query.empty() ? "" : fmt::format("`{}` ({}, required)", route.query, route.query_type);
         std::string answer(route.answer);
         if (!route.query.empty())
-            answer += fmt::format(
-                "; `400` `text/plain` `Failed to deserialize query string: …` when `{}` is missing "
-                "or not a {}",
-                route.query, route.query_type);
+            answer += fmt::format("; `400` `text/plain` `{}…` when `{}` is missing or not a {}",
+                                  control::kQueryRejectionPrefix, route.query, route.query_type);
         out += fmt::format("| {} | {} | {} | {} | {} | {} |\n", route.methods, json::code_text(route.path), query,
                            table_cell(route.auth), table_cell(route.summary), table_cell(answer));
     }

@@ -73,9 +73,26 @@ std::vector<RecordEntry> timeline_entries() {
         record<engine::Sequence>(
             kTimeline,
             "Segments go into the sequence's `segments` (a segment names its row by `track`, a track's `index`); "
-            "a key a record does not have, such as segments inside a track, is skipped without a word.",
+            "a key a record does not have, such as segments inside a track, is skipped without a word.\n\n"
+            "`set_sequence` checks only the form: every key's presence and type as in the tables below; a refusal "
+            "names the first fault and leaves the loaded sequence as it was. Nothing is checked across keys or "
+            "against the effects, so these are accepted and meet the program only when the render loop draws the "
+            "sequence (playing, paused, sought or previewed):\n\n"
+            "- a segment whose effect cannot be made (a built-in `effect_id` the program does not have, a Lua "
+            "script that does not compile) draws nothing while the others render, and in every frame in which it "
+            "is active the render loop logs `Failed to instantiate segment effect: <error>`, for example "
+            "`Failed to instantiate segment effect: Unbekannter Built-in-Effekt: 'nope'` (an export logs "
+            "`Offline renderer: Effect instantiation for '<segment id>' failed: <error>` and still writes its "
+            "file); repeated lines are cut to ten a minute, then a count of the left-out ones;\n"
+            "- a segment whose `end_ms` is not after its `start_ms` is never active: it draws nothing, and nothing "
+            "is logged;\n"
+            "- playback never passes `duration_ms` (it stops there, or wraps with `loop_active`), so a segment, or "
+            "the part of one, after `duration_ms` is never played.",
             examples::kSequence),
-        record<engine::SequenceSegment>(kTimeline, "", examples::kSegment),
+        record<engine::SequenceSegment>(kTimeline,
+                                        "Read for its form only: what an unknown effect or an end before the start "
+                                        "does is told under [`Sequence`](#sequence).",
+                                        examples::kSegment),
         record<engine::SegmentTransition>(kTimeline, "", examples::kTransition),
         record<engine::Track>(kTimeline, "", examples::kTrack),
         record<engine::SequenceMarker>(kTimeline, "", examples::kMarker),

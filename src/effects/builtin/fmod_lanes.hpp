@@ -8,13 +8,16 @@
 // redoes them with the scalar function, which takes std::fmod there.
 //
 // Written for any width: D2 is one SSE register, D4 one AVX register (two SSE
-// registers where the code is built without AVX).
+// registers where the code is built without AVX). Vectors come in by const
+// reference: g++ prints an ABI note, which no pragma silences, for a 32-byte
+// vector passed by value in code built without AVX. The functions are only
+// ever inlined, so the -Wpsabi warning on their vector returns is off below.
 
 #include <cstdint>
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"  // inlined only: no call passes an AVX vector
+#pragma GCC diagnostic ignored "-Wpsabi"  // inlined only: no call returns an AVX vector
 #endif
 
 namespace glowmere::effects::builtin::lanes {
@@ -32,13 +35,13 @@ template <class D>
 }
 
 template <class D, class L>
-[[gnu::always_inline]] inline D abs_lanes(D x) {
+[[gnu::always_inline]] inline D abs_lanes(const D& x) {
     return (D)((L)x & ~kSignBit);
 }
 
 // std::trunc for |x| < 2^52.
 template <class D, class L>
-[[gnu::always_inline]] inline D trunc_lanes(D x) {
+[[gnu::always_inline]] inline D trunc_lanes(const D& x) {
     const D ax = abs_lanes<D, L>(x);
     D r = (ax + 0x1p52) - 0x1p52;  // ax rounded to nearest
     r = r > ax ? r - 1.0 : r;
@@ -50,7 +53,7 @@ template <class D, class L>
 // The quotient is stepped by one at most, as there, but in one go: the
 // steps' conditions are taken together and the product recomputed once.
 template <class D, class L>
-[[gnu::always_inline]] inline D fmod_small_divisor_lanes(D a, double m, L& ok) {
+[[gnu::always_inline]] inline D fmod_small_divisor_lanes(const D& a, double m, L& ok) {
     const D quotient = a / m;
     ok = abs_lanes<D, L>(quotient) < 0x1p40;  // false for NaN and infinities
     const D q = trunc_lanes<D, L>(quotient);
