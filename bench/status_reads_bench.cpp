@@ -139,11 +139,10 @@ struct Show {
 
 // One read as every reader made it before: a query of its own, a copy of the sequence.
 asio::awaitable<bool> per_read_snapshot(operations::ServicesHandle services) {
-    std::promise<engine::PlaybackSnapshot> reply;
-    auto answer = reply.get_future();
-    if (!services->render.send_now(engine::RenderCommand{engine::GetPlaybackSnapshot{std::move(reply)}}))
+    auto reply = engine::make_render_reply<engine::PlaybackSnapshot>();
+    if (!services->render.send_now(engine::RenderCommand{engine::GetPlaybackSnapshot{std::move(reply.sender)}}))
         co_return false;
-    auto waiting = engine::await_render_reply_until(std::move(answer), std::chrono::steady_clock::now() + 5s);
+    auto waiting = engine::await_render_reply_until(std::move(reply.pending), std::chrono::steady_clock::now() + 5s);
     auto outcome = co_await std::move(waiting);
     co_return outcome.outcome == engine::ReplyOutcome::Answered;
 }

@@ -4,11 +4,12 @@
 // playback and every query of it reaches the render thread as one of these,
 // except the master brightness, which travels beside the queue as a latest
 // value (render_queue.hpp).
-// A message owns its whole payload; queries carry a one-shot reply.
+// A message owns its whole payload; queries carry a one-shot reply
+// (ReplySender, reply_sender.hpp): a requester that stopped waiting simply
+// never reads it.
 
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "effects/parameter_value.hpp"
 #include "engine/live_slot_gate.hpp"
 #include "engine/output/output_config.hpp"
+#include "engine/reply_sender.hpp"
 #include "engine/timeline/opaque_box.hpp"
 #include "engine/timeline/playback_state.hpp"
 #include "platform/shell.hpp"
@@ -32,12 +34,6 @@ struct Sequence;
 struct SequenceEdit;
 // The registry from which segment effects are made; arrives with SetSequence.
 struct TimelineEffectRegistry;
-
-// A single-use reply: the render thread sets exactly one value. A requester
-// that stopped waiting simply never reads it; one whose message was dropped
-// unhandled sees std::future_error (broken promise) on its wait.
-template <class T>
-using ReplySender = std::promise<T>;
 
 using FixtureIds = std::vector<std::string>;
 

@@ -1,7 +1,5 @@
 #include "operations/engine_operations.hpp"
 
-#include <future>
-
 #include "engine/render_reply_async.hpp"
 
 namespace glowmere::operations {
@@ -21,12 +19,12 @@ awaitable<OpStatus> send_setting(ServicesHandle services, engine::RenderCommand 
 awaitable<OpResult<std::vector<engine::ActiveEffectInfo>>> active_effects(ServicesHandle services) {
     if (services->state_poisoned()) co_return op_err(ErrorKind::StatePoisoned);
     if (!services->render.started()) co_return op_err(ErrorKind::RenderLoopMissing);
-    std::promise<std::vector<engine::ActiveEffectInfo>> reply;
-    auto answer = reply.get_future();
-    engine::RenderCommand query{engine::GetActiveEffects{std::move(reply)}};
+    auto reply = engine::make_render_reply<std::vector<engine::ActiveEffectInfo>>();
+    engine::RenderCommand query{engine::GetActiveEffects{std::move(reply.sender)}};
     auto sent = co_await services->render.send_waiting(std::move(query));
     if (!sent) co_return util::Err(std::move(sent).error());
-    auto slots = co_await engine::await_render_reply(std::move(answer));
+    auto waiting = engine::await_render_reply(std::move(reply.pending));
+    auto slots = co_await std::move(waiting);
     if (!slots) co_return op_err(ErrorKind::ReplyDropped);
     co_return std::move(*slots);
 }

@@ -1,6 +1,5 @@
 #include "operations/playback_operations.hpp"
 
-#include <future>
 #include <utility>
 
 namespace glowmere::operations {
@@ -13,7 +12,7 @@ boost::asio::awaitable<OpResult<Answer>> shared_read(ServicesHandle services, Sh
     const RenderLink& link = services->render;
     const auto sent_before = link.sent_count();
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto send_query = [&link](std::promise<Answer> reply) {
+    auto send_query = [&link](engine::ReplySender<Answer> reply) {
         return link.send_now_numbered(engine::RenderCommand{Query{std::move(reply)}});
     };
     // `services` stays in this frame, so the link outlives the read.

@@ -1,7 +1,5 @@
 #include "operations/sequence_edit_operations.hpp"
 
-#include <future>
-
 #include "engine/render_reply_async.hpp"
 
 namespace glowmere::operations {
@@ -19,14 +17,13 @@ std::chrono::steady_clock::time_point deadline_after(std::chrono::steady_clock::
 boost::asio::awaitable<OpStatus> edit_sequence(ServicesHandle services, engine::SequenceEdit edit,
                                                std::chrono::steady_clock::duration limit) {
     if (services->state_poisoned()) co_return op_err(ErrorKind::StatePoisoned);
-    std::promise<engine::SequenceEditReply> reply;
-    auto answer = reply.get_future();
+    auto reply = engine::make_render_reply<engine::SequenceEditReply>();
     engine::EditSequence message;
     message.edit = engine::make_opaque_box<engine::SequenceEdit>(std::move(edit));
-    message.reply = std::move(reply);
+    message.reply = std::move(reply.sender);
     auto sent = services->render.send_now(engine::RenderCommand{std::move(message)});
     if (!sent) co_return util::Err(std::move(sent).error());
-    auto waiting = engine::await_render_reply_until(std::move(answer), deadline_after(limit));
+    auto waiting = engine::await_render_reply_until(std::move(reply.pending), deadline_after(limit));
     auto outcome = co_await std::move(waiting);
     switch (outcome.outcome) {
         case engine::ReplyOutcome::Answered:

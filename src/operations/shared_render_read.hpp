@@ -32,9 +32,10 @@ template <class Answer>
 class SharedRenderRead {
 public:
     // `sent_before`: the render queue's count of sends when the reader began.
-    // `send_query(std::promise<Answer>)` offers the query without waiting and
-    // gives the number the queue gave it, or the send's error. Errors: the
-    // send's, ReplyDropped, ReplyTimedOut when `deadline` passes first.
+    // `send_query(engine::ReplySender<Answer>)` offers the query without
+    // waiting and gives the number the queue gave it, or the send's error.
+    // Errors: the send's, ReplyDropped, ReplyTimedOut when `deadline` passes
+    // first. Every reader of a query waits on its one notice.
     template <class SendQuery>
     boost::asio::awaitable<OpResult<Answer>> read(std::uint64_t sent_before,
                                                   std::chrono::steady_clock::time_point deadline,
@@ -43,7 +44,7 @@ public:
             auto joined = join_or_send(sent_before, send_query);
             if (!joined) co_return util::Err(std::move(joined).error());
             const bool covers = joined->number >= sent_before;
-            auto waiting = engine::await_render_reply_until(std::move(joined->answer), deadline);
+            auto waiting = engine::await_render_reply_until(std::move(joined->reply), deadline);
             auto reply = co_await std::move(waiting);
             if (reply.outcome == engine::ReplyOutcome::TimedOut) co_return op_err(ErrorKind::ReplyTimedOut);
             if (!covers) continue;  // answered before what this reader must see: the next one
@@ -55,12 +56,10 @@ public:
 private:
     struct Flight {
         std::uint64_t number = 0;  // the query's place in the queue's order of sends
-        std::shared_future<Answer> answer;
+        engine::PendingReply<std::shared_future<Answer>> reply;
     };
 
-    static bool answered(const Flight& flight) {
-        return flight.answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }
+    static bool answered(const Flight& flight) { return engine::reply_ready(flight.reply.answer); }
 
     // The query still in flight (one query per kind in the queue at most),
     // or the last one when it went in after the reader began (so its answer
@@ -69,9 +68,9 @@ private:
     OpResult<Flight> join_or_send(std::uint64_t sent_before, SendQuery& send_query) {
         std::lock_guard lock(mutex_);
         if (current_ && (current_->number > sent_before || !answered(*current_))) return *current_;
-        std::promise<Answer> reply;
-        Flight next{0, reply.get_future().share()};
-        auto sent = send_query(std::move(reply));
+        auto reply = engine::make_render_reply<Answer>();
+        Flight next{0, engine::share_reply(std::move(reply.pending))};
+        auto sent = send_query(std::move(reply.sender));
         if (!sent) return util::Err(std::move(sent).error());
         next.number = *sent;
         current_ = next;
