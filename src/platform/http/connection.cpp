@@ -54,6 +54,7 @@ bool is_http_parse_error(const boost::system::error_code& ec) {
 Connection::Connection(tcp::socket socket, std::shared_ptr<ConnectionHost> server)
     : stream_(std::move(socket)),
       buffer_(server->options().header_limit + kReadBufferSlack),
+      room_timer_(stream_.get_executor()),
       server_(std::move(server)),
       accepted_(SteadyClock::now()) {}
 
@@ -62,6 +63,7 @@ void Connection::close() {
         boost::system::error_code ignored;
         self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
         self->stream_.socket().close(ignored);
+        self->room_timer_.cancel();  // a body waiting for room ends too
     });
 }
 
@@ -207,34 +209,30 @@ asio::awaitable<Connection::HeadOutcome> Connection::check_head(const RequestPar
 }
 
 // The rest of the body within its deadline; false when the connection ends
-// (a refused body is answered first). A body larger than the server's small
-// size takes room in its body budget first: its whole length when it says it,
-// else (chunked) as it grows. Each read tells the table how the body comes.
+// (a refused body is answered first). Each read tells the table how the body
+// comes; a body larger than the server's small size has room in its body
+// budget first (wait_for_room).
 asio::awaitable<bool> Connection::read_body(RequestParser& parser, BodyBudget::Share& room) {
     if (parser.is_done()) co_return true;
     const auto began = SteadyClock::now();
+    const auto deadline = began + server_->options().body_deadline;
     body_arriving(began);
-    if (!take_room(parser, room)) {
-        auto refusing = refuse_for_room();
-        co_await std::move(refusing);
-        co_return false;
-    }
+    auto making_room = wait_for_room(parser, room, deadline);
+    if (!co_await std::move(making_room)) co_return false;
     std::uint64_t arrived = 0;
     boost::system::error_code ec;
-    stream_.expires_at(began + server_->options().body_deadline);
     while (!ec && !parser.is_done()) {
         std::size_t n = 0;
+        stream_.expires_at(deadline);
         std::tie(ec, n) = co_await beast_http::async_read_some(stream_, buffer_, parser, kAwait);
+        stream_.expires_never();
         arrived += n;
         body_progress(SteadyClock::now(), arrived);
-        if (!ec && !take_room(parser, room)) {
-            stream_.expires_never();
-            auto refusing = refuse_for_room();
-            co_await std::move(refusing);
-            co_return false;
-        }
+        if (ec) break;
+        // A chunked body takes its room as it grows.
+        auto growing = wait_for_room(parser, room, deadline);
+        if (!co_await std::move(growing)) co_return false;
     }
-    stream_.expires_never();
     if (!ec) co_return true;
     if (is_http_parse_error(ec) && ec != beast_http::error::end_of_stream && ec != beast_http::error::partial_message) {
         auto refusing = refuse(ec);
@@ -243,21 +241,60 @@ asio::awaitable<bool> Connection::read_body(RequestParser& parser, BodyBudget::S
     co_return false;
 }
 
-// Room for the body in the server's budget, beyond the small size every body
-// may use; false when it does not fit.
-bool Connection::take_room(const RequestParser& parser, BodyBudget::Share& room) {
+// The bytes the body must hold in the server's budget, beyond the small size
+// every body may use: its whole length when it says it, else (chunked) what
+// it has grown to, in steps of the small size; 0 when it has room already.
+std::size_t Connection::room_wanted(const RequestParser& parser, const BodyBudget::Share& room) const {
     const std::size_t small = server_->options().small_body;
     const auto length = parser.content_length();
     const std::size_t needed = length ? static_cast<std::size_t>(*length) : parser.get().body().size();
-    if (needed <= small) return true;
-    // A chunked body grows in steps of the small size, so it asks rarely.
-    const std::size_t wanted = length ? needed : (needed / small + 1) * small;
-    return needed <= room.bytes() || room.grow_to(wanted);
+    if (needed <= small || needed <= room.bytes()) return 0;
+    if (length) return needed;
+    return std::max(needed, std::min((needed / small + 1) * small, server_->body_budget().limit()));
 }
 
-// A body for which the budget has no room: 503, and the connection closes.
+// A body for which the budget has no room waits, reading nothing, until room
+// is given back or its deadline passes (then 503). Meanwhile it counts as a
+// stalled body, so a newcomer at a full server may close it. One that could
+// never fit is answered 503 at once. False when the connection ends.
+asio::awaitable<bool> Connection::wait_for_room(const RequestParser& parser, BodyBudget::Share& room,
+                                                SteadyClock::time_point deadline) {
+    const std::size_t wanted = room_wanted(parser, room);
+    if (wanted == 0) co_return true;
+    bool told = false;
+    while (wanted <= server_->body_budget().limit()) {
+        // Room given back: the retry runs here, on the connection's strand.
+        auto wake = [weak = weak_from_this(), executor = stream_.get_executor()] {
+            asio::post(executor, [weak] {
+                if (auto self = weak.lock()) self->room_timer_.cancel();
+            });
+        };
+        if (room.grow_to(wanted, std::move(wake))) {
+            // Reading again: a request in progress once more.
+            if (told) body_arriving(SteadyClock::now());
+            co_return true;
+        }
+        if (!told) {
+            server_->bodies_at_limit();
+            // Nothing of it is read meanwhile: it holds no place a newcomer needs.
+            waiting_since(SteadyClock::now(), true);
+        }
+        told = true;
+        if (SteadyClock::now() >= deadline) break;
+        room_timer_.expires_at(deadline);
+        auto [ec] = co_await room_timer_.async_wait(kAwait);
+        (void)ec;
+        room.stop_waiting();
+        if (!stream_.socket().is_open()) co_return false;  // closed for a newcomer
+    }
+    room.stop_waiting();
+    auto refusing = refuse_for_room();
+    co_await std::move(refusing);
+    co_return false;
+}
+
+// A body for which the budget had no room in time: 503, and the connection closes.
 asio::awaitable<void> Connection::refuse_for_room() {
-    server_->body_refused();
     Response response = plain_text_response(Status::service_unavailable, std::string(kBodyRoomRefusal));
     response.set(beast_http::field::retry_after, "1");
     auto sending = send_response(response, 11, false, false);

@@ -18,6 +18,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -57,7 +58,9 @@ private:
     boost::system::error_code parse_head(RequestParser& parser);
     boost::asio::awaitable<HeadOutcome> check_head(const RequestParser& parser, const std::string& raw_head);
     boost::asio::awaitable<bool> read_body(RequestParser& parser, BodyBudget::Share& room);
-    bool take_room(const RequestParser& parser, BodyBudget::Share& room);
+    std::size_t room_wanted(const RequestParser& parser, const BodyBudget::Share& room) const;
+    boost::asio::awaitable<bool> wait_for_room(const RequestParser& parser, BodyBudget::Share& room,
+                                               SteadyClock::time_point deadline);
     boost::asio::awaitable<void> refuse_for_room();
     boost::asio::awaitable<bool> serve(const Request& request);
     boost::asio::awaitable<std::optional<std::size_t>> read_head(bool first);
@@ -74,6 +77,7 @@ private:
 
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
+    boost::asio::steady_timer room_timer_;  // a body waiting for room in the budget
     std::shared_ptr<ConnectionHost> server_;
     SteadyClock::time_point accepted_;
     bool served_any_ = false;            // a request of this connection passed the head check

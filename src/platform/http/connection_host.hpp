@@ -18,8 +18,8 @@ public:
     virtual const ServerOptions& options() const = 0;
     virtual const Handler& handler() const = 0;
     virtual BodyBudget& body_budget() = 0;
-    // A body was refused for want of room (the server logs it once per burst).
-    virtual void body_refused() = 0;
+    // A body must wait for room in the budget (the server logs it once per burst).
+    virtual void bodies_at_limit() = 0;
     virtual void forget(const TrackedConnection* connection) = 0;
 };
 

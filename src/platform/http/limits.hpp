@@ -66,9 +66,10 @@ inline constexpr std::chrono::seconds kPlaceWait{2};
 // Request bodies in memory. A body of up to `kSmallBody` always has room (the
 // connection cap bounds what those hold: 256 x 64 KiB = 16 MiB); a larger one
 // takes its size from the server's one budget of `kLargeBodyBudget`, shared
-// by every large body being read or served, and is answered 503 with its
-// connection closed when it does not fit. A flood of large bodies thus costs
-// at most 32 MiB a server.
+// by every large body being read or served. One that does not fit waits,
+// unread and between requests (a newcomer may close it), until room is given
+// back; at its body deadline it is answered 503. A flood of large bodies thus
+// costs at most 32 MiB a server and no reading beyond what fits.
 inline constexpr std::size_t kSmallBody = 64 * 1024;
 inline constexpr std::size_t kLargeBodyBudget = 16 * 1024 * 1024;
 

@@ -246,14 +246,14 @@ std::size_t Server::open_connections() {
     return connections_.size();
 }
 
-void Server::body_refused() {
+void Server::bodies_at_limit() {
     bool log_refusal = false;
     {
         std::lock_guard lock(mutex_);
         log_refusal = body_refusals_.occurred(SteadyClock::now());
     }
     if (log_refusal)
-        log::warn(options_.log_target, "{} request bodies at their memory limit ({}): answering larger ones 503",
+        log::warn(options_.log_target, "{} request bodies at their memory limit ({}): larger ones wait for room",
                   options_.name, size_text(body_budget_->limit()));
 }
 

@@ -80,7 +80,7 @@ private:
 
     const ServerOptions& options() const override { return options_; }
     const Handler& handler() const override { return handler_; }
-    void body_refused() override;
+    void bodies_at_limit() override;
     void forget(const TrackedConnection* connection) override;
     // On the listener's strand: takes a new connection into the table, once
     // there is a place for it (false: closed, the server is full or stopped).

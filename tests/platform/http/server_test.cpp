@@ -686,34 +686,42 @@ TEST_F(HttpServerTest, ARetiredEventStreamEndsAtItsNextWrite) {
     EXPECT_TRUE(eventually([&] { return ended->load(); }));
 }
 
-TEST_F(HttpServerTest, LargeBodiesShareTheServersBudgetAndOneThatDoesNotFitIsRefused) {
+TEST_F(HttpServerTest, LargeBodiesShareTheServersBudgetAndOneThatDoesNotFitWaitsForRoom) {
     glowmere::log::ScopedCapture capture;
+    Router router = hello_router();
+    // Holds its body (and its room) while it is answered.
+    router.add("/hold", {Method::post}, [](const Request& request, const PathParams&) -> asio::awaitable<Reply> {
+        co_await sleep_for(1500ms);
+        co_return make_response(Status::ok, request.body());
+    });
     ServerOptions options;
     options.small_body = 1000;
     options.large_body_budget = 3000;
+    options.body_deadline = 1s;
     options.name = "Test server";
-    start(hello_router().handler(), options);
-    const auto post = [](RawHttpClient& client, const std::string& body) {
-        client.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                    body);
+    start(router.handler(), options);
+    const auto post_head = [](RawHttpClient& client, const char* target, std::size_t length) {
+        client.send(std::string("POST ") + target +
+                    " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n");
+    };
+    const auto post = [&](RawHttpClient& client, const std::string& body) {
+        post_head(client, "/echo", body.size());
+        client.send(body);
         return client.read_answer();
     };
 
     // 2,500 bytes announced and under way hold 2,500 of the 3,000.
     RawHttpClient holding(port());
-    holding.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2500\r\n\r\n" + std::string(100, 'a'));
+    post_head(holding, "/echo", 2500);
+    holding.send(std::string(100, 'a'));
     ASSERT_TRUE(eventually([&] { return server_->body_budget().in_use() == 2500; }));
-    RawHttpClient large(port());
-    auto refused = post(large, std::string(1001, 'b'));
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 503);
-    EXPECT_EQ(refused->body, "Service Unavailable: too many large request bodies at once; try again shortly");
-    EXPECT_EQ(refused->header("Connection"), "close");
-    EXPECT_EQ(refused->header("Retry-After"), "1");
-    EXPECT_TRUE(large.peer_closed());
+    // A larger body than fits waits, read or not; a small one always has room, and so has one that fits.
+    RawHttpClient waiting(port());
+    post_head(waiting, "/echo", 1001);
+    waiting.send(std::string(1001, 'b'));
+    EXPECT_FALSE(waiting.read_answer(false, 100));
     EXPECT_TRUE(capture.sink().contains(
-        "Test server request bodies at their memory limit (3000 bytes): answering larger ones 503"));
-    // A small body always has room; so has a large one beside it that fits.
+        "Test server request bodies at their memory limit (3000 bytes): larger ones wait for room"));
     RawHttpClient small(port());
     auto echoed = post(small, std::string(1000, 'c'));
     ASSERT_TRUE(echoed);
@@ -723,20 +731,33 @@ TEST_F(HttpServerTest, LargeBodiesShareTheServersBudgetAndOneThatDoesNotFitIsRef
     ASSERT_TRUE(echoed);
     EXPECT_EQ(echoed->status, 200);
 
-    // Once answered, a body gives its room back.
+    // Once answered, a body gives its room back: the waiting one goes on.
     holding.send(std::string(2400, 'a'));
     echoed = holding.read_answer();
     ASSERT_TRUE(echoed);
     EXPECT_EQ(echoed->body, std::string(2500, 'a'));
-    RawHttpClient again(port());
-    echoed = post(again, std::string(3000, 'e'));
+    echoed = waiting.read_answer();
     ASSERT_TRUE(echoed);
-    EXPECT_EQ(echoed->status, 200);
+    EXPECT_EQ(echoed->body, std::string(1001, 'b'));
 
-    // A chunked body takes its room as it grows.
+    // Room held past a body's deadline: 503, and its connection closes.
+    RawHttpClient held(port());
+    post_head(held, "/hold", 2500);
+    held.send(std::string(2500, 'e'));
+    ASSERT_TRUE(eventually([&] { return server_->body_budget().in_use() == 2500; }));
+    RawHttpClient late(port());
+    auto refused = post(late, std::string(1001, 'f'));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(refused->body, "Service Unavailable: too many large request bodies at once; try again shortly");
+    EXPECT_EQ(refused->header("Connection"), "close");
+    EXPECT_EQ(refused->header("Retry-After"), "1");
+    EXPECT_TRUE(late.peer_closed());
+
+    // A chunked body takes its room as it grows; past the whole budget it never fits.
     RawHttpClient chunked(port());
     chunked.send("POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
-    for (int i = 0; i < 5; ++i) chunked.send(fmt_hex(900) + "\r\n" + std::string(900, 'f') + "\r\n");
+    for (int i = 0; i < 5; ++i) chunked.send(fmt_hex(900) + "\r\n" + std::string(900, 'g') + "\r\n");
     chunked.send("0\r\n\r\n");
     auto grown = chunked.read_answer();
     ASSERT_TRUE(grown);
