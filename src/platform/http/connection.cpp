@@ -59,12 +59,7 @@ Connection::Connection(tcp::socket socket, std::shared_ptr<ConnectionHost> serve
       accepted_(SteadyClock::now()) {}
 
 void Connection::close() {
-    asio::post(stream_.get_executor(), [self = shared_from_this()] {
-        boost::system::error_code ignored;
-        self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        self->stream_.socket().close(ignored);
-        self->room_timer_.cancel();  // a body waiting for room ends too
-    });
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close_here(); });
 }
 
 void Connection::retire() {
@@ -73,11 +68,16 @@ void Connection::retire() {
     retiring_.store(true);
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
         // Waiting for a request that has not begun: nothing to finish.
-        if (!self->waiting_for_head() || self->buffer_.size() != 0) return;
-        boost::system::error_code ignored;
-        self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        self->stream_.socket().close(ignored);
+        if (self->waiting_for_head() && self->buffer_.size() == 0) self->close_here();
     });
+}
+
+// On the strand: every operation pending on the connection ends.
+void Connection::close_here() {
+    boost::system::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+    room_timer_.cancel();  // a body waiting for room ends too
 }
 
 asio::awaitable<void> Connection::run(std::shared_ptr<Connection> self) { co_await self->run_here(); }

@@ -53,6 +53,7 @@ private:
     using RequestParser = beast_http::request_parser<beast_http::string_body>;
     enum class HeadOutcome { Admitted, Refused, Closed };  // Refused: answered, the connection stays
 
+    void close_here();
     boost::asio::awaitable<void> run_here();
     boost::asio::awaitable<void> serve_requests();
     boost::system::error_code parse_head(RequestParser& parser);
