@@ -262,6 +262,7 @@ asio::awaitable<bool> Connection::wait_for_room(const RequestParser& parser, Bod
     const std::size_t wanted = room_wanted(parser, room);
     if (wanted == 0) co_return true;
     bool told = false;
+    // Larger than the whole budget: it could never fit.
     while (wanted <= server_->body_budget().limit()) {
         // Room given back: the retry runs here, on the connection's strand.
         auto wake = [weak = weak_from_this(), executor = stream_.get_executor()] {
@@ -284,9 +285,9 @@ asio::awaitable<bool> Connection::wait_for_room(const RequestParser& parser, Bod
         room_timer_.expires_at(deadline);
         auto [ec] = co_await room_timer_.async_wait(kAwait);
         (void)ec;
-        room.stop_waiting();
         if (!stream_.socket().is_open()) co_return false;  // closed for a newcomer
     }
+    // No longer in line for room while the refusal goes out.
     room.stop_waiting();
     auto refusing = refuse_for_room();
     co_await std::move(refusing);

@@ -47,6 +47,24 @@ std::shared_ptr<FakeConnection> make(const Held& h) {
     return c;
 }
 
+// Three connections as `held` fill a table of three at t0; a newcomer comes at t0 + 10 s.
+struct Full {
+    std::vector<std::shared_ptr<FakeConnection>> held;
+    ConnectionTable::Admission admission;
+    std::size_t open = 0;
+};
+Full newcomer_at_full_table(const PlaceRules& rules, const Held (&held)[3]) {
+    ConnectionTable table(3, rules);
+    Full full;
+    for (const auto& h : held) {
+        full.held.push_back(make(h));
+        EXPECT_EQ(table.admit(full.held.back(), t0).outcome, Outcome::Admitted);
+    }
+    full.admission = table.admit(waiting(t0 + 10s, true), t0 + 10s);
+    full.open = table.size();
+    return full;
+}
+
 TEST(ConnectionTable, WhenFullTheConnectionLongestBetweenRequestsGivesWayAtOnce) {
     // Three connections in a table of three; a fourth arrives at t0 + 10 s.
     // Between requests: waiting for a first or a later head, or a body with
@@ -91,23 +109,16 @@ TEST(ConnectionTable, WhenFullTheConnectionLongestBetweenRequestsGivesWayAtOnce)
         {"busy connections never", {{Held::Busy, 0}, {Held::Busy, 0}, {Held::Busy, 0}}, -1},
     };
     for (const auto& c : cases) {
-        ConnectionTable table(3, rules);
-        std::vector<std::shared_ptr<FakeConnection>> held;
-        for (const auto& h : c.held) {
-            held.push_back(make(h));
-            ASSERT_EQ(table.admit(held.back(), t0).outcome, Outcome::Admitted) << c.what;
-        }
-        auto fresh = waiting(t0 + 10s, true);
-        const auto admission = table.admit(fresh, t0 + 10s);
+        const auto full = newcomer_at_full_table(rules, c.held);
         if (c.expected >= 0) {
-            EXPECT_EQ(admission.outcome, Outcome::Wait) << c.what;
-            EXPECT_EQ(admission.giving_way, held[static_cast<std::size_t>(c.expected)]) << c.what;
-            EXPECT_FALSE(admission.retire) << c.what;
+            EXPECT_EQ(full.admission.outcome, Outcome::Wait) << c.what;
+            EXPECT_EQ(full.admission.giving_way, full.held[static_cast<std::size_t>(c.expected)]) << c.what;
+            EXPECT_FALSE(full.admission.retire) << c.what;
         } else {
-            EXPECT_EQ(admission.outcome, Outcome::Refused) << c.what;
-            EXPECT_FALSE(admission.giving_way) << c.what;
+            EXPECT_EQ(full.admission.outcome, Outcome::Refused) << c.what;
+            EXPECT_FALSE(full.admission.giving_way) << c.what;
         }
-        EXPECT_EQ(table.size(), 3u) << c.what;  // the one giving way is counted until forgotten
+        EXPECT_EQ(full.open, 3u) << c.what;  // the one giving way is counted until forgotten
     }
 }
 
@@ -129,15 +140,10 @@ TEST(ConnectionTable, GracesWhenSetAreTheLeastWaitOfEachKind) {
         {"a stalled body", {{Held::Body, 0, 8900, 10'000'000}, {Held::FirstHead, 9000}, {Held::Busy, 0}}, 0},
     };
     for (const auto& c : cases) {
-        ConnectionTable table(3, rules);
-        std::vector<std::shared_ptr<FakeConnection>> held;
-        for (const auto& h : c.held) {
-            held.push_back(make(h));
-            ASSERT_EQ(table.admit(held.back(), t0).outcome, Outcome::Admitted) << c.what;
-        }
-        const auto admission = table.admit(waiting(t0 + 10s, true), t0 + 10s);
-        if (c.expected >= 0) EXPECT_EQ(admission.giving_way, held[static_cast<std::size_t>(c.expected)]) << c.what;
-        else EXPECT_EQ(admission.outcome, Outcome::Refused) << c.what;
+        const auto full = newcomer_at_full_table(rules, c.held);
+        if (c.expected >= 0)
+            EXPECT_EQ(full.admission.giving_way, full.held[static_cast<std::size_t>(c.expected)]) << c.what;
+        else EXPECT_EQ(full.admission.outcome, Outcome::Refused) << c.what;
     }
 }
 
